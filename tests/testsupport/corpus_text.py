@@ -5,7 +5,9 @@ A check script puts this folder on its path (and sets sys.dont_write_bytecode, s
 byte code is left in the source tree) before it imports the module.
 """
 import collections
+import html
 import os
+import re
 import subprocess
 import unicodedata
 
@@ -33,6 +35,24 @@ def mutool_text(pdf, password="", timeout=None):
     r = subprocess.run(cmd + [pdf], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                        timeout=timeout)
     return r.stdout.decode("utf-8", "replace")
+
+
+def mutool_text_once(pdf, password="", timeout=None):
+    """The text mutool reads from the PDF, with a line drawn again at the same place with the
+    same text read once: a reader sees one copy where mutool reads both."""
+    cmd = ["mutool", "draw", "-q", "-F", "stext", "-o", "-"]
+    if password:
+        cmd += ["-p", password]
+    r = subprocess.run(cmd + [pdf], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                       timeout=timeout)
+    lines, seen = [], set()
+    for page, xml in enumerate(r.stdout.decode("utf-8", "replace").split("<page ")[1:]):
+        for bbox, body in re.findall(r'<line bbox="([^"]*)"[^>]*>(.*?)</line>', xml, re.S):
+            text = "".join(html.unescape(c) for c in re.findall(r' c="([^"]*)"', body))
+            if (page, bbox, text) not in seen:
+                seen.add((page, bbox, text))
+                lines.append(text)
+    return "\n".join(lines)
 
 
 def words(text):
@@ -70,6 +90,10 @@ LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-t
                    "words-negative-size-turned.pdf",
                    # each line drawn twice, grey then dark
                    "words-overprinted.pdf",
+                   # one-byte ASCII in a Shift-JIS CMap, ToUnicode codes of three and four
+                   # bytes, a TrueType font whose only character map is Mac Roman
+                   "words-rksj-ascii.pdf", "words-tounicode-long-codes.pdf",
+                   "words-macroman-truetype.pdf",
                    )
 RECALL_MIN = 0.9
 
@@ -81,7 +105,14 @@ SHOWN_WORDS = {
     "words-overprinted.pdf": "A and B A or B not B A and (not C) not (B or C)",
     "words-ligature-names.pdf": "ffi fi ffl ff fl ft Th fh",
     "words-type3-tiny-size.pdf": "A quantile-copula approach to conditional density estimation.",
+    # mutool's narrow stand-in glyphs in the wide advances of the half-width letters leave a
+    # gap after the bracket ("( 57)")
+    "words-rksj-ascii.pdf": "(57)\u3010\u8981\u7d04\u3011 (81)\u6307\u5b9a\u56fd\u30fb\u5730\u57df AP",
 }
+
+# Repro files whose lines are drawn twice, each copy over the other: their reference is
+# mutool's text with each copy read once.
+DRAWN_TWICE = ("words-macroman-truetype.pdf",)
 
 
 def lost_text_files(repro):
@@ -217,7 +248,11 @@ def print_files(files):
 def lost_text_reference(pdf, password="", timeout=None):
     """What a lost-text file must give: its words of SHOWN_WORDS, else mutool's text."""
     shown = SHOWN_WORDS.get(os.path.basename(pdf))
-    return shown if shown is not None else mutool_text(pdf, password, timeout)
+    if shown is not None:
+        return shown
+    if os.path.basename(pdf) in DRAWN_TWICE:
+        return mutool_text_once(pdf, password, timeout)
+    return mutool_text(pdf, password, timeout)
 
 
 def lost_text_score(pdf):

@@ -5,8 +5,11 @@ scanned image is the page's text (under the scan, painted transparent or beside 
 line too), text hidden under a picture beside shown text stays out of the Word formats, Type 3
 glyphs set at a fraction of a point (their FontBBox a box or not) and text at an odd angle come
 out as words, ligatures and radicals, ligature glyph names too, come out as the letters a reader
-searches for and glyph numbers as no letter, Chinese and Japanese text left in a system font's
-code page as its characters, Korean words keep their spaces, turned
+searches for and glyph numbers as no letter (Unicode glyph names as their letters), Arabic
+presentation forms as the letters they present, Chinese and Japanese text left in a system
+font's code page as its characters, half-width letters of a Shift-JIS CMap, ToUnicode codes of
+three and four bytes and the codes of a Mac Roman TrueType font as what they show, Korean words
+keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
 columns read from right to left, and Arabic keeps its marks, its digits and its word order.
 
@@ -179,6 +182,89 @@ FILLER_SPACE_FONT = (
     + "500 " * 97 + "556 556 500 556 556 278 556 556 222 222 500 222 833 556 556 556 556 333 "
     "500 278 556 500 722 500 500 500] /Encoding << /Differences [97 "
     + " ".join("/" + c for c in "abcdefghijklmnopqrstuvwxyz") + "] >> >>")
+
+# Helvetica whose glyph names are Unicode names ("uniA749" is no glyph number "uniA" 749),
+# beside a name that numbers its glyph; the codes of the Latvian letters are those of § ’ Ž in
+# WinAnsi.
+UNI_NAMED_GLYPHS = ("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                    "/BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /uni2606 /uni2713 "
+                    "/uniFB00 /g481 142 /uni0122 146 /uni013B 167 /uni0136] >> /FirstChar 0 "
+                    "/LastChar 255 /Widths [%s] >>" % ("600 " * 256))
+
+# A Japanese font in the Shift-JIS CMap 90ms-RKSJ-H, not embedded, without ToUnicode: one byte
+# a half-width letter or digit, two bytes a kanji.
+RKSJ_FONT = ("<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light-90ms-RKSJ-H /Encoding "
+             "/90ms-RKSJ-H /DescendantFonts [8 0 R] >>",
+             "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << "
+             "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 "
+             "/W [231 389 500] /FontDescriptor 9 0 R >>",
+             "<< /Type /FontDescriptor /FontName /Ryumin-Light /Flags 4 /FontBBox [0 -141 1000 "
+             "859] /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>")
+
+# A font whose CMap reads UTF-8 (one to four bytes a code) and whose ToUnicode map gives codes
+# of three and four bytes: an ideographic comma and ideographs beyond the first plane.
+UTF8_CODESPACE = ("4 begincodespacerange <00> <7F> <C080> <DFBF> <E08080> <EFBFBF> <F0808080> "
+                  "<F7BFBFBF> endcodespacerange\n")
+UTF8_CMAP = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName "
+             "/Uni-Utf8-H def /CMapType 1 def\n" + UTF8_CODESPACE +
+             "4 begincidchar <61> 1 <e38081> 2 <f0a8a780> 3 <f0a8ad8e> 4 endcidchar\n"
+             "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+UTF8_TOUNICODE = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName "
+                  "/Uni-Utf8-UCS def /CMapType 2 def\n" + UTF8_CODESPACE +
+                  "4 beginbfchar <61> <0061> <e38081> <3001> <f0a8a780> <d862ddc0> "
+                  "<f0a8ad8e> <d862df4e> endbfchar\n"
+                  "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+UTF8_FONT = ("<< /Type /Font /Subtype /Type0 /BaseFont /SourceHanSansTC-Regular /Encoding 9 0 R "
+             "/DescendantFonts [8 0 R] /ToUnicode 10 0 R >>",
+             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /SourceHanSansTC-Regular "
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+             "/CIDToGIDMap /Identity /DW 1000 /W [1 [500]] >>",
+             stream(UTF8_CMAP), stream(UTF8_TOUNICODE))
+
+
+def mac_roman_truetype():
+    """A TrueType program of two glyphs whose only character map is Mac Roman (1,0), drawing
+    every printable code with the second glyph."""
+    def table(tag, body):
+        return tag.encode("latin-1"), body
+    head = (struct.pack(">IIII", 0x10000, 0x10000, 0, 0x5F0F3CF5) + struct.pack(">HH", 0, 1000)
+            + b"\0" * 16 + struct.pack(">hhhhHHhhh", 0, -200, 1000, 800, 0, 8, 2, 0, 0))
+    cmap0 = struct.pack(">HHH", 0, 262, 0) + bytes(1 if c >= 0x20 else 0 for c in range(256))
+    tables = [table("cmap", struct.pack(">HHHHI", 0, 1, 1, 0, 12) + cmap0),
+              table("glyf", b"\0" * 12),
+              table("head", head),
+              table("hhea", struct.pack(">I", 0x10000) + b"\0" * 30 + struct.pack(">H", 2)),
+              table("hmtx", struct.pack(">HhHh", 500, 0, 500, 0)),
+              table("loca", struct.pack(">HHH", 0, 0, 6)),
+              table("maxp", struct.pack(">IH", 0x5000, 2))]
+    out = struct.pack(">IHHHH", 0x10000, len(tables), 0, 0, 0)
+    offset, body = 12 + 16 * len(tables), b""
+    for tag, data in tables:
+        out += tag + struct.pack(">III", 0, offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return (out + body).decode("latin-1")
+
+
+# A Mac maker's TrueType font: symbolic, no encoding, its program mapping codes through the Mac
+# Roman character map alone, and an empty ToUnicode map.
+MAC_ROMAN_FONT = ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+MacMaker /FirstChar 32 "
+                  "/LastChar 255 /Widths [%s] /FontDescriptor 8 0 R /ToUnicode 10 0 R >>"
+                  % ("500 " * 224),
+                  "<< /Type /FontDescriptor /FontName /ABCDEF+MacMaker /Flags 4 /FontBBox "
+                  "[0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                  "/StemV 80 /FontFile2 9 0 R >>",
+                  stream(mac_roman_truetype()),
+                  stream(to_unicode([]).replace("<0000> <FFFF>", "<00> <FF>")))
+
+# A font whose ToUnicode map gives Arabic presentation forms: the final alef, medial beh and
+# hah, final reh and initial meem of "marhaba" (drawn from the left, so the last letter
+# first), the initial forms of heh doachashmee and Farsi yeh.
+ARABIC_FORMS_FONT = ("<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 "
+                     "/LastChar 126 /Widths [%s] /ToUnicode 8 0 R >>" % ("500 " * 95),
+                     stream(to_unicode([("21", "FE8E"), ("22", "FE92"), ("23", "FEA4"),
+                                        ("24", "FEAE"), ("25", "FEE3"), ("26", "FBAC"),
+                                        ("27", "FBFE")]).replace("<0000> <FFFF>",
+                                                                 "<00> <FF>")))
 
 
 def paragraphs(xml, para, text):
@@ -453,6 +539,33 @@ CASES = [
      "BT /F1 12 Tf 0 1 -1 0 400 600 Tm (Turned note) Tj ET "
      "BT /F1 12 Tf 0.94 0.342 -0.342 0.94 300 500 Tm (Tilted label) Tj ET", "", (),
      {"xlsx": ("Alpha", "Delta", "Turned note", "Tilted label")}),
+    # Unicode glyph names give their letters, the Latvian ones not the WinAnsi letters of
+    # their codes; the ff ligature reads as its letters.
+    ("glyph names of Unicode values",
+     "BT /F4 14 Tf 72 700 Td <a7> Tj (ekava ) Tj <92> Tj (audona ) Tj <8e> Tj (ulbene ) Tj "
+     "(e) Tj <04> Tj (ect ) Tj <01> Tj ( ) Tj <0203> Tj ( ) Tj <05> Tj ET", "",
+     (UNI_NAMED_GLYPHS,),
+     {"*": ("\u0136ekava \u013baudona \u0122ulbene effect \ua749 \u2606\u2713", "!\u00a7",
+            "!\u017d")},
+     "/F4 7 0 R"),
+    ("half-width letters and kanji in a Shift-JIS CMap",
+     "BT /F4 16 Tf 72 700 Td <283831298e7792e88d918145926e88e6814020204150> Tj ET", "",
+     RKSJ_FONT,
+     {"*": ("(81)\u6307\u5b9a\u56fd\u30fb\u5730\u57df", "AP")},
+     "/F4 7 0 R"),
+    ("ToUnicode codes of three and four bytes",
+     "BT /F4 16 Tf 72 700 Td <61f0a8a780e38081f0a8ad8e> Tj ET", "", UTF8_FONT,
+     {"*": ("a\U000289c0\u3001\U00028b4e",)},
+     "/F4 7 0 R"),
+    ("a TrueType font whose only character map is Mac Roman",
+     "BT /F4 14 Tf 72 700 Td (the beginner\\325s class \\245 ready) Tj ET", "", MAC_ROMAN_FONT,
+     {"*": ("the beginner\u2019s class \u2022 ready", "!\u00d5", "!\u00a5")},
+     "/F4 7 0 R"),
+    ("Arabic presentation forms from a ToUnicode map",
+     "BT /F4 14 Tf 72 700 Td (!\"#$%) Tj ( ) Tj (&) Tj ( ) Tj (') Tj ET", "", ARABIC_FORMS_FONT,
+     {"*": ("\u0645\u0631\u062d\u0628\u0627", "\u06be", "\u06cc", "!\ufee3", "!\u0647",
+            "!\u064a")},
+     "/F4 7 0 R"),
 ]
 
 
