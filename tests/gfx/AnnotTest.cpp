@@ -251,18 +251,6 @@ public:
 // A page run needs the process-wide configuration; an empty one keeps every default.
 class AnnotPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cfg = PdfBuilder::writeTempFile("", ".cfg");
-        params = new GlobalParams(cfg.c_str());
-        saved = globalParams;
-        globalParams = params;
-    }
-    void TearDown() override {
-        globalParams = saved;
-        delete params;
-        remove(cfg.c_str());
-    }
-
     // Runs a page of doc (the first by default) and returns the scanner's log.
     EventLog run(AnnotTestDoc& doc, int printing, int pageNum = 1) {
         EventLog log;
@@ -276,9 +264,7 @@ protected:
         return log;
     }
 
-    std::string cfg;
-    GlobalParams* params = nullptr;
-    GlobalParams* saved = nullptr;
+    ScopedGlobalParams config;
 };
 
 // Appends a page holding the annotations to objects (numbered from 3) and returns the page
