@@ -27,6 +27,7 @@ const int maxParentDepth = 64;
 
 // Field flag bits (Ff).
 const int fieldFlagMultiline = 1 << 12;
+const int fieldFlagPassword = 1 << 13;
 const int fieldFlagRadio = 1 << 15;
 const int fieldFlagPushbutton = 1 << 16;
 const int fieldFlagCombo = 1 << 17;
@@ -373,19 +374,22 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
         return;
     }
     // A push button shows no value: without a caption to draw, a new stream would only erase
-    // the label its stored appearance carries, so that appearance is kept.
+    // the label its stored appearance carries, so that appearance is kept. A password field
+    // never shows its value; its own appearance (its masked text, if drawn) is what the page
+    // shows.
     if (!appearance.isNull()) {
         Object ft, ffObj, mkObj, ca;
-        bool pushbutton = fieldLookup(field, acroForm, "FT", &ft)->isName("Btn") &&
-                          fieldLookup(field, acroForm, "Ff", &ffObj)->isInt() &&
-                          (ffObj.getInt() & fieldFlagPushbutton);
-        bool caption = annot->lookup("MK", &mkObj)->isDict() &&
-                       mkObj.dictLookup("CA", &ca)->isString();
+        const int ff = fieldLookup(field, acroForm, "Ff", &ffObj)->isInt() ? ffObj.getInt() : 0;
+        fieldLookup(field, acroForm, "FT", &ft);
+        bool pushbutton = ft.isName("Btn") && (ff & fieldFlagPushbutton);
+        bool password = ft.isName("Tx") && (ff & fieldFlagPassword);
+        bool caption =
+            annot->lookup("MK", &mkObj)->isDict() && mkObj.dictLookup("CA", &ca)->isString();
         ft.free();
         ffObj.free();
         mkObj.free();
         ca.free();
-        if (pushbutton && !caption) {
+        if ((pushbutton && !caption) || password) {
             return;
         }
     }
@@ -501,7 +505,9 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
             obj1.free();
             fieldLookup(field, acroForm, "DV", &obj1);
         }
-        if (obj1.isString()) {
+        // A password field's value is drawn by no one: without an appearance of its own it
+        // shows its background and border only.
+        if (obj1.isString() && !(ff & fieldFlagPassword)) {
             int quadding = fieldLookup(field, acroForm, "Q", &obj2)->isInt() ? obj2.getInt() : 0;
             obj2.free();
             int comb = 0;

@@ -39,7 +39,8 @@ protected:
 
     // The fonts' characters come from the process-wide glyph-name table.
     ScopedGlobalParams config;
-    AnnotTestDoc doc{{"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 3 0 R >>"}};
+    AnnotTestDoc doc{{"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 3 0 R >>",
+                      gfxAnnotStream("BT (******) Tj ET")}};
     std::unique_ptr<Annot> annot;
 };
 
@@ -126,6 +127,37 @@ TEST_F(FieldAppearance, TextStringsInTheFontsCodes) {
               "q\n" + row + "19.00 Tm\n(five) Tj\nET\nQ\n" +
                   "q\n0 g f\n1.00 6.00 98.00 11.00 re f\n" + row +
                   "8.00 Tm\n1 g\n(six) Tj\nET\nQ\n");
+}
+
+// A password field never shows its value: the appearance it has is kept, and without one only
+// its background and border are drawn.
+TEST_F(FieldAppearance, PasswordFieldsShowNoValue) {
+    const std::string field = "/Subtype /Widget /FT /Tx /Ff 8192 /Rect [0 0 100 20] "
+                              "/DA (/Helv 10 Tf) /V (secret) ";
+    EXPECT_EQ(generate(field + "/MK << /BG [1] >>"),
+              "1.00 g\n0 0 100.00 20.00 re f\n1.00 w\n1.00 G\n0.50 0.50 99.00 19.00 re s\n"
+              "1.00 1.00 98.00 18.00 re W n\n");
+    EXPECT_EQ(generate(field + "/AP << /N 4 0 R >>"), "<none>");
+    Object stream;
+    ASSERT_TRUE(annot->getAppearance(&stream)->isStream());
+    std::string content;
+    stream.streamReset();
+    for (int c; (c = stream.streamGetChar()) != EOF;) {
+        content += (char)c;
+    }
+    stream.free();
+    EXPECT_EQ(content, "BT (******) Tj ET");
+    // The flag is inherited like any other.
+    Object parent, widget, ref;
+    doc.parse("<< /FT /Tx /Ff 8192 /V (secret) >>", &parent);
+    doc.parse("<< /Subtype /Widget /Rect [0 0 100 20] /DA (/Helv 10 Tf) >>", &widget);
+    widget.dictAdd(copyString("Parent"), parent.copy(&ref));
+    Ref none = {-1, -1};
+    Annot a(doc.doc(), widget.getDict(), &none);
+    a.generateFieldAppearance(widget.getDict(), widget.getDict(), nullptr);
+    EXPECT_STREQ(a.getAppearBuf()->getCString(), "");
+    parent.free();
+    widget.free();
 }
 
 TEST_F(FieldAppearance, MultilineBreaks) {
