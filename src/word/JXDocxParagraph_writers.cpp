@@ -421,9 +421,9 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
 namespace {
 
 // A text box of one short word without spaces stands for a large initial, whose letter
-// begins the paragraph's first word.
+// begins the paragraph's first word. A form field's value or mark is a word of its own.
 std::string initialOf(JXDocxRunTextBox* box) {
-    if (box->wordRunCount() != 1)
+    if (box->isInAnnotation || box->wordRunCount() != 1)
         return std::string();
     std::vector<std::string> lines = box->textLines();
     std::string text;

@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import unicodedata
+import zipfile
 
 
 def manifest(corpus):
@@ -55,11 +56,15 @@ def mutool_text_once(pdf, password="", timeout=None):
     return "\n".join(lines)
 
 
+CONTROLS = re.compile("[\x00-\x1f\x7f-\x9f]")
+
+
 def words(text):
-    """The words of a text, counted; compatibility forms folded and replacement characters
-    taken as spaces."""
+    """The words of a text, counted; compatibility forms folded, and replacement characters
+    and control characters (what a symbol without a Unicode value reads as) taken as
+    spaces."""
     text = unicodedata.normalize("NFKC", text).replace("\ufffd", " ")
-    return collections.Counter(text.split())
+    return collections.Counter(w for w in CONTROLS.sub(" ", text).split())
 
 
 def f1(a, b):
@@ -94,6 +99,11 @@ LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-t
                    # bytes, a TrueType font whose only character map is Mac Roman
                    "words-rksj-ascii.pdf", "words-tounicode-long-codes.pdf",
                    "words-macroman-truetype.pdf",
+                   # form fields whose appearances are made from their values: text strings in
+                   # UTF-16, labels beside radio buttons; a list box beside a check mark
+                   "forms-need-appearances.pdf", "forms-list-box.pdf",
+                   # a password field, shown masked
+                   "forms-password-field.pdf",
                    )
 RECALL_MIN = 0.9
 
@@ -108,6 +118,21 @@ SHOWN_WORDS = {
     # mutool's narrow stand-in glyphs in the wide advances of the half-width letters leave a
     # gap after the bracket ("( 57)")
     "words-rksj-ascii.pdf": "(57)\u3010\u8981\u7d04\u3011 (81)\u6307\u5b9a\u56fd\u30fb\u5730\u57df AP",
+    # mutool draws the stored appearances, which are empty, where the form asks for them to be
+    # made from the fields' values; the last check box's label is cut by a clip to "Check Box"
+    "forms-need-appearances.pdf": "Where’s my form? Text Field abc radio 1 r1-a r1-b r1-c "
+                                  "check Check Box Check Box 2 Check Box radio 2 Option Button "
+                                  "Option Button 2 Option Button 3 Potato salad ÷πʬ List five six "
+                                  "seven eight Combo as list pi Dropdown elephant "
+                                  "Combo as dropdown delta",
+    # mutool reads the check mark as a control code
+    "forms-list-box.pdf": "90 180 270 0 Rotate ✔ A A B C D E",
+}
+
+# Text that a repro file holds but its page never shows (a password field's value): no output
+# of it, in any format, may hold it.
+HIDDEN_TEXT = {
+    "forms-password-field.pdf": "This should be hidden",
 }
 
 # Repro files whose lines are drawn twice, each copy over the other: their reference is
@@ -259,3 +284,37 @@ def lost_text_score(pdf):
     """The score a lost-text file is held to: word F1 against its shown words, which must come
     once each, else recall against mutool."""
     return f1 if os.path.basename(pdf) in SHOWN_WORDS else recall
+
+
+MARKUP = re.compile(r"<[^>]*>")
+
+
+def hidden_text_leaks(pdf, output):
+    """The problems of an output (a file, a zip package or a folder) of a PDF that holds text
+    its page hides (HIDDEN_TEXT), one for every member or file whose text, with markup and white
+    space taken out, holds that text. Empty for other PDFs."""
+    hidden = HIDDEN_TEXT.get(os.path.basename(pdf))
+    if hidden is None:
+        return []
+    needle = "".join(hidden.split())
+    found = []
+
+    def check(name, data):
+        encoding = "utf-16" if data[:2] in (b"\xff\xfe", b"\xfe\xff") else "utf-8"
+        text = MARKUP.sub("", data.decode(encoding, "replace"))
+        if needle in "".join(text.split()):
+            found.append(f"{name} holds the hidden text")
+
+    if os.path.isdir(output):
+        for folder, _, names in os.walk(output):
+            for name in names:
+                with open(os.path.join(folder, name), "rb") as f:
+                    check(name, f.read())
+    elif zipfile.is_zipfile(output):
+        with zipfile.ZipFile(output) as z:
+            for name in z.namelist():
+                check(name, z.read(name))
+    elif os.path.isfile(output):
+        with open(output, "rb") as f:
+            check(os.path.basename(output), f.read())
+    return found

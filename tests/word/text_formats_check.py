@@ -67,14 +67,14 @@ F3_CODES = [
 ]
 
 
-def make_pdf(content, resources="", objects=(), fonts="", page=""):
+def make_pdf(content, resources="", objects=(), fonts="", page="", catalog=""):
     """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes of
     F2_CODES, ASCII letters and Arabic-Indic digits (codes 30-39), F3 a vertical Type0 font
     with the codes of F3_CODES; the further font and resource entries and objects numbered
-    from 7, and further entries of the page dictionary."""
+    from 7, and further entries of the page and catalog dictionaries."""
     n = 7 + len(objects)
     objs = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Catalog /Pages 2 0 R %s >>" % catalog,
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R %s "
         "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 %d 0 R %s >> %s >> >>"
@@ -339,6 +339,58 @@ VERTICAL_CONTENT = ("BT /F3 14 Tf 400 700 Td <010101020110010301040111> Tj ET",
 CORPUS_VERTICAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                "shared", "corpus", "vertical.pdf")
 
+
+def form(*widgets):
+    """Objects 7 on of a form whose appearances the viewer is to make from the fields' values:
+    Helvetica in WinAnsiEncoding (7) and ZapfDingbats (8), then the widgets, each its own field
+    with the fonts as its resources; and the page and catalog entries that name them."""
+    fonts = "/DR << /Font << /Helv 7 0 R /ZaDb 8 0 R >> >> "
+    objects = ("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>") + tuple(
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R %s%s >>" % (fonts, w) for w in widgets)
+    refs = " ".join("%d 0 R" % n for n in range(9, 9 + len(widgets)))
+    return objects, {"page": "/Annots [%s]" % refs,
+                     "catalog": "/AcroForm << /Fields [%s] /NeedAppearances true >>" % refs}
+
+
+# Fields of every kind whose values are text strings: UTF-16, UTF-8 after its mark, letters
+# the font lacks.
+FORM_VALUES = form(
+    "/FT /Tx /T (a) /Rect [100 700 300 720] /DA (/Helv 12 Tf 0 g) /V <EFBBBF6162636465>",
+    "/FT /Tx /T (b) /Rect [100 670 300 690] /DA (/Helv 12 Tf 0 g) "
+    "/V <FEFF00730061006C00610064002000F703C002AC>",
+    "/FT /Ch /T (c) /Rect [100 560 200 650] /DA (/Helv 10 Tf 0 g) /Opt [<FEFF0066006900760065> "
+    "<FEFF007300690078> <FEFF0073006500760065006E>] /V <FEFF007300690078>",
+    "/FT /Ch /Ff 131072 /T (d) /Rect [100 520 250 540] /DA (/Helv 0 Tf 0 g) "
+    "/Opt [<FEFF0065006C0065007000680061006E0074>] /V <FEFF0065006C0065007000680061006E0074>")
+# A list box beside a check box, fields of one letter side by side, a comb field, and text
+# fields turned by the widget.
+FORM_LAYOUT = form(
+    "/FT /Ch /T (a) /Rect [300 600 360 670] /DA (/Helv 12 Tf 0 g) /Opt [(A) (B) (C) (D) (E)] "
+    "/V (E)",
+    "/FT /Btn /T (b) /Rect [270 620 290 640] /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> /V /Yes "
+    "/AS /Yes",
+    "/FT /Tx /T (c) /Rect [100 700 130 720] /DA (/Helv 12 Tf 0 g) /V (0)",
+    "/FT /Tx /T (d) /Rect [132 700 160 720] /DA (/Helv 12 Tf 0 g) /V (A)",
+    "/FT /Tx /T (e) /Ff 16777216 /MaxLen 4 /Rect [100 500 180 520] /DA (/Helv 0 Tf 0 g) "
+    "/V (8888)",
+    "/FT /Tx /T (f) /Rect [450 300 470 500] /DA (/Helv 12 Tf 0 g) /MK << /R 90 >> "
+    "/V (Rot-ccw field)",
+    "/FT /Tx /T (g) /Rect [100 200 300 220] /DA (/Helv 12 Tf 0 g) /MK << /R 180 >> "
+    "/V (Rot-half field)",
+    "/FT /Tx /T (h) /Rect [500 300 520 500] /DA (/Helv 12 Tf 0 g) /MK << /R 270 >> "
+    "/V (Rot-cw field)")
+# A password field, whose appearance shows asterisks, beside a plain field.
+MASKED = "/Tx BMC BT /Helv 12 Tf 2 5 Td (**********) Tj ET EMC"
+FORM_PASSWORD = form(
+    "/FT /Tx /Ff 8192 /T (a) /Rect [100 700 300 720] /DA (/Helv 12 Tf 0 g) /V (Secretword) "
+    "/AP << /N 11 0 R >>",
+    "/FT /Tx /T (b) /Rect [100 650 300 670] /DA (/Helv 12 Tf 0 g) /V (Shown value)")
+FORM_PASSWORD = (FORM_PASSWORD[0] + (
+    "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 7 0 R >> "
+    ">> /Length %d >>\nstream\n%s\nendstream" % (len(MASKED), MASKED),), FORM_PASSWORD[1])
+
+
 # (what, content, resources, objects,
 #  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
 #                    "!<" + absent markup...)}[, further font entries])
@@ -533,6 +585,20 @@ CASES = [
      # the paragraph of the upright line that runs off: only the turned one is looked for.
      {"*": ("Tilted", "Upright words", "Upright line", "!edge"),
       "docx": ("Tilted", "Upright line", "!edge")}),
+    ("form fields whose values are text strings",
+     "BT /F1 12 Tf 40 705 Td (Name) Tj ET", "", FORM_VALUES[0],
+     dict(FORM_VALUES[1], **{"*": ("abcde", "salad \u00f7\u03c0\u02ac", "five", "six",
+                                   "seven", "elephant", "!\u00fe\u00ff", "!\u00ef\u00bb\u00bf")})),
+    ("form fields side by side, combs and turned fields",
+     "BT /F1 12 Tf 40 705 Td (Fields) Tj ET", "", FORM_LAYOUT[0],
+     # Word sets the comb's cells apart with tabs, which the text read here leaves out.
+     dict(FORM_LAYOUT[1], **{f: ("B", "C", "Rot-ccw field", "Rot-half field", "Rot-cw field",
+                                 "!BC", "!0A", "!\u2714A") + (
+                                     ("!<>8888<",) if f == "docx" else ("8 8 8 8", "!8888"))
+                             for f in ("docx", "txt", "html")})),
+    ("a password field beside a plain one",
+     "BT /F1 12 Tf 40 705 Td (Password) Tj ET", "", FORM_PASSWORD[0],
+     dict(FORM_PASSWORD[1], **{"*": ("**********", "Shown value", "!Secretword")})),
     ("a turned note beside a table of words",
      "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
      "-100 0 Td (Delta) Tj ET "
@@ -612,7 +678,8 @@ def check(program, work, pdf, expect, position):
 def all_cases():
     """Every case: what it checks, the PDF's bytes or the path of a corpus file, and what each
     format must hold."""
-    cases = [(what, make_pdf(content, resources, objects, *fonts, page=expect.get("page", "")),
+    cases = [(what, make_pdf(content, resources, objects, *fonts, page=expect.get("page", ""),
+                             catalog=expect.get("catalog", "")),
               expect) for what, content, resources, objects, expect, *fonts in CASES]
     if os.path.exists(CORPUS_VERTICAL):
         # Its first page alone: two columns, the right one first.
