@@ -236,6 +236,18 @@ JXRect shownRectOf(PDXShapePath* item, JXTransform page) {
 
 bool drawShape(JXCanvas& canvas, PDXShapePath* shape);
 
+// The thinnest mark a picture holds, in page units: a pixel of the picture, and no less than
+// the half point that a viewer's screen pixel spans at 100 to 150 percent. A PDF hairline (width
+// 0, or a tenth of a point) is the thinnest line the device draws, at full colour; in a picture
+// it is a fraction of a pixel wide, which anti-aliasing pales to a grey the viewer then averages
+// away as it scales the picture down to the screen.
+double thinnestMark(const agg::trans_affine& m) {
+    const double kThinnestLinePoints = 0.5;
+    double pixelsPerUnit = std::sqrt(std::fabs(m.sx * m.sy - m.shx * m.shy));
+    double pixel = pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit) ? 1 / pixelsPerUnit : 0;
+    return std::max(pixel, kThinnestLinePoints);
+}
+
 // The rows of the picture (mapped by m) that a shape can paint: its path's points, widened by
 // its stroke and by two pixels of anti-aliasing either way; every row when a point is not
 // finite. The rows go from first to last inclusive.
@@ -261,10 +273,12 @@ ShapeRows shapeRowsOf(PDXShapePath* item, const agg::trans_affine& m) {
             hi = std::max(hi, y);
         }
     }
-    // A stroke reaches half its width beyond the path, mapped by m; curves stay within their
-    // points.
+    // A stroke reaches half its width beyond the path, mapped by m, and so does the outline of
+    // a thin fill; curves stay within their points.
     const double spread = std::fabs(m.sx) + std::fabs(m.shx) + std::fabs(m.shy) + std::fabs(m.sy);
-    const double reach = (item->stroked ? std::fabs(item->strokeWeight) * spread : 0) + 2;
+    const double width =
+        std::max(item->stroked ? std::fabs(item->strokeWeight) : 0.0, thinnestMark(m));
+    const double reach = width * spread + 2;
     if (!std::isfinite(reach)) {
         return every;
     }
@@ -299,6 +313,7 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
     canvas.addPath(p);
     bool fillPaint = false;
     bool strokePaint = false;
+    const double thinnest = thinnestMark(canvas.transformCTM());
     if (shape->filled) {
         float alpha = shape->opacity * shape->fillAlpha;
         if (alpha > 0) {
@@ -306,6 +321,17 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
             canvas.setFillColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                                 c ? channel(c->blue) : 0, channel(alpha));
             fillPaint = true;
+            // A fill thinner than the thinnest mark (a rule drawn as a bar) is outlined in its
+            // colour up to that width: a device paints every pixel a fill touches.
+            JXRect box = shape->path->boundingBox();
+            double thickness = std::min(box.size.width, box.size.height);
+            if (!shape->stroked && thickness < thinnest) {
+                canvas.setStrokeColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
+                                      c ? channel(c->blue) : 0, channel(alpha));
+                canvas.setLineWidth(thinnest - std::max(thickness, 0.0));
+                canvas.removeAllLineDashes();
+                strokePaint = true;
+            }
         }
     }
     if (shape->stroked && shape->strokeAlpha > 0) {
@@ -313,7 +339,7 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
         canvas.setStrokeColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                               c ? channel(c->blue) : 0,
                               channel(shape->strokeAlpha * shape->opacity));
-        canvas.setLineWidth(shape->strokeWeight);
+        canvas.setLineWidth(std::max((double)shape->strokeWeight, thinnest));
         canvas.removeAllLineDashes();
         long n = shape->dashLengths ? shape->dashLengths->count : 0;
         for (long i = 0; i < n; i += 2) {
