@@ -134,15 +134,43 @@ bool copyPixelForPixel(JXCanvas& canvas, JXCanvas::Image& img, double x1, double
     return true;
 }
 
+// The pixels of the item's crop within its loaded image (rows bottom first when upsideDown);
+// false when the crop keeps no whole pixel.
+bool croppedImage(const agg::rendering_buffer& image, JXRect crop, bool upsideDown,
+                  JXCanvas::Image* img) {
+    const double w = image.width(), h = image.height();
+    int x0 = (int)std::lround(std::max(0.0, (double)crop.origin.x) * w);
+    int x1 = (int)std::lround(std::min(1.0, (double)crop.origin.x + crop.size.width) * w);
+    // y counts up from the image's last row.
+    double bottom = std::max(0.0, (double)crop.origin.y);
+    double top = std::min(1.0, (double)crop.origin.y + crop.size.height);
+    int y0 = (int)std::lround((upsideDown ? bottom : 1 - top) * h);
+    int y1 = (int)std::lround((upsideDown ? top : 1 - bottom) * h);
+    if (!(x1 > x0) || !(y1 > y0)) {
+        return false;
+    }
+    img->attach(const_cast<unsigned char*>(image.row_ptr(y0)) + (size_t)x0 * 4, (unsigned)(x1 - x0),
+                (unsigned)(y1 - y0), image.stride());
+    return true;
+}
+
 bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
     if (!item || !item->filePath) {
         return false;
     }
+    // Placed by its display box, the image's first row goes at the top; placed by its
+    // transform, the unit square's bottom row (y 0) is the image's last, whatever flips the
+    // transform makes: the loaded rows must then run bottom first.
+    const bool upsideDown = item->rotation != 0 || item->flipY;
     agg::rendering_buffer image;
-    if (!agg_load_image_rgba32(item->filePath->UTF8String(), image, item->flipY ? 1 : 0)) {
+    if (!agg_load_image_rgba32(item->filePath->UTF8String(), image, upsideDown ? 1 : 0)) {
         return false;
     }
     JXCanvas::Image img(image.buf(), image.width(), image.height(), image.stride());
+    if (!PDXCropIsWhole(item->crop) && !croppedImage(image, item->crop, upsideDown, &img)) {
+        free(image.buf());
+        return true;
+    }
     canvas.setImageResample(JXCanvas::ResampleAlways);
     if (item->rotation == 0) {
         JXRect r = displayRectOf(item);

@@ -462,3 +462,49 @@ TEST_F(PDXMergeImagesTest, HairlinesKeepTheirDarkness) {
     across((int)(50 * s), (int)(45 * s), true);
     across((int)(40 * s), (int)(70 * s), false);
 }
+
+// An image placed by its transform is drawn as the transform puts its unit square, its first
+// row where y is 1, turned or not; a crop draws only its part of the image, into the item's box
+// or by its transform.
+TEST_F(PDXMergeImagesTest, ImagesDrawnAsTheirTransformsAndCropsPlaceThem) {
+    // 2 x 2: the top row red, the bottom row blue.
+    std::string file = tmp.path("rows.png");
+    const unsigned char px[] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+    ASSERT_TRUE(png_utils_save_buffer_to_png(file.c_str(), px, 2, 2, 2));
+    JXString* path = new JXString("%s", file.c_str());
+    JXArray* items = new JXArray();
+    // The unit square upright on (10, 10)-(30, 30) (y down), placed by its transform.
+    PDXImageFile* placed = imageItem(path, 10, 10, 20, 20);
+    placed->rotation = 360;
+    placed->transform = JXTransform{20, 0, 0, -20, 10, 30};
+    // Its top half, by the box (40, 10)-(60, 20).
+    PDXImageFile* topHalf = imageItem(path, 40, 10, 20, 10);
+    topHalf->crop = JXRect{{0, 0.5f}, {1, 0.5f}};
+    // Its bottom half, by a transform of that part onto (70, 10)-(90, 20).
+    PDXImageFile* bottomHalf = imageItem(path, 70, 10, 20, 10);
+    bottomHalf->rotation = 360;
+    bottomHalf->crop = JXRect{{0, 0}, {1, 0.5f}};
+    bottomHalf->transform = JXTransform{20, 0, 0, -10, 70, 20};
+    for (PDXImageFile* item : {placed, topHalf, bottomHalf}) {
+        items->addObject(item);
+        item->release();
+    }
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(PDXMergeImagesToImage(items, {100, 40}, kIdentity, kIdentity, &out,
+                                                      nullptr, (char*)"T", folder))));
+    items->release();
+    path->release();
+    ASSERT_FLOAT_EQ(out.origin.x, 10);
+    ASSERT_FLOAT_EQ(out.origin.y, 10);
+    auto colour = [&](float x, float y) {
+        const unsigned char* p = pic.at((int)(x - out.origin.x), (int)(y - out.origin.y));
+        return p[0] > 200 && p[2] < 60 ? 'r' : p[2] > 200 && p[0] < 60 ? 'b' : '?';
+    };
+    EXPECT_EQ(colour(20, 12), 'r');
+    EXPECT_EQ(colour(20, 28), 'b');
+    EXPECT_EQ(colour(50, 12), 'r');
+    EXPECT_EQ(colour(50, 18), 'r');
+    EXPECT_EQ(colour(80, 12), 'b');
+    EXPECT_EQ(colour(80, 18), 'b');
+}
