@@ -4,6 +4,7 @@
 #include "foundation/JXPath.h"
 #include "gfx/GfxPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -545,6 +546,14 @@ JXTransform PDXCroppedImageTransform(JXTransform image, JXRect crop) {
     const JXTransform part = {crop.size.width, 0, 0, crop.size.height, crop.origin.x,
                               crop.origin.y};
     return JXTransformConcat(part, image);
+}
+
+void PDXCropSides(JXRect crop, double sides[4]) {
+    const double cut[4] = {crop.origin.x, 1.0 - crop.origin.y - crop.size.height,
+                           1.0 - crop.origin.x - crop.size.width, crop.origin.y};
+    for (int i = 0; i < 4; ++i) {
+        sides[i] = std::min(1.0, std::max(0.0, cut[i]));
+    }
 }
 
 bool PDXCropIsWhole(JXRect crop) {

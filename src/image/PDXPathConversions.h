@@ -62,6 +62,9 @@ bool PDXImageCropOfClips(JXArray* clipPaths, JXTransform pageTransform, JXTransf
 JXTransform PDXCroppedImageTransform(JXTransform image, JXRect crop);
 // Whether a crop keeps the whole unit square, within a hair.
 bool PDXCropIsWhole(JXRect crop);
+// What a crop cuts away from each side of the picture, as shares of its width or height within
+// 0 ... 1, in the order left, top, right, bottom (the top holds the picture's first row).
+void PDXCropSides(JXRect crop, double sides[4]);
 
 // Whether two arrays of clip paths have the same paths (points, transforms, fill rules): a page
 // that sets its clip again for each path (save, clip, draw, restore) gives new paths of the same
