@@ -233,6 +233,16 @@ JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse, int p
     return id;
 }
 
+JXString* JXDocxDocument::sameContentMedia(JXString* path) {
+    JXString* kept = imageStore ? imageStore->sameContent(path) : nullptr;
+    if (kept == nullptr || kept == path || strcmp(kept->UTF8String(), path->UTF8String()) == 0)
+        return path;
+    // The copy is not needed: its page points at the first file of its bytes.
+    if (!imageStore->holds(path->UTF8String()))
+        unlink(path->UTF8String());
+    return kept;
+}
+
 // Under mergeMutex_ or after the workers ended. The picture's work file goes once it is in.
 bool JXDocxDocument::zipMedia(const std::string& path) {
     if (zip_ == nullptr)

@@ -59,6 +59,9 @@ public:
     // package is the same whatever thread converted which page.
     JXString* collectImageWithPath(JXString* path, bool reuse, int pageIndex, int number);
     JXString* updateImageWithPath(JXString* oldPath, JXString* relationID, JXString* newPath);
+    // The picture file a page registers for path: the first one of the same bytes that any page
+    // registered, or path itself. A copy made for its page alone is then removed.
+    JXString* sameContentMedia(JXString* path);
     // False when the page file could not be written completely; the page then fails.
     bool writeDocumentPage2TempFile(JXDocxPage* page);
     bool mergeDocumentPageTempFileInOrderIfReady();

@@ -1708,6 +1708,73 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     run->release();
 }
 
+namespace {
+
+// Where an image's unit square lies on the page: its corners, its size along its sides, its
+// upright box about its centre, its turn (degrees, clockwise) and whether it shows mirrored.
+struct ImagePlacement {
+    JXPoint p00, p10, p11, p01;
+    float width = 0, height = 0;
+    JXRect display{};
+    float degrees = 0;
+    bool flipY = false;
+};
+
+ImagePlacement placementOf(JXTransform t) {
+    ImagePlacement at;
+    auto corner = [&](float x, float y) {
+        return JXPoint{t.a * x + t.c * y + t.tx, t.b * x + t.d * y + t.ty};
+    };
+    at.p00 = corner(0, 0);
+    at.p10 = corner(1, 0);
+    at.p11 = corner(1, 1);
+    at.p01 = corner(0, 1);
+    at.width = std::hypot(at.p10.x - at.p00.x, at.p10.y - at.p00.y);
+    at.height = std::hypot(at.p11.x - at.p10.x, at.p11.y - at.p10.y);
+    JXPoint centre{(at.p00.x + at.p11.x) / 2, (at.p00.y + at.p11.y) / 2};
+    at.display = {{centre.x - at.width / 2, centre.y - at.height / 2}, {at.width, at.height}};
+    float vx = at.p10.x - at.p00.x, vy = at.p10.y - at.p00.y;
+    float angle = 0;
+    if (std::fabs(vx) >= 0.00001f || std::fabs(vy) >= 0.00001f) {
+        angle = std::fmod(std::atan2(vy, vx), 2 * 3.1415927f);
+        if (std::fabs(angle) < 0.00001f)
+            angle = 0;
+    }
+    float degrees = angle * 180 / 3.1415927f;
+    float cross = (at.p10.x - at.p00.x) * (at.p11.y - at.p10.y) -
+                  (at.p10.y - at.p00.y) * (at.p11.x - at.p10.x);
+    at.flipY = cross > 0;
+    if (at.flipY)
+        degrees = 360 - degrees;
+    while (degrees < 0)
+        degrees += 360;
+    while (degrees >= 360)
+        degrees -= 360;
+    at.degrees = degrees;
+    return at;
+}
+
+std::string lowerSuffix(JXString* file) {
+    const char* ext = strrchr(file->UTF8String(), '.');
+    std::string suffix = ext ? ext + 1 : "";
+    for (auto& c : suffix)
+        c = (char)tolower((unsigned char)c);
+    return suffix;
+}
+
+bool isJPEGFile(JXString* file) {
+    std::string suffix = lowerSuffix(file);
+    return suffix == "jpg" || suffix == "jpeg";
+}
+
+// The options' JPEG quality in percent.
+int qualityPercent(const JXPDFOptions* options) {
+    float q = options ? options->pictureQuality : 0.92f;
+    return std::max(1, std::min(100, (int)std::lround(q * 100)));
+}
+
+} // namespace
+
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxState* state,
                                                           PDXXObjectImage* image) {
     if (image == nullptr || state == nullptr || currentPage == nullptr)
@@ -1717,33 +1784,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         return;
     if (image->filePath == nullptr || image->filePath->byteLength == 0)
         return;
-    JXTransform transformA =
+    const JXTransform transformA =
         JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
-    auto corner = [&](float x, float y) {
-        return JXPoint{transformA.a * x + transformA.c * y + transformA.tx,
-                       transformA.b * x + transformA.d * y + transformA.ty};
-    };
-    JXPoint p00 = corner(0, 0), p10 = corner(1, 0), p11 = corner(1, 1), p01 = corner(0, 1);
-    float width = std::hypot(p10.x - p00.x, p10.y - p00.y);
-    float height = std::hypot(p11.x - p10.x, p11.y - p10.y);
-    JXPoint centre{(p00.x + p11.x) / 2, (p00.y + p11.y) / 2};
-    JXRect display{{centre.x - width / 2, centre.y - height / 2}, {width, height}};
-    float vx = p10.x - p00.x, vy = p10.y - p00.y;
-    float angle = 0;
-    if (std::fabs(vx) >= 0.00001f || std::fabs(vy) >= 0.00001f) {
-        angle = std::fmod(std::atan2(vy, vx), 2 * 3.1415927f);
-        if (std::fabs(angle) < 0.00001f)
-            angle = 0;
-    }
-    float degrees = angle * 180 / 3.1415927f;
-    float cross = (p10.x - p00.x) * (p11.y - p10.y) - (p10.y - p00.y) * (p11.x - p10.x);
-    bool flipY = cross > 0;
-    if (flipY)
-        degrees = 360 - degrees;
-    while (degrees < 0)
-        degrees += 360;
-    while (degrees >= 360)
-        degrees -= 360;
+    ImagePlacement at = placementOf(transformA);
 
     // Turned text drawn before the picture ends where the picture begins.
     if (isTextBoxWriting) {
@@ -1754,53 +1797,84 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         restoreMainTextPrediction();
     }
     JXRect pageRect{{0, 0}, currentPageCropBox.size};
-    if (!JXRectIntersectsRect(display, pageRect))
+    if (!JXRectIntersectsRect(at.display, pageRect))
         return;
 
-    // A clipped image becomes the picture of what its clip lets through.
     JXString* file = image->filePath;
     JXSize pixels{0, 0};
+    // The unit square of the part of the file that shows, to the page.
+    JXTransform shown = transformA;
+    JXRect crop{{0, 0}, {1, 1}};
+    bool drawn = false;
     if (state->getClipPathCount() > 0 && from != nullptr) {
         JXArray* clips = clipPathsForState(state);
-        int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
-        resolution = std::max(kJXDocxPictureResolutionMin,
-                              std::min(kJXDocxPictureResolutionMax, resolution));
-        JXTransform scale = JXTransformMakeScale(resolution / 72.0f, resolution / 72.0f);
-        JXRect clippedRect = display;
-        JXString* clipped = PDXClipImageInContextSize(
-            currentPageCropBox.size, file, scale, currentPageTransform, transformA, display, clips,
-            &clippedRect, &pixels, image->name, from->mediaFolder(),
-            options ? options->pictureQuality : 0.92f);
-        if (clipped == nullptr)
-            return;
-        if (clipped != file && strcmp(clipped->UTF8String(), file->UTF8String()) != 0) {
-            file = clipped;
-            display = clippedRect;
-            width = display.size.width;
-            height = display.size.height;
-            degrees = 0;
-            flipY = false;
+        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped: drawing
+        // it through the clip made a PNG many times its size, one for each page.
+        if (isJPEGFile(file) &&
+            PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop)) {
+            if (crop.size.width <= 0 || crop.size.height <= 0)
+                return;
+        } else {
+            // Otherwise a clipped image becomes the picture of what its clip lets through.
+            int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
+            resolution = std::max(kJXDocxPictureResolutionMin,
+                                  std::min(kJXDocxPictureResolutionMax, resolution));
+            JXTransform scale = JXTransformMakeScale(resolution / 72.0f, resolution / 72.0f);
+            JXRect clippedRect = at.display;
+            JXString* clipped = PDXClipImageInContextSize(
+                currentPageCropBox.size, file, scale, currentPageTransform, transformA, at.display,
+                clips, &clippedRect, &pixels, image->name, from->mediaFolder(),
+                options ? options->pictureQuality : 0.92f);
+            if (clipped == nullptr)
+                return;
+            if (clipped != file && strcmp(clipped->UTF8String(), file->UTF8String()) != 0) {
+                file = clipped;
+                drawn = true;
+                at.display = clippedRect;
+                at.width = clippedRect.size.width;
+                at.height = clippedRect.size.height;
+                at.degrees = 0;
+                at.flipY = false;
+            }
         }
+    }
+    if (!drawn) {
+        // A mirrored image is written with its picture turned upside down and placed unmirrored:
+        // readers differ on a mirrored picture's flip, never on its pixels.
+        JXString* turned =
+            at.flipY && from ? from->turnedPicture(file, qualityPercent(options)) : nullptr;
+        if (turned != nullptr) {
+            file = turned;
+            shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
+            crop.origin.y = 1 - crop.origin.y - crop.size.height;
+        }
+        if (!PDXCropIsWhole(crop))
+            shown = PDXCroppedImageTransform(shown, crop);
+        else
+            crop = JXRect{{0, 0}, {1, 1}};
+        if (turned != nullptr || !PDXCropIsWhole(crop))
+            at = placementOf(shown);
     }
 
     auto* info = new JXDocxImageInfo();
-    info->transform = transformA;
+    info->transform = shown;
     info->imageID = new JXString(-1L, image->name);
     info->fileName = file->lastPathComponent()->retain();
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
     info->isSoftMask = state->inSoftMask != 0;
-    info->corners[0] = p00;
-    info->corners[1] = p10;
-    info->corners[2] = p11;
-    info->corners[3] = p01;
-    info->displayX = display.origin.x;
-    info->displayY = display.origin.y;
-    info->displayWidth = width;
-    info->displayHeight = height;
-    info->rotation = degrees;
-    info->flipY = flipY;
+    info->corners[0] = at.p00;
+    info->corners[1] = at.p10;
+    info->corners[2] = at.p11;
+    info->corners[3] = at.p01;
+    info->displayX = at.display.origin.x;
+    info->displayY = at.display.origin.y;
+    info->displayWidth = at.width;
+    info->displayHeight = at.height;
+    info->rotation = at.degrees;
+    info->flipY = at.flipY;
+    info->crop = crop;
     info->hres = info->vres = 72;
 
     auto* run = new JXDocxRunImage();
@@ -1815,14 +1889,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     run->rProperty = currentRProperty(0);
 
     // An opaque JPEG hides the text beneath it; other formats may be transparent.
-    const char* ext = strrchr(file->UTF8String(), '.');
-    std::string suffix = ext ? ext + 1 : "";
-    for (auto& c : suffix)
-        c = (char)tolower((unsigned char)c);
-    bool upright = std::fabs(degrees) < kJXDocxCoverRotationMax ||
-                   std::fabs(degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && width > kJXDocxCoverSideMin &&
-        height > kJXDocxCoverSideMin && upright &&
+    std::string suffix = lowerSuffix(file);
+    bool upright = std::fabs(at.degrees) < kJXDocxCoverRotationMax ||
+                   std::fabs(at.degrees - 360) < kJXDocxCoverRotationMax;
+    if (info->alpha > kJXDocxCoverImageOpacityMin && at.width > kJXDocxCoverSideMin &&
+        at.height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
     currentPage->allRunImageArray->addObject(run);

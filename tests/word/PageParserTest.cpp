@@ -154,8 +154,10 @@ TEST(PageParser, PicturesArePlacedOnThePage) {
         PlacedImage expected;
     } cases[] = {
         {"200 0 0 100 50 600", {50, 92, 200, 100, 0, false, false, {}}},
-        // Drawn upside down: mirrored.
-        {"200 0 0 -100 50 700", {50, 92, 200, 100, 0, true, false, {}}},
+        // Drawn upside down: its picture is written turned, and placed unmirrored.
+        {"200 0 0 -100 50 700", {50, 92, 200, 100, 0, false, false, {}}},
+        // Mirrored left to right: the turned picture is turned half round.
+        {"-200 0 0 100 250 600", {50, 92, 200, 100, 180, false, false, {}}},
         // A quarter turn counter-clockwise on the page: the unturned box about the centre.
         {"0 200 -100 0 300 100", {150, 542, 200, 100, 270, false, false, {}}},
     };
