@@ -509,10 +509,11 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         PDXReplaceAndCleanControlChars_UTF8(buffer);
         if (!buffer[0])
             return 0;
-        if (still) {
-            holdMark(state, buffer);
+        // A mark that does not move the pen is drawn over the letter before it, as accents,
+        // tone marks and Indic vowel signs often are: it goes on with that letter. Right-to-left
+        // marks wait for their letter instead, and other glyphs that do not move are dropped.
+        if (still && (holdMark(state, buffer) || !JXTextIsCombiningMarks(buffer)))
             return 0;
-        }
         length = -1;
         for (const char* c = buffer; *c && blank; ++c)
             blank = *c == ' ';
@@ -546,17 +547,17 @@ bool PDXScanner::hasRightToLeftLetter(const char* text) {
     return false;
 }
 
-void PDXScanner::holdMark(GfxState* state, const char* text) {
+bool PDXScanner::holdMark(GfxState* state, const char* text) {
     // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
-    // letter that carries it, without an advance of its own; other glyphs that do not move
-    // the pen are dropped.
+    // letter that carries it, without an advance of its own.
     const char* p = text;
     while (*p != '\0')
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
-            return;
+            return false;
     pendingMark_ = text;
     pendingMarkPen_ = glyphOrigin(state);
     pendingMarkTextObject_ = state->beginTextCount;
+    return true;
 }
 
 bool PDXScanner::marksGlyphAt(GfxState* state) {

@@ -130,8 +130,9 @@ private:
 
     // Notes where an image lies, in device space, for the OCR-layer test.
     void noteImage(GfxState* state);
-    // Holds the text of a glyph that does not move the pen when it is right-to-left marks.
-    void holdMark(GfxState* state, const char* text);
+    // Holds the text of a glyph that does not move the pen for the glyph after it when it is
+    // right-to-left marks; false, holding nothing, for other text.
+    bool holdMark(GfxState* state, const char* text);
     // Whether the glyph being drawn carries the held mark.
     bool marksGlyphAt(GfxState* state);
 

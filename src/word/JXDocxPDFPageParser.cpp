@@ -1026,6 +1026,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     // Only upright text goes on from here.
     noCharacterFound = false;
+    // A mark that does not move the pen is read with the letter drawn before it: placed by its
+    // own box it may sort after the next letter, or sit off the baseline in a line of its own.
+    if (JX_UNLIKELY(advance.width == 0 && advance.height == 0) && joinMarksToLastRun(text, box))
+        return;
 
     GfxFont* font = g.font;
     float fontSize = g.fontSize;
@@ -1129,6 +1133,25 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->textBlockIndex = currentState->beginTextCount;
     run->textObject = currentState->textObject;
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
+}
+
+bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box) {
+    JXArray* runs = currentPage->allRunTextArray;
+    if (runs->count == 0 || !JXTextIsCombiningMarks(text->UTF8String()))
+        return false;
+    auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
+    // Nothing drawn between them, and the mark over the letter or just beside it.
+    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1)
+        return false;
+    const JXPDFCTMInfo& letter = last->ctmInfo;
+    float em = std::max(letter.fontSize.height, box.fontSize.height);
+    if (!(std::fabs(box.yBase - letter.yBase) <= em / 2 && box.xLeft >= letter.xLeft - em / 2 &&
+          box.xLeft <= letter.xRight + em / 2))
+        return false;
+    auto* joined = new JXString(last->text, text);
+    last->setRunText(joined);
+    joined->release();
+    return true;
 }
 
 bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t) {

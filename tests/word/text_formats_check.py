@@ -8,7 +8,8 @@ out as words, ligatures and radicals, ligature glyph names too, come out as the 
 searches for and glyph numbers as no letter, Chinese and Japanese text left in a system font's
 code page as its characters, Korean words keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
-columns read from right to left, and Arabic keeps its marks, its digits and its word order.
+columns read from right to left, Arabic keeps its marks, its digits and its word order, and
+accents and vowel signs drawn without an advance stay with their letters.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -45,6 +46,9 @@ def to_unicode(pairs, ranges=""):
 # Codes of F2 and the characters they stand for.
 F2_CODES = [
     ("0001", "FB01"), ("0002", "2F47"), ("0003", "672C"),
+    # Devanagari letters and the vowel sign e, and the Latin acute accent; the two marks are
+    # drawn without an advance (see /W)
+    ("0004", "0906"), ("0005", "0939"), ("0006", "0947"), ("0007", "0301"),
     # Korean syllables
     ("0010", "D55C"), ("0011", "AD6D"), ("0012", "C5B4"), ("0013", "BB38"), ("0014", "C640"),
     ("0015", "AC19"), ("0016", "C740"), ("0017", "C4F8"), ("0018", "C218"), ("0019", "C788"),
@@ -84,7 +88,7 @@ def make_pdf(content, resources="", objects=(), fonts="", page=""):
     objs += list(objects)
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Gulim /CIDSystemInfo "
                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
-                "/W [38 [0] 48 57 500 65 122 500] >>")
+                "/W [6 7 0 38 [0] 48 57 500 65 122 500] >>")
     objs.append(stream(to_unicode(F2_CODES, "2 beginbfrange <0041> <007A> <0041>\n"
                                             "<0030> <0039> <0660> endbfrange\n")))
     objs.append("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V "
@@ -387,6 +391,12 @@ CASES = [
      "BT /F2 14 Tf 200 700 Td [<002B00250023> -300 <002D004C0061007400650078002E> -300 "
      "<002C00240023002200210020>] TJ ET", "", (),
      {"*": ("\u0645\u0631\u062d\u0628\u0627\u060c (Latex) \u0628\u0643.",)}),
+    # Accents and vowel signs drawn over the letter before them without an advance of their
+    # own belong to its word, in the order drawn.
+    ("marks drawn without an advance",
+     "BT /F2 14 Tf 72 700 Td [<00430061006600650007> -300 <000400050006> -300 "
+     "<0077006F00720064>] TJ ET", "", (),
+     {"*": ("Cafe\u0301 \u0906\u0939\u0947 word",)}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
