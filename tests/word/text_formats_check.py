@@ -8,8 +8,9 @@ out as words, ligatures and radicals, ligature glyph names too, come out as the 
 searches for and glyph numbers as no letter, Chinese and Japanese text left in a system font's
 code page as its characters, Korean words keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
-columns read from right to left, Arabic keeps its marks, its digits and its word order, and
-accents and vowel signs drawn without an advance stay with their letters.
+columns read from right to left, Arabic keeps its marks, its digits and its word order,
+accents and vowel signs drawn without an advance stay with their letters, and a page number
+beside a footer stays apart from it.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -397,6 +398,13 @@ CASES = [
      "BT /F2 14 Tf 72 700 Td [<00430061006600650007> -300 <000400050006> -300 "
      "<0077006F00720064>] TJ ET", "", (),
      {"*": ("Cafe\u0301 \u0906\u0939\u0947 word",)}),
+    # A page number set larger than the footer beside it is no large initial of the footer:
+    # plain text keeps it apart, as Word does.
+    ("a page number in larger type beside a footer",
+     "BT /F1 11 Tf 72 700 Td (Body text of the page runs here.) Tj ET "
+     "BT /F1 8 Tf 85 31.87 Td (Version 2) Tj ET BT /F1 8 Tf 283 31.87 Td (- Handbook) Tj ET "
+     "BT /F1 14 Tf 545 34.52 Td (7) Tj ET", "", (),
+     {f: ("Version 2", "- Handbook", "!7Version", "!Handbook7") for f in ("txt", "html")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
