@@ -125,6 +125,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
         return -1;
     pageIndex_ = pageIndex;
     skipImages_ = skipImages;
+    skippedPicture_ = false;
     visibleGlyphs_ = invisibleGlyphs_ = 0;
     invisibleOrigins_.clear();
     pendingMark_.clear();
@@ -681,7 +682,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         throughTextClip(state, ClipPaint::other,
                         !paintIsTransparent(state, stroke, fill) && hasSubpath(state)))
         return 0;
-    if (skipImages_ || paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
+    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state) || skipsPicture())
         return 0;
     JXPath* path = currentPath(state);
     delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);
@@ -696,7 +697,7 @@ int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* sha
     if (state->textClip != 0 &&
         throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))
         return 0;
-    if (skipImages_ || isTransparent(state->getFillOpacity()))
+    if (isTransparent(state->getFillOpacity()) || skipsPicture())
         return 0;
     delegate_->PDXScannerDelegate_didScanShadingFill(this, state, shading);
     return 0;
@@ -777,7 +778,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
         return 0;
@@ -797,7 +798,7 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "m", [&](JXString* folder) {
@@ -817,7 +818,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "s", [&](JXString* folder) {
@@ -834,7 +835,7 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     if (imageThroughTextClip(state, true))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     GfxColorSpace* fillSpace = state->getFillColorSpace();
@@ -864,7 +865,7 @@ int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, S
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
         return 0;

@@ -905,9 +905,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Answered once per glyph: its run takes the colour too.
     const FillColorMemo& color = fillColorAnswers();
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
-    // colour is never seen.
+    // colour is never seen. Plain text is given no pictures, but white text after one may lie
+    // on it.
     if (JX_UNLIKELY(!layerGlyph && color.white &&
-                    currentPage->textRunCount() == currentPage->nextPdfScanIndex))
+                    currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
+                    !(scanner != nullptr && scanner->skippedPicture())))
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path

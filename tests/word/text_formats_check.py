@@ -9,8 +9,8 @@ searches for and glyph numbers as no letter, Chinese and Japanese text left in a
 code page as its characters, Korean words keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
 columns read from right to left, Arabic keeps its marks, its digits and its word order,
-accents and vowel signs drawn without an advance stay with their letters, and a page number
-beside a footer stays apart from it.
+accents and vowel signs drawn without an advance stay with their letters, a page number beside
+a footer stays apart from it, and white text over a photo is read.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -405,6 +405,13 @@ CASES = [
      "BT /F1 8 Tf 85 31.87 Td (Version 2) Tj ET BT /F1 8 Tf 283 31.87 Td (- Handbook) Tj ET "
      "BT /F1 14 Tf 545 34.52 Td (7) Tj ET", "", (),
      {f: ("Version 2", "- Handbook", "!7Version", "!Handbook7") for f in ("txt", "html")}),
+    # White words over a photo are seen; plain text, which is given no pictures, reads them
+    # too.
+    ("white text over a photo",
+     "q 400 0 0 300 100 400 cm /Im1 Do Q 1 1 1 rg BT /F1 24 Tf 120 600 Td (White caption) Tj "
+     "ET 0 g BT /F1 12 Tf 72 300 Td (Body text below) Tj ET",
+     "/XObject << /Im1 7 0 R >>", (SCAN,),
+     {f: ("White caption", "Body text below") for f in ("docx", "txt", "html")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
