@@ -130,6 +130,13 @@ int colorByte(GfxColorComp c) {
     return ((c * 255 + 0x8000) >> 16) & 0xFF;
 }
 
+// Every blend mode but Normal keeps what lies beneath visible in the result, dark text as dark
+// or as a contrast, except Luminosity, which takes the painted lightness alone.
+bool blendsWithBackdrop(GfxState* state) {
+    GfxBlendMode mode = state->getBlendMode();
+    return mode != gfxBlendNormal && mode != gfxBlendLuminosity;
+}
+
 JXColor* colorFromRGB(const GfxRGB& rgb) {
     return new JXColor(colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), 255);
 }
@@ -1678,6 +1685,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     white->release();
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -1727,7 +1735,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent())
+        !info->isTransparent() && !info->blendsWithBackdrop)
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
@@ -1815,6 +1823,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     info->isSoftMask = state->inSoftMask != 0;
     info->corners[0] = p00;
     info->corners[1] = p10;
@@ -1846,8 +1855,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         c = (char)tolower((unsigned char)c);
     bool upright = std::fabs(degrees) < kJXDocxCoverRotationMax ||
                    std::fabs(degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && width > kJXDocxCoverSideMin &&
-        height > kJXDocxCoverSideMin && upright &&
+    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop &&
+        width > kJXDocxCoverSideMin && height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
     currentPage->allRunImageArray->addObject(run);
@@ -1868,6 +1877,7 @@ void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, co
         name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
     info->fileName = fileName->retain();
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->displayX = display.origin.x;

@@ -10,7 +10,8 @@ code page as its characters, Korean words keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
 columns read from right to left, Arabic keeps its marks, its digits and its word order,
 accents and vowel signs drawn without an advance stay with their letters, a page number beside
-a footer stays apart from it, and white text over a photo is read.
+a footer stays apart from it, white text over a photo is read, and text under a highlight
+stays.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -412,6 +413,22 @@ CASES = [
      "ET 0 g BT /F1 12 Tf 72 300 Td (Body text below) Tj ET",
      "/XObject << /Im1 7 0 R >>", (SCAN,),
      {f: ("White caption", "Body text below") for f in ("docx", "txt", "html")}),
+    # A marker's fill in Multiply over a paragraph, and a highlight annotation whose
+    # appearance is an opaque fill, leave their text to be read; an opaque fill in the normal
+    # blend mode still hides what lies beneath it.
+    ("paragraphs under a highlighter's fill and a highlight annotation",
+     "BT /F1 12 Tf 72 700 Td (Marked words stay) Tj 0 -14 Td (under the marker) Tj ET "
+     "q /Mul gs 1 1 0 rg 60 670 300 50 re f Q "
+     "BT /F1 12 Tf 72 600 Td (Annotated words stay) Tj ET "
+     "BT /F1 12 Tf 72 500 Td (Coveredword) Tj ET 1 1 1 rg 60 480 300 50 re f",
+     "/ExtGState << /Mul << /BM /Multiply >> >>",
+     ("<< /Type /Annot /Subtype /Highlight /Rect [60 590 360 620] /AP << /N 8 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [60 590 360 620] /Length 29 >>\nstream\n"
+      "1 1 0 rg 60 590 300 30 re f\nendstream"),
+     {"docx": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "txt": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "html": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "page": "/Annots [7 0 R]"}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
