@@ -244,14 +244,23 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 bool strings = L->textObject != 0 && R->textObject != 0 &&
                                (L->textObject != R->textObject ||
                                 L->ShowTextIndex != R->ShowTextIndex);
-                bool twoWords = (!same || strings) && endsWithWordChar(L) &&
-                                startsWithWordChar(R) && L->text->length() > 1 &&
-                                R->text->length() > 1;
+                // The space goes after the text that R follows, which may have come after L.
+                JXDocxRunText* before = JXDocxCast<JXDocxRunText>(group->lastObject());
+                if (before == nullptr)
+                    before = L;
+                // A string stamped over another starts a word (the line noted it as after a
+                // blank), even a string of one letter.
+                bool twoWords = (!same || strings) && endsWithWordChar(before) &&
+                                startsWithWordChar(R) &&
+                                ((before->text->length() > 1 && R->text->length() > 1) ||
+                                 (strings && R->afterBlank));
                 if (twoWords) {
                     gathered.push(' ');
-                    L->outsideSpacing -= L->addBlankSpaceTextBehind();
-                    same = false;
+                    before->outsideSpacing -= before->addBlankSpaceTextBehind();
                 }
+                // Each string keeps its own letters: only runs of one string are merged.
+                if (twoWords || strings)
+                    same = false;
                 appendText(gathered, R);
                 if (same) {
                     auto* pair = JXArray::NewArrayWithObjects(L, R);

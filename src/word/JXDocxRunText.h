@@ -106,6 +106,8 @@ public:
     bool isOverprintedCopy(JXDocxRunText* other) { return copyKindOf(other) == 2; }
     // Both tests at once: 1 for a duplicate, 2 for an overprinted copy, else 0.
     int copyKindOf(JXDocxRunText* other);
+    // The same answers wherever other lies: its text and property alone.
+    int copyKindOfText(JXDocxRunText* other) { return copyKindAtPlace(other); }
     // White space only, and neither underlined nor struck through.
     bool isBankSpaceRunText();
     bool isSymbolFontName();

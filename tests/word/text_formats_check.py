@@ -10,8 +10,9 @@ code page as its characters, Korean words keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
 columns read from right to left, Arabic keeps its marks, its digits and its word order,
 accents and vowel signs drawn without an advance stay with their letters, a page number beside
-a footer stays apart from it, white text over a photo is read, and text under a highlight
-stays.
+a footer stays apart from it, white text over a photo is read, text under a highlight stays,
+a word drawn over its shadow or copy is read once and words stamped over each other stay
+whole.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -260,8 +261,8 @@ CORPUS_VERTICAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                "shared", "corpus", "vertical.pdf")
 
 # (what, content, resources, objects,
-#  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
-#                    "!<" + absent markup...)}[, further font entries])
+#  {format or "*": (expected text..., "!" + absent text..., "1:" + text there once,
+#                    "<" + expected markup..., "!<" + absent markup...)}[, further font entries])
 CASES = [
     ("invisible text beside visible text",
      "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
@@ -429,6 +430,24 @@ CASES = [
       "txt": ("Marked words stay", "Annotated words stay", "!Coveredword"),
       "html": ("Marked words stay", "Annotated words stay", "!Coveredword"),
       "page": "/Annots [7 0 R]"}),
+    # A heading drawn over its grey shadow, and a line drawn again on another layer a little
+    # beside itself in other pieces: each is read once, whole.
+    ("words drawn over their shadows and copies",
+     "0.5 g BT /F1 24 Tf 73.5 698.8 Td (YOUR One-Stop) Tj ET "
+     "0 0 1 rg BT /F1 24 Tf 72 700 Td (YOUR One-Stop) Tj ET 0 g "
+     "BT /F1 20 Tf 72 640 Td (PARTS ) Tj (SOLUTION) Tj ET "
+     "BT /F1 20 Tf 71.4 641 Td (PARTS SOLUTION) Tj ET", "", (),
+     {f: ("1:YOUR One-Stop", "1:PARTS SOLUTION") for f in ("docx", "txt", "html")}),
+    # Words stamped at one place keep their letters together.
+    ("words stamped over each other",
+     "BT /F1 14 Tf 72 600 Td (Original) Tj ET BT /F1 14 Tf 72 600 Td (Page) Tj ET "
+     "BT /F1 14 Tf 72 600 Td (page3) Tj ET", "", (),
+     {f: ("Original Page page3",) for f in ("txt", "html")}),
+    # So do words set letter by letter, one drawn over the other, in the order they start.
+    ("words set letter by letter over each other",
+     "BT /F1 14 Tf 72 550 Td [(D) -120 (R) -120 (A) -120 (F) -120 (T)] TJ ET 1 0 0 rg "
+     "BT /F1 14 Tf 74 550 Td [(B) -120 (O) -120 (O) -120 (K)] TJ ET 0 g", "", (),
+     {f: (("D", "R", "A", "F", "T", "B", "O", "K"),) for f in ("txt", "html")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
@@ -517,7 +536,10 @@ def check(program, work, pdf, expect, position):
             continue
         text = text_of(out, fmt)
         for c in checks:
-            if isinstance(c, tuple):
+            if isinstance(c, str) and c.startswith("1:"):
+                if text.count(c[2:]) != 1:
+                    problems.append("%s: %r is not there once: %r" % (fmt, c[2:], text[:300]))
+            elif isinstance(c, tuple):
                 at = [text.find(t) for t in c]
                 if -1 in at or at != sorted(at):
                     problems.append("%s: not in the order %r: %r" % (fmt, c, text[:300]))
