@@ -1084,14 +1084,19 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // the glyph, and counting them would close the gaps between words and table cells.
     // Without spacing the glyph ends where the pen goes next, worked out just above.
     float ownEndX = next.tx;
+    bool blank = text->byteLength == 1 && text->UTF8String()[0] == ' ';
     if (hScale != 0) {
         double spacing = currentState->getCharSpace();
-        if (text->byteLength == 1 && text->UTF8String()[0] == ' ')
+        if (blank)
             spacing += currentState->getWordSpace();
         float glyphOnly = advance.width - (float)(spacing * hScale);
         if (glyphOnly >= 0 && glyphOnly < advance.width)
             ownEndX = displayTransformAt(ts, pen, true, glyphOnly, advance.height).tx;
     }
+    // Letter spacing up to half an em spaces a word's letters out; more may part columns.
+    float tracking = blank ? 0 : next.tx - ownEndX;
+    if (!(tracking > 0 && tracking <= kJXDocxTrackingEmMax * emW))
+        tracking = 0;
 
     // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
     // run keeps it rather than a copy, taking the scanner's reference when it may.
@@ -1131,6 +1136,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
+    if (JX_UNLIKELY(tracking > 0 || untrackedString_ >= 0))
+        run->trackingWidth = settleTracking(tracking, box);
     // A new run's first drawing index is also its original one.
     int scanIndex = currentPage->nextPdfScanIndex++;
     run->pdfScanIndex = scanIndex;
@@ -1142,6 +1149,31 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->textBlockIndex = currentState->beginTextCount;
     run->textObject = currentState->textObject;
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
+}
+
+float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box) {
+    int64_t string =
+        (int64_t)(uint32_t)currentState->textObject << 32 | (uint32_t)currentState->showTextCount;
+    if (string == untrackedString_)
+        return 0;
+    JXArray* runs = currentPage->allRunTextArray;
+    auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
+    if (last == nullptr || last->trackingWidth <= 0 ||
+        last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
+        last->textObject != currentState->textObject ||
+        last->ShowTextIndex != currentState->showTextCount ||
+        !(box.xLeft - last->ctmInfo.xRight < last->trackingWidth / 2))
+        return tracking;
+    // Spacing that the next gap does not keep is no letter spacing: a producer that spaces a
+    // number's digits out and takes the spacing back inside its groups sets groups apart.
+    untrackedString_ = string;
+    for (long i = runs->count - 1; i >= 0; i--) {
+        auto* r = static_cast<JXDocxRunText*>(runs->slots[i]);
+        if (r->textObject != last->textObject || r->ShowTextIndex != last->ShowTextIndex)
+            break;
+        r->trackingWidth = 0;
+    }
+    return 0;
 }
 
 bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box) {
@@ -2011,6 +2043,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         return;
     fontCache_.xref = page->getPDFDoc() != nullptr ? page->getPDFDoc()->getXRef() : nullptr;
     noCharacterFound = true;
+    untrackedString_ = -1;
     discardOpenText();
     if (currentPage)
         currentPage->release();

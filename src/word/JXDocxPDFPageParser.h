@@ -35,6 +35,8 @@ constexpr float kJXDocxPageSideMax = 1583.0f;
 constexpr float kJXDocxPageSideMin = 7.0f;
 // Glyphs thinner than this (display em width, points) are not kept.
 constexpr float kJXDocxGlyphEmMin = 3.0f;
+// Character spacing up to this share of the em letter-spaces a word (see trackingWidth).
+constexpr float kJXDocxTrackingEmMax = 0.5f;
 // Opacity below which painted text is invisible.
 constexpr double kJXDocxVisibleOpacityMin = 0.01;
 // White text before anything else on the page: every byte of its colour above this.
@@ -175,6 +177,12 @@ private:
         float fontSize, ascent, descent, rotation;
     };
     PredictedBoxInputs mainTextBoxInputs_{};
+    // The string (text object, showing operator) whose letter spacing its own offsets took
+    // back; its glyphs keep none (see settleTracking).
+    int64_t untrackedString_ = -1;
+    // The letter spacing a glyph keeps: none when the string takes back the spacing of the
+    // glyph drawn just before it, which then loses it too, as do the string's glyphs before.
+    float settleTracking(float tracking, const JXPDFCTMInfo& box);
     bool nextCTMInfoPending_ = false;
     bool mainTextCTMInfoPending_ = false;
     void settleNextCTMInfo();

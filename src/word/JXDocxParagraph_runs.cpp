@@ -328,7 +328,11 @@ void JXDocxParagraph::convertToWriteRunArray() {
             bool spacing = false;
             // A gap a tab would take on a line of its own; in a paragraph of several lines
             // it is at least a space, also after a symbol (a bullet before its item).
-            bool wide = gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin;
+            // Letter spacing after the words' last letters (and after the blank between them)
+            // widens the gap of a letter-spaced line without making it a tab's.
+            float spaced = gap - L->trackingWidth * (R->afterBlank ? 2 : 1);
+            bool wide =
+                spaced >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && spaced >= kJXDocxGapTabMin;
             // The gap first: the text's characters are counted only for the few narrow gaps.
             if (letters <= 0 && gap < kJXDocxGapHalf * L->pdfSpaceWidth && L->text->length() == 1) {
                 spacing = true;

@@ -159,12 +159,14 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
         return count;
     JXDocxRunText* first = runs[0];
     float x = first->ctmInfo.xRight;
+    float tracking = first->trackingWidth;
     long n = 1;
     for (; n < count; n++) {
         JXDocxRunText* r = runs[n];
-        if (!JXDocxRunJoinsGroup(first, r, n, x))
+        if (!JXDocxRunJoinsGroup(first, r, n, x, tracking))
             break;
         x = r->ctmInfo.xRight;
+        tracking = r->trackingWidth;
     }
     return n;
 }

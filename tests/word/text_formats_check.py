@@ -11,8 +11,8 @@ notes survive in the spreadsheet, vertical punctuation reads as the marks it pre
 columns read from right to left, Arabic keeps its marks, its digits and its word order,
 accents and vowel signs drawn without an advance stay with their letters, a page number beside
 a footer stays apart from it, white text over a photo is read, text under a highlight stays,
-a word drawn over its shadow or copy is read once and words stamped over each other stay
-whole.
+a word drawn over its shadow or copy is read once, words stamped over each other stay
+whole, and letter-spaced words are read as words.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -448,6 +448,14 @@ CASES = [
      "BT /F1 14 Tf 72 550 Td [(D) -120 (R) -120 (A) -120 (F) -120 (T)] TJ ET 1 0 0 rg "
      "BT /F1 14 Tf 74 550 Td [(B) -120 (O) -120 (O) -120 (K)] TJ ET 0 g", "", (),
      {f: (("D", "R", "A", "F", "T", "B", "O", "K"),) for f in ("txt", "html")}),
+    # Letter-spaced headings (character spacing of 2 to 5 points) keep their words whole; a
+    # number whose digits are spaced out and taken back inside its groups keeps its groups.
+    ("letter-spaced headings",
+     "BT /F1 24 Tf 3 Tc 72 700 Td (ROBOTO TYPE) Tj ET BT /F1 18 Tf 5 Tc 72 660 Td "
+     "(Regular Italic) Tj ET BT /F1 14 Tf 2 Tc 72 620 Td (THE QUICK FOX) Tj ET "
+     "BT /F1 10 Tf 2 Tc 72 580 Td [(4) (5) 200 (5) 200 (9)] TJ 0 Tc ET", "", (),
+     {f: ("ROBOTO TYPE", "Regular Italic", "THE QUICK FOX", "4 559", "!R O", "!T H")
+      for f in ("docx", "txt", "html")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
