@@ -938,7 +938,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
     GlyphEmWidth em = glyphEmWidth(shape.em, t.tx, t.ty);
-    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) ||
+    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmVisibleMin) || !std::isfinite(em.width) ||
                     !em.heightFinite))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);

@@ -33,7 +33,10 @@ class XRef;
 // Pages larger than this are scaled down to it, smaller than the minimum scaled up (points).
 constexpr float kJXDocxPageSideMax = 1583.0f;
 constexpr float kJXDocxPageSideMin = 7.0f;
-// Glyphs thinner than this (display em width, points) are not kept.
+// Glyphs thinner than this (display em width, points) are not kept: below a point text is a
+// speck, not print to read. Drawing frames and stamps are set at 2 points and are read.
+constexpr float kJXDocxGlyphEmVisibleMin = 1.0f;
+// Runs are written at this size at least (points).
 constexpr float kJXDocxGlyphEmMin = 3.0f;
 // Character spacing up to this share of the em letter-spaces a word (see trackingWidth).
 constexpr float kJXDocxTrackingEmMax = 0.5f;

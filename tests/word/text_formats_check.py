@@ -12,7 +12,7 @@ columns read from right to left, Arabic keeps its marks, its digits and its word
 accents and vowel signs drawn without an advance stay with their letters, a page number beside
 a footer stays apart from it, white text over a photo is read, text under a highlight stays,
 a word drawn over its shadow or copy is read once, words stamped over each other stay
-whole, and letter-spaced words are read as words.
+whole, letter-spaced words are read as words, and a stamp in tiny type is read.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -456,6 +456,14 @@ CASES = [
      "BT /F1 10 Tf 2 Tc 72 580 Td [(4) (5) 200 (5) 200 (9)] TJ 0 Tc ET", "", (),
      {f: ("ROBOTO TYPE", "Regular Italic", "THE QUICK FOX", "4 559", "!R O", "!T H")
       for f in ("docx", "txt", "html")}),
+    # A drawing frame's stamp set at 2 to 2.8 points is read; a speck of text under a point is
+    # not.
+    ("a drawing frame's stamp in tiny type",
+     "BT /F1 10 Tf 72 700 Td (The frame below) Tj ET 0.4 w 72 560 400 60 re S "
+     "BT /F1 2.8 Tf 76 604 Td (Designed by) Tj ET BT /F1 2.2 Tf 276 604 Td (Checked by) Tj ET "
+     "BT /F1 2.0 Tf 76 574 Td (Sheet 1 of 3) Tj ET BT /F1 0.5 Tf 276 574 Td (Speckword) Tj ET",
+     "", (),
+     {f: ("Designed by", "Checked by", "Sheet 1 of 3", "!Speckword") for f in ("docx", "txt")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
