@@ -244,6 +244,7 @@ inline bool JXDocxIsSideRunText(const JXDocxRunText* run) {
 int JXDocxTextDirection(const char* utf8);
 
 // True when the text has characters of a script written without spaces between words
-// (Chinese and Japanese ideographs, kana, full-width forms). Korean, Latin, Greek, Cyrillic,
-// Arabic and Hebrew part their words with spaces.
+// (Chinese and Japanese ideographs, kana, full-width punctuation and forms). Korean, Latin
+// (full-width letters and digits too), Greek, Cyrillic, Arabic and Hebrew part their words
+// with spaces.
 bool JXDocxTextHasUnspacedScript(const char* utf8);

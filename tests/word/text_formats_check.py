@@ -12,7 +12,8 @@ columns read from right to left, Arabic keeps its marks, its digits and its word
 accents and vowel signs drawn without an advance stay with their letters, a page number beside
 a footer stays apart from it, white text over a photo is read, text under a highlight stays,
 a word drawn over its shadow or copy is read once, words stamped over each other stay
-whole, letter-spaced words are read as words, and a stamp in tiny type is read.
+whole, letter-spaced words are read as words, a stamp in tiny type is read, and full-width
+Latin lines keep their word gaps.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -73,7 +74,8 @@ F3_CODES = [
 
 def make_pdf(content, resources="", objects=(), fonts="", page=""):
     """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes of
-    F2_CODES, ASCII letters and Arabic-Indic digits (codes 30-39), F3 a vertical Type0 font
+    F2_CODES, ASCII letters, Arabic-Indic digits (codes 30-39) and full-width small letters
+    (codes 141-15A), F3 a vertical Type0 font
     with the codes of F3_CODES; the further font and resource entries and objects numbered
     from 7, and further entries of the page dictionary."""
     n = 7 + len(objects)
@@ -92,8 +94,9 @@ def make_pdf(content, resources="", objects=(), fonts="", page=""):
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Gulim /CIDSystemInfo "
                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
                 "/W [6 7 0 38 [0] 48 57 500 65 122 500] >>")
-    objs.append(stream(to_unicode(F2_CODES, "2 beginbfrange <0041> <007A> <0041>\n"
-                                            "<0030> <0039> <0660> endbfrange\n")))
+    objs.append(stream(to_unicode(F2_CODES, "3 beginbfrange <0041> <007A> <0041>\n"
+                                            "<0030> <0039> <0660>\n"
+                                            "<0141> <015A> <FF41> endbfrange\n")))
     objs.append("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V "
                 "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (n + 3, n + 4))
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo "
@@ -464,6 +467,12 @@ CASES = [
      "BT /F1 2.0 Tf 76 574 Td (Sheet 1 of 3) Tj ET BT /F1 0.5 Tf 276 574 Td (Speckword) Tj ET",
      "", (),
      {f: ("Designed by", "Checked by", "Sheet 1 of 3", "!Speckword") for f in ("docx", "txt")}),
+    # Latin words set in full-width letters part their words at line ends as Latin does.
+    ("full-width Latin lines",
+     "BT /F2 14 Tf 72 700 Td <0145015801540152014101430154> Tj ET "
+     "BT /F2 14 Tf 72 680 Td <0141014E0144> Tj ET", "", (),
+     {f: ("\uff45\uff58\uff54\uff52\uff41\uff43\uff54 \uff41\uff4e\uff44",)
+      for f in ("docx", "txt")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
