@@ -829,8 +829,7 @@ void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize e
     fillRPropertyFields(rPr, em.width, shear);
 }
 
-inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth,
-                                                     float shear) {
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth, float shear) {
     float sz = std::max(emWidth, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
@@ -1158,6 +1157,16 @@ float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& bo
         return 0;
     JXArray* runs = currentPage->allRunTextArray;
     auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
+    // Spacing that only this glyph's string adds, set right after a glyph of the line that
+    // it touches, makes a gap of its own (a producer spacing words out with it), not a
+    // letter-spaced word, whose letters are all set apart alike.
+    if (tracking > 0 && last != nullptr &&
+        last->pdfScanIndex == currentPage->nextPdfScanIndex - 1 &&
+        std::fabs(box.yBase - last->ctmInfo.yBase) < tracking && box.xLeft >= last->ctmInfo.xLeft &&
+        box.xLeft - last->ctmInfo.xRight < tracking / 2 &&
+        (last->textObject != currentState->textObject ||
+         last->ShowTextIndex != currentState->showTextCount))
+        return 0;
     if (last == nullptr || last->trackingWidth <= 0 ||
         last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
         last->textObject != currentState->textObject ||
