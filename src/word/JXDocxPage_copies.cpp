@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,30 +26,21 @@ constexpr float kShadowDriftShare = 0.02f;
 constexpr float kShadowDriftPoints = 0.1f;
 
 bool isBlankRun(JXDocxRunText* r) {
-    const JXString* t = r->text;
-    if (t == nullptr || t->buffer == nullptr || t->byteLength == 0)
-        return true;
-    // Most glyphs are told from a blank by their first byte.
-    char c = t->buffer[0];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')
-        return false;
-    return r->isBankSpaceRunText();
-}
-
-// The glyph's first bytes of text and its size in quarter points: equal for a glyph and its
-// copies, and for few other glyphs.
-uint64_t glyphKey(JXDocxRunText* r) {
-    uint64_t key = 0;
-    const JXString* t = r->text;
-    memcpy(&key, t->buffer, std::min<size_t>(4, (size_t)t->byteLength));
-    return key << 16 ^ (uint64_t)((long)std::lround(r->rProperty.sz * 4) & 0xFFFF);
+    // A glyph's run knows whether its text starts with a blank: most are told so without
+    // reading the text.
+    return r->startsWithBlank ? r->isBankSpaceRunText()
+                              : r->text == nullptr || r->text->byteLength == 0;
 }
 
 } // namespace
 
-std::vector<long> JXDocxDrawnWords(JXObject* const* runs, long n) {
-    std::vector<long> word((size_t)std::max(0L, n));
-    long current = -1;
+namespace {
+
+// Calls visit(first, count, apart) for each word of the n runs in turn (see JXDocxDrawnWords);
+// apart tells a blank or turned glyph, which is a word of its own.
+template <class Visit> void forEachDrawnWord(JXObject* const* runs, long n, Visit visit) {
+    long first = 0;
+    bool firstApart = false;
     JXDocxRunText* last = nullptr;
     for (long i = 0; i < n; i++) {
         auto* r = static_cast<JXDocxRunText*>(runs[i]);
@@ -60,15 +50,33 @@ std::vector<long> JXDocxDrawnWords(JXObject* const* runs, long n) {
             const JXPDFCTMInfo& a = last->ctmInfo;
             const JXPDFCTMInfo& b = r->ctmInfo;
             float em = std::max(a.fontSize.height, b.fontSize.height);
-            joins = r->textObject != 0 && r->textObject == last->textObject && r->ShowTextIndex == last->ShowTextIndex &&
+            joins = r->textObject != 0 && r->textObject == last->textObject &&
+                    r->ShowTextIndex == last->ShowTextIndex &&
                     std::fabs(b.yBase - a.yBase) <= kWordBaseShare * em && b.xLeft >= a.xLeft &&
                     b.xLeft - a.xRight <= kWordGapShare * em;
         }
+        if (!joins && i > 0) {
+            visit(first, i - first, firstApart);
+            first = i;
+        }
         if (!joins)
-            current++;
-        word[(size_t)i] = current;
+            firstApart = apart;
         last = apart ? nullptr : r;
     }
+    if (n > 0)
+        visit(first, n - first, firstApart);
+}
+
+} // namespace
+
+std::vector<long> JXDocxDrawnWords(JXObject* const* runs, long n) {
+    std::vector<long> word((size_t)std::max(0L, n));
+    long current = 0;
+    forEachDrawnWord(runs, n, [&](long first, long count, bool) {
+        for (long k = first; k < first + count; k++)
+            word[(size_t)k] = current;
+        current++;
+    });
     return word;
 }
 
@@ -78,26 +86,36 @@ void JXDocxPage::removeShadowCopies() {
     if (n < 2)
         return;
     auto run = [&](long i) { return static_cast<JXDocxRunText*>(slots[i]); };
-    std::vector<long> wordOf = JXDocxDrawnWords(slots, n);
-    // Every glyph that may begin a copy's match, sorted by its text and size, then by its
-    // baseline: the glyphs a word's first glyph may lie on are found by a search.
+    // The words as drawn, by their first glyph's baseline, then its left edge: a word and its
+    // copies come within reach of each other, and only words near each other are compared.
+    // A copy is matched from the start of a word of the first drawing, whose glyphs it follows
+    // in drawing order however they were split into strings. Most pages draw their words in
+    // this order already.
     struct Entry {
-        uint64_t key;
-        float y;
-        long at;
+        float y, x;
+        int32_t at, count;
     };
-    std::vector<Entry> entries;
-    entries.reserve((size_t)n);
-    for (long i = 0; i < n; i++) {
-        JXDocxRunText* r = run(i);
-        if (!JXDocxIsSideRunText(r) && !isBlankRun(r))
-            entries.push_back(Entry{glyphKey(r), r->ctmInfo.yBase, i});
-    }
+    // Kept from page to page: most pages' words fit what an earlier page reserved.
+    thread_local std::vector<Entry> entries;
+    entries.clear();
+    bool ordered = true;
+    forEachDrawnWord(slots, n, [&](long first, long count, bool apart) {
+        if (apart)
+            return;
+        const JXPDFCTMInfo& g = run(first)->ctmInfo;
+        Entry e{g.yBase, g.xLeft, (int32_t)first, (int32_t)count};
+        if (!entries.empty()) {
+            const Entry& l = entries.back();
+            ordered = ordered && (l.y < e.y || (l.y == e.y && l.x <= e.x));
+        }
+        entries.push_back(e);
+    });
     auto before = [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.y != b.y ? a.y < b.y : a.at < b.at;
+        return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : a.at < b.at;
     };
-    std::sort(entries.begin(), entries.end(), before);
-    std::vector<char> copy((size_t)n, 0);
+    if (!ordered)
+        std::sort(entries.begin(), entries.end(), before);
+    std::vector<char> copy;
     // Whether the word of count glyphs from later repeats the glyphs drawn from earlier on, a
     // little beside them and each moved alike.
     auto repeats = [&](long earlier, long later, long count) {
@@ -114,7 +132,7 @@ void JXDocxPage::removeShadowCopies() {
             JXDocxRunText* b = run(later + k);
             float narrow = std::min(a->ctmInfo.xRight - a->ctmInfo.xLeft,
                                     b->ctmInfo.xRight - b->ctmInfo.xLeft);
-            if (copy[(size_t)(earlier + k)] || JXDocxIsSideRunText(a) ||
+            if ((!copy.empty() && copy[(size_t)(earlier + k)]) || JXDocxIsSideRunText(a) ||
                 !(std::fabs(dx) < kShadowNarrowShare * narrow) ||
                 !(std::fabs(b->ctmInfo.xLeft - a->ctmInfo.xLeft - dx) <= drift) ||
                 !(std::fabs(b->ctmInfo.yBase - a->ctmInfo.yBase - dy) <= drift) ||
@@ -123,36 +141,30 @@ void JXDocxPage::removeShadowCopies() {
         }
         return true;
     };
-    bool any = false;
-    for (long first = 0; first < n;) {
-        if ((first & 1023) == 0 && isStopped())
+    for (size_t e = 0; e < entries.size(); e++) {
+        if ((e & 1023) == 0 && isStopped())
             return;
-        long count = 1;
-        while (first + count < n && wordOf[(size_t)(first + count)] == wordOf[(size_t)first])
-            count++;
-        JXDocxRunText* r = run(first);
-        if (!JXDocxIsSideRunText(r) && !isBlankRun(r)) {
-            float reach = kShadowReachShare * r->ctmInfo.fontSize.height;
-            uint64_t key = glyphKey(r);
-            auto at = std::lower_bound(entries.begin(), entries.end(),
-                                       Entry{key, r->ctmInfo.yBase - reach, -1}, before);
-            for (; at != entries.end() && at->key == key && at->y <= r->ctmInfo.yBase + reach;
-                 ++at) {
-                long earlier = at->at;
-                if (earlier + count > first || !repeats(earlier, first, count))
-                    continue;
-                // The copy drawn later goes; the first drawing takes the colour on top.
-                for (long k = 0; k < count; k++) {
-                    copy[(size_t)(first + k)] = 1;
-                    run(earlier + k)->rProperty.color = run(first + k)->rProperty.color;
-                }
-                any = true;
-                break;
+        const Entry& a = entries[e];
+        float reach = kShadowReachShare * run(a.at)->ctmInfo.fontSize.height;
+        for (size_t f = e + 1; f < entries.size() && entries[f].y - a.y <= reach; f++) {
+            const Entry& b = entries[f];
+            if (!(std::fabs(b.x - a.x) <= reach))
+                continue;
+            const Entry& earlier = a.at < b.at ? a : b;
+            const Entry& later = a.at < b.at ? b : a;
+            if ((!copy.empty() && copy[(size_t)later.at]) || earlier.at + later.count > later.at ||
+                !repeats(earlier.at, later.at, later.count))
+                continue;
+            if (copy.empty())
+                copy.assign((size_t)n, 0);
+            // The copy drawn later goes; the first drawing takes the colour on top.
+            for (long k = 0; k < later.count; k++) {
+                copy[(size_t)(later.at + k)] = 1;
+                run(earlier.at + k)->rProperty.color = run(later.at + k)->rProperty.color;
             }
         }
-        first += count;
     }
-    if (!any)
+    if (copy.empty())
         return;
     auto* kept = new JXArray((int)n);
     for (long i = 0; i < n; i++)
