@@ -1088,8 +1088,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         double spacing = currentState->getCharSpace();
         if (blank)
             spacing += currentState->getWordSpace();
+        // Negative spacing draws the next glyph over this one's end, or moves the pen back
+        // past its start (text set from the right with spacing): the glyph keeps its width.
         float glyphOnly = advance.width - (float)(spacing * hScale);
-        if (glyphOnly >= 0 && glyphOnly < advance.width)
+        if (glyphOnly >= 0 && glyphOnly != advance.width)
             ownEndX = displayTransformAt(ts, pen, true, glyphOnly, advance.height).tx;
     }
     // Letter spacing up to half an em spaces a word's letters out; more may part columns.

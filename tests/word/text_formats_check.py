@@ -12,8 +12,8 @@ columns read from right to left, Arabic keeps its marks, its digits and its word
 accents and vowel signs drawn without an advance stay with their letters, a page number beside
 a footer stays apart from it, white text over a photo is read, text under a highlight stays,
 a word drawn over its shadow or copy is read once, words stamped over each other stay
-whole, letter-spaced words are read as words, a stamp in tiny type is read, and full-width
-Latin lines keep their word gaps.
+whole, letter-spaced words are read as words, a stamp in tiny type is read, full-width Latin
+lines keep their word gaps, and an Arabic word set by negative spacing stays one word.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -473,6 +473,11 @@ CASES = [
      "BT /F2 14 Tf 72 680 Td <0141014E0144> Tj ET", "", (),
      {f: ("\uff45\uff58\uff54\uff52\uff41\uff43\uff54 \uff41\uff4e\uff44",)
       for f in ("docx", "txt")}),
+    # An Arabic word set from the right in its reading order by a negative character spacing
+    # that moves the pen back past each letter: one word, not letters apart.
+    ("an Arabic word set from the right by negative spacing",
+     "BT /F2 14 Tf -28 Tc 300 700 Td <00200021002200230024> Tj 0 Tc ET", "", (),
+     {f: ("\u0645\u0631\u062d\u0628\u0627",) for f in ("docx", "txt", "html")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
