@@ -249,11 +249,15 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 if (before == nullptr)
                     before = L;
                 // A string stamped over another starts a word (the line noted it as after a
-                // blank), even a string of one letter.
+                // blank), even a string of one letter, as does one set on another baseline
+                // that a tall glyph beside both drew into the line.
+                float em = std::max(before->ctmInfo.fontSize.height, R->ctmInfo.fontSize.height);
+                bool stacked = std::fabs(R->ctmInfo.yBase - before->ctmInfo.yBase) >
+                               kJXDocxGapStackedEmShare * em;
                 bool twoWords = (!same || strings) && endsWithWordChar(before) &&
                                 startsWithWordChar(R) &&
                                 ((before->text->length() > 1 && R->text->length() > 1) ||
-                                 (strings && R->afterBlank));
+                                 (strings && (R->afterBlank || stacked)));
                 if (twoWords) {
                     gathered.push(' ');
                     before->outsideSpacing -= before->addBlankSpaceTextBehind();

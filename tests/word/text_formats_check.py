@@ -13,7 +13,8 @@ accents and vowel signs drawn without an advance stay with their letters, a page
 a footer stays apart from it, white text over a photo is read, text under a highlight stays,
 a word drawn over its shadow or copy is read once, words stamped over each other stay
 whole, letter-spaced words are read as words, a stamp in tiny type is read, full-width Latin
-lines keep their word gaps, and an Arabic word set by negative spacing stays one word.
+lines keep their word gaps, an Arabic word set by negative spacing stays one word, and a note's
+kerned letters stay one word in plain text.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -478,6 +479,17 @@ CASES = [
     ("an Arabic word set from the right by negative spacing",
      "BT /F2 14 Tf -28 Tc 300 700 Td <00200021002200230024> Tj 0 Tc ET", "", (),
      {f: ("\u0645\u0631\u062d\u0628\u0627",) for f in ("docx", "txt", "html")}),
+    # A note's text, laid out in its own box, reads in plain text as in Word: letters kerned
+    # apart stay one word.
+    ("a note whose letters are kerned apart",
+     "BT /F1 12 Tf 72 700 Td (Body text) Tj ET", "", (
+         "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 540] /DA (/F1 12 Tf) "
+         "/AP << /N 8 0 R >> >>",
+         "<< /Type /XObject /Subtype /Form /BBox [100 500 300 540] /Resources << /Font << "
+         "/F1 5 0 R >> >> /Length 72 >>\nstream\n"
+         "BT /F1 12 Tf 110 515 Td [(N) -100 (o) -100 (t) -100 (e) -100 (d)] TJ ET\n"
+         "\nendstream"),
+     {f: ("Body text", "Noted") for f in ("txt", "html")} | {"page": "/Annots [7 0 R]"}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
