@@ -272,6 +272,16 @@ void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
         *x += dx;
 }
 
+bool isBlankGlyph(JXDocxRunText* r) {
+    const char* t = r->text != nullptr ? r->text->UTF8String() : "";
+    if (*t == '\0')
+        return false;
+    for (; *t != '\0'; t++)
+        if (*t != ' ')
+            return false;
+    return true;
+}
+
 // Mirrors the right-to-left stretches of the line of `runs` from `begin` to `end`, whose glyphs
 // have the `directions` JXDocxTextDirection gives them.
 void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<int>& directions) {
@@ -323,6 +333,9 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         long last = i;
         while (last + 1 < end && resolved[(size_t)(last + 1 - begin)] > 0)
             last++;
+        // Blanks at an end of the stretch move to its other end: the glyphs they parted from
+        // the text beside the stretch are then still set apart from it, as after a blank.
+        bool blankFirst = isBlankGlyph(runAt(i)), blankLast = isBlankGlyph(runAt(last));
         float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
         for (long k = i + 1; k <= last; k++) {
             left = std::min(left, runAt(k)->ctmInfo.xLeft);
@@ -346,6 +359,10 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
             std::swap(ra->textScanIndex, rz->textScanIndex);
             std::swap(runs->slots[a], runs->slots[z]);
         }
+        if (blankFirst && !isBlankGlyph(runAt(i)))
+            runAt(i)->afterBlank = true;
+        if (blankLast && last + 1 < end)
+            runAt(last + 1)->afterBlank = true;
         i = last + 1;
     }
 }

@@ -13,8 +13,9 @@ accents and vowel signs drawn without an advance stay with their letters, a page
 a footer stays apart from it, white text over a photo is read, text under a highlight stays,
 a word drawn over its shadow or copy is read once, words stamped over each other stay
 whole, letter-spaced words are read as words, a stamp in tiny type is read, full-width Latin
-lines keep their word gaps, an Arabic word set by negative spacing stays one word, and a note's
-kerned letters stay one word in plain text.
+lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
+beside a Hebrew word keeps the blanks between them, and a note's kerned letters stay one word
+in plain text.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -479,6 +480,17 @@ CASES = [
     ("an Arabic word set from the right by negative spacing",
      "BT /F2 14 Tf -28 Tc 300 700 Td <00200021002200230024> Tj 0 Tc ET", "", (),
      {f: ("\u0645\u0631\u062d\u0628\u0627",) for f in ("docx", "txt", "html")}),
+    # Hebrew words, numbers and colons drawn in one string as the eye sees them: the blanks
+    # that mirroring moves to a word's far end still part it from the number beside it.
+    ("numbers and Hebrew words parted by blanks",
+     "BT /F4 14 Tf 72 700 Td (11:\\344\\343\\342\\341   00:\\342\\341\\340   "
+     "01001    : \\344\\343\\342\\341\\340) Tj ET", "", (
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+         "/ToUnicode 8 0 R >>",
+         stream(to_unicode([("E0", "05D0"), ("E1", "05D1"), ("E2", "05D2"), ("E3", "05D3"),
+                            ("E4", "05D4")]).replace("<0000> <FFFF>", "<00> <FF>"))),
+     {f: ("01001", "!01001\u05d0", "!\u05d001001", "!01001\u05d4", "!\u05d401001")
+      for f in ("docx", "txt", "html")}, "/F4 7 0 R"),
     # A note's text, laid out in its own box, reads in plain text as in Word: letters kerned
     # apart stay one word.
     ("a note whose letters are kerned apart",
