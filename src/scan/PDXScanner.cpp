@@ -131,6 +131,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
         return -1;
     pageIndex_ = pageIndex;
     skipImages_ = skipImages;
+    skippedPicture_ = false;
     visibleGlyphs_ = invisibleGlyphs_ = 0;
     invisibleOrigins_.clear();
     pendingMark_.clear();
@@ -515,10 +516,11 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         PDXReplaceAndCleanControlChars_UTF8(buffer);
         if (!buffer[0])
             return 0;
-        if (still) {
-            holdMark(state, buffer);
+        // A mark that does not move the pen is drawn over the letter before it, as accents,
+        // tone marks and Indic vowel signs often are: it goes on with that letter. Right-to-left
+        // marks wait for their letter instead, and other glyphs that do not move are dropped.
+        if (still && (holdMark(state, buffer) || !JXTextIsCombiningMarks(buffer)))
             return 0;
-        }
         length = -1;
         for (const char* c = buffer; *c && blank; ++c)
             blank = *c == ' ';
@@ -552,17 +554,17 @@ bool PDXScanner::hasRightToLeftLetter(const char* text) {
     return false;
 }
 
-void PDXScanner::holdMark(GfxState* state, const char* text) {
+bool PDXScanner::holdMark(GfxState* state, const char* text) {
     // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
-    // letter that carries it, without an advance of its own; other glyphs that do not move
-    // the pen are dropped.
+    // letter that carries it, without an advance of its own.
     const char* p = text;
     while (*p != '\0')
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
-            return;
+            return false;
     pendingMark_ = text;
     pendingMarkPen_ = glyphOrigin(state);
     pendingMarkTextObject_ = state->beginTextCount;
+    return true;
 }
 
 bool PDXScanner::marksGlyphAt(GfxState* state) {
@@ -686,7 +688,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         throughTextClip(state, ClipPaint::other,
                         !paintIsTransparent(state, stroke, fill) && hasSubpath(state)))
         return 0;
-    if (skipImages_ || paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
+    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state) || skipsPicture())
         return 0;
     JXPath* path = currentPath(state);
     delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);
@@ -701,7 +703,7 @@ int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* sha
     if (state->textClip != 0 &&
         throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))
         return 0;
-    if (skipImages_ || isTransparent(state->getFillOpacity()))
+    if (isTransparent(state->getFillOpacity()) || skipsPicture())
         return 0;
     delegate_->PDXScannerDelegate_didScanShadingFill(this, state, shading);
     return 0;
@@ -806,7 +808,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
         return 0;
@@ -826,7 +828,7 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "m", [&](JXString* folder) {
@@ -846,7 +848,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "s", [&](JXString* folder) {
@@ -863,7 +865,7 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     if (imageThroughTextClip(state, true))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     GfxColorSpace* fillSpace = state->getFillColorSpace();
@@ -893,7 +895,7 @@ int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, S
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
         return 0;

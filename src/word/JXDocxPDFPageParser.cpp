@@ -130,6 +130,13 @@ int colorByte(GfxColorComp c) {
     return ((c * 255 + 0x8000) >> 16) & 0xFF;
 }
 
+// Every blend mode but Normal keeps what lies beneath visible in the result, dark text as dark
+// or as a contrast, except Luminosity, which takes the painted lightness alone.
+bool blendsWithBackdrop(GfxState* state) {
+    GfxBlendMode mode = state->getBlendMode();
+    return mode != gfxBlendNormal && mode != gfxBlendLuminosity;
+}
+
 JXColor* colorFromRGB(const GfxRGB& rgb) {
     return new JXColor(colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), 255);
 }
@@ -265,6 +272,16 @@ void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
         *x += dx;
 }
 
+bool isBlankGlyph(JXDocxRunText* r) {
+    const char* t = r->text != nullptr ? r->text->UTF8String() : "";
+    if (*t == '\0')
+        return false;
+    for (; *t != '\0'; t++)
+        if (*t != ' ')
+            return false;
+    return true;
+}
+
 // Mirrors the right-to-left stretches of the line of `runs` from `begin` to `end`, whose glyphs
 // have the `directions` JXDocxTextDirection gives them.
 void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<int>& directions) {
@@ -316,6 +333,9 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         long last = i;
         while (last + 1 < end && resolved[(size_t)(last + 1 - begin)] > 0)
             last++;
+        // Blanks at an end of the stretch move to its other end: the glyphs they parted from
+        // the text beside the stretch are then still set apart from it, as after a blank.
+        bool blankFirst = isBlankGlyph(runAt(i)), blankLast = isBlankGlyph(runAt(last));
         float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
         for (long k = i + 1; k <= last; k++) {
             left = std::min(left, runAt(k)->ctmInfo.xLeft);
@@ -339,6 +359,10 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
             std::swap(ra->textScanIndex, rz->textScanIndex);
             std::swap(runs->slots[a], runs->slots[z]);
         }
+        if (blankFirst && !isBlankGlyph(runAt(i)))
+            runAt(i)->afterBlank = true;
+        if (blankLast && last + 1 < end)
+            runAt(last + 1)->afterBlank = true;
         i = last + 1;
     }
 }
@@ -822,8 +846,7 @@ void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize e
     fillRPropertyFields(rPr, em.width, shear);
 }
 
-inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth,
-                                                     float shear) {
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth, float shear) {
     float sz = std::max(emWidth, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
@@ -905,9 +928,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Answered once per glyph: its run takes the colour too.
     const FillColorMemo& color = fillColorAnswers();
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
-    // colour is never seen.
+    // colour is never seen. Plain text is given no pictures, but white text after one may lie
+    // on it.
     if (JX_UNLIKELY(!layerGlyph && color.white &&
-                    currentPage->textRunCount() == currentPage->nextPdfScanIndex))
+                    currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
+                    !(scanner != nullptr && scanner->skippedPicture())))
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -929,7 +954,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
     GlyphEmWidth em = glyphEmWidth(shape.em, t.tx, t.ty);
-    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) ||
+    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmVisibleMin) || !std::isfinite(em.width) ||
                     !em.heightFinite))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
@@ -1026,6 +1051,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     // Only upright text goes on from here.
     noCharacterFound = false;
+    // A mark that does not move the pen is read with the letter drawn before it: placed by its
+    // own box it may sort after the next letter, or sit off the baseline in a line of its own.
+    if (JX_UNLIKELY(advance.width == 0 && advance.height == 0) && joinMarksToLastRun(text, box))
+        return;
 
     GfxFont* font = g.font;
     float fontSize = g.fontSize;
@@ -1071,14 +1100,21 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // the glyph, and counting them would close the gaps between words and table cells.
     // Without spacing the glyph ends where the pen goes next, worked out just above.
     float ownEndX = next.tx;
+    bool blank = text->byteLength == 1 && text->UTF8String()[0] == ' ';
     if (hScale != 0) {
         double spacing = currentState->getCharSpace();
-        if (text->byteLength == 1 && text->UTF8String()[0] == ' ')
+        if (blank)
             spacing += currentState->getWordSpace();
+        // Negative spacing draws the next glyph over this one's end, or moves the pen back
+        // past its start (text set from the right with spacing): the glyph keeps its width.
         float glyphOnly = advance.width - (float)(spacing * hScale);
-        if (glyphOnly >= 0 && glyphOnly < advance.width)
+        if (glyphOnly >= 0 && glyphOnly != advance.width)
             ownEndX = displayTransformAt(ts, pen, true, glyphOnly, advance.height).tx;
     }
+    // Letter spacing up to half an em spaces a word's letters out; more may part columns.
+    float tracking = blank ? 0 : next.tx - ownEndX;
+    if (!(tracking > 0 && tracking <= kJXDocxTrackingEmMax * emW))
+        tracking = 0;
 
     // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
     // run keeps it rather than a copy, taking the scanner's reference when it may.
@@ -1118,6 +1154,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
+    if (JX_UNLIKELY(tracking > 0 || untrackedString_ >= 0))
+        run->trackingWidth = settleTracking(tracking, box);
     // A new run's first drawing index is also its original one.
     int scanIndex = currentPage->nextPdfScanIndex++;
     run->pdfScanIndex = scanIndex;
@@ -1129,6 +1167,60 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->textBlockIndex = currentState->beginTextCount;
     run->textObject = currentState->textObject;
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
+}
+
+float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box) {
+    int64_t string =
+        (int64_t)(uint32_t)currentState->textObject << 32 | (uint32_t)currentState->showTextCount;
+    if (string == untrackedString_)
+        return 0;
+    JXArray* runs = currentPage->allRunTextArray;
+    auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
+    // Spacing that only this glyph's string adds, set right after a glyph of the line that
+    // it touches, makes a gap of its own (a producer spacing words out with it), not a
+    // letter-spaced word, whose letters are all set apart alike.
+    if (tracking > 0 && last != nullptr &&
+        last->pdfScanIndex == currentPage->nextPdfScanIndex - 1 &&
+        std::fabs(box.yBase - last->ctmInfo.yBase) < tracking && box.xLeft >= last->ctmInfo.xLeft &&
+        box.xLeft - last->ctmInfo.xRight < tracking / 2 &&
+        (last->textObject != currentState->textObject ||
+         last->ShowTextIndex != currentState->showTextCount))
+        return 0;
+    if (last == nullptr || last->trackingWidth <= 0 ||
+        last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
+        last->textObject != currentState->textObject ||
+        last->ShowTextIndex != currentState->showTextCount ||
+        !(box.xLeft - last->ctmInfo.xRight < last->trackingWidth / 2))
+        return tracking;
+    // Spacing that the next gap does not keep is no letter spacing: a producer that spaces a
+    // number's digits out and takes the spacing back inside its groups sets groups apart.
+    untrackedString_ = string;
+    for (long i = runs->count - 1; i >= 0; i--) {
+        auto* r = static_cast<JXDocxRunText*>(runs->slots[i]);
+        if (r->textObject != last->textObject || r->ShowTextIndex != last->ShowTextIndex)
+            break;
+        r->trackingWidth = 0;
+    }
+    return 0;
+}
+
+bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box) {
+    JXArray* runs = currentPage->allRunTextArray;
+    if (runs->count == 0 || !JXTextIsCombiningMarks(text->UTF8String()))
+        return false;
+    auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
+    // Nothing drawn between them, and the mark over the letter or just beside it.
+    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1)
+        return false;
+    const JXPDFCTMInfo& letter = last->ctmInfo;
+    float em = std::max(letter.fontSize.height, box.fontSize.height);
+    if (!(std::fabs(box.yBase - letter.yBase) <= em / 2 && box.xLeft >= letter.xLeft - em / 2 &&
+          box.xLeft <= letter.xRight + em / 2))
+        return false;
+    auto* joined = new JXString(last->text, text);
+    last->setRunText(joined);
+    joined->release();
+    return true;
 }
 
 bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t) {
@@ -1653,6 +1745,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     white->release();
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -1702,7 +1795,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent())
+        !info->isTransparent() && !info->blendsWithBackdrop)
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
@@ -1863,6 +1956,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     info->isSoftMask = state->inSoftMask != 0;
     info->corners[0] = at.p00;
     info->corners[1] = at.p10;
@@ -1892,8 +1986,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     std::string suffix = lowerSuffix(file);
     bool upright = std::fabs(at.degrees) < kJXDocxCoverRotationMax ||
                    std::fabs(at.degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && at.width > kJXDocxCoverSideMin &&
-        at.height > kJXDocxCoverSideMin && upright &&
+    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop &&
+        at.width > kJXDocxCoverSideMin && at.height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
     currentPage->allRunImageArray->addObject(run);
@@ -1914,6 +2008,7 @@ void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, co
         name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
     info->fileName = fileName->retain();
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->displayX = display.origin.x;
@@ -2047,6 +2142,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         return;
     fontCache_.xref = page->getPDFDoc() != nullptr ? page->getPDFDoc()->getXRef() : nullptr;
     noCharacterFound = true;
+    untrackedString_ = -1;
     discardOpenText();
     if (currentPage)
         currentPage->release();

@@ -20,6 +20,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxDrawnWords.h"
 #include "word/internal/JXDocxFontAnswers.h"
 #include "word/internal/JXDocxPageOptions.h"
 #include "word/internal/JXDocxStretchSort.h"
@@ -185,6 +186,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::convertPathsForUnderLineIfNeed, false},
                                    {&JXDocxPage::convertPathsForHighLightIfNeed, false},
                                    {&JXDocxPage::removeDuplicateRunTexts, false},
+                                   {&JXDocxPage::removeShadowCopies, false},
                                    {&JXDocxPage::convertPath2TableIfNeed, false},
                                    {&JXDocxPage::convertAnnotation2TextBox, false},
                                    {&JXDocxPage::convertTextInShape2TextBox, false},
@@ -316,43 +318,39 @@ void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
 }
 
 void JXDocxPage::keepWholeStringCopies(std::vector<Match>& matches) {
-    // A string drawn again over another is a copy only as a whole: each glyph of it, blanks
-    // aside, lies on a glyph of the same text or under one (a string may draw each glyph
-    // twice itself, for a bold effect). A word drawn over another word ("page3" over "Page")
-    // meets some glyphs of it at their places, and both stay.
+    // A word drawn again over another is a copy only as a whole: each glyph of it, blanks
+    // aside, lies on a glyph of the same text (a word may draw each glyph twice itself, for a
+    // bold effect). A word drawn over another word ("page3" over "Page") meets some glyphs of
+    // it at their places, and both stay; so does a copy moved so far that only its wider
+    // glyphs lie on the first, which the shadows' rule weighs as a whole.
     if (matches.empty())
         return;
     JXObject* const* slots = allRunTextArray->slots;
     long n = allRunTextArray->count;
-    auto stringOf = [&](long i) {
-        auto* r = static_cast<JXDocxRunText*>(slots[i]);
-        return (uint64_t)(uint32_t)r->textObject << 32 | (uint32_t)r->ShowTextIndex;
-    };
-    // Per string: its glyphs, and those a copy lies on or that lie on one.
-    std::unordered_map<uint64_t, std::pair<long, long>> strings;
+    std::vector<long> word = JXDocxDrawnWords(slots, n);
+    // Per word: its glyphs, and those that are a copy or that a copy in the word lies on.
+    std::unordered_map<long, std::pair<long, long>> words;
     std::vector<char> copies((size_t)n, 0);
     for (const Match& m : matches) {
         copies[(size_t)m.run] = 1;
-        copies[(size_t)m.copied] = 1;
-        strings.emplace(stringOf(m.run), std::make_pair(0L, 0L));
+        if (word[(size_t)m.copied] == word[(size_t)m.run])
+            copies[(size_t)m.copied] = 1;
+        words.emplace(word[(size_t)m.run], std::make_pair(0L, 0L));
     }
     for (long i = 0; i < n; i++) {
         auto* r = static_cast<JXDocxRunText*>(slots[i]);
         if (JXDocxIsSideRunText(r))
             continue;
-        auto it = strings.find(stringOf(i));
-        if (it == strings.end() || r->isBankSpaceRunText())
+        auto it = words.find(word[(size_t)i]);
+        if (it == words.end() || r->isBankSpaceRunText())
             continue;
         it->second.first++;
         it->second.second += copies[(size_t)i];
     }
-    // A run whose text object is unknown is a string of its own.
     matches.erase(std::remove_if(matches.begin(), matches.end(),
                                  [&](const Match& m) {
-                                     if (static_cast<JXDocxRunText*>(slots[m.run])->textObject == 0)
-                                         return false;
-                                     const std::pair<long, long>& s = strings[stringOf(m.run)];
-                                     return s.second < s.first;
+                                     const std::pair<long, long>& w = words[word[(size_t)m.run]];
+                                     return w.second < w.first;
                                  }),
                   matches.end());
 }

@@ -104,13 +104,23 @@ LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-t
                    "forms-need-appearances.pdf", "forms-list-box.pdf",
                    # a password field, shown masked
                    "forms-password-field.pdf",
+                   # a highlight in Multiply over a paragraph, page numbers beside footers in
+                   # plain text, a stamp in tiny type, full-width Latin lines
+                   "words-highlight-multiply.pdf", "words-txt-lines-glued.pdf",
+                   "words-tiny-size.pdf", "words-fullwidth-lines.pdf",
                    )
 RECALL_MIN = 0.9
 
+# Lost-text repro files that the Word, text and HTML checks hold to the same minimum, and the
+# spreadsheet and presentation sweeps do not: marks drawn without an advance, shadow copies
+# under headings, letter-spaced headings.
+WORD_TEXT_FILES = ("words-zero-advance-marks.pdf", "words-overlaid-layers.pdf",
+                   "words-tracked.pdf")
+
 # The words a reader sees on a repro file's page where mutool does not read them so (it reads
-# both copies of a line drawn twice, splits ligatures into their first letter and drops a
-# letter whose ToUnicode entry is a control code): every format must give these, each once,
-# by word F1.
+# every copy of a line drawn twice, splits ligatures into their first letter and letter-spaced
+# words into letters, and drops a letter whose ToUnicode entry is a control code): every format
+# must give these, each once, by word F1.
 SHOWN_WORDS = {
     "words-overprinted.pdf": "A and B A or B not B A and (not C) not (B or C)",
     "words-ligature-names.pdf": "ffi fi ffl ff fl ft Th fh",
@@ -127,6 +137,11 @@ SHOWN_WORDS = {
                                   "Combo as dropdown delta",
     # mutool reads the check mark as a control code
     "forms-list-box.pdf": "90 180 270 0 Rotate ✔ A A B C D E",
+    # mutool reads each of the four copies of the heading
+    "words-overlaid-layers.pdf": "YOUR One-Stop PARTS SOLUTION",
+    # mutool splits the widest-spaced heading into its letters
+    "words-tracked.pdf": "ROBOTO TYPE SPECIMEN Regular Italic Bold THE QUICK BROWN FOX JUMPS "
+                         "Body text without tracking follows the headings.",
 }
 
 # Text that a repro file holds but its page never shows (a password field's value): no output
@@ -140,11 +155,11 @@ HIDDEN_TEXT = {
 DRAWN_TWICE = ("words-macroman-truetype.pdf",)
 
 
-def lost_text_files(repro):
-    """(path, manifest row) of the lost-text files present in the repro folder; none when the
-    folder is missing."""
+def lost_text_files(repro, names=LOST_TEXT_FILES):
+    """(path, manifest row) of the lost-text files (of names) present in the repro folder; none
+    when the folder is missing."""
     rows = manifest(repro)
-    return [(os.path.join(repro, name), rows.get(name, {})) for name in LOST_TEXT_FILES
+    return [(os.path.join(repro, name), rows.get(name, {})) for name in names
             if os.path.isfile(os.path.join(repro, name))]
 
 
@@ -257,12 +272,14 @@ def only_files(files, only):
 
 def corpus_files(corpus, repro=None):
     """(path, manifest row, lost) of every PDF in the corpus folder, in name order, then of the
-    lost-text repro files (lost true); none of the corpus when the folder is missing."""
+    lost-text repro files, those the Word formats are held to too (lost true); none of the
+    corpus when the folder is missing."""
     rows = manifest(corpus)
     names = sorted(n for n in os.listdir(corpus) if n.endswith(".pdf")) \
         if os.path.isdir(corpus) else []
     files = [(os.path.join(corpus, name), rows.get(name, {}), False) for name in names]
-    return files + [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
+    lost = lost_text_files(repro) + lost_text_files(repro, WORD_TEXT_FILES) if repro else []
+    return files + [(pdf, row, True) for pdf, row in lost]
 
 
 def print_files(files):

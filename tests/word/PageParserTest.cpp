@@ -69,9 +69,10 @@ TEST(PageParser, WhichGlyphsBecomeText) {
         {"0 0 1 rg 0 0 10 10 re f 1 1 1 rg BT /F1 12 Tf 72 700 Td (White) Tj ET", "White\n"},
         // Leading blanks of a page go; later ones stay.
         {"BT /F1 12 Tf 72 700 Td (   Lead) Tj ET", "Lead\n"},
-        // Too small to read: a display em width under 3 points.
-        {"BT /F1 2.9 Tf 72 700 Td (Tiny) Tj ET", ""},
-        {"BT /F1 3 Tf 72 700 Td (Tiny) Tj ET", "Tiny\n"},
+        // Too small to read: a display em width under a point. A drawing's stamp at 2 points
+        // is read.
+        {"BT /F1 0.9 Tf 72 700 Td (Tiny) Tj ET", ""},
+        {"BT /F1 2 Tf 72 700 Td (Tiny) Tj ET", "Tiny\n"},
         // Off the page.
         {"BT /F1 12 Tf -400 700 Td (Gone) Tj ET", ""},
         // Two lines in drawing order.

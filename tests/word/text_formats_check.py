@@ -11,7 +11,14 @@ font's code page as its characters, half-width letters of a Shift-JIS CMap, ToUn
 three and four bytes and the codes of a Mac Roman TrueType font as what they show, Korean words
 keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
-columns read from right to left, and Arabic keeps its marks, its digits and its word order.
+columns read from right to left, Arabic keeps its marks, its digits and its word order,
+accents and vowel signs drawn without an advance stay with their letters, a page number beside
+a footer stays apart from it, white text over a photo is read, text under a highlight stays,
+a word drawn over its shadow or copy is read once, words stamped over each other stay
+whole, letter-spaced words are read as words, a stamp in tiny type is read, full-width Latin
+lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
+beside a Hebrew word keeps the blanks between them, and a note's kerned letters stay one word
+in plain text.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -48,6 +55,9 @@ def to_unicode(pairs, ranges=""):
 # Codes of F2 and the characters they stand for.
 F2_CODES = [
     ("0001", "FB01"), ("0002", "2F47"), ("0003", "672C"),
+    # Devanagari letters and the vowel sign e, and the Latin acute accent; the two marks are
+    # drawn without an advance (see /W)
+    ("0004", "0906"), ("0005", "0939"), ("0006", "0947"), ("0007", "0301"),
     # Korean syllables
     ("0010", "D55C"), ("0011", "AD6D"), ("0012", "C5B4"), ("0013", "BB38"), ("0014", "C640"),
     ("0015", "AC19"), ("0016", "C740"), ("0017", "C4F8"), ("0018", "C218"), ("0019", "C788"),
@@ -69,7 +79,8 @@ F3_CODES = [
 
 def make_pdf(content, resources="", objects=(), fonts="", page="", catalog=""):
     """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes of
-    F2_CODES, ASCII letters and Arabic-Indic digits (codes 30-39), F3 a vertical Type0 font
+    F2_CODES, ASCII letters, Arabic-Indic digits (codes 30-39) and full-width small letters
+    (codes 141-15A), F3 a vertical Type0 font
     with the codes of F3_CODES; the further font and resource entries and objects numbered
     from 7, and further entries of the page and catalog dictionaries."""
     n = 7 + len(objects)
@@ -87,9 +98,10 @@ def make_pdf(content, resources="", objects=(), fonts="", page="", catalog=""):
     objs += list(objects)
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Gulim /CIDSystemInfo "
                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
-                "/W [38 [0] 48 57 500 65 122 500] >>")
-    objs.append(stream(to_unicode(F2_CODES, "2 beginbfrange <0041> <007A> <0041>\n"
-                                            "<0030> <0039> <0660> endbfrange\n")))
+                "/W [6 7 0 38 [0] 48 57 500 65 122 500] >>")
+    objs.append(stream(to_unicode(F2_CODES, "3 beginbfrange <0041> <007A> <0041>\n"
+                                            "<0030> <0039> <0660>\n"
+                                            "<0141> <015A> <FF41> endbfrange\n")))
     objs.append("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V "
                 "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (n + 3, n + 4))
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo "
@@ -392,8 +404,8 @@ FORM_PASSWORD = (FORM_PASSWORD[0] + (
 
 
 # (what, content, resources, objects,
-#  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
-#                    "!<" + absent markup...)}[, further font entries])
+#  {format or "*": (expected text..., "!" + absent text..., "1:" + text there once,
+#                    "<" + expected markup..., "!<" + absent markup...)}[, further font entries])
 CASES = [
     ("invisible text beside visible text",
      "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
@@ -525,6 +537,109 @@ CASES = [
      "BT /F2 14 Tf 200 700 Td [<002B00250023> -300 <002D004C0061007400650078002E> -300 "
      "<002C00240023002200210020>] TJ ET", "", (),
      {"*": ("\u0645\u0631\u062d\u0628\u0627\u060c (Latex) \u0628\u0643.",)}),
+    # Accents and vowel signs drawn over the letter before them without an advance of their
+    # own belong to its word, in the order drawn.
+    ("marks drawn without an advance",
+     "BT /F2 14 Tf 72 700 Td [<00430061006600650007> -300 <000400050006> -300 "
+     "<0077006F00720064>] TJ ET", "", (),
+     {"*": ("Cafe\u0301 \u0906\u0939\u0947 word",)}),
+    # A page number set larger than the footer beside it is no large initial of the footer:
+    # plain text keeps it apart, as Word does.
+    ("a page number in larger type beside a footer",
+     "BT /F1 11 Tf 72 700 Td (Body text of the page runs here.) Tj ET "
+     "BT /F1 8 Tf 85 31.87 Td (Version 2) Tj ET BT /F1 8 Tf 283 31.87 Td (- Handbook) Tj ET "
+     "BT /F1 14 Tf 545 34.52 Td (7) Tj ET", "", (),
+     {f: ("Version 2", "- Handbook", "!7Version", "!Handbook7") for f in ("txt", "html")}),
+    # White words over a photo are seen; plain text, which is given no pictures, reads them
+    # too.
+    ("white text over a photo",
+     "q 400 0 0 300 100 400 cm /Im1 Do Q 1 1 1 rg BT /F1 24 Tf 120 600 Td (White caption) Tj "
+     "ET 0 g BT /F1 12 Tf 72 300 Td (Body text below) Tj ET",
+     "/XObject << /Im1 7 0 R >>", (SCAN,),
+     {f: ("White caption", "Body text below") for f in ("docx", "txt", "html")}),
+    # A marker's fill in Multiply over a paragraph, and a highlight annotation whose
+    # appearance is an opaque fill, leave their text to be read; an opaque fill in the normal
+    # blend mode still hides what lies beneath it.
+    ("paragraphs under a highlighter's fill and a highlight annotation",
+     "BT /F1 12 Tf 72 700 Td (Marked words stay) Tj 0 -14 Td (under the marker) Tj ET "
+     "q /Mul gs 1 1 0 rg 60 670 300 50 re f Q "
+     "BT /F1 12 Tf 72 600 Td (Annotated words stay) Tj ET "
+     "BT /F1 12 Tf 72 500 Td (Coveredword) Tj ET 1 1 1 rg 60 480 300 50 re f",
+     "/ExtGState << /Mul << /BM /Multiply >> >>",
+     ("<< /Type /Annot /Subtype /Highlight /Rect [60 590 360 620] /AP << /N 8 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [60 590 360 620] /Length 29 >>\nstream\n"
+      "1 1 0 rg 60 590 300 30 re f\nendstream"),
+     {"docx": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "txt": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "html": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "page": "/Annots [7 0 R]"}),
+    # A heading drawn over its grey shadow, and a line drawn again on another layer a little
+    # beside itself in other pieces: each is read once, whole.
+    ("words drawn over their shadows and copies",
+     "0.5 g BT /F1 24 Tf 73.5 698.8 Td (YOUR One-Stop) Tj ET "
+     "0 0 1 rg BT /F1 24 Tf 72 700 Td (YOUR One-Stop) Tj ET 0 g "
+     "BT /F1 20 Tf 72 640 Td (PARTS ) Tj (SOLUTION) Tj ET "
+     "BT /F1 20 Tf 71.4 641 Td (PARTS SOLUTION) Tj ET", "", (),
+     {f: ("1:YOUR One-Stop", "1:PARTS SOLUTION") for f in ("docx", "txt", "html")}),
+    # Words stamped at one place keep their letters together.
+    ("words stamped over each other",
+     "BT /F1 14 Tf 72 600 Td (Original) Tj ET BT /F1 14 Tf 72 600 Td (Page) Tj ET "
+     "BT /F1 14 Tf 72 600 Td (page3) Tj ET", "", (),
+     {f: ("Original Page page3",) for f in ("txt", "html")}),
+    # So do words set letter by letter, one drawn over the other, in the order they start.
+    ("words set letter by letter over each other",
+     "BT /F1 14 Tf 72 550 Td [(D) -120 (R) -120 (A) -120 (F) -120 (T)] TJ ET 1 0 0 rg "
+     "BT /F1 14 Tf 74 550 Td [(B) -120 (O) -120 (O) -120 (K)] TJ ET 0 g", "", (),
+     {f: (("D", "R", "A", "F", "T", "B", "O", "K"),) for f in ("txt", "html")}),
+    # Letter-spaced headings (character spacing of 2 to 5 points) keep their words whole; a
+    # number whose digits are spaced out and taken back inside its groups keeps its groups.
+    ("letter-spaced headings",
+     "BT /F1 24 Tf 3 Tc 72 700 Td (ROBOTO TYPE) Tj ET BT /F1 18 Tf 5 Tc 72 660 Td "
+     "(Regular Italic) Tj ET BT /F1 14 Tf 2 Tc 72 620 Td (THE QUICK FOX) Tj ET "
+     "BT /F1 10 Tf 2 Tc 72 580 Td [(4) (5) 200 (5) 200 (9)] TJ 0 Tc ET", "", (),
+     {f: ("ROBOTO TYPE", "Regular Italic", "THE QUICK FOX", "4 559", "!R O", "!T H")
+      for f in ("docx", "txt", "html")}),
+    # A drawing frame's stamp set at 2 to 2.8 points is read; a speck of text under a point is
+    # not.
+    ("a drawing frame's stamp in tiny type",
+     "BT /F1 10 Tf 72 700 Td (The frame below) Tj ET 0.4 w 72 560 400 60 re S "
+     "BT /F1 2.8 Tf 76 604 Td (Designed by) Tj ET BT /F1 2.2 Tf 276 604 Td (Checked by) Tj ET "
+     "BT /F1 2.0 Tf 76 574 Td (Sheet 1 of 3) Tj ET BT /F1 0.5 Tf 276 574 Td (Speckword) Tj ET",
+     "", (),
+     {f: ("Designed by", "Checked by", "Sheet 1 of 3", "!Speckword") for f in ("docx", "txt")}),
+    # Latin words set in full-width letters part their words at line ends as Latin does.
+    ("full-width Latin lines",
+     "BT /F2 14 Tf 72 700 Td <0145015801540152014101430154> Tj ET "
+     "BT /F2 14 Tf 72 680 Td <0141014E0144> Tj ET", "", (),
+     {f: ("\uff45\uff58\uff54\uff52\uff41\uff43\uff54 \uff41\uff4e\uff44",)
+      for f in ("docx", "txt")}),
+    # An Arabic word set from the right in its reading order by a negative character spacing
+    # that moves the pen back past each letter: one word, not letters apart.
+    ("an Arabic word set from the right by negative spacing",
+     "BT /F2 14 Tf -28 Tc 300 700 Td <00200021002200230024> Tj 0 Tc ET", "", (),
+     {f: ("\u0645\u0631\u062d\u0628\u0627",) for f in ("docx", "txt", "html")}),
+    # Hebrew words, numbers and colons drawn in one string as the eye sees them: the blanks
+    # that mirroring moves to a word's far end still part it from the number beside it.
+    ("numbers and Hebrew words parted by blanks",
+     "BT /F4 14 Tf 72 700 Td (11:\\344\\343\\342\\341   00:\\342\\341\\340   "
+     "01001    : \\344\\343\\342\\341\\340) Tj ET", "", (
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+         "/ToUnicode 8 0 R >>",
+         stream(to_unicode([("E0", "05D0"), ("E1", "05D1"), ("E2", "05D2"), ("E3", "05D3"),
+                            ("E4", "05D4")]).replace("<0000> <FFFF>", "<00> <FF>"))),
+     {f: ("01001", "!01001\u05d0", "!\u05d001001", "!01001\u05d4", "!\u05d401001")
+      for f in ("docx", "txt", "html")}, "/F4 7 0 R"),
+    # A note's text, laid out in its own box, reads in plain text as in Word: letters kerned
+    # apart stay one word.
+    ("a note whose letters are kerned apart",
+     "BT /F1 12 Tf 72 700 Td (Body text) Tj ET", "", (
+         "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 540] /DA (/F1 12 Tf) "
+         "/AP << /N 8 0 R >> >>",
+         "<< /Type /XObject /Subtype /Form /BBox [100 500 300 540] /Resources << /Font << "
+         "/F1 5 0 R >> >> /Length 72 >>\nstream\n"
+         "BT /F1 12 Tf 110 515 Td [(N) -100 (o) -100 (t) -100 (e) -100 (d)] TJ ET\n"
+         "\nendstream"),
+     {f: ("Body text", "Noted") for f in ("txt", "html")} | {"page": "/Annots [7 0 R]"}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
@@ -654,7 +769,10 @@ def check(program, work, pdf, expect, position):
             continue
         text = text_of(out, fmt)
         for c in checks:
-            if isinstance(c, tuple):
+            if isinstance(c, str) and c.startswith("1:"):
+                if text.count(c[2:]) != 1:
+                    problems.append("%s: %r is not there once: %r" % (fmt, c[2:], text[:300]))
+            elif isinstance(c, tuple):
                 at = [text.find(t) for t in c]
                 if -1 in at or at != sorted(at):
                     problems.append("%s: not in the order %r: %r" % (fmt, c, text[:300]))
