@@ -706,10 +706,11 @@ CASES = [
                                    "seven", "elephant", "!\u00fe\u00ff", "!\u00ef\u00bb\u00bf")})),
     ("form fields side by side, combs and turned fields",
      "BT /F1 12 Tf 40 705 Td (Fields) Tj ET", "", FORM_LAYOUT[0],
-     # Word sets the comb's cells apart with tabs, which the text read here leaves out.
+     # Word sets the comb's cells apart with tabs, which the text read here leaves out; plain
+     # text and HTML with spaces, as many as the cell's gap takes.
      dict(FORM_LAYOUT[1], **{f: ("B", "C", "Rot-ccw field", "Rot-half field", "Rot-cw field",
                                  "!BC", "!0A", "!\u2714A") + (
-                                     ("!<>8888<",) if f == "docx" else ("8 8 8 8", "!8888"))
+                                     ("!<>8888<",) if f == "docx" else ("8", "!88"))
                              for f in ("docx", "txt", "html")})),
     ("a password field beside a plain one",
      "BT /F1 12 Tf 40 705 Td (Password) Tj ET", "", FORM_PASSWORD[0],
