@@ -58,7 +58,8 @@ TEST(MemoryLimit, RunsFailCleanly) {
             } else {
                 EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
                 EXPECT_TRUE(r.err.find(c.input) != std::string::npos ||
-                            r.err.find(std::string("cannot write ") + c.output) != std::string::npos)
+                            r.err.find(std::string("cannot write ") + c.output) !=
+                                std::string::npos)
                     << what << "\n"
                     << r.err;
                 EXPECT_NE(r.err.find("emory"), std::string::npos) << what << "\n" << r.err;

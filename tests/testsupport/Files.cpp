@@ -41,8 +41,8 @@ std::string asUserWithoutPrivileges(const std::string& folder,
         return body();
     const unsigned spare = 4299;
     auto owner = [&](unsigned id) {
-        std::string command = "chown -R " + std::to_string(id) + ":" + std::to_string(id) + " '" +
-                              folder + "'";
+        std::string command =
+            "chown -R " + std::to_string(id) + ":" + std::to_string(id) + " '" + folder + "'";
         return system(command.c_str()) == 0;
     };
     int ends[2];
