@@ -1,5 +1,6 @@
 #include "app/JXAppMainCLI.h"
 
+#include "driver/VIVIZOzovavariMultiThread.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
@@ -511,6 +512,32 @@ int fail(const std::string& text) {
     fflush(stdout);
     fprintf(stderr, "Error, %s\n", text.c_str());
     return 1;
+}
+
+// A line that qualifies a run that succeeded; nothing for an empty text.
+void warn(const std::string& text) {
+    if (text.empty())
+        return;
+    fflush(stdout);
+    fprintf(stderr, "Warning, %s\n", text.c_str());
+}
+
+// What a run that succeeded on a damaged file must say of it: one line naming the file and how
+// many pages were read. Empty for a sound file.
+std::string damageWarning(const std::string& file, const VIVIZOzovavariRunDamage& damage) {
+    if (!damage.repaired && damage.unreadable == 0)
+        return std::string();
+    std::string text =
+        file + " is damaged" + (damage.repaired ? " and was repaired to be read" : "");
+    int read = damage.pages - damage.unreadable;
+    if (damage.unreadable == 0)
+        return text + ": " + std::to_string(read) + (read == 1 ? " page" : " pages") +
+               " converted; what the damage took is not in the output";
+    // The pages are counted, not named: where a damaged tree lost a page, the ones after it
+    // move up, and a number would name the wrong one.
+    return text + ": " + std::to_string(read) + " of the " + std::to_string(damage.pages) +
+           " pages could be read; the " + (damage.unreadable == 1 ? "other is" : "others are") +
+           " left empty in the output";
 }
 
 // A whole number from lo to hi, the range the help states for the option; otherwise the error
@@ -1042,7 +1069,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     outputForErrors_ = target;
     converter_->convertPDFItem(srcPath.c_str(), password, pages.data(), count, format,
                                desPath.c_str(), options, false, &document);
-    return conversionStatus();
+    if (conversionStatus() == 0 && converter_->driver())
+        warn(damageWarning(srcPath, converter_->driver()->lastRunDamage()));
+    return endOfRun();
 }
 
 // ---------------------------------------------------------------- Images2PDF
@@ -1255,7 +1284,7 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     converter_->convertImages2PDF(files, fileCount, target.c_str(), autoPaper, width, height,
                                   margin, orientation, scale, false, false, title, author, keywords,
                                   subject, creator, false);
-    return conversionStatus();
+    return endOfRun();
 }
 
 // ---------------------------------------------------------------- Text2Word
@@ -1339,7 +1368,14 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     outputForErrors_ = target;
     converter_->convertText2Word(input, target.c_str(), autoPaper, width * 72, height * 72,
                                  margin * 72, landscape, fontName, fontSize, columns, false);
-    return conversionStatus();
+    return endOfRun();
+}
+
+int JXAppMainCLI::endOfRun() const {
+    int status = conversionStatus();
+    if (status == 0)
+        warn(JXFileFirstDeleteFailure());
+    return status;
 }
 
 // ---------------------------------------------------------------- progress lines
@@ -1396,8 +1432,9 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverte
         // what a lower layer noted, then the run's own message.
         std::string output = outputForErrors_.empty() ? "the output" : outputForErrors_;
         std::string noted = JXFileFirstFailure();
+        std::string place = JXFileFirstWriteErrorPlace();
         if (int error = JXFileFirstWriteError())
-            fail("cannot write " + output + ": " + strerror(error));
+            fail("cannot write " + (place.empty() ? output : place) + ": " + strerror(error));
         else if (!noted.empty())
             fail("cannot convert " + inputForErrors_ + ": " + noted);
         else

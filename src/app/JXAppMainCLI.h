@@ -80,6 +80,9 @@ public:
 private:
     // The exit status of the conversion that just ran through the facade.
     int conversionStatus() const { return ended_ && succeeded_ ? 0 : 1; }
+    // The same, once what a run that succeeded left behind (an earlier output it could not
+    // delete entirely) is named.
+    int endOfRun() const;
 
     int64_t startTime_ = 0;
     JXPDF2AllConverter* converter_ = nullptr;

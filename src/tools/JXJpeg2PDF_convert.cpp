@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,14 +48,14 @@ bool readWholeFile(const char* path, int64_t fileSize, std::vector<unsigned char
         close(fd);
         return false;
     }
-    bool ok = true;
+    // Memory running out is the run's failure, not the image's: it is thrown on.
     try {
         out.resize(static_cast<size_t>(fileSize));
-    } catch (const std::exception&) {
-        ok = false;
+    } catch (...) {
+        fclose(f);
+        throw;
     }
-    if (ok && fileSize > 0)
-        ok = fread(out.data(), 1, out.size(), f) == out.size();
+    bool ok = fileSize == 0 || fread(out.data(), 1, out.size(), f) == out.size();
     fclose(f);
     return ok;
 }
@@ -187,8 +188,8 @@ int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDoc
         std::vector<unsigned char> pixels;
         try {
             pixels.resize(JXJpeg2PDF_BMP_GetBitsSize(w, h, bits));
-        } catch (const std::exception&) {
-            why = "out of memory";
+        } catch (const std::length_error&) {
+            why = "too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
             return 1;
         }
         if (!JXJpeg2PDF_BMP_GetBitsData(data.data(), data.size(), offset, pixels.data(), w, h,
@@ -352,9 +353,18 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
             reason = std::string("cannot be read: ") + strerror(errno);
         else if (!S_ISREG(st.st_mode))
             reason = "not a regular file";
-        else
-            JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
-                                       pageHeightFromImage, pageWidthFromImage, &reason);
+        else {
+            try {
+                JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
+                                           pageHeightFromImage, pageWidthFromImage, &reason);
+            } catch (const std::bad_alloc&) {
+                // The caller knows the image by the name the user gave it.
+                setError(errorInfo, "Out of memory while adding %s to the PDF.", path);
+                missing.assign(1, {i, path, kJXJpeg2PDFOutOfMemory});
+                JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+                return 0;
+            }
+        }
         // One bad image costs its page, not the whole document.
         if (document->pageCount == pagesBefore)
             missing.push_back({i, path, reason.empty() ? "no page was made of it" : reason});

@@ -1,6 +1,7 @@
 #include "tools/JXToolsImageToPDF.h"
 
 #include "foundation/JXFileManager.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXWorkFiles.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
@@ -47,15 +48,20 @@ public:
     // Path for the n-th file, or "" when the folder cannot be made.
     std::string fileFor(int n) {
         if (m_dir.empty()) {
-            const char* base = getenv("TMPDIR");
-            m_dir = JXWorkTempFolderCreate(base && *base ? base : "/tmp");
+            m_dir = JXWorkTempFolderCreate(base());
             if (m_dir.empty())
                 return "";
         }
         return m_dir + "/" + std::to_string(n) + "-Image2JPEG.jpeg";
     }
+    // How a write error in it is named.
+    std::string place() const { return JXWorkTempPlace(base()); }
 
 private:
+    static std::string base() {
+        const char* dir = getenv("TMPDIR");
+        return dir && *dir ? dir : "/tmp";
+    }
     std::string m_dir;
 };
 
@@ -171,13 +177,30 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
         } else if (st.st_size == 0) {
             reason = "an empty file";
         } else {
+            // The temporary folder and memory are the run's: a failure there fails the run with
+            // its cause, and no image is blamed for it.
             const std::string target = temp.fileFor(i);
             if (target.empty()) {
-                reason = "no temporary folder for its JPEG copy";
-            } else if (convertImageToJPEG(path, target.c_str(), &reason)) {
+                if (errorInfo)
+                    snprintf(errorInfo, JXJpeg2PDFErrorInfoSize,
+                             "no temporary folder for the JPEG copy of %s", path);
+                return 0;
+            }
+            const int writeErrorBefore = JXFileFirstWriteError();
+            if (convertImageToJPEG(path, target.c_str(), &reason)) {
                 accepted.push_back(target);
                 acceptedInput.push_back(i);
                 continue;
+            }
+            if (writeErrorBefore == 0 && JXFileFirstWriteError() != 0) {
+                JXFileNoteWriteErrorPlace(temp.place());
+                return 0;
+            }
+            if (reason == "out of memory") {
+                if (errorInfo)
+                    snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "Out of memory while reading %s.",
+                             path);
+                return 0;
             }
         }
         skipped.push_back({i, path, reason});
@@ -204,6 +227,12 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     for (JXJpeg2PDFSkippedImage& s : skippedLater) {
         s.index = acceptedInput[static_cast<size_t>(s.index)];
         s.path = inputFiles[s.index];
+        if (s.reason == kJXJpeg2PDFOutOfMemory) {
+            if (errorInfo)
+                snprintf(errorInfo, JXJpeg2PDFErrorInfoSize,
+                         "Out of memory while adding %s to the PDF.", s.path.c_str());
+            return 0;
+        }
         skipped.push_back(s);
     }
     // A failure of the writer's own, or images that cannot be used: no PDF either way.
