@@ -5,10 +5,12 @@
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -447,11 +449,25 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         writeFile(input, c.input);
         writeFile(output, "the earlier output");
         RunOptions options;
+        // The file keeps shrinking until the run ends: the start is announced before the input
+        // is first looked at, so one cut could come before the reading and be no change at all.
+        std::atomic<bool> ended{false};
+        std::thread cutter;
         if (c.cut) {
             options.signalWhen = "The converter has started.";
-            options.then = [&] { (void)!truncate(input.c_str(), (off_t)c.input.size() / 3); };
+            options.then = [&] {
+                cutter = std::thread([&] {
+                    for (off_t size = (off_t)c.input.size() / 3; !ended && size > 0; --size) {
+                        (void)!truncate(input.c_str(), size);
+                        usleep(2000);
+                    }
+                });
+            };
         }
         Result r = s.go(c.args, options);
+        ended = true;
+        if (cutter.joinable())
+            cutter.join();
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_EQ(r.err.compare(0, 7, c.status == 0 ? "Warning" : "Error, "), 0) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
