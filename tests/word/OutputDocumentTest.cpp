@@ -152,8 +152,9 @@ TEST(OutputDocument, PagesWaitingInMemoryOrInFilesGiveTheSameOutput) {
                     run.document->mergeDocumentPageTempFileInOrderIfReady();
                 }
                 EXPECT_EQ(run.document->getMergePagesCount(), 4) << format;
-                if (budgets[b] == 0 && strcmp(format, "html") == 0)
+                if (budgets[b] == 0 && strcmp(format, "html") == 0) {
                     EXPECT_TRUE(run.document->pageFragments->waitsInFile(4));
+                }
                 run.document->writeDocumentEnd();
                 ASSERT_TRUE(run.document->packetZipFileIfNeed(nullptr)) << format << b;
             }
@@ -228,8 +229,9 @@ TEST(OutputDocument, PictureFolderOnlyForPagesWithPictures) {
             EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, false));
             EXPECT_EQ(parser.currentPage->allRunImageArray->count > 0, c.pictures) << c.content;
             EXPECT_EQ(stat((pages + "/1/tempMedia").c_str(), &st) == 0, c.pictures) << c.content;
-            if (!c.pictures)
+            if (!c.pictures) {
                 EXPECT_NE(stat(pages.c_str(), &st), 0);
+            }
         }
         EXPECT_NE(stat((pages + "/1").c_str(), &st), 0) << c.content;
     }

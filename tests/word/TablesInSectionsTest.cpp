@@ -27,7 +27,7 @@ JXDocxParagraph* blankParagraph(float before, float line, float after) {
     auto* p = static_cast<JXDocxParagraph*>(made->objectAtIndex(0));
     p->retain();
     made->release();
-    p->pProperty.spacing = JXDocx_Spacing{before, after, line};
+    p->pProperty.spacing = JXDocx_Spacing{before, after, line, {}};
     p->rProperty.sz = 12;
     return p;
 }
