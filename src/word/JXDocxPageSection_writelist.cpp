@@ -237,6 +237,21 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         found->release();
     }
 
+    // The boxes of the page's foot, placed on the page, are held by an empty paragraph after
+    // the page's text, so that they read after it.
+    if (isPageFootSection && page != nullptr && sectionArea == kJXDocxSectionAreaPage &&
+        page->footTop >= 0) {
+        JXArray* blank = JXDocxParagraph::BlankParagraphs(
+            kJXDocxPictureParagraphHeight, kJXDocxPictureParagraphHeight, 0, 0, JXDocx_PPr_JC_Left,
+            JXDocxUtilities::defaultRProperty(), JXDocxUtilities::defaultSectPropertyHidden(),
+            JXRectGetMaxY(columnGroupFrame), sectionFrame);
+        if (auto* p = JXDocxCast<JXDocxParagraph>(static_cast<JXObject*>(blank->firstObject()))) {
+            add(p, false);
+            page->footParagraph = p;
+        }
+        blank->release();
+    }
+
     if (sectProperty.type != 6) {
         JXDocxParagraph* r = jxcolumns::lastPlainParagraph(C);
         if (isDocumentLastPage && isPageFootSection) {

@@ -170,11 +170,22 @@ void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
         if (auto* image = dynamic_cast<JXDocxRunImage*>(pict))
             if (image->relationshipId == nullptr || image->relationshipId->byteLength == 0)
                 continue;
+        JXPoint corner = pict->displayRect().origin;
+        // The page's foot, and what is drawn at its height, stays at its place on the page:
+        // its text after the page's text, the rest with the page's first paragraph.
+        if (pict->placedOnPage && footParagraph != nullptr) {
+            anchor(footParagraph, pict);
+            continue;
+        }
+        if (pict->placedOnPage || (footTop >= 0 && corner.y >= footTop)) {
+            anchor(first, pict);
+            pict->anchorParagraph = nullptr;
+            continue;
+        }
         if (list->count > kAnchorEachMax) {
             anchor(first, pict);
             continue;
         }
-        JXPoint corner = pict->displayRect().origin;
         JXDocxParagraph* target = nullptr;
         for (JXDocxPageSection* s : pageSectionArray) {
             if (!(JXRectGetMaxY(s->sectionFrame) > corner.y))
