@@ -179,6 +179,9 @@ public:
     void doInsertAllRunPictArray(JXArray* list);
     // Whether the object was given to a paragraph, which then writes it.
     bool isAnchoredPict(JXDocxRunPict* pict) const { return anchoredPicts.count(pict) > 0; }
+    // Whether the page has floating objects for the paragraph that holds them at its top: the
+    // foot's boxes go with the page's last paragraph instead, where it has one.
+    bool hasHeadFloatingObjects() const;
 
     // Page margins in Word's usual steps, from the largest margins the content allows
     // ({top, right, bottom, left}); header and footer where the margins leave room.
@@ -224,9 +227,6 @@ public:
     // Where the page's foot begins (the bottom of the text above it), or -1 without a foot:
     // pictures and shapes from there down are placed on the page, with the foot.
     float footTop = -1;
-    // The empty paragraph at the end of the page's text that holds the foot's boxes; not
-    // retained: the foot section's write list holds it.
-    JXDocxParagraph* footParagraph = nullptr;
     std::atomic<bool>* stopFlag = nullptr;
     // Floating objects that paragraphs hold; not retained: the run arrays hold them.
     std::unordered_set<JXDocxRunPict*> anchoredPicts;

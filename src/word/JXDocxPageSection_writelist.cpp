@@ -113,8 +113,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart), true);
     // The page's pictures, shapes and turned text travel in the head section, as before.
     if (isPageHeadSection && page != nullptr && sectionArea == kJXDocxSectionAreaPage) {
-        if (page->allRunImageArray->count > 0 || page->allRunPathArray->count > 0 ||
-            page->allRunTextBoxArray->count > 0 || page->allRunTextPathArray->count > 0)
+        if (page->hasHeadFloatingObjects())
             add(new JXDocxPictureParagraph(this), true);
         for (int line : lines)
             add(new JXDocxLineParagraph(this, line), true);
@@ -235,21 +234,6 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             none->release();
         }
         found->release();
-    }
-
-    // The boxes of the page's foot, placed on the page, are held by an empty paragraph after
-    // the page's text, so that they read after it.
-    if (isPageFootSection && page != nullptr && sectionArea == kJXDocxSectionAreaPage &&
-        page->footTop >= 0) {
-        JXArray* blank = JXDocxParagraph::BlankParagraphs(
-            kJXDocxPictureParagraphHeight, kJXDocxPictureParagraphHeight, 0, 0, JXDocx_PPr_JC_Left,
-            JXDocxUtilities::defaultRProperty(), JXDocxUtilities::defaultSectPropertyHidden(),
-            JXRectGetMaxY(columnGroupFrame), sectionFrame);
-        if (auto* p = JXDocxCast<JXDocxParagraph>(static_cast<JXObject*>(blank->firstObject()))) {
-            add(p, false);
-            page->footParagraph = p;
-        }
-        blank->release();
     }
 
     if (sectProperty.type != 6) {
