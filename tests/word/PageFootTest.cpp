@@ -15,29 +15,6 @@ using jx_test::quote;
 
 namespace {
 
-int convert(const std::string& pdf, const std::string& out, const char* format = "docx") {
-    return jx_test::run(quote(converterPath()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f " +
-                        format + " -o " + quote(out) + " >/dev/null 2>&1")
-        .status;
-}
-
-std::string documentXml(const std::string& docx) {
-    return jx_test::run("unzip -p " + quote(docx) + " word/document.xml").out;
-}
-
-// Every piece of the text from an occurrence of open to the end of the next close after it.
-std::vector<std::string> allBetween(const std::string& text, const std::string& open,
-                                    const std::string& close) {
-    std::vector<std::string> found;
-    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-        size_t end = text.find(close, at);
-        if (end == std::string::npos)
-            break;
-        found.push_back(text.substr(at, end + close.size() - at));
-    }
-    return found;
-}
-
 // The text of the w:t elements of a piece of markup, joined.
 std::string textOf(const std::string& xml) {
     std::string text;
@@ -98,8 +75,8 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
         std::string pdf = folder.file("foot" + std::to_string(n) + ".pdf");
         std::string docx = folder.file("foot" + std::to_string(n++) + ".docx");
         writeFile(pdf, makePdf({c.content}));
-        ASSERT_EQ(convert(pdf, docx), 0);
-        std::string xml = documentXml(docx);
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        std::string xml = documentXmlOf(docx);
         ASSERT_FALSE(xml.empty());
         std::vector<std::string> boxes;
         for (const std::string& shape : allBetween(xml, "<v:shape ", "</v:shape>")) {
@@ -128,7 +105,7 @@ TEST(PageFoot, PlainTextKeepsTheFootAsALine) {
     TempFolder folder;
     std::string pdf = folder.file("foot.pdf"), txt = folder.file("foot.txt");
     writeFile(pdf, makePdf({bodyAnd(textAt(290, 36, 9, "Page 3"))}));
-    ASSERT_EQ(convert(pdf, txt, "txt"), 0);
+    ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
     std::string text = readFile(txt);
     EXPECT_NE(text.find("Page 3"), std::string::npos) << text;
     EXPECT_EQ(text.find('{'), std::string::npos) << text;
@@ -143,8 +120,8 @@ TEST(PageFoot, ShapesAtTheFootStayOnThePage) {
     std::string pdf = folder.file("bar.pdf"), docx = folder.file("bar.docx");
     writeFile(pdf, makePdf({"0 0 1 rg 0 30 612 20 re f 1 0 0 rg 400 600 60 40 re f\n" +
                             bodyAnd("1 1 1 rg " + textAt(290, 36, 9, "Page 3"))}));
-    ASSERT_EQ(convert(pdf, docx), 0);
-    std::string xml = documentXml(docx);
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
+    std::string xml = documentXmlOf(docx);
     int onPage = 0, beside = 0;
     for (const std::string& shape : allBetween(xml, "<v:shape ", ">")) {
         if (shape.find("Rectangle") == std::string::npos)
@@ -185,7 +162,7 @@ TEST(PageFoot, GrowingTextKeepsThePageCountInTheOfficeSuite) {
     TempFolder folder;
     std::string pdf = folder.file("fine.pdf"), docx = folder.file("fine.docx");
     writeFile(pdf, makePdf(pages));
-    ASSERT_EQ(convert(pdf, docx), 0);
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
     std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
     ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
     EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
