@@ -1,11 +1,13 @@
 #include "app/JXAppMainCLI.h"
 
+#include "driver/VIVIZOzovavariMultiThread.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
+#include "tools/JXJpeg2PDF.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -43,6 +46,13 @@ int g_getopt(int argc, const char** argv, const char* optstring) {
         if (strcmp(arg, "--help") == 0 && strchr(optstring, 'h')) {
             ++g_optind;
             return 'h';
+        }
+        // No other long option is offered: the message names the one given (--version), not
+        // its second '-'.
+        if (arg[1] == '-') {
+            ++g_optind;
+            fprintf(stderr, "%s: unknown option %s\n", argv[0], arg);
+            return '?';
         }
         g_scan = const_cast<char*>(arg) + 1;
         ++g_optind;
@@ -278,7 +288,9 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
         return 1; // errno tells why; the caller names the folder
     while (struct dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strcmp(name, ".DS_Store") == 0)
+        // Hidden names are no pictures of the folder: ".", "..", the ".DS_Store" and the
+        // "._IMG_0001.jpg" resource forks macOS leaves beside every file, editors' copies.
+        if (name[0] == '.')
             continue;
         if (entry->d_type == DT_DIR)
             continue;
@@ -377,14 +389,14 @@ const char* const kImgHeight = " -l height                 [options]Paper size, 
 const char* const kImgPaper =
     " -p size                   [options]Paper : \"A0\", \"A1\", \"A2\", \"A3\", \"A4\", \"A5\", "
     "\"A6\", \"A7\", \"A8\", \"A9\", \"A10\", \"3x5\", \"4x6\", \"5x7\", \"Letter\", \"Legal\", "
-    "\"Junior\", \"Ledger\", \"Tabloid\", \"auto\"; default: A4";
+    "\"Junior\", \"Ledger\", \"Tabloid\", \"auto\", \"none\" (-w and -l); default: A4";
 const char* const kHelp = " -h                        [help]print this help message";
 
 const char* const kUsageImages2PDF[] = {
     "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
     "Usage: VIVIZOzovavari -a Images2PDF -i images-folder -o output.pdf [options]",
     "The images (jpg, jpeg, png, gif, tif, tiff, bmp, ico) become pages in name order (page2 "
-    "before page10).",
+    "before page10); hidden files (names starting with a dot) are left out.",
     "Where options are:",
     " -a Images2PDF",
     kImgInput,
@@ -445,10 +457,13 @@ const Paper kPapers[] = {
     {"Junior", 8.5, 5},   {"Ledger", 17, 11},   {"Tabloid", 11, 17},
 };
 
-// 1 for a paper of the table (sizes set), 2 for "auto", 0 for an unknown name.
+// 1 for a paper of the table (sizes set), 2 for "auto", 3 for "none" (the sizes stay those of
+// -w and -l), 0 for an unknown name.
 int lookUpPaper(const char* name, double* width, double* height) {
     if (strcmp(name, "auto") == 0)
         return 2;
+    if (strcasecmp(name, "none") == 0)
+        return 3;
     for (const auto& p : kPapers) {
         if (strcasecmp(name, p.name) == 0) {
             *width = p.width;
@@ -499,6 +514,32 @@ int fail(const std::string& text) {
     return 1;
 }
 
+// A line that qualifies a run that succeeded; nothing for an empty text.
+void warn(const std::string& text) {
+    if (text.empty())
+        return;
+    fflush(stdout);
+    fprintf(stderr, "Warning, %s\n", text.c_str());
+}
+
+// What a run that succeeded on a damaged file must say of it: one line naming the file and how
+// many pages were read. Empty for a sound file.
+std::string damageWarning(const std::string& file, const VIVIZOzovavariRunDamage& damage) {
+    if (!damage.repaired && damage.unreadable == 0)
+        return std::string();
+    std::string text =
+        file + " is damaged" + (damage.repaired ? " and was repaired to be read" : "");
+    int read = damage.pages - damage.unreadable;
+    if (damage.unreadable == 0)
+        return text + ": " + std::to_string(read) + (read == 1 ? " page" : " pages") +
+               " converted; what the damage took is not in the output";
+    // The pages are counted, not named: where a damaged tree lost a page, the ones after it
+    // move up, and a number would name the wrong one.
+    return text + ": " + std::to_string(read) + " of the " + std::to_string(damage.pages) +
+           " pages could be read; the " + (damage.unreadable == 1 ? "other is" : "others are") +
+           " left empty in the output";
+}
+
 // A whole number from lo to hi, the range the help states for the option; otherwise the error
 // line names the option, its value and the range, and the result is false.
 bool readWholeInRange(char option, const char* text, const char* what, long lo, long hi,
@@ -532,6 +573,33 @@ bool echoRequiredPath(JXPDF2AllConverterType mode, const char* label, const char
     }
     return path != nullptr;
 }
+
+// Each option is given once: of two values one would be dropped without a word (two outputs,
+// two formats, two modes), so a second one stops the mode before any work.
+class OnceEach {
+public:
+    // False, after the error line, when the option was given before. Results of the scanner
+    // that are no option ('?') pass.
+    bool take(int c) {
+        if (c <= 0 || c >= 128 || c == '?')
+            return true;
+        if (seen_[c]) {
+            if (values_[c] && g_optarg)
+                fail(std::string("-") + (char)c + " is given twice (\"" + values_[c] + "\", \"" +
+                     g_optarg + "\")" + (c == 'i' ? ": one input per run" : ": give it once"));
+            else
+                fail(std::string("-") + (char)c + " is given twice: give it once");
+            return false;
+        }
+        seen_[c] = true;
+        values_[c] = g_optarg;
+        return true;
+    }
+
+private:
+    bool seen_[128] = {};
+    const char* values_[128] = {};
+};
 
 } // namespace
 
@@ -802,16 +870,16 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     const char* format = nullptr;
     JXPDFOptionsCommandLine cl;
     std::string given; // the format-dependent options given
+    OnceEach once;
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:w:o:p:f:t:d:l:e:b:m:zchx")) != -1;) {
+        if (!once.take(c))
+            return 1;
         switch (c) {
         case 'a':
             printf("Cmd: %s\n", g_optarg);
             break;
         case 'i':
-            if (input)
-                return fail(std::string("-i is given twice (\"") + input + "\", \"" + g_optarg +
-                            "\"): one input per run");
             input = g_optarg;
             break;
         case 'w':
@@ -1001,7 +1069,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     outputForErrors_ = target;
     converter_->convertPDFItem(srcPath.c_str(), password, pages.data(), count, format,
                                desPath.c_str(), options, false, &document);
-    return conversionStatus();
+    if (conversionStatus() == 0 && converter_->driver())
+        warn(damageWarning(srcPath, converter_->driver()->lastRunDamage()));
+    return endOfRun();
 }
 
 // ---------------------------------------------------------------- Images2PDF
@@ -1037,14 +1107,25 @@ struct PageSetupOptions {
             return true;
         }
         case 'w':
-        case 'l':
-            if (!readNumber(g_optarg, c == 'w' ? &width : &height) ||
-                (c == 'w' ? width : height) <= 0) {
-                fail(std::string("-") + (char)c + " " + g_optarg + ": the paper " +
-                     (c == 'w' ? "width" : "height") + " is a number of inches above 0");
+        case 'l': {
+            double& side = c == 'w' ? width : height;
+            const std::string named = std::string("-") + (char)c + " " + g_optarg + ": the paper " +
+                                      (c == 'w' ? "width" : "height");
+            // The writer keeps whole points: a hair below a limit is no slip.
+            if (!readNumber(g_optarg, &side) || side <= 0) {
+                fail(named + " is a number of inches above 0");
+                failed = true;
+            } else if (side * 72 + 1e-6 < JXJpeg2PDFMinPageSide) {
+                fail(named + " is too small; a page is at least 3 points (0.042 inches) on a side");
+                failed = true;
+            } else if (mode == JXPDF2AllConverterType_Images2PDF &&
+                       side * 72 >= JXJpeg2PDFMaxPageSide + 1) {
+                fail(named + " is too large; a PDF page is at most 200 inches (14,400 points) on "
+                             "a side");
                 failed = true;
             }
             return true;
+        }
         case 'm':
             if (!readMargin(g_optarg, &margin)) {
                 fail(std::string("-m ") + g_optarg +
@@ -1106,8 +1187,11 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     const char* keywords = "";
     const char* subject = "Generated from images";
     const char* creator = "Rerez2IVO by Tarnwick";
+    OnceEach once;
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:t:u:k:s:c:r:h")) != -1;) {
+        if (!once.take(c))
+            return 1;
         if (page.take(c, JXPDF2AllConverterType_Images2PDF)) {
             if (page.failed)
                 return 1;
@@ -1200,7 +1284,7 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     converter_->convertImages2PDF(files, fileCount, target.c_str(), autoPaper, width, height,
                                   margin, orientation, scale, false, false, title, author, keywords,
                                   subject, creator, false);
-    return conversionStatus();
+    return endOfRun();
 }
 
 // ---------------------------------------------------------------- Text2Word
@@ -1215,9 +1299,12 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     const char* fontName = "Arial";
     float fontSize = 12;
     int columns = 1;
+    OnceEach once;
     g_optind = 0;
     // -t, -z and -r, which did nothing here and are in no help, are unknown options.
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:m:b:d:e:h")) != -1;) {
+        if (!once.take(c))
+            return 1;
         if (page.take(c, JXPDF2AllConverterType_Text2Word)) {
             if (page.failed)
                 return 1;
@@ -1281,7 +1368,14 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     outputForErrors_ = target;
     converter_->convertText2Word(input, target.c_str(), autoPaper, width * 72, height * 72,
                                  margin * 72, landscape, fontName, fontSize, columns, false);
-    return conversionStatus();
+    return endOfRun();
+}
+
+int JXAppMainCLI::endOfRun() const {
+    int status = conversionStatus();
+    if (status == 0)
+        warn(JXFileFirstDeleteFailure());
+    return status;
 }
 
 // ---------------------------------------------------------------- progress lines
@@ -1292,12 +1386,22 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConver
     // Seen at once through a pipe too: a script may wait for the run to start.
     fflush(stdout);
     startTime_ = (int64_t)time(nullptr);
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    progressShown_ = -1;
 }
 
 void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter*, int done,
                                                               int total, bool, const char*) {
     double ratio = total > 0 ? (double)done / (double)total * 100.0 : 0.0;
-    printf("The conversion progress:  %0.0f%%\n", (double)(float)ratio);
+    char percent[32];
+    snprintf(percent, sizeof(percent), "%0.0f", (double)(float)ratio);
+    // A line only when the percentage shown grows: a document of a thousand pages gives at
+    // most 101 lines, not one per page, and workers that report out of turn take no step back.
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    if (atoi(percent) <= progressShown_)
+        return;
+    progressShown_ = atoi(percent);
+    printf("The conversion progress:  %s%%\n", percent);
     fflush(stdout);
 }
 
@@ -1328,8 +1432,9 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverte
         // what a lower layer noted, then the run's own message.
         std::string output = outputForErrors_.empty() ? "the output" : outputForErrors_;
         std::string noted = JXFileFirstFailure();
+        std::string place = JXFileFirstWriteErrorPlace();
         if (int error = JXFileFirstWriteError())
-            fail("cannot write " + output + ": " + strerror(error));
+            fail("cannot write " + (place.empty() ? output : place) + ": " + strerror(error));
         else if (!noted.empty())
             fail("cannot convert " + inputForErrors_ + ": " + noted);
         else

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 enum JXPDF2AllConverterType {
@@ -79,12 +80,18 @@ public:
 private:
     // The exit status of the conversion that just ran through the facade.
     int conversionStatus() const { return ended_ && succeeded_ ? 0 : 1; }
+    // The same, once what a run that succeeded left behind (an earlier output it could not
+    // delete entirely) is named.
+    int endOfRun() const;
 
     int64_t startTime_ = 0;
     JXPDF2AllConverter* converter_ = nullptr;
     bool ended_ = false;
     bool succeeded_ = false;
     std::atomic<bool> stopRequested_{false};
+    // The last progress percentage printed in this conversion, -1 before the first.
+    std::mutex progressMutex_;
+    int progressShown_ = -1;
     // The files a failed run's error lines name.
     std::string inputForErrors_;
     std::string outputForErrors_;

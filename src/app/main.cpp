@@ -4,29 +4,42 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXSystem.h"
+#include "foundation/JXWorkFiles.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <malloc.h>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (sigwait), never by a handler:
-// the stop request and the clean-up then run as ordinary code. The workers stop, the run fails
-// as a cancelled one, its work folders and temporary files are removed on the main thread, and
-// the program ends with 128 + the signal number. A signal that comes once the output is being
-// saved is too late to stop the run: it completes and the status says so.
+// The signals that end a process unless it takes them: an interrupt, a hang-up, a quit, a
+// termination, the two user signals, the timers (alarm, ulimit -t's CPU limit and the others),
+// a power failure and the real-time signals. They are taken by a thread of their own
+// (sigwait), never by a handler: the stop request and the clean-up then run as ordinary code.
+// The workers stop, the run fails as a cancelled one, its work folders and temporary files are
+// removed on the main thread, and the program ends with 128 + the signal number. A signal that
+// comes once the output is being saved is too late to stop the run: it completes and the status
+// says so. The signals a fault raises (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) are not among
+// them.
+const int kStopSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+
 std::atomic<int> gSignal{0};
 std::atomic<bool> gFinished{false};
 std::mutex gCliMutex;
-JXAppMainCLI* gCli = nullptr;
+std::atomic<JXAppMainCLI*> gCli{nullptr};
 
 void watchSignals(sigset_t set) {
     int number = 0;
@@ -34,24 +47,73 @@ void watchSignals(sigset_t set) {
         return;
     gSignal.store(number);
     // Asked again until the mode returns: a run that starts after the first request clears
-    // the driver's stop flag when it is accepted. A second signal means the user will not
-    // wait for the clean-up: the process ends at once.
+    // the driver's stop flag when it is accepted. A second signal from someone means the user
+    // will not wait for the clean-up: the process ends at once. One the kernel repeats by
+    // itself (SIGXCPU every second past the soft CPU limit) waits for the clean-up.
     const struct timespec pause = {0, 20 * 1000 * 1000};
     while (!gFinished.load()) {
         {
             std::lock_guard<std::mutex> lock(gCliMutex);
-            if (gCli)
-                gCli->cancel();
+            if (JXAppMainCLI* cli = gCli.load())
+                cli->cancel();
         }
-        int again = sigtimedwait(&set, nullptr, &pause);
-        if (again > 0)
+        siginfo_t info;
+        int again = sigtimedwait(&set, &info, &pause);
+        if (again > 0 && info.si_code <= 0)
             _exit(128 + again);
     }
+}
+
+// The argument of -i, for the last resort when it comes before the mode has read its options.
+const char* gInputArgument = nullptr;
+
+// Kept for the last resort: released before it works, so that it has memory to work with when
+// an allocation failure brought it there.
+void* gReserve = nullptr;
+constexpr size_t kReserveBytes = 4 << 20;
+
+// An exception that no code caught (on any thread) ends the run here rather than by abort: the
+// work folders go, one line names the input and the cause, and the status is 1. An earlier
+// output is never touched here: it is only ever moved while the main thread saves, which
+// catches what it throws.
+[[noreturn]] void lastResort() {
+    free(gReserve);
+    gReserve = nullptr;
+    const char* cause = "an internal error";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            cause = "out of memory";
+        } catch (...) {
+        }
+    }
+    try {
+        JXWorkFoldersRemoveNow();
+    } catch (...) {
+        // What could not go stays for the next run over the same output, which removes it.
+    }
+    // The input was named before the run started and stays as it is while the run goes;
+    // before that, the argument of -i names it.
+    JXAppMainCLI* cli = gCli.load();
+    const char* input = cli && !cli->currentInput().empty() ? cli->currentInput().c_str()
+                        : gInputArgument                    ? gInputArgument
+                                                            : "the input";
+    fflush(stdout);
+    fprintf(stderr, "Error, cannot convert %s: %s\n", input, cause);
+    _exit(1);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // First of all, so that nothing ends the process by abort: a failure to allocate anywhere
+    // ends in one line and no work folder left.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (strcmp(argv[i], "-i") == 0)
+            gInputArgument = argv[i + 1];
+    gReserve = malloc(kReserveBytes);
+    std::set_terminate(lastResort);
     // Each page builds and frees many small objects. Without slack at the top of the heap,
     // every page gives its memory back to the system and faults it in again, which cost about
     // a third of the Word export's time; the pad keeps it for the next page.
@@ -69,15 +131,33 @@ int main(int argc, char** argv) {
     // not to stop it.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    std::vector<int> numbers(std::begin(kStopSignals), std::end(kStopSignals));
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        numbers.push_back(number);
+    for (int number : numbers) {
         struct sigaction inherited;
         if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
             continue;
         sigaddset(&stopSignals, number);
     }
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    if (!sigisemptyset(&stopSignals))
-        std::thread(watchSignals, stopSignals).detach();
+    if (!sigisemptyset(&stopSignals)) {
+        try {
+            std::thread(watchSignals, stopSignals).detach();
+        } catch (const std::exception&) {
+            // No room for the watcher (ulimit -v): the signals keep their usual effect.
+            pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+        }
+    }
+    // A CPU-time limit set as one number (ulimit -t) ends the process by SIGKILL when it is
+    // reached, which leaves the work folders: the warning, SIGXCPU, then comes a second early,
+    // and the run stops and cleans up within it.
+    struct rlimit cpu;
+    if (getrlimit(RLIMIT_CPU, &cpu) == 0 && cpu.rlim_max != RLIM_INFINITY &&
+        cpu.rlim_cur == cpu.rlim_max && cpu.rlim_max >= 2) {
+        cpu.rlim_cur = cpu.rlim_max - 1;
+        setrlimit(RLIMIT_CPU, &cpu);
+    }
     // A reader that goes away (| head) ends the progress lines, not the run: writes to the
     // closed pipe fail with EPIPE and the run completes and cleans up as usual.
     signal(SIGPIPE, SIG_IGN);

@@ -24,12 +24,14 @@
 #endif
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,11 @@ namespace {
 constexpr int kMaxWorkers = 16;
 // Heaps of the C library's allocator, at least, when the workers share them.
 constexpr int kMinMallocArenas = 2;
+// Under a limit on the address space: what one more heap of the C library takes of it (its
+// reserve of 64 MiB and room to grow into), and what one more worker takes beside its stack
+// (a page of text needs a few megabytes, a page of drawing some tens).
+constexpr long long kAddressPerHeap = 256LL << 20;
+constexpr long long kAddressPerWorker = 24LL << 20;
 
 const struct {
     const char* key;
@@ -81,15 +88,73 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 // opened the document, which only waits while it runs: the memory that thread freed serves the
 // pages, and the two heaps' free space is not kept twice (a ninth off the peak of a long mixed
 // document). A limit the user set in the environment holds.
-void limitMallocArenas(int workers) {
+//
+// Under a limit on the address space (ulimit -v, or ulimit -d, which counts the heaps too), each
+// heap reserves 64 MiB of it at once, however little it holds: eight workers' heaps exceeded a
+// limit of 250 MB that the run's few dozen megabytes in use fit many times. The heaps are then
+// as many as the room left holds, at one per kAddressPerHeap.
+void limitMallocArenas(int workers, long long addressRoom) {
 #ifdef __GLIBC__
     const char* tunables = getenv("GLIBC_TUNABLES");
     if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
         return;
-    mallopt(M_ARENA_MAX, workers == 1 ? 1 : std::max(kMinMallocArenas, workers));
+    int arenas = workers == 1 ? 1 : std::max(kMinMallocArenas, workers);
+    if (addressRoom >= 0)
+        arenas = (int)std::max(1LL, std::min((long long)arenas, addressRoom / kAddressPerHeap));
+    mallopt(M_ARENA_MAX, arenas);
 #else
     (void)workers;
+    (void)addressRoom;
 #endif
+}
+
+// A number from /proc/self/status in bytes ("VmSize:", "VmData:"), or -1.
+long long processStatusBytes(const char* key) {
+    long long value = -1;
+    if (FILE* f = fopen("/proc/self/status", "re")) {
+        char line[256];
+        size_t n = strlen(key);
+        while (value < 0 && fgets(line, sizeof line, f))
+            if (strncmp(line, key, n) == 0)
+                value = atoll(line + n) * 1024;
+        fclose(f);
+    }
+    return value;
+}
+
+// The address space the process may still take under its limits (ulimit -v, ulimit -d), or -1
+// when neither is set.
+long long addressRoomLeft() {
+    long long room = -1;
+    const struct {
+        int resource;
+        const char* used;
+    } limits[] = {{RLIMIT_AS, "VmSize:"}, {RLIMIT_DATA, "VmData:"}};
+    for (const auto& l : limits) {
+        struct rlimit r;
+        if (getrlimit(l.resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY)
+            continue;
+        long long used = processStatusBytes(l.used);
+        long long left = (long long)r.rlim_cur - std::max(0LL, used);
+        room = room < 0 ? std::max(0LL, left) : std::min(room, std::max(0LL, left));
+    }
+    return room;
+}
+
+// The workers that fit the room left: each needs its stack and the memory of the pages it
+// converts at once. At least one; a page that needs more than the limit allows fails with a
+// message, never the process.
+int fitWorkersToAddressRoom(int workers, long long room) {
+    if (room < 0)
+        return workers;
+    size_t stack = 8 << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+    }
+    long long each = (long long)stack + kAddressPerWorker;
+    return (int)std::max(1LL, std::min((long long)workers, room / each));
 }
 
 // A heavy page put aside until the running heavy pages leave room for it.
@@ -130,6 +195,13 @@ struct RunQueue {
         cv.notify_all();
     }
 
+    // The pages the file could not give (damaged), converted as empty pages.
+    std::atomic<int> unreadable{0};
+    // Workers that opened their copy of the document; the others left at once, the first
+    // with its cause (under messageMutex).
+    std::atomic<int> openedCopies{0};
+    const char* copyFailure = nullptr;
+
     // Keeps the first cause of failure for the end report.
     void fail(const char* text) {
         failed.store(true);
@@ -151,6 +223,13 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
             run.fail(text);
             return false;
         }
+        if (page->standIn() == Page::StandIn::OutOfMemory) {
+            copy->doneWithPage(task.pageNumber);
+            throw std::bad_alloc();
+        }
+        // The empty page keeps its place in the output; the run says so at the end.
+        if (page->standIn() == Page::StandIn::Unreadable)
+            run.unreadable++;
         bool converted =
             page->isOk() && exporter->convertPDFPage(page, task.pageNumber, task.order + 1,
                                                      task.total, stop, false);
@@ -177,20 +256,21 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
     return false;
 }
 
-void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDelegate* delegate,
-                JXPDFExporter* exporter, PDXDocument* document, int workers, RunQueue& run,
-                std::atomic<bool>* stop) {
-    PDXDocument* copy = nullptr;
-    try {
-        copy = document->copy(workers);
-    } catch (...) {
-        copy = nullptr;
+// Gives a heavy page's room back however its conversion ends: a worker that left without it
+// would keep the pages deferred behind it waiting for good.
+struct HeavyRoom {
+    RunQueue& run;
+    long long weight = 0;
+    ~HeavyRoom() {
+        if (weight > 0)
+            run.endHeavy(weight);
     }
-    if (!copy || !copy->isOpenSuccess()) {
-        delete copy;
-        run.fail("A worker could not open its copy of the PDF document.");
-        return;
-    }
+};
+
+// Takes the next task, or false when there is none left (or the run stops). A deferred heavy
+// page comes with its room taken in heavy.
+bool takeTask(RunQueue& run, std::atomic<bool>* stop, PDXDocument* copy, int workers,
+              VIVIZOzovavariMultiThread_ConversionPageTask* task, HeavyRoom* heavy) {
     for (;;) {
         std::unique_lock<std::mutex> lock(run.mutex);
         // A deferred page waits for room; a worker with nothing else to take waits with it.
@@ -199,61 +279,101 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
                    (run.allQueued.load() && run.deferred.empty());
         });
         if (stop->load())
-            break;
-        VIVIZOzovavariMultiThread_ConversionPageTask task{};
-        long long heavy = 0; // the content bytes admitted for this page, 0 when it is light
-        bool weighed = false;
+            return false;
         if (run.deferredFits()) {
             // Deferred pages come first: they are the earliest of the request still open.
-            task = run.deferred.front().task;
-            heavy = run.deferred.front().weight;
+            *task = run.deferred.front().task;
+            heavy->weight = run.deferred.front().weight;
             run.deferred.pop_front();
-            run.admitHeavy(heavy);
-            weighed = true;
-        } else if (!run.tasks.empty()) {
-            task = run.tasks.front();
-            run.tasks.pop_front();
-        } else {
+            run.admitHeavy(heavy->weight);
+            return true;
+        }
+        if (run.tasks.empty()) {
             if (run.allQueued.load() && run.deferred.empty())
-                break;
+                return false;
             continue;
         }
+        *task = run.tasks.front();
+        run.tasks.pop_front();
         lock.unlock();
 
         // A lone worker runs one page at a time anyway.
-        if (!weighed && workers > 1) {
-            long long weight = 0;
+        if (workers <= 1)
+            return true;
+        long long weight = 0;
+        try {
+            weight = copy->pageWeight(task->pageNumber, kHeavyPageContentBytes);
+        } catch (...) {
+            weight = 0; // the page's own run reports what is wrong with it
+        }
+        if (weight < kHeavyPageContentBytes)
+            return true;
+        lock.lock();
+        bool deferred = false;
+        if (!run.heavyFits(weight)) {
             try {
-                weight = copy->pageWeight(task.pageNumber, kHeavyPageContentBytes);
-            } catch (...) {
-                weight = 0; // the page's own run reports what is wrong with it
-            }
-            if (weight >= kHeavyPageContentBytes) {
-                lock.lock();
-                bool deferred = false;
-                if (!run.heavyFits(weight)) {
-                    try {
-                        run.deferred.push_back({task, weight});
-                        deferred = true;
-                    } catch (const std::bad_alloc&) {
-                        deferred = false; // no room to wait in line: the page runs now
-                    }
-                }
-                if (deferred) {
-                    lock.unlock();
-                    copy->doneWithPage(task.pageNumber);
-                    continue;
-                }
-                run.admitHeavy(weight);
-                heavy = weight;
-                lock.unlock();
+                run.deferred.push_back({*task, weight});
+                deferred = true;
+            } catch (const std::bad_alloc&) {
+                deferred = false; // no room to wait in line: the page runs now
             }
         }
+        if (!deferred) {
+            run.admitHeavy(weight);
+            heavy->weight = weight;
+            return true;
+        }
+        lock.unlock();
+        copy->doneWithPage(task->pageNumber);
+    }
+}
 
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-        char message[kVIVIZOzovavariMessageSize] = {0};
-        bool ok = convertOneTask(exporter, copy, task, stop, run);
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
+void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDelegate* delegate,
+                JXPDFExporter* exporter, PDXDocument* document, int workers, RunQueue& run,
+                std::atomic<bool>* stop) {
+    PDXDocument* copy = nullptr;
+    bool noMemory = false;
+    try {
+        copy = document->copy(workers);
+    } catch (...) {
+        copy = nullptr;
+        noMemory = true;
+    }
+    if (!copy || !copy->isOpenSuccess()) {
+        // Short of memory for one more copy, say: the workers that have theirs take every page.
+        // The run fails when none has one, for the first cause.
+        noMemory = noMemory || (copy && copy->ranOutOfMemory());
+        delete copy;
+        std::lock_guard<std::mutex> lock(run.messageMutex);
+        if (!run.copyFailure)
+            run.copyFailure = noMemory ? "Out of memory while opening a copy of the PDF document."
+                                       : "A worker could not open its copy of the PDF document.";
+        return;
+    }
+    run.openedCopies++;
+    // Nothing thrown leaves the thread: memory running out fails the page at hand (and with it
+    // the run), and the worker goes on to the next, as with any failed page.
+    for (;;) {
+        VIVIZOzovavariMultiThread_ConversionPageTask task{};
+        HeavyRoom heavy{run};
+        bool ok = false;
+        try {
+            if (!takeTask(run, stop, copy, workers, &task, &heavy))
+                break;
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            ok = convertOneTask(exporter, copy, task, stop, run);
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        } catch (...) {
+            if (task.pageNumber == 0) {
+                run.fail("Out of memory while waiting for a page to convert.");
+                break;
+            }
+            char text[kVIVIZOzovavariMessageSize];
+            snprintf(text, sizeof(text), "Out of memory while converting page %d.",
+                     task.pageNumber);
+            if (!stop->load())
+                run.fail(text);
+        }
         // Many workers give back the canvas memory each keeps, so that their spares do not add
         // to the peak between pages. A lone worker keeps its one canvas while its pages draw
         // one, since faulting its pages in again for every page cost more than holding it; held
@@ -266,9 +386,6 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         // What a heavy page's objects took waits idle now; held on, it would stay in the
         // process's memory for the rest of the run.
         jx_small_pool_release_idle();
-        // Room for the next heavy page once this one's memory is back in the pools.
-        if (heavy > 0)
-            run.endHeavy(heavy);
         if (delegate) {
             int merged = 0;
             try {
@@ -276,6 +393,7 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
             } catch (...) {
                 merged = 0;
             }
+            char message[kVIVIZOzovavariMessageSize] = {0};
             delegate->VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(driver, merged, task.total,
                                                                         ok, message);
         }
@@ -407,6 +525,7 @@ bool VIVIZOzovavariMultiThread::beginSaving() {
 }
 
 void VIVIZOzovavariMultiThread::performWork(JXPDFExporter* exporter) {
+    lastRunDamage_ = VIVIZOzovavariRunDamage();
     char message[kVIVIZOzovavariMessageSize] = {0};
     bool success = false;
     bool isFolder = false;
@@ -469,6 +588,10 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     currentExporter_.store(exporter);
     try {
         exporter->convertPDFBegin(format_, outputPath_, total);
+    } catch (const std::bad_alloc&) {
+        currentExporter_.store(nullptr);
+        snprintf(message, kVIVIZOzovavariMessageSize, "Out of memory while preparing the output.");
+        return false;
     } catch (const std::exception& e) {
         currentExporter_.store(nullptr);
         snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be prepared: %s",
@@ -483,6 +606,8 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     JXPDFFontUtilities::SystemFont_Initialize();
 
     int workers = threadLimit < 1 ? 1 : threadLimit;
+    const long long addressRoom = addressRoomLeft();
+    workers = fitWorkersToAddressRoom(workers, addressRoom);
     JXZipSetThreadLimit(static_cast<unsigned>(workers));
     JXPictureSetThreadLimit(static_cast<unsigned>(workers));
     if (workers > kMaxWorkers)
@@ -493,17 +618,22 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     // until it is joined: this thread only starts it and waits, the program's other threads
     // touch no object (it allowed exclusive counting), and the threads that pack the output or
     // stop the run count nothing. Nothing between here and the joins throws.
-    limitMallocArenas(workers);
+    limitMallocArenas(workers, addressRoom);
     bool exclusive = workers == 1 && callerWaits_ && JXObjectExclusiveCountingAllowed();
     if (exclusive)
         JXObjectBeginExclusiveCounting();
     std::vector<std::thread> threads;
+    try {
+        threads.reserve((size_t)workers);
+    } catch (const std::bad_alloc&) {
+    }
     for (int i = 0; i < workers; ++i) {
         try {
             threads.emplace_back(workerLoop, this, delegate_, exporter, document, workers,
                                  std::ref(run), &stop_);
         } catch (const std::exception&) {
-            run.fail("A worker thread could not be started.");
+            // Short of memory for another thread's stack (ulimit -v): the workers that did
+            // start take every page from the one queue.
             break;
         }
     }
@@ -513,36 +643,58 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         run.allQueued.store(true);
     }
     run.cv.notify_all();
+    // Without room for any thread, this thread converts the pages itself: it only waited.
+    if (threads.empty())
+        workerLoop(this, delegate_, exporter, document, 1, run, &stop_);
     for (auto& t : threads)
         t.join();
+    if (run.openedCopies.load() == 0)
+        run.fail(run.copyFailure ? run.copyFailure : "No worker could open the PDF document.");
     if (exclusive)
         JXObjectEndExclusiveCounting();
     currentExporter_.store(nullptr);
-    if (stop_.load() || run.failed.load())
+    // What was read of a file that changed meanwhile is part old, part new, or cut short: that
+    // is the cause to name, before the pages it made fail.
+    const bool changed = !stop_.load() && document->fileChanged();
+    if (stop_.load() || run.failed.load() || changed)
         exporter->convertPDFDiscard();
 
     if (stop_.load())
         return false;
+    if (changed) {
+        snprintf(message, kVIVIZOzovavariMessageSize,
+                 "the file changed while it was being read; convert it again once it is "
+                 "complete");
+        return false;
+    }
     if (run.failed.load()) {
         snprintf(message, kVIVIZOzovavariMessageSize, "%s", run.failure);
         return false;
     }
+    lastRunDamage_.repaired = document->wasRepaired();
+    lastRunDamage_.pages = total;
+    lastRunDamage_.unreadable = run.unreadable.load();
     if (!beginSaving()) {
         exporter->convertPDFDiscard();
         return false;
     }
     if (delegate_)
         delegate_->VIVIZOzovavariMultiThreadDelegate_willSaveDoc(this);
+    bool saved = false;
     try {
         exporter->convertPDFEnd(nullptr);
+        saved = true;
+    } catch (const std::bad_alloc&) {
+        snprintf(message, kVIVIZOzovavariMessageSize, "Out of memory while saving the output.");
     } catch (const std::exception& e) {
         snprintf(message, kVIVIZOzovavariMessageSize, "%s", e.what());
-        return false;
     } catch (...) {
         snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be written.");
-        return false;
     }
-    return true;
+    // What a save that threw left of its work goes now, not when the program ends.
+    if (!saved)
+        exporter->convertPDFDiscard();
+    return saved;
 }
 
 JXDictionary* VIVIZOzovavariMultiThread::supportDocTypes() {

@@ -36,6 +36,13 @@ public:
                                                                   void* exception) = 0;
 };
 
+// What the last run that wrote its output met of damage in the file.
+struct VIVIZOzovavariRunDamage {
+    bool repaired = false; // read only by repairing it (a rebuilt table, a lost tree)
+    int pages = 0;         // the pages converted
+    int unreadable = 0;    // of those, the ones the file could not give (left empty)
+};
+
 // Size of the message buffers handed to the delegate.
 constexpr int kVIVIZOzovavariMessageSize = 1024;
 
@@ -69,6 +76,8 @@ public:
     bool isConverting() const { return isConverting_.load(); }
     // Worker threads started by the last run.
     int startedWorkerCount() const { return startedWorkers_.load(); }
+    // What the last run met of damage in its file; read once it has ended.
+    const VIVIZOzovavariRunDamage& lastRunDamage() const { return lastRunDamage_; }
 
 private:
     // Takes opened over whether or not the request is accepted.
@@ -101,6 +110,7 @@ private:
     // The run's caller waits for it and touches no object meanwhile (convertPDFAtPath): with
     // one worker and the program's leave, that worker then counts references exclusively.
     bool callerWaits_ = false;
+    VIVIZOzovavariRunDamage lastRunDamage_;
 };
 
 #endif

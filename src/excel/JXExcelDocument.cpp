@@ -613,6 +613,7 @@ bool JXExcelDocument::packetZipFileIfNeed(JXPDFInfo*) {
     // around the sheets go straight into it, from memory and the bundle: no file nor folder of
     // the work folder is made for them and removed again.
     HZIP zip = CreateZip(outputPath->UTF8String(), nullptr);
+    JXZipAbortGuard unfinished(zip);
     bool ok = zip != nullptr;
     ok = ok && xlsxWrite_Rels(zip);
     ok = ok && xlsxWrite_ContentTypes(zip);
@@ -627,5 +628,5 @@ bool JXExcelDocument::packetZipFileIfNeed(JXPDFInfo*) {
     ok = ok && (!aiosWriter || aiosWriter->writePageSheet());
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", W->UTF8String()));
     // The sheets and shared strings the pages wrote complete the package.
-    return jx_zip_complete_with_folder(zip, W->UTF8String(), ok);
+    return jx_zip_complete_with_folder(unfinished.release(), W->UTF8String(), ok);
 }

@@ -96,7 +96,12 @@ void JXExcelPDFPageParser::setUpPageGeometry(Page* page, int turn) {
     currentPageRotationAngle = rotation;
     currentPageMediaBox =
         JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, rotation);
-    currentPageTransform = FTransfromFromSizeRotated(currentPageMediaBox.size, rotation);
+    // A box need not start at the origin (a page cut from a larger sheet): the sheet shows what
+    // lies in the box, counted from its corner, not the sheet's first points.
+    JXRect unrotated = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, 0);
+    currentPageTransform =
+        JXTransformConcat(JXTransformMakeTranslation(-unrotated.origin.x, -unrotated.origin.y),
+                          FTransfromFromSizeRotated(currentPageMediaBox.size, rotation));
 }
 
 void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {

@@ -40,6 +40,8 @@ struct CacheEntry {
 
 constexpr int kCacheSize = 50;
 constexpr size_t kNameBufferSize = 1024;
+// What reading fontconfig's configuration and font list takes, and then some.
+constexpr size_t kFontconfigRoom = 8 << 20;
 
 std::once_flag gListOnce;
 std::vector<ListedFont> gFonts;
@@ -224,6 +226,12 @@ void listSystemFonts() {
         gFonts.clear();
         gDiskAliases.clear();
     }
+    // Fontconfig faults when memory runs out while it reads its configuration (ulimit -v): a
+    // process that cannot spare what reading it takes fails here, as out of memory, instead.
+    if (void* room = malloc(kFontconfigRoom))
+        free(room);
+    else
+        throw std::bad_alloc();
     // The configuration file is loaded by name rather than through FONTCONFIG_FILE, so the
     // environment is left alone.
     FcConfig* config = FcConfigCreate();
@@ -717,9 +725,9 @@ bool faceForWidth(JXString* fontName, bool bold, char* file, int* faceIndex) {
         return last.found;
     }
     char family[kNameBufferSize], fullName[kNameBufferSize];
-    const bool found =
-        findFontMatchName(name, bold ? "Bold" : nullptr, false, family, fullName, file, faceIndex) &&
-        strlen(file) > 1;
+    const bool found = findFontMatchName(name, bold ? "Bold" : nullptr, false, family, fullName,
+                                         file, faceIndex) &&
+                       strlen(file) > 1;
     last.valid = strlen(name) < sizeof gCache[0].name;
     if (last.valid) {
         last.generation = generation;

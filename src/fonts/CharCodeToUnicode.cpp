@@ -16,9 +16,13 @@
 
 namespace {
 
-// Codes above this are never stored: a ToUnicode map is a direct array, and one hostile entry
-// must not grow it to millions of entries.
+// Codes above this are kept apart from the direct array, in a sorted list of their own: one
+// hostile entry must not grow the array to millions of entries, and the three- and four-byte
+// codes of real CMaps (UTF-8 code spaces) are few.
 const CharCode maxStoredCode = 0xFFFF;
+
+// The long codes a map keeps at most: a range over millions of them is an attack.
+const size_t maxLongCodes = 0x10000;
 
 // Multi-character mappings kept from ToUnicode CMaps. Only the first entry for a code is ever
 // looked up, so a list longer than the codes it can hold is repeated ranges; past this bound
@@ -187,15 +191,118 @@ std::vector<Unicode> CharCodeToUnicode::invertUnicodeCMap(FILE* f) {
     return map;
 }
 
+namespace {
+
+// What a collection's Unicode CMap leaves out: its half-width Roman glyphs, which the one-byte
+// codes of its legacy encodings (EUC, Big Five, Shift-JIS) select. Japan1 has a Unicode CMap
+// of its own for them (it tells the yen sign of code 0x5C); in the others those codes are
+// ASCII, as the encodings define them.
+struct HalfWidthRoman {
+    const char* collection;
+    const char* unicodeCMap; // null when the collection has none
+    const char* legacyCMap;  // its one-byte codes 0x20-0x7E are ASCII
+};
+const HalfWidthRoman halfWidthRoman[] = {
+    {"Adobe-Japan1", "UniJIS-UCS2-HW-H", "EUC-H"},
+    {"Adobe-GB1", nullptr, "GBK-EUC-H"},
+    {"Adobe-CNS1", nullptr, "B5-H"},
+    {"Adobe-Korea1", nullptr, "KSC-EUC-H"},
+};
+
+// The one-byte code of a <..> token of two hexadecimal digits, or -1.
+int oneByteCode(const char* tok, int len) {
+    CharCode c;
+    return len == 4 && isHexToken(tok, len) && parseHexCode(tok, len, &c) ? (int)c : -1;
+}
+
+// Gives each ASCII code 0x20-0x7E of the CMap in f its CID's value where the CID has none.
+void addAsciiOfOneByteCodes(std::vector<Unicode>& map, FILE* f) {
+    PSTokenizer pst(&getCharFromFile, f);
+    char tok1[256], tok2[256], tok3[256];
+    int n1, n2, n3;
+    auto give = [&map](int code, CharCode cid) {
+        if (code >= 0x20 && code <= 0x7E && cid <= maxCollectionCID) {
+            if (cid >= map.size()) {
+                map.resize(cid + 1, 0);
+            }
+            if (map[cid] == 0) {
+                map[cid] = (Unicode)code;
+            }
+        }
+    };
+    enum { none, cidChar, cidRange } block = none;
+    while (pst.getToken(tok1, sizeof tok1, &n1)) {
+        if (!strcmp(tok1, "begincidchar")) {
+            block = cidChar;
+        } else if (!strcmp(tok1, "begincidrange")) {
+            block = cidRange;
+        } else if (!strcmp(tok1, "endcidchar") || !strcmp(tok1, "endcidrange")) {
+            block = none;
+        } else if (block == cidChar) {
+            if (pst.getToken(tok2, sizeof tok2, &n2)) {
+                give(oneByteCode(tok1, n1), (CharCode)strtoul(tok2, nullptr, 10));
+            }
+        } else if (block == cidRange) {
+            if (pst.getToken(tok2, sizeof tok2, &n2) && pst.getToken(tok3, sizeof tok3, &n3)) {
+                int lo = oneByteCode(tok1, n1), hi = oneByteCode(tok2, n2);
+                CharCode cid = (CharCode)strtoul(tok3, nullptr, 10);
+                for (int c = lo; lo >= 0 && c <= hi; ++c) {
+                    give(c, cid + (CharCode)(c - lo));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool CharCodeToUnicode::collectionUnicodes(const char* unicodeCMap, const char* collection,
+                                           std::vector<Unicode>* out) {
+    FILE* f = openFile(unicodeCMap, "r");
+    if (!f) {
+        return false;
+    }
+    std::vector<Unicode>& map = *out;
+    map = invertUnicodeCMap(f);
+    fclose(f);
+    for (const HalfWidthRoman& h : halfWidthRoman) {
+        if (strcmp(h.collection, collection) != 0) {
+            continue;
+        }
+        GString* folder = grabPath(const_cast<char*>(unicodeCMap));
+        if (h.unicodeCMap) {
+            GString* path = appendToPath(folder->copy(), h.unicodeCMap);
+            if ((f = openFile(path->getCString(), "r"))) {
+                std::vector<Unicode> more = invertUnicodeCMap(f);
+                fclose(f);
+                if (more.size() > map.size()) {
+                    map.resize(more.size(), 0);
+                }
+                for (size_t cid = 0; cid < more.size(); ++cid) {
+                    if (map[cid] == 0) {
+                        map[cid] = more[cid];
+                    }
+                }
+            }
+            delete path;
+        }
+        GString* path = appendToPath(folder, h.legacyCMap);
+        if ((f = openFile(path->getCString(), "r"))) {
+            addAsciiOfOneByteCodes(map, f);
+            fclose(f);
+        }
+        delete path;
+    }
+    return true;
+}
+
 CharCodeToUnicode* CharCodeToUnicode::parseInvertedUnicodeCMap(GString* fileName,
                                                                GString* collection) {
-    FILE* f = openFile(fileName->getCString(), "r");
-    if (!f) {
+    std::vector<Unicode> map;
+    if (!collectionUnicodes(fileName->getCString(), collection->getCString(), &map)) {
         error(catSyntaxError, -1, "Couldn't open Unicode CMap file '{0:t}'", fileName);
         return nullptr;
     }
-    std::vector<Unicode> map = invertUnicodeCMap(f);
-    fclose(f);
     return new CharCodeToUnicode(collection->copy(), map.data(), (CharCode)map.size(), true,
                                  nullptr, 0, 0);
 }
@@ -291,6 +398,23 @@ void CharCodeToUnicode::mergeCMap(GString* buf, int nBits) {
     }
     char* p = buf->getCString();
     parseCMap1(&getCharFromString, &p, nBits, 0);
+    sortLongCodes();
+}
+
+void CharCodeToUnicode::sortLongCodes() {
+    // The last entry of a code wins, as a later single value does in the direct array.
+    auto byCode = [](const CharCodeToUnicodeString& a, const CharCodeToUnicodeString& b) {
+        return a.c < b.c;
+    };
+    std::stable_sort(longCodes.begin(), longCodes.end(), byCode);
+    size_t kept = 0;
+    for (size_t i = 0; i < longCodes.size(); ++i) {
+        if (i + 1 < longCodes.size() && longCodes[i + 1].c == longCodes[i].c) {
+            continue;
+        }
+        longCodes[kept++] = longCodes[i];
+    }
+    longCodes.resize(kept);
 }
 
 void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nBits, int depth) {
@@ -376,18 +500,13 @@ void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nB
                     }
                 } else if (isHexToken(tok3, n3)) {
                     tok3[n3 - 1] = '\0';
-                    // Codes that could never be stored are not walked one by one.
-                    CharCode last = high > maxStoredCode ? maxStoredCode : high;
-                    if (low <= last) {
-                        for (CharCode code = low;; ++code) {
-                            addMapping(code, tok3 + 1, n3 - 2, (int)(code - low));
-                            if (code == last) {
-                                break;
-                            }
+                    // 64-bit counter: high may be 0xFFFFFFFF. Long codes stop at their bound.
+                    for (unsigned long long code = low; code <= high; ++code) {
+                        if (code > maxStoredCode && longCodes.size() >= maxLongCodes) {
+                            addMapping((CharCode)code, tok3 + 1, n3 - 2, 0); // warns
+                            break;
                         }
-                    }
-                    if (high > maxStoredCode) {
-                        addMapping(high, tok3 + 1, n3 - 2, 0); // refused with its warning
+                        addMapping((CharCode)code, tok3 + 1, n3 - 2, (int)(code - low));
                     }
                 } else {
                     error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
@@ -419,24 +538,49 @@ bool CharCodeToUnicode::growTo(CharCode code) {
     return true;
 }
 
+namespace {
+
+// The values of a destination of n hexadecimal digits: one value of up to four digits, else a
+// value per group of four (at most 8); offset is added to the last. False for a bad digit.
+bool readDestination(const char* uStr, int n, int offset, CharCodeToUnicodeString* e) {
+    int groups = n <= 4 ? 1 : (n / 4 > 8 ? 8 : n / 4);
+    int digits = n <= 4 ? n : 4;
+    for (int j = 0; j < groups; ++j) {
+        Unicode u = 0;
+        for (int i = 0; i < digits; ++i) {
+            int d = jx_hex_digit(uStr[j * 4 + i]);
+            if (d < 0) {
+                error(catSyntaxWarning, -1, "Illegal entry in ToUnicode CMap");
+                return false;
+            }
+            u = (u << 4) | (unsigned)d;
+        }
+        e->u[j] = u;
+    }
+    e->len = groups;
+    e->u[groups - 1] += (Unicode)offset;
+    return true;
+}
+
+} // namespace
+
 void CharCodeToUnicode::addMapping(CharCode code, char* uStr, int n, int offset) {
     if (code > maxStoredCode) {
-        // Refused rather than growing the map to millions of entries.
-        error(catSyntaxWarning, -1, "Invalid entry in ToUnicode CMap");
+        CharCodeToUnicodeString e;
+        e.c = code;
+        if (longCodes.size() >= maxLongCodes) {
+            error(catSyntaxWarning, -1, "Invalid entry in ToUnicode CMap");
+        } else if (readDestination(uStr, n, offset, &e)) {
+            longCodes.push_back(e);
+        }
         return;
     }
     growTo(code);
     if (n <= 4) {
-        Unicode u = 0;
-        for (int i = 0; i < n; ++i) {
-            int d = jx_hex_digit(uStr[i]);
-            if (d < 0) {
-                error(catSyntaxWarning, -1, "Illegal entry in ToUnicode CMap");
-                return;
-            }
-            u = (u << 4) | (unsigned)d;
+        CharCodeToUnicodeString e;
+        if (readDestination(uStr, n, offset, &e)) {
+            map[code] = e.u[0];
         }
-        map[code] = u + (Unicode)offset;
         return;
     }
     map[code] = 0;
@@ -454,21 +598,9 @@ void CharCodeToUnicode::addMapping(CharCode code, char* uStr, int n, int offset)
     }
     CharCodeToUnicodeString* e = &sMap[sMapLen];
     e->c = code;
-    e->len = n / 4 > 8 ? 8 : n / 4;
-    for (int j = 0; j < e->len; ++j) {
-        Unicode u = 0;
-        for (int i = 0; i < 4; ++i) {
-            int d = jx_hex_digit(uStr[j * 4 + i]);
-            if (d < 0) {
-                error(catSyntaxWarning, -1, "Illegal entry in ToUnicode CMap");
-                return;
-            }
-            u = (u << 4) | (unsigned)d;
-        }
-        e->u[j] = u;
+    if (readDestination(uStr, n, offset, e)) {
+        ++sMapLen;
     }
-    e->u[e->len - 1] += (Unicode)offset;
-    ++sMapLen;
 }
 
 //------------------------------------------------------------------------------------------------
@@ -523,6 +655,7 @@ CharCodeToUnicode* CharCodeToUnicode::copy() {
     CharCodeToUnicode* ctu = new CharCodeToUnicode(tag ? tag->copy() : nullptr, map, mapLen, true,
                                                    sMapA, sMapLen, sMapLen);
     ctu->cMapName = cMapName ? cMapName->copy() : nullptr;
+    ctu->longCodes = longCodes;
     return ctu;
 }
 
@@ -579,7 +712,7 @@ int CharCodeToUnicode::mapToUnicodeSlow(CharCode c, Unicode* u, int size) {
         return 1;
     }
     if (c >= mapLen) {
-        return 0;
+        return mapLongCode(c, u, size);
     }
     if (map[c]) {
         if (size < 1) {
@@ -598,6 +731,20 @@ int CharCodeToUnicode::mapToUnicodeSlow(CharCode c, Unicode* u, int size) {
         }
     }
     return 0;
+}
+
+int CharCodeToUnicode::mapLongCode(CharCode c, Unicode* u, int size) {
+    auto it = std::lower_bound(
+        longCodes.begin(), longCodes.end(), c,
+        [](const CharCodeToUnicodeString& e, CharCode code) { return e.c < code; });
+    if (it == longCodes.end() || it->c != c) {
+        return 0;
+    }
+    int n = it->len < size ? it->len : size;
+    for (int j = 0; j < n; ++j) {
+        u[j] = it->u[j];
+    }
+    return n;
 }
 
 //------------------------------------------------------------------------------------------------

@@ -29,8 +29,14 @@ public:
     // Unicode (UTF-32) CMap read from f: entry k holds CID k's value, 0 when it has none. Where
     // several values share a CID, the lowest outside the private-use areas is kept.
     static std::vector<Unicode> invertUnicodeCMap(FILE* f);
-    // That inverse of the Unicode CMap file as a map tagged with the collection, in place of a
-    // cidToUnicode file. Null when the file cannot be opened.
+    // The Unicode value of every CID of an Adobe collection into out: its Unicode CMap file
+    // inverted, then completed from the CMaps beside it with the half-width Roman glyphs that
+    // the one-byte codes of its legacy encodings select (CIDs 231-325 of Adobe-Japan1), which
+    // the Unicode CMap leaves out. False when the Unicode CMap cannot be opened.
+    static bool collectionUnicodes(const char* unicodeCMap, const char* collection,
+                                   std::vector<Unicode>* out);
+    // Those values of the collection as a map tagged with it, in place of a cidToUnicode file.
+    // Null when the Unicode CMap cannot be opened.
     static CharCodeToUnicode* parseInvertedUnicodeCMap(GString* fileName, GString* collection);
     // A unicodeToUnicode file: "src dst [dst...]" per line, hexadecimal. tag = file name.
     static CharCodeToUnicode* parseUnicodeToUnicode(GString* fileName);
@@ -73,9 +79,10 @@ public:
         return mapToUnicodeSlow(c, u, size);
     }
 
-    // Calls f(code, values, count) for every code below getLength() that maps to at least one
-    // value, in rising order, with what mapToUnicode answers given room for eight. One pass:
-    // asking code by code searches the list of multi-value codes for every unmapped code.
+    // Calls f(code, values, count) for every code that maps to at least one value (those
+    // below getLength(), then the long codes of a ToUnicode CMap), in rising order, with what
+    // mapToUnicode answers given room for eight. One pass: asking code by code searches the
+    // list of multi-value codes for every unmapped code.
     template <class F> void forEachMapping(F&& f);
 
     CharCode getLength() { return mapLen; }
@@ -89,6 +96,9 @@ private:
     void parseCMap1(int (*getCharFunc)(void*), void* data, int nBits, int depth);
     void addMapping(CharCode code, char* uStr, int n, int offset);
     bool growTo(CharCode code);
+    // Orders the long codes for the search, the last entry of each code kept.
+    void sortLongCodes();
+    int mapLongCode(CharCode c, Unicode* u, int size);
 
     GString* cMapName;
     GString* tag;
@@ -97,6 +107,9 @@ private:
     CharCodeToUnicodeString* sMap;
     int sMapLen;
     int sMapSize;
+    // Codes past the direct array's reach (three- and four-byte codes of a ToUnicode CMap),
+    // sorted by code once a parse ends.
+    std::vector<CharCodeToUnicodeString> longCodes;
     int refCnt;
     std::mutex mutex;
 };
@@ -130,6 +143,11 @@ template <class F> void CharCodeToUnicode::forEachMapping(F&& f) {
             if (n > 0) {
                 f(c, s.u, n);
             }
+        }
+    }
+    for (const CharCodeToUnicodeString& s : longCodes) {
+        if (s.c >= mapLen) {
+            f(s.c, s.u, s.len);
         }
     }
 }

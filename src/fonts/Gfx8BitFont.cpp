@@ -1,5 +1,6 @@
 #include "fonts/BuiltinFont.h"
 #include "fonts/CMap_pdf.h"
+#include "fonts/FoFiTrueType.h"
 #include "fonts/FoFiType1.h"
 #include "fonts/FoFiType1C.h"
 #include "fonts/FontEncodingTables.h"
@@ -378,6 +379,19 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
 
     // Default base encoding.
+    bool namedEncoding = false;
+    if (!fontDict->lookup("Encoding", &obj1)->isNull()) {
+        namedEncoding = true;
+    }
+    obj1.free();
+    bool macCodes[256] = {};
+    if (!baseEnc && !namedEncoding && embeddedFontID.num >= 0 &&
+        (type == fontTrueType || type == fontTrueTypeOT) && !(flags & fontNonsymbolic)) {
+        // A symbolic TrueType font without an encoding draws each code through the program's
+        // own character map; one that has only the Mac Roman map shows its codes as Mac Roman
+        // letters (0xD5 a closing quote, 0xA5 a bullet), not as Latin-1.
+        findMacRomanCodes(xref, macCodes);
+    }
     if (!baseEnc) {
         if (builtinFont && embeddedFontID.num < 0) {
             baseEnc = builtinFont->defaultBaseEnc;
@@ -404,7 +418,7 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         }
     } else {
         for (int code = 0; code < 256; ++code) {
-            encoding[code] = (char*)baseEnc[code];
+            encoding[code] = (char*)(macCodes[code] ? MacRomanEncodingNames : baseEnc)[code];
         }
     }
 
@@ -619,6 +633,37 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
     setUpWideCodes(fontDict);
     ok = 1;
+}
+
+void Gfx8BitFont::findMacRomanCodes(XRef* xref, bool* macCodes) {
+    int len = 0;
+    char* buf = readEmbFontFile(xref, &len);
+    if (!buf) {
+        return;
+    }
+    if (FoFiTrueType* ff = FoFiTrueType::make(buf, len)) {
+        int mac = -1, symbol = -1;
+        bool unicode = false;
+        for (int i = 0; i < ff->getNumCmaps(); ++i) {
+            int platform = ff->getCmapPlatform(i), encoding = ff->getCmapEncoding(i);
+            if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) {
+                unicode = true;
+            } else if (platform == 3 && encoding == 0) {
+                symbol = i;
+            } else if (platform == 1 && encoding == 0) {
+                mac = i;
+            }
+        }
+        // A code the symbol map (3,0) draws is drawn through it, as a symbol font's: only
+        // the codes it leaves out reach the Mac Roman map.
+        for (int code = 0; mac >= 0 && !unicode && code < 256; ++code) {
+            macCodes[code] = ff->mapCodeToGID(mac, code) != 0 &&
+                             (symbol < 0 || (ff->mapCodeToGID(symbol, code) == 0 &&
+                                             ff->mapCodeToGID(symbol, 0xF000 + code) == 0));
+        }
+        delete ff;
+    }
+    gfree(buf);
 }
 
 void Gfx8BitFont::setUpWideCodes(Dict* fontDict) {

@@ -178,8 +178,10 @@ GfxCIDFont::GfxCIDFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontT
     obj2.free();
     obj1.free();
 
-    // Unicode map: the font's ToUnicode keyed by code, else a collection map keyed by CID.
-    if (!(toUnicode = readToUnicodeCMap(fontDict, 16, nullptr))) {
+    // Unicode map: the font's ToUnicode keyed by code, else a collection map keyed by CID. A
+    // CMap's codes run to four bytes (UTF-8 code spaces among them), and so do the ToUnicode
+    // map's: its ranges are not cut at two bytes.
+    if (!(toUnicode = readToUnicodeCMap(fontDict, 32, nullptr))) {
         hasToUnicode = 0;
         if (!collection->cmp("Adobe-Identity") || !collection->cmp("Adobe-UCS")) {
             toUnicode = CharCodeToUnicode::makeIdentityMapping();

@@ -31,6 +31,7 @@ enum {
     fontFixedWidth = 0x1,
     fontSerif = 0x2,
     fontSymbolic = 0x4,
+    fontNonsymbolic = 0x20,
     fontItalic = 0x40,
     fontAllCap = 0x400,
     fontBold = 0x40000
@@ -242,6 +243,9 @@ private:
     // width: the narrowest width of the codes the font draws; else widths[32].
     double fillerSpaceStandIn();
     double measureType3Em();
+    // The codes of an embedded TrueType program that only its Mac Roman character map (1,0)
+    // draws: set in macCodes. None when the program has a Unicode map or cannot be read.
+    void findMacRomanCodes(XRef* xref, bool* macCodes);
     // Reads the text in an East Asian code page when the font is a system font of one (see
     // internal/WideCodePage.h), setting wideCMap and wideToUnicode.
     void setUpWideCodes(Dict* fontDict);

@@ -44,6 +44,19 @@ bool isUName(const char* s, size_t n) {
     return n >= 5 && n <= 7 && s[0] == 'u' && isScalar(hexValue(s + 1, n - 1));
 }
 
+// "uni" and one or more groups of four hexadecimal digits, each a code point.
+bool isUniName(const char* s, size_t n) {
+    if (n < 7 || (n - 3) % 4 != 0 || strncmp(s, "uni", 3) != 0) {
+        return false;
+    }
+    for (size_t i = 3; i < n; i += 4) {
+        if (!isScalar(hexValue(s + i, 4))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Appends the letters of one part of a composed name; false when it spells none.
 bool appendPart(const char* s, size_t n, bool* afterUni, Unicode* out, int max, int* count) {
     auto put = [&](long v) {
@@ -63,13 +76,9 @@ bool appendPart(const char* s, size_t n, bool* afterUni, Unicode* out, int max, 
         *afterUni = false;
         return true;
     }
-    if (n >= 7 && (n - 3) % 4 == 0 && !strncmp(part, "uni", 3)) {
+    if (isUniName(part, n)) {
         for (size_t i = 3; i < n; i += 4) {
-            long v = hexValue(part + i, 4);
-            if (!isScalar(v)) {
-                return false;
-            }
-            put(v);
+            put(hexValue(part + i, 4));
         }
         *afterUni = true;
         return true;
@@ -92,7 +101,8 @@ int composedNameValues(const char* name, Unicode* out, int max) {
     const char* dot = strchr(name, '.');
     size_t baseLength = dot ? (size_t)(dot - name) : strlen(name);
     bool joined = memchr(name, '_', baseLength) != nullptr;
-    if (baseLength == 0 || (!dot && !joined && !isUName(name, baseLength))) {
+    if (baseLength == 0 ||
+        (!dot && !joined && !isUName(name, baseLength) && !isUniName(name, baseLength))) {
         return 0;
     }
     int count = 0;
@@ -134,18 +144,26 @@ size_t numberedNameLetters(const char* name) {
     return letters;
 }
 
+// A name that gives Unicode values ("uniA749", "uni00660069", "u1F600"): its hexadecimal
+// digits may read as letters and a decimal number ("uniA" and 749), which they are not.
+bool isUnicodeName(const char* name) {
+    size_t n = strlen(name);
+    return isUniName(name, n) || isUName(name, n);
+}
+
 } // namespace
 
 bool isNumberedName(const char* name) {
-    return numberedNameLetters(name) > 0;
+    return numberedNameLetters(name) > 0 && !isUnicodeName(name);
 }
 
 bool namesGlyphNumber(const char* name) {
     size_t letters = numberedNameLetters(name);
-    if (letters == 0) {
+    if (letters == 0 || isUnicodeName(name)) {
         return false;
     }
-    // "uni" and "u" names are hexadecimal Unicode values, read elsewhere.
+    // Names of "uni" or "u" and digits that are no Unicode value ("uni12"): hexadecimal all
+    // the same, and read by the numeric-name rules.
     if ((letters == 3 && !strncmp(name, "uni", 3)) || (letters == 1 && name[0] == 'u')) {
         return false;
     }

@@ -20,6 +20,9 @@ namespace {
 
 // Deeper trees than this are left in place rather than risk running out of descriptors.
 const int kMaxRemoveDepth = 128;
+// New folders get what the umask leaves of this, as mkdir -p makes them: in a folder a group
+// shares (umask 002), another member's later run can then replace what this one wrote.
+const mode_t kFolderMode = 0777;
 const int kLastFreeNameNumber = 99999999;
 
 char const* textOf(JXString* s) {
@@ -137,57 +140,107 @@ JXString* freeName(char const* path, char const* ext2) {
     return newAutoreleased(candidate);
 }
 
-int removeContents(int fd, std::string const& display, int depth);
+// The path of the item being removed, as messages show it, in a buffer of its own: a removal
+// allocates nothing, so that it works when memory has run out (the clean-up after a run that
+// failed for want of memory). A path too long for the buffer is shown cut.
+struct ShownPath {
+    char text[4096];
+    size_t length = 0;
 
-int removeFolderAt(int parentFd, char const* name, std::string const& display, int depth) {
+    explicit ShownPath(char const* path) { append(path); }
+    // Appends text and returns the length before it, for restore.
+    size_t append(char const* more) {
+        size_t before = length;
+        while (*more != '\0' && length + 1 < sizeof text)
+            text[length++] = *more++;
+        text[length] = '\0';
+        return before;
+    }
+    void restore(size_t before) {
+        length = before;
+        text[length] = '\0';
+    }
+};
+
+// Notes the first item that could not be removed, with the reason, and gives -1.
+int removeFailed(ShownPath const& shown, int error) {
+    try {
+        JXFileNoteDeleteFailure(shown.text, error);
+    } catch (...) {
+        // No memory to keep the note: the result still says it failed.
+    }
+    return -1;
+}
+
+int removeContents(int fd, ShownPath& shown, int depth);
+
+int removeFolderAt(int parentFd, char const* name, ShownPath& shown, int depth) {
     int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        fprintf(stderr, "Error opening directory %s\n", display.c_str());
+        return removeFailed(shown, errno);
+    }
+    if (removeContents(fd, shown, depth) != 0) {
         return -1;
     }
-    if (removeContents(fd, display, depth) != 0) {
-        return -1;
+    if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {
+        return removeFailed(shown, errno);
     }
-    return unlinkat(parentFd, name, AT_REMOVEDIR);
+    return 0;
 }
 
 // Removes everything inside the folder open at fd (fd is consumed). Entries are examined
-// without following links, so a link to a folder is removed as a link.
-int removeContents(int fd, std::string const& display, int depth) {
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        fprintf(stderr, "Error opening directory %s\n", display.c_str());
-        return -1;
-    }
-    int dfd = dirfd(dir);
-    while (struct dirent* entry = readdir(dir)) {
-        char const* name = entry->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+// without following links, so a link to a folder is removed as a link. The first entry that
+// cannot be removed is noted with its reason (JXFileNoteDeleteFailure); the others are still
+// tried, so that as little as possible stays. The names are read with getdents64 into a buffer
+// on the stack, not through a DIR the C library allocates.
+int removeContents(int fd, ShownPath& shown, int depth) {
+    alignas(8) char names[2048];
+    int result = 0;
+    for (;;) {
+        ssize_t got = getdents64(fd, names, sizeof names);
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        // The entry's type comes with it on most file systems; only an unknown one is asked.
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue; // gone meanwhile
-            }
-            folder = S_ISDIR(st.st_mode);
+        if (got < 0) {
+            result = removeFailed(shown, errno);
+            break;
         }
-        if (folder) {
-            // A failing sub-folder shows up when its parent cannot be removed.
-            if (depth < kMaxRemoveDepth) {
-                removeFolderAt(dfd, name, display + "/" + name, depth + 1);
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            auto* entry = reinterpret_cast<struct dirent64*>(names + at);
+            at += entry->d_reclen;
+            char const* name = entry->d_name;
+            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+                continue;
             }
-        } else if (unlinkat(dfd, name, 0) != 0 && errno != ENOENT) { // ENOENT: gone meanwhile
-            fputs("Error deleting file\n", stderr);
-            closedir(dir);
-            return -1;
+            // The entry's type comes with it on most file systems; only an unknown one is
+            // asked.
+            bool folder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st;
+                if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue; // gone meanwhile
+                }
+                folder = S_ISDIR(st.st_mode);
+            }
+            size_t before = shown.append("/");
+            shown.append(name);
+            if (folder) {
+                if (depth >= kMaxRemoveDepth) {
+                    result = removeFailed(shown, ELOOP);
+                } else if (removeFolderAt(fd, name, shown, depth + 1) != 0) {
+                    result = -1;
+                }
+            } else if (unlinkat(fd, name, 0) != 0 && errno != ENOENT) { // ENOENT: gone meanwhile
+                result = removeFailed(shown, errno);
+            }
+            shown.restore(before);
         }
     }
-    closedir(dir);
-    return 0;
+    close(fd);
+    return result;
 }
 
 bool copyStream(FILE* in, FILE* out) {
@@ -243,22 +296,25 @@ int jx_removeDir(char const* path) {
         return -1;
     }
     noteFolderChange();
+    ShownPath shown(path);
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        fprintf(stderr, "Error opening directory %s\n", path);
+        return removeFailed(shown, errno);
+    }
+    if (removeContents(fd, shown, 0) != 0) {
         return -1;
     }
-    if (removeContents(fd, path, 0) != 0) {
-        return -1;
+    if (rmdir(path) != 0) {
+        return removeFailed(shown, errno);
     }
-    return rmdir(path);
+    return 0;
 }
 
 bool JXFileManagerCreateDirectoryIfNeed(char const* path) {
     if (path == nullptr || path[0] == '\0') {
         return false;
     }
-    return isFolder(path) || createTree(path, 0755);
+    return isFolder(path) || createTree(path, kFolderMode);
 }
 
 bool JXFileManagerCreateDirectoryIfNeedS(JXString* path) {
@@ -288,15 +344,15 @@ bool JXFileManagerCreateDirectoryRemembered(char const* path, unsigned int mode)
 }
 
 bool JXFileManagerCreateDirectoryS(JXString* path) {
-    return createTree(textOf(path), 0755);
+    return createTree(textOf(path), kFolderMode);
 }
 
 bool JXMakeSureFolderPathExists(JXString* path) {
-    return createTree(textOf(path), 0755);
+    return createTree(textOf(path), kFolderMode);
 }
 
 bool JXMakeSureFolderPathExists(JXString path) {
-    return createTree(textOf(&path), 0755);
+    return createTree(textOf(&path), kFolderMode);
 }
 
 bool JXFileManagerIsExistItem(char const* path, bool* isDirectory) {
@@ -360,11 +416,29 @@ bool JXFileManagerDeleteItem(char const* path) {
     if (S_ISDIR(st.st_mode)) {
         return jx_removeDir(path) == 0;
     }
-    return remove(path) == 0;
+    if (remove(path) != 0 && errno != ENOENT) {
+        removeFailed(ShownPath(path), errno);
+        return false;
+    }
+    return true;
 }
 
 bool JXFileManagerDeleteItemS(JXString* path) {
     return JXFileManagerDeleteItem(textOf(path));
+}
+
+bool JXFileStatesMatch(const struct stat& before, const struct stat& now) {
+    return now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+bool JXFileChangedSince(char const* path, const struct stat& before) {
+    struct stat now;
+    if (path == nullptr || stat(path, &now) != 0) {
+        return false;
+    }
+    return now.st_dev != before.st_dev || now.st_ino != before.st_ino ||
+           !JXFileStatesMatch(before, now);
 }
 
 bool JXFileManagerIsPathValid(char const* path) {
@@ -408,11 +482,17 @@ JXString* JXFileManagerNewPathWithPathS(JXString* path) {
     return freeName(text, nullptr);
 }
 
-JXString* JXFileManagerTempDirectory() {
+namespace {
+
+char const* tempFolderName() {
     char const* dir = getenv("TMPDIR");
-    if (dir == nullptr || dir[0] == '\0') {
-        dir = "/tmp";
-    }
+    return dir == nullptr || dir[0] == '\0' ? "/tmp" : dir;
+}
+
+} // namespace
+
+JXString* JXFileManagerTempDirectory() {
+    char const* dir = tempFolderName();
     if (!isFolder(dir)) {
         return nullptr;
     }
@@ -422,6 +502,10 @@ JXString* JXFileManagerTempDirectory() {
 JXString* JXFileManagerCreateTempDirectory() {
     JXString* parent = JXFileManagerTempDirectory();
     if (parent == nullptr) {
+        // A missing TMPDIR is named as such, not as the output failing.
+        struct stat st;
+        JXFileNoteWriteError(stat(tempFolderName(), &st) != 0 ? errno : ENOTDIR);
+        JXFileNoteWriteErrorPlace(JXWorkTempPlace(tempFolderName()));
         return nullptr;
     }
     // Private, new and marked as this program's work: a later run removes it once this one is

@@ -1,17 +1,20 @@
 // File-system work of the converters: folder trees, copy, move, delete, existence tests and
 // free output names. Paths are UTF-8 byte texts; '/' and '\' both separate folders where a
-// function splits a path. Failures are reported by the result only. The one state kept is the
-// folder each thread last made with JXFileManagerCreateDirectoryRemembered.
+// function splits a path. Failures are reported by the result, and a deletion's also through
+// JXFileNoteDeleteFailure (JXOutputPath.h). The one state kept is the folder each thread last
+// made with JXFileManagerCreateDirectoryRemembered.
 #ifndef JX_FOUNDATION_JXFILEMANAGER_H
 #define JX_FOUNDATION_JXFILEMANAGER_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class JXString;
 
 // The forms on JXString give false for a null string or one without text.
 
-// True when the path is a folder; otherwise creates it and every missing parent (mode 0755).
+// True when the path is a folder; otherwise creates it and every missing parent (mode 0777
+// less the umask).
 // False when something other than a folder is in the way.
 bool JXFileManagerCreateDirectoryIfNeedS(JXString* path);
 bool JXFileManagerCreateDirectoryIfNeed(char const* path);
@@ -39,7 +42,8 @@ bool JXFileManagerCopyItem(char const* from, char const* to);
 bool JXFileManagerMoveItemS(JXString* from, JXString* to);
 bool JXFileManagerMoveItem(char const* from, char const* to);
 // Removes a file, or a folder with everything in it; symbolic links are removed, never
-// followed. True also when nothing existed at the path.
+// followed. True also when nothing existed at the path. What cannot be removed stays, and the
+// first such item is noted with the reason (JXFileNoteDeleteFailure).
 bool JXFileManagerDeleteItemS(JXString* path);
 bool JXFileManagerDeleteItem(char const* path);
 
@@ -64,6 +68,14 @@ JXString* JXFileManagerTempDirectory();
 // A new private work folder (mode 0700) inside the temporary folder, as JXWorkTempFolderCreate
 // makes it; autoreleased, null when it cannot be created. Remove it with JXFileManagerDeleteItem.
 JXString* JXFileManagerCreateTempDirectory();
+
+// Whether two looks at a file (stat) show it unchanged: the same size and modification time.
+bool JXFileStatesMatch(const struct stat& before, const struct stat& now);
+// Whether the file at the path is no longer the one `before` describes: another file under the
+// name, or the same with another size or modification time. An input that changes while it is
+// read gives part of the old and part of the new, or less: the run must fail. A path that no
+// longer exists is no change: what was read stays as it was read.
+bool JXFileChangedSince(char const* path, const struct stat& before);
 
 // Copies in 4096-byte chunks; false when a file cannot be opened or a read or write fails.
 bool jx_copy_dynamic(char const* from, char const* to);

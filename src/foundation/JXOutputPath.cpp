@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,8 @@ const char kMarkerHeader[] = "Written by VIVIZOzovavari; a later run may replace
 std::atomic<int> gFirstWriteError{0};
 std::mutex gFailureMutex;
 std::string gFirstFailure;
+std::string gFirstWriteErrorPlace;
+std::string gFirstDeleteFailure;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -43,31 +46,80 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// One line of the marker for an entry: "d PATH" for a folder, "f SIZE SECONDS NANOSECONDS
-// PATH" for a regular file, so a file the user changed afterwards no longer matches. Bytes
-// that would break the line are written as %XX.
-std::string entryLine(const std::string& relative, const struct stat& st) {
-    std::string line = S_ISDIR(st.st_mode) ? "d " : "f ";
-    if (S_ISREG(st.st_mode))
-        line += std::to_string((long long)st.st_size) + " " +
-                std::to_string((long long)st.st_mtim.tv_sec) + " " +
-                std::to_string((long long)st.st_mtim.tv_nsec) + " ";
-    static const char kHex[] = "0123456789ABCDEF";
-    for (unsigned char c : relative) {
-        if (c < 0x20 || c == '%' || c == 0x7F) {
-            line += '%';
-            line += kHex[c >> 4];
-            line += kHex[c & 15];
-        } else {
-            line += static_cast<char>(c);
+// A digest of the file's bytes (64 bits, 8 bytes a step), so that an edit is seen whatever its
+// size and whatever time the file is given afterwards. False when the file cannot be read.
+bool contentDigest(int fd, uint64_t* digest) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        size_t at = 0;
+        for (; at + 8 <= (size_t)n; at += 8) {
+            uint64_t word;
+            memcpy(&word, buffer.data() + at, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
         }
+        for (; at < (size_t)n; ++at)
+            h = (h ^ buffer[at]) * 0x100000001B3ull;
+        h ^= (uint64_t)n;
     }
-    return line;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    *digest = h ^ (h >> 29);
+    return true;
 }
 
-// Calls visit(relative path, line) for every entry below the folder open at fd (consumed),
-// without following links; the marker at the top is skipped. Entries other than folders and
-// regular files give an empty line. False when a folder cannot be read or is nested too deep.
+std::string escaped(const std::string& relative) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : relative) {
+        if (c < 0x20 || c == '%' || c == 0x7F) {
+            text += '%';
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+// One line of the marker for an entry: "d PATH" for a folder, "c SIZE DIGEST PATH" for a
+// regular file, so a file the user changed afterwards no longer matches. Markers of earlier
+// versions list a file as "f SIZE SECONDS NANOSECONDS PATH" (oldLine), which is still read.
+// Bytes that would break the line are written as %XX. Empty when the file cannot be read.
+std::string entryLine(int dfd, const char* name, const std::string& relative,
+                      const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return "d " + escaped(relative);
+    int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    uint64_t digest = 0;
+    bool read = fd >= 0 && contentDigest(fd, &digest);
+    if (fd >= 0)
+        close(fd);
+    if (!read)
+        return std::string();
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", (unsigned long long)digest);
+    return "c " + std::to_string((long long)st.st_size) + " " + hex + " " + escaped(relative);
+}
+
+std::string oldLine(const std::string& relative, const struct stat& st) {
+    return "f " + std::to_string((long long)st.st_size) + " " +
+           std::to_string((long long)st.st_mtim.tv_sec) + " " +
+           std::to_string((long long)st.st_mtim.tv_nsec) + " " + escaped(relative);
+}
+
+// Calls visit(dfd, name, relative path, stat) for every entry below the folder open at fd
+// (consumed), without following links; the marker at the top is skipped. False when a folder
+// cannot be read or is nested too deep, or when visit says to stop.
 template <class Visit> bool listTree(int fd, const std::string& prefix, int depth, Visit& visit) {
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
@@ -87,8 +139,7 @@ template <class Visit> bool listTree(int fd, const std::string& prefix, int dept
             break;
         }
         std::string relative = prefix + name;
-        bool plain = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
-        if (!visit(relative, plain ? entryLine(relative, st) : std::string())) {
+        if (!visit(dfd, name, relative, st)) {
             ok = false;
             break;
         }
@@ -106,13 +157,17 @@ template <class Visit> bool listTree(int fd, const std::string& prefix, int dept
     return ok;
 }
 
+bool isPlain(const struct stat& st) {
+    return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
+}
+
 bool listFolder(const std::string& folder, std::vector<std::string>* lines) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    auto add = [&](const std::string&, const std::string& line) {
-        lines->push_back(line);
-        return !line.empty();
+    auto add = [&](int dfd, const char* name, const std::string& relative, const struct stat& st) {
+        lines->push_back(isPlain(st) ? entryLine(dfd, name, relative, st) : std::string());
+        return !lines->back().empty();
     };
     return listTree(fd, "", 0, add);
 }
@@ -149,8 +204,15 @@ bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
     if (dfd < 0)
         return false;
     size_t found = 0;
-    auto check = [&](const std::string& relative, const std::string& line) {
-        if (!line.empty() && listed.count(line) != 0) {
+    auto check = [&](int dfd, const char* name, const std::string& relative,
+                     const struct stat& st) {
+        if (!isPlain(st)) {
+            *foreign = relative;
+            return false;
+        }
+        std::string line;
+        if ((S_ISREG(st.st_mode) && listed.count(oldLine(relative, st)) != 0) ||
+            (!(line = entryLine(dfd, name, relative, st)).empty() && listed.count(line) != 0)) {
             ++found;
             return true;
         }
@@ -180,15 +242,10 @@ bool isSystemPath(const std::string& path) {
            (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
 }
 
-// The permission bits of a new output: those of the output it replaces, so that a private
-// file stays private; for a new one what the umask leaves of the usual mode.
-mode_t outputMode(const std::string& target, bool folder) {
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
-        return st.st_mode & 0777;
-    // Read where the system shows it: setting the umask to learn it races with files that other
-    // threads make meanwhile. Outputs are put in place once the workers are done, so the
-    // fallback is safe enough.
+// What the process's umask takes away. Read where the system shows it: setting the umask to
+// learn it races with files that other threads make meanwhile. Outputs are put in place once
+// the workers are done, so the fallback is safe enough.
+mode_t currentUmask() {
     bool known = false;
     unsigned value = 0;
     if (FILE* f = fopen("/proc/self/status", "re")) {
@@ -202,7 +259,101 @@ mode_t outputMode(const std::string& target, bool folder) {
         mask = umask(0);
         umask(mask);
     }
-    return (folder ? 0777 : 0666) & ~mask;
+    return mask;
+}
+
+// What a new output takes over from the output it replaces: its permission bits, so that a
+// private file stays private, and its owner and group. A new output gets what the umask leaves
+// of the usual mode and stays the process's.
+struct Replaced {
+    bool exists = false;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+Replaced replacedOutput(const std::string& target, bool folder) {
+    Replaced old;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+        old.exists = true;
+        old.mode = st.st_mode & 0777;
+        old.uid = st.st_uid;
+        old.gid = st.st_gid;
+    } else {
+        old.mode = (folder ? 0777 : 0666) & ~currentUmask();
+    }
+    return old;
+}
+
+// Gives the new output (every entry of a folder output) the owner and group of the one it
+// replaces, as far as the process may: root gives both back, so that replacing a user's file
+// leaves it the user's; another user may give a group it belongs to. Failures leave the
+// process's own, which is what a new file gets anyway.
+void keepOwner(const std::string& path, const Replaced& old, bool folder) {
+    if (!old.exists)
+        return;
+    uid_t uid = geteuid() == 0 ? old.uid : (uid_t)-1;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 ||
+        ((uid == (uid_t)-1 || uid == st.st_uid) && old.gid == st.st_gid))
+        return;
+    (void)!lchown(path.c_str(), uid, old.gid);
+    if (!folder)
+        return;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)!fchownat(fd, kJXOutputFolderMarker, uid, old.gid, AT_SYMLINK_NOFOLLOW);
+    auto give = [&](int dfd, const char* name, const std::string&, const struct stat&) {
+        (void)!fchownat(dfd, name, uid, old.gid, AT_SYMLINK_NOFOLLOW);
+        return true;
+    };
+    listTree(fd, "", 0, give);
+}
+
+// The path with its folder made absolute, for work that must not depend on the current
+// folder: the user may run the program from inside the output that is about to be replaced
+// (cd out.html; ... -o ../out.html), and once that folder moves aside, a relative path would
+// lead into it.
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char* real = realpath(folderOf(path).c_str(), nullptr);
+    if (real == nullptr)
+        return path;
+    std::string folder = real;
+    free(real);
+    size_t slash = path.rfind('/');
+    return (folder == "/" ? std::string() : folder) + "/" +
+           (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// The first folder of a folder output that this user cannot change (the output itself, or one
+// inside it), with the reason; "" when every one may be. Replacing the output moves it and then
+// deletes all it holds: found only then, such a folder would leave the old output half deleted.
+std::string unchangeableFolder(const std::string& path, std::string* why) {
+    auto check = [&](const std::string& folder) {
+        if (access(folder.c_str(), W_OK | X_OK) == 0)
+            return true;
+        *why = strerror(errno);
+        return false;
+    };
+    if (!check(path))
+        return path;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    std::string found;
+    auto visit = [&](int, const char*, const std::string& relative, const struct stat& st) {
+        if (S_ISDIR(st.st_mode) && !check(path + "/" + relative)) {
+            found = path + "/" + relative;
+            return false;
+        }
+        return true;
+    };
+    listTree(fd, "", 0, visit);
+    return found;
 }
 
 // Whether a new folder output may replace what is at the path: nothing, a regular file, or a
@@ -214,8 +365,14 @@ bool mayReplaceWithFolder(const std::string& path, const struct stat& st, std::s
         return fail(reason, path + " is not a regular file (a FIFO, device or socket); it is "
                                    "not replaced");
     std::string foreign;
-    if (isOwnOutputFolder(path, &foreign))
-        return true;
+    if (isOwnOutputFolder(path, &foreign)) {
+        std::string why;
+        std::string locked = unchangeableFolder(path, &why);
+        if (locked.empty())
+            return true;
+        return fail(reason, "cannot replace " + path + ": this user cannot change " + locked +
+                                " (" + why + "); the earlier output is left as it was");
+    }
     if (foreign.empty())
         return fail(reason, path + " is a folder this program did not write; it is left "
                                    "alone (name a new output)");
@@ -292,14 +449,25 @@ bool JXOutputFolderMark(const std::string& folder) {
     for (const std::string& line : lines)
         text += line + "\n";
     std::string marker = folder + "/" + kJXOutputFolderMarker;
-    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         JXFileNoteWriteError(errno);
         return false;
     }
-    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
-    if (!ok)
-        JXFileNoteWriteError(errno != 0 ? errno : ENOSPC);
+    // A write cut short (a file-size limit, a disk filling up) is followed by one that says
+    // why; the error number of the short write itself would be stale.
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            JXFileNoteWriteError(n < 0 ? errno : ENOSPC);
+            ok = false;
+        } else {
+            done += (size_t)n;
+        }
+    }
     if (close(fd) != 0) {
         JXFileNoteWriteError(errno);
         ok = false;
@@ -314,19 +482,27 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
         return fail(reason, "cannot write " + target + ": " +
                                 (error != 0 ? strerror(error) : "its work folder cannot be read"));
     }
-    std::string aside;    // a private folder that holds the previous output meanwhile
-    std::string previous; // the previous output inside it
-    const mode_t mode = outputMode(target, true);
+    // The messages name the target as given; the work goes by absolute paths.
+    const std::string from = absolutePath(folder);
+    const std::string to = absolutePath(target);
+    // From the moment the previous output moves aside until the new one is in place, nothing
+    // allocates: memory running out there would leave the previous output where a later run
+    // deletes work folders.
+    std::string aside;       // a private folder that holds the previous output meanwhile
+    std::string previous;    // the previous output inside it
+    std::string asideMarker; // the work marker of that folder
+    const Replaced old = replacedOutput(to, true);
     struct stat st;
-    if (lstat(target.c_str(), &st) == 0) {
+    if (lstat(to.c_str(), &st) == 0) {
         // Checked again now: the user may have added a file to the old output meanwhile.
         if (!mayReplaceWithFolder(target, st, reason))
             return false;
-        aside = JXWorkFolderForOutput(target);
+        aside = JXWorkFolderForOutput(to);
         if (aside.empty())
             return fail(reason, "cannot write " + target + ": " + strerror(errno));
         previous = aside + "/previous";
-        if (rename(target.c_str(), previous.c_str()) != 0) {
+        asideMarker = aside + "/" + kJXWorkFolderMarker;
+        if (rename(to.c_str(), previous.c_str()) != 0) {
             int error = errno;
             JXFileManagerDeleteItem(aside.c_str());
             return fail(reason, "cannot replace " + target + ": " + strerror(error));
@@ -334,19 +510,26 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
     } else if (errno != ENOENT) {
         return fail(reason, "cannot write " + target + ": " + strerror(errno));
     }
-    if (rename(folder.c_str(), target.c_str()) != 0) {
+    if (rename(from.c_str(), to.c_str()) != 0) {
         int error = errno;
         // The previous output goes back; should that fail too, it stays where it is, out of
         // reach of any clean-up.
-        if (!aside.empty() && rename(previous.c_str(), target.c_str()) == 0)
+        if (!aside.empty() && rename(previous.c_str(), to.c_str()) == 0)
             JXFileManagerDeleteItem(aside.c_str());
         else if (!aside.empty())
-            JXWorkFolderUnmark(aside);
+            unlink(asideMarker.c_str());
         return fail(reason, "cannot write " + target + ": " + strerror(error));
     }
+    // The new output is in place: what follows may fail, never undo it or throw.
+    try {
+        keepOwner(to, old, true);
+    } catch (...) {
+        // Without the owner's name the output stays the process's, as a new one would be.
+    }
     // Work folders are private; the output gets the mode of the one it replaced, or the
-    // user's usual one.
-    chmod(target.c_str(), mode);
+    // user's usual one. The group bit that a shared folder passes on to new folders stays.
+    if (lstat(to.c_str(), &st) == 0)
+        chmod(to.c_str(), old.mode | (st.st_mode & S_ISGID));
     if (!aside.empty())
         JXFileManagerDeleteItem(aside.c_str());
     return true;
@@ -366,12 +549,21 @@ int JXOutputTempFileOpen(const std::string& outputPath, std::string* tempPath) {
 }
 
 bool JXOutputFileCommit(const std::string& file, const std::string& outputPath) {
-    return chmod(file.c_str(), outputMode(outputPath, false)) == 0 &&
-           rename(file.c_str(), outputPath.c_str()) == 0;
+    const Replaced old = replacedOutput(outputPath, false);
+    keepOwner(file, old, false);
+    return chmod(file.c_str(), old.mode) == 0 && rename(file.c_str(), outputPath.c_str()) == 0;
 }
 
 void JXOutputTempFileDiscard(const std::string& tempPath) {
-    JXFileManagerDeleteItem(folderOf(tempPath).c_str());
+    // Called from destructors, after a run that may have failed for want of memory: the folder's
+    // name is cut from the path in place of a new string.
+    char folder[4096];
+    size_t slash = tempPath.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash >= sizeof folder)
+        return;
+    memcpy(folder, tempPath.data(), slash);
+    folder[slash] = '\0';
+    JXFileManagerDeleteItem(folder);
 }
 
 int JXFileFirstWriteError() {
@@ -384,10 +576,23 @@ void JXFileNoteWriteError(int error) {
         gFirstWriteError.compare_exchange_strong(none, error);
 }
 
-void JXFileResetWriteError() {
-    gFirstWriteError.store(0);
+void JXFileNoteWriteErrorPlace(const std::string& place) {
     std::lock_guard<std::mutex> lock(gFailureMutex);
+    if (gFirstWriteError.load() != 0 && gFirstWriteErrorPlace.empty())
+        gFirstWriteErrorPlace = place;
+}
+
+std::string JXFileFirstWriteErrorPlace() {
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    return gFirstWriteErrorPlace;
+}
+
+void JXFileResetWriteError() {
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    gFirstWriteError.store(0);
     gFirstFailure.clear();
+    gFirstWriteErrorPlace.clear();
+    gFirstDeleteFailure.clear();
 }
 
 std::string JXFileFirstFailure() {
@@ -399,4 +604,15 @@ void JXFileNoteFailure(const std::string& text) {
     std::lock_guard<std::mutex> lock(gFailureMutex);
     if (gFirstFailure.empty())
         gFirstFailure = text;
+}
+
+void JXFileNoteDeleteFailure(const std::string& path, int error) {
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    if (gFirstDeleteFailure.empty())
+        gFirstDeleteFailure = "cannot delete " + path + ": " + strerror(error);
+}
+
+std::string JXFileFirstDeleteFailure() {
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    return gFirstDeleteFailure;
 }

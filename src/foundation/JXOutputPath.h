@@ -25,15 +25,19 @@ std::string JXOutputPathFollowLinks(const std::string& path, std::string* reason
 // the path and, for a folder, the first entry that is not the program's.
 bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* reason);
 
-// Writes the marker, listing everything in the folder, into a folder about to become an
-// output; nothing may change in it afterwards. False when it cannot.
+// Writes the marker, listing everything in the folder (each file with its size and a digest of
+// its bytes), into a folder about to become an output; nothing may change in it afterwards.
+// False when it cannot.
 bool JXOutputFolderMark(const std::string& folder);
 
 // Marks a finished work folder (its work marker taken out) and moves it to the target. What is at
 // the target (a folder of this program's as JXOutputPathCheck tells, checked again here, or a
 // regular file; anything else is refused) steps aside into a work folder first and is deleted only
-// once the new folder is in place; on failure it is put back. The new folder takes the mode of the
-// one it replaces (a new one the umask's). False with a reason that names the target.
+// once the new folder is in place; on failure it is put back. The new folder takes the mode, and
+// as far as the process may the owner and group, of the one it replaces (a new one the umask's
+// mode). Works from any current folder, inside the output too. False with a reason that names
+// the target; an earlier output that cannot be deleted afterwards is noted as
+// JXFileNoteDeleteFailure says.
 bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& target,
                               std::string* reason);
 
@@ -41,9 +45,9 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
 // can be renamed over the output; its path goes to tempPath. The descriptor (the caller closes
 // it), or -1 with the error noted as a write error.
 int JXOutputTempFileOpen(const std::string& outputPath, std::string* tempPath);
-// Puts a finished file in place of the output, on the same file system: it takes the mode of
-// the file it replaces (a new output the umask's) and is renamed over it. False with errno set
-// when it cannot be.
+// Puts a finished file in place of the output, on the same file system: it takes the mode, and
+// as far as the process may the owner and group, of the file it replaces (a new output the
+// umask's mode) and is renamed over it. False with errno set when it cannot be.
 bool JXOutputFileCommit(const std::string& file, const std::string& outputPath);
 // Removes the work folder of a file JXOutputTempFileOpen made, and all in it.
 void JXOutputTempFileDiscard(const std::string& tempPath);
@@ -52,12 +56,23 @@ void JXOutputTempFileDiscard(const std::string& tempPath);
 // or 0. The command line names it (a full disk) when a run fails.
 int JXFileFirstWriteError();
 void JXFileNoteWriteError(int error);
-// Resets the first write error and the first failure.
+// Where the first write error happened, when it was not at the output: a step that writes
+// elsewhere (the work files in TMPDIR) says so after it failed, and the command line names
+// that place instead of the output. Kept only while a first error is noted and no place yet.
+void JXFileNoteWriteErrorPlace(const std::string& place);
+std::string JXFileFirstWriteErrorPlace();
+// Resets the first write error with its place, the first failure and the first deletion
+// failure.
 void JXFileResetWriteError();
 
 // The first failure a lower layer noted in place of printing it (a zip that could not be
 // written, a resource file missing), or "". The command line names it when a run fails.
 std::string JXFileFirstFailure();
 void JXFileNoteFailure(const std::string& text);
+
+// The first item the file manager could not delete, as "cannot delete PATH: REASON", or "".
+// What stays behind is named: the command line warns of it after a run that succeeded.
+void JXFileNoteDeleteFailure(const std::string& path, int error);
+std::string JXFileFirstDeleteFailure();
 
 #endif

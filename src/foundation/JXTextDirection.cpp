@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utf8proc.h>
 
 namespace {
 
@@ -27,6 +28,24 @@ bool JXIsRightToLeftMark(uint32_t cp) {
            (cp >= 0x06DF && cp <= 0x06E4) || cp == 0x06E7 || cp == 0x06E8 ||
            (cp >= 0x06EA && cp <= 0x06ED) || cp == 0x0711 || (cp >= 0x0730 && cp <= 0x074A) ||
            (cp >= 0x08D3 && cp <= 0x08FF && cp != 0x08E2) || cp == 0xFB1E;
+}
+
+bool JXIsCombiningMark(uint32_t cp) {
+    // Below the combining diacriticals nothing is a mark: ASCII and Latin-1 are told so at once.
+    if (cp < 0x0300 || cp > 0x10FFFF)
+        return false;
+    utf8proc_category_t c = utf8proc_category((utf8proc_int32_t)cp);
+    return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
+}
+
+bool JXTextIsCombiningMarks(const char* utf8) {
+    if (utf8 == nullptr || *utf8 == '\0')
+        return false;
+    const char* p = utf8;
+    while (*p != '\0')
+        if (!JXIsCombiningMark(jx_decode_utf8(&p)))
+            return false;
+    return true;
 }
 
 bool JXIsRightJoiningLetter(uint32_t cp) {

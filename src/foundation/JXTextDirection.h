@@ -15,6 +15,12 @@ bool JXIsRightToLeftLetter(uint32_t codePoint);
 bool JXIsLeftToRightLetter(uint32_t codePoint);
 // A combining mark of a right-to-left script (Hebrew points, Arabic harakat and shadda).
 bool JXIsRightToLeftMark(uint32_t codePoint);
+// A combining mark of any script (Unicode categories Mn, Mc and Me): accents, tone marks,
+// Indic vowel signs. Fonts often draw them without an advance of their own.
+bool JXIsCombiningMark(uint32_t codePoint);
+// True when the UTF-8 text is not empty and every code point of it is a combining mark; null
+// is false.
+bool JXTextIsCombiningMarks(const char* utf8);
 // An Arabic letter that joins the letter before it but never the one after it (alef, dal,
 // reh, waw, teh marbuta and their kin): the gap after it may lie inside a word.
 bool JXIsRightJoiningLetter(uint32_t codePoint);

@@ -11,7 +11,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <strings.h>
 #include <uchardet/uchardet.h>
+#include <utf8proc.h>
+#include <vector>
 
 namespace {
 
@@ -154,6 +157,118 @@ bool isWellFormedUTF8(const char* bytes, size_t n, bool mayBeCut) {
     return true;
 }
 
+// The single-byte Latin code pages uchardet may name for text in Windows-1252: for short
+// text it often names another one ("Ærøskøbing" MAC-CENTRALEUROPE, "El niño" ISO-8859-10,
+// "façade" IBM852). regional marks the code pages of their own regions (Central European,
+// Turkish, Baltic) whose texts uchardet reads well even when short.
+struct LatinCodePage {
+    const char* name;
+    bool regional;
+};
+const LatinCodePage kLatinCodePages[] = {
+    {"ISO-8859-1", false},  {"ISO-8859-3", false},
+    {"ISO-8859-4", false},  {"ISO-8859-10", false},
+    {"ISO-8859-13", false}, {"ISO-8859-14", false},
+    {"ISO-8859-15", false}, {"ISO-8859-16", false},
+    {"IBM437", false},      {"IBM850", false},
+    {"IBM852", false},      {"IBM865", false},
+    {"MACINTOSH", false},   {"MAC-CENTRALEUROPE", false},
+    {"ISO-8859-2", true},   {"WINDOWS-1250", true},
+    {"ISO-8859-9", true},   {"WINDOWS-1254", true},
+    {"WINDOWS-1257", true},
+};
+
+// The code points of single-byte text, one for each byte; empty when the code page cannot
+// read every byte.
+std::vector<uint32_t> decodeSingleByte(const char* bytes, size_t n, const char* charset) {
+    std::vector<uint32_t> points;
+    iconv_t cd = iconv_open("UTF-32LE", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return points;
+    }
+    std::vector<unsigned char> out(4 * n + 4);
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = n;
+    char* put = reinterpret_cast<char*>(out.data());
+    size_t outLeft = out.size();
+    const bool whole = iconv(cd, &in, &inLeft, &put, &outLeft) != static_cast<size_t>(-1) &&
+                       inLeft == 0 && out.size() - outLeft == 4 * n;
+    iconv_close(cd);
+    if (whole) {
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char* u = out.data() + 4 * i;
+            points.push_back(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 |
+                             uint32_t(u[3]) << 24);
+        }
+    }
+    return points;
+}
+
+bool isLetter(uint32_t point) {
+    const utf8proc_category_t c = utf8proc_category(static_cast<utf8proc_int32_t>(point));
+    return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
+}
+
+// How many characters past ASCII read oddly in text: a control or unassigned character, a
+// symbol or a number sign such as "∆", "¹" or "¼" beside a letter, an upper-case letter right
+// after a lower-case one, and the signs no text uses (¤, ¦).
+size_t oddCharacters(const char* bytes, const std::vector<uint32_t>& points) {
+    size_t odd = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            continue;
+        }
+        const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(points[i]));
+        const bool afterLetter = i > 0 && isLetter(points[i - 1]);
+        const bool besideLetter = afterLetter || (i + 1 < points.size() && isLetter(points[i + 1]));
+        const bool sign = category >= UTF8PROC_CATEGORY_SM && category <= UTF8PROC_CATEGORY_SO;
+        const bool numberSign = category == UTF8PROC_CATEGORY_NO;
+        if (category == UTF8PROC_CATEGORY_CN || category == UTF8PROC_CATEGORY_CC ||
+            points[i] == 0xA4 || points[i] == 0xA6 || ((sign || numberSign) && besideLetter) ||
+            (category == UTF8PROC_CATEGORY_LU && i > 0 &&
+             utf8proc_category(static_cast<utf8proc_int32_t>(points[i - 1])) ==
+                 UTF8PROC_CATEGORY_LL)) {
+            ++odd;
+        }
+    }
+    return odd;
+}
+
+// Windows-1252 (which reads Latin-1 text alike) in place of the Latin code page uchardet named,
+// when it reads the text better: fewer odd characters, or as few in a text with too few
+// characters past ASCII for uchardet to be sure (and no code page of a region of its own named).
+const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
+    const LatinCodePage* page = nullptr;
+    for (const LatinCodePage& p : kLatinCodePages) {
+        if (strcasecmp(guess, p.name) == 0) {
+            page = &p;
+        }
+    }
+    if (page == nullptr) {
+        return guess;
+    }
+    const std::vector<uint32_t> western = decodeSingleByte(bytes, n, "WINDOWS-1252");
+    if (western.empty()) {
+        return guess; // bytes Windows-1252 leaves unassigned
+    }
+    const std::vector<uint32_t> guessed = decodeSingleByte(bytes, n, guess);
+    if (guessed.empty()) {
+        return "WINDOWS-1252";
+    }
+    const size_t oddWestern = oddCharacters(bytes, western);
+    const size_t oddGuessed = oddCharacters(bytes, guessed);
+    size_t pastAscii = 0;
+    for (size_t i = 0; i < n; ++i) {
+        pastAscii += static_cast<unsigned char>(bytes[i]) >= 0x80;
+    }
+    const size_t kFewPastAscii = 8;
+    if (oddWestern < oddGuessed ||
+        (oddWestern == oddGuessed && !page->regional && pastAscii < kFewPastAscii)) {
+        return "WINDOWS-1252";
+    }
+    return guess;
+}
+
 // The charset of the bytes, or null when none is recognised. mayBeCut: the bytes are the
 // start of a longer text.
 const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
@@ -177,7 +292,7 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
         const char* name = uchardet_get_charset(detector);
         // An empty name is uchardet's way of saying it reached no decision.
         if (name != nullptr && name[0] != '\0') {
-            result = internCharsetName(name);
+            result = internCharsetName(preferWindows1252(bytes, n, name));
         }
     }
     uchardet_delete(detector);

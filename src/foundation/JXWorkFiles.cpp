@@ -5,11 +5,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,10 +34,14 @@ constexpr const char kMarkerText[] =
     "lock is free, a later run removes the folder.\n";
 constexpr size_t kMarkerBytes = sizeof(kMarkerText) - 1;
 
-// The markers this process holds locked. A lock goes with its descriptor, so each stays open
-// until its marker is gone.
+// The markers this process holds locked, with their folders. A lock goes with its descriptor,
+// so each stays open until its marker is gone.
+struct HeldLock {
+    int fd;
+    std::string folder;
+};
 std::mutex gLocksMutex;
-std::vector<int> gLocks;
+std::vector<HeldLock> gLocks;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -86,9 +92,9 @@ bool isWorkName(const char* name, const std::string& fixed) {
 void releaseGoneLocksLocked() {
     for (size_t i = 0; i < gLocks.size();) {
         struct stat st;
-        if (fstat(gLocks[i], &st) != 0 || st.st_nlink == 0) {
-            close(gLocks[i]);
-            gLocks[i] = gLocks.back();
+        if (fstat(gLocks[i].fd, &st) != 0 || st.st_nlink == 0) {
+            close(gLocks[i].fd);
+            gLocks[i] = std::move(gLocks.back());
             gLocks.pop_back();
         } else {
             ++i;
@@ -115,7 +121,13 @@ bool markAndLock(const std::string& folder) {
     }
     std::lock_guard<std::mutex> lock(gLocksMutex);
     releaseGoneLocksLocked();
-    gLocks.push_back(fd);
+    try {
+        gLocks.push_back({fd, folder});
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        errno = ENOMEM;
+        return false;
+    }
     return true;
 }
 
@@ -206,7 +218,14 @@ std::string JXWorkTempFolderPrefix() {
 }
 
 std::string JXWorkTempFolderCreate(const std::string& folder) {
-    return makeWorkFolder(inFolder(folder, JXWorkTempFolderPrefix() + "XXXXXX"));
+    std::string made = makeWorkFolder(inFolder(folder, JXWorkTempFolderPrefix() + "XXXXXX"));
+    if (made.empty())
+        JXFileNoteWriteErrorPlace(JXWorkTempPlace(folder));
+    return made;
+}
+
+std::string JXWorkTempPlace(const std::string& folder) {
+    return "work files in TMPDIR (" + folder + ")";
 }
 
 bool JXWorkFolderUnmark(const std::string& folder) {
@@ -222,4 +241,25 @@ void JXWorkFilesRemoveStale(const std::string& outputPath) {
 
 void JXWorkTempFoldersRemoveStale(const std::string& folder) {
     removeStale(folder, kTempTag);
+}
+
+void JXWorkFoldersRemoveNow() {
+    // The thread that holds the list may be the one that failed, or stopped for good: the list
+    // is read without its lock once a short wait did not bring it.
+    std::unique_lock<std::mutex> lock(gLocksMutex, std::defer_lock);
+    for (int i = 0; i < 50 && !lock.try_lock(); ++i)
+        usleep(2000);
+    for (const HeldLock& held : gLocks) {
+        // A folder that holds an earlier output set aside keeps it. Nothing here allocates:
+        // memory may be what ran out.
+        char previous[4096];
+        struct stat st;
+        if (snprintf(previous, sizeof previous, "%s/previous", held.folder.c_str()) >=
+                (int)sizeof previous ||
+            lstat(previous, &st) == 0)
+            continue;
+        // Other threads may still be writing into it: a few rounds catch what they add.
+        for (int round = 0; round < 3 && !JXFileManagerDeleteItem(held.folder.c_str()); ++round)
+            usleep(10000);
+    }
 }

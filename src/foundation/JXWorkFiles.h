@@ -26,6 +26,10 @@ std::string JXWorkFolderForOutput(const std::string& outputPath);
 // letters and digits. JXWorkTempFolderPrefix is the start of that name without the folder.
 std::string JXWorkTempFolderPrefix();
 std::string JXWorkTempFolderCreate(const std::string& folder);
+// How a write error in the work files of the temporary folder is named ("work files in TMPDIR
+// (FOLDER)"), so that a full or missing TMPDIR is not taken for a failing output. A failure of
+// JXWorkTempFolderCreate notes it (JXFileNoteWriteErrorPlace) itself.
+std::string JXWorkTempPlace(const std::string& folder);
 
 // Takes the marker out of a work folder that is about to become a folder output, and lets its
 // lock go. Until the folder is renamed no other run removes it: without its marker it is none
@@ -40,5 +44,10 @@ void JXWorkFilesRemoveStale(const std::string& outputPath);
 
 // The same for the work folders in the temporary folder.
 void JXWorkTempFoldersRemoveStale(const std::string& folder);
+
+// Removes every work folder this process holds, at once: the last resort of a process that must
+// end before its runs could clean up (an exception nothing caught). A folder that holds an earlier
+// output set aside while a new one goes in place is kept.
+void JXWorkFoldersRemoveNow();
 
 #endif

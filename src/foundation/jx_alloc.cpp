@@ -1,15 +1,23 @@
 #include "foundation/jx_alloc.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
-[[noreturn]] void fail(char const* message) {
-    fputs(message, stderr);
-    exit(1);
+// A request that cannot be met fails the page or document that made it, not the process: the
+// callers are C++ code under the converters' handlers of std::bad_alloc, and ending the process
+// here would leave the run's work folders and name no file.
+[[noreturn]] void outOfMemory() {
+    throw std::bad_alloc();
+}
+
+// A size no block can have (negative, or past 2147483647 bytes) comes from damaged data or a
+// mistake: it fails the same way, as a request too large to meet.
+[[noreturn]] void bogusSize() {
+    throw std::bad_array_new_length();
 }
 
 bool bogusCount(int64_t count, int32_t elementSize) {
@@ -22,25 +30,25 @@ extern "C" {
 
 void* jxmalloc(int64_t size) {
     if (size < 0)
-        fail("Invalid memory allocation size\n");
+        bogusSize();
     if (size == 0)
         return nullptr;
     void* p = malloc(static_cast<size_t>(size));
     if (!p)
-        fail("Out of memory\n");
+        outOfMemory();
     return p;
 }
 
 void* jxrealloc(void* block, int64_t size) {
     if (size < 0)
-        fail("Invalid memory allocation size\n");
+        bogusSize();
     if (size == 0) {
         free(block);
         return nullptr;
     }
     void* p = block ? realloc(block, static_cast<size_t>(size)) : malloc(static_cast<size_t>(size));
     if (!p)
-        fail("Out of memory\n");
+        outOfMemory();
     return p;
 }
 
@@ -48,7 +56,7 @@ void* jxmallocn(int64_t count, int32_t elementSize) {
     if (count == 0)
         return nullptr;
     if (bogusCount(count, elementSize))
-        fail("Bogus memory allocation size\n");
+        bogusSize();
     return jxmalloc(count * elementSize);
 }
 
@@ -58,7 +66,7 @@ void* jxreallocn(void* block, int64_t count, int32_t elementSize) {
         return nullptr;
     }
     if (bogusCount(count, elementSize))
-        fail("Bogus memory allocation size\n");
+        bogusSize();
     return jxrealloc(block, count * elementSize);
 }
 
@@ -69,10 +77,10 @@ void jxfree(void* block) {
 char* copyJXString(char const* text) {
     size_t len = strlen(text);
     if (len >= static_cast<size_t>(INT_MAX))
-        fail("Invalid memory allocation size\n");
+        bogusSize();
     char* copy = static_cast<char*>(malloc(len + 1));
     if (!copy)
-        fail("Out of memory\n");
+        outOfMemory();
     memcpy(copy, text, len + 1);
     return copy;
 }

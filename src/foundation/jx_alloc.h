@@ -1,12 +1,13 @@
-// Process-ending allocation wrappers and the (switched-off) diagnostic log.
+// Allocation wrappers and the (switched-off) diagnostic log.
 #pragma once
 
 #include <cstdint>
 
 extern "C" {
 
-// Each ends the process with a message on standard error and exit status 1 when a request is
-// invalid or cannot be met; a request of size (or count) 0 gives null.
+// Each throws std::bad_alloc when a request cannot be met, and std::bad_array_new_length (a
+// std::bad_alloc) when it is invalid; a request of size (or count) 0 gives null. The callers'
+// handlers then fail the page or document, never the process.
 void* jxmalloc(int64_t size);
 void* jxrealloc(void* block, int64_t size);
 // count × elementSize must stay below 2147483647.

@@ -271,8 +271,17 @@ void Annot::draw(Gfx* gfx, int printing, int index) {
         memset(name, 0, sizeof(name));
         snprintf(name, sizeof(name), "Annot%d", index);
     }
+    // A highlight is laid over its text as a marker's ink is, multiplied with it, unless its
+    // appearance sets a blend mode of its own.
+    GfxState* state = gfx->getState();
+    bool highlight = type && !type->cmp("Highlight") && state != nullptr;
+    GfxBlendMode blend = highlight ? state->getBlendMode() : gfxBlendNormal;
+    if (highlight)
+        state->setBlendMode(gfxBlendMultiply);
     gfx->drawAnnot(&obj, isLink ? borderStyle : nullptr, xMin, yMin, xMax, yMax,
                    obj.isStream() ? name : nullptr);
+    if (highlight)
+        gfx->getState()->setBlendMode(blend);
     obj.free();
 }
 

@@ -107,7 +107,9 @@ private:
     // writeTokens with the text at (x, y): through the DA's own Tm when it has one (tmPos),
     // else by a Tm after the tokens.
     void writeTokensAt(GList* tok, int tmPos, double x, double y);
-    void writeString(const char* s, int n);
+    // Bytes start .. start + n of a field's text, shown with Tj; actualText (indexed like the
+    // text, 0 where a byte shows its own character) names the characters a byte stands in for.
+    void writeString(GString* text, int start, int n, const std::vector<unsigned int>& actualText);
     void drawRectBorder(Array* color, double w, double h, double bw);
     void drawCircleBorder(Array* color, double w, double h, double bw);
     void writeDash();

@@ -7,6 +7,7 @@
 #include "pdf/GList.h"
 #include "pdf/GString.h"
 #include "pdf/Lexer.h"
+#include "pdf/PDFDocEncoding.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ const int maxParentDepth = 64;
 
 // Field flag bits (Ff).
 const int fieldFlagMultiline = 1 << 12;
+const int fieldFlagPassword = 1 << 13;
 const int fieldFlagRadio = 1 << 15;
 const int fieldFlagPushbutton = 1 << 16;
 const int fieldFlagCombo = 1 << 17;
@@ -83,6 +85,101 @@ void setFontSizeToken(GList* tok, int tfPos, double fontSize) {
     if (tfPos >= 0) {
         setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
     }
+}
+
+// A field's text string as code points (ISO 32000-2 §7.9.2.2): UTF-16BE after its mark, with
+// surrogate pairs joined; UTF-8 after its mark; else PDFDocEncoding, where a byte the table
+// leaves undefined stands for itself. *pdfDoc tells the last kind, whose bytes line up with
+// the code points.
+std::vector<Unicode> decodeFieldText(GString* text, bool* pdfDoc) {
+    const unsigned char* p = (const unsigned char*)text->getCString();
+    const int n = text->getLength();
+    std::vector<Unicode> out;
+    *pdfDoc = false;
+    if (n >= 2 && p[0] == 0xfe && p[1] == 0xff) {
+        for (int i = 2; i + 1 < n; i += 2) {
+            Unicode u = ((Unicode)p[i] << 8) | p[i + 1];
+            if (u >= 0xd800 && u < 0xdc00 && i + 3 < n) {
+                const Unicode low = ((Unicode)p[i + 2] << 8) | p[i + 3];
+                if (low >= 0xdc00 && low < 0xe000) {
+                    u = 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00);
+                    i += 2;
+                }
+            }
+            out.push_back(u);
+        }
+    } else if (n >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) {
+        for (int i = 3; i < n;) {
+            const unsigned char c = p[i];
+            const int len = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
+            Unicode u = len == 1 ? c : len == 2 ? c & 0x1f : len == 3 ? c & 0x0f : c & 0x07;
+            bool ok = len > 0 && i + len <= n;
+            for (int k = 1; ok && k < len; ++k) {
+                ok = (p[i + k] & 0xc0) == 0x80;
+                u = (u << 6) | (p[i + k] & 0x3f);
+            }
+            // A broken sequence counts one byte as a character it cannot name.
+            out.push_back(ok ? u : 0xfffd);
+            i += ok ? len : 1;
+        }
+    } else {
+        *pdfDoc = true;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(pdfDocEncoding[p[i]] ? pdfDocEncoding[p[i]] : p[i]);
+        }
+    }
+    return out;
+}
+
+bool sameFieldText(GString* a, GString* b) {
+    bool pdfDoc;
+    return decodeFieldText(a, &pdfDoc) == decodeFieldText(b, &pdfDoc);
+}
+
+// The field's text in the one-byte codes of the DA font, so that the glyphs shown read as the
+// text: a code the font gives the character to, else the character's own byte when it has
+// one. A character the font has no code for is shown as the byte it would take without a
+// font, or "?", and its entry of *actualText (0 for the others) names it, to be marked as
+// the glyph's ActualText. Line ends and blanks keep their bytes, which the layout reads.
+GString* encodeFieldText(GString* text, GfxFont* font, std::vector<Unicode>* actualText) {
+    bool pdfDoc;
+    const std::vector<Unicode> chars = decodeFieldText(text, &pdfDoc);
+    // What the font shows for each byte; only a font of one-byte codes is asked, and one that
+    // names no character at all tells nothing.
+    Unicode shown[256];
+    bool known = false;
+    if (font && !font->isCIDFont() && static_cast<Gfx8BitFont*>(font)->readsSingleBytes()) {
+        auto* simple = static_cast<Gfx8BitFont*>(font);
+        for (int c = 0; c < 256; ++c) {
+            char b = (char)c;
+            CharCode code;
+            Unicode u[8];
+            int uLen;
+            double dx, dy, ox, oy;
+            simple->getNextByte(&b, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
+            shown[c] = uLen == 1 ? u[0] : 0;
+            known = known || shown[c] != 0;
+        }
+    }
+    GString* out = new GString();
+    actualText->clear();
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const Unicode u = chars[i];
+        int own = pdfDoc ? (unsigned char)text->getChar((int)i) : u < 256 ? (int)u : -1;
+        int code = -1;
+        if (u == ' ' || u < 0x20 || !known) {
+            code = own;
+        } else if (own >= 0 && shown[own] == u) {
+            code = own;
+        } else {
+            for (int c = 0; c < 256 && code < 0; ++c) {
+                code = shown[c] == u ? c : -1;
+            }
+        }
+        actualText->push_back(code < 0 ? u : 0);
+        out->append((char)(code >= 0 ? code : own >= 0 ? own : '?'));
+    }
+    return out;
 }
 
 void deleteTokens(GList* tok) {
@@ -277,19 +374,22 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
         return;
     }
     // A push button shows no value: without a caption to draw, a new stream would only erase
-    // the label its stored appearance carries, so that appearance is kept.
+    // the label its stored appearance carries, so that appearance is kept. A password field
+    // never shows its value; its own appearance (its masked text, if drawn) is what the page
+    // shows.
     if (!appearance.isNull()) {
         Object ft, ffObj, mkObj, ca;
-        bool pushbutton = fieldLookup(field, acroForm, "FT", &ft)->isName("Btn") &&
-                          fieldLookup(field, acroForm, "Ff", &ffObj)->isInt() &&
-                          (ffObj.getInt() & fieldFlagPushbutton);
-        bool caption = annot->lookup("MK", &mkObj)->isDict() &&
-                       mkObj.dictLookup("CA", &ca)->isString();
+        const int ff = fieldLookup(field, acroForm, "Ff", &ffObj)->isInt() ? ffObj.getInt() : 0;
+        fieldLookup(field, acroForm, "FT", &ft);
+        bool pushbutton = ft.isName("Btn") && (ff & fieldFlagPushbutton);
+        bool password = ft.isName("Tx") && (ff & fieldFlagPassword);
+        bool caption =
+            annot->lookup("MK", &mkObj)->isDict() && mkObj.dictLookup("CA", &ca)->isString();
         ft.free();
         ffObj.free();
         mkObj.free();
         ca.free();
-        if (pushbutton && !caption) {
+        if ((pushbutton && !caption) || password) {
             return;
         }
     }
@@ -405,7 +505,9 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
             obj1.free();
             fieldLookup(field, acroForm, "DV", &obj1);
         }
-        if (obj1.isString()) {
+        // A password field's value is drawn by no one: without an appearance of its own it
+        // shows its background and border only.
+        if (obj1.isString() && !(ff & fieldFlagPassword)) {
             int quadding = fieldLookup(field, acroForm, "Q", &obj2)->isInt() ? obj2.getInt() : 0;
             obj2.free();
             int comb = 0;
@@ -447,11 +549,11 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
             for (int i = 0; i < n; ++i) {
                 GString* t = texts[(size_t)i];
                 if (value.isString()) {
-                    selected[(size_t)i] = !value.getString()->cmp(t);
+                    selected[(size_t)i] = sameFieldText(value.getString(), t);
                 } else if (value.isArray()) {
                     for (int j = 0; j < value.arrayGetLength() && !selected[(size_t)i]; ++j) {
                         Object v;
-                        if (value.arrayGet(j, &v)->isString() && !v.getString()->cmp(t)) {
+                        if (value.arrayGet(j, &v)->isString() && sameFieldText(v.getString(), t)) {
                             selected[(size_t)i] = 1;
                         }
                         v.free();
@@ -584,21 +686,50 @@ void Annot::writeTokensAt(GList* tok, int tmPos, double x, double y) {
 }
 
 // Field text comes from the document: every delimiter and control byte is escaped, so it
-// can never end the string early.
-void Annot::writeString(const char* s, int n) {
-    appearBuf->append('(');
-    for (int i = 0; i < n; ++i) {
-        const unsigned char c = (unsigned char)s[i];
-        if (c == '(' || c == ')' || c == '\\') {
-            appearBuf->append('\\');
-            appearBuf->append((char)c);
-        } else if (c < 0x20 || c >= 0x80) {
-            appearBuf->appendf("\\{0:03o}", (unsigned int)c);
+// can never end the string early. A byte that stands in for a character the font cannot show
+// is a string of its own, marked with the character as its ActualText.
+void Annot::writeString(GString* text, int start, int n, const std::vector<Unicode>& actualText) {
+    const int stop = start + n;
+    auto actualAt = [&](int i) {
+        return (size_t)i < actualText.size() ? actualText[(size_t)i] : 0;
+    };
+    // An empty text is still shown, as an empty string.
+    int i = start;
+    do {
+        const Unicode actual = i < stop ? actualAt(i) : 0;
+        int end = std::min(i + 1, stop);
+        if (actual) {
+            appearBuf->append("/Span <</ActualText <FEFF");
+            if (actual >= 0x10000) {
+                appearBuf->appendf("{0:04x}{1:04x}", (int)(0xd800 + ((actual - 0x10000) >> 10)),
+                                   (int)(0xdc00 + ((actual - 0x10000) & 0x3ff)));
+            } else {
+                appearBuf->appendf("{0:04x}", (int)actual);
+            }
+            appearBuf->append(">>> BDC\n");
         } else {
-            appearBuf->append((char)c);
+            while (end < stop && !actualAt(end)) {
+                ++end;
+            }
         }
-    }
-    appearBuf->append(") Tj\n");
+        appearBuf->append('(');
+        for (int k = i; k < end; ++k) {
+            const unsigned char c = (unsigned char)text->getChar(k);
+            if (c == '(' || c == ')' || c == '\\') {
+                appearBuf->append('\\');
+                appearBuf->append((char)c);
+            } else if (c < 0x20 || c >= 0x80) {
+                appearBuf->appendf("\\{0:03o}", (unsigned int)c);
+            } else {
+                appearBuf->append((char)c);
+            }
+        }
+        appearBuf->append(") Tj\n");
+        if (actual) {
+            appearBuf->append("EMC\n");
+        }
+        i = end;
+    } while (i < stop);
 }
 
 void Annot::getNextLine(GString* text, int start, GfxFont* font, double fontSize, double wMax,
@@ -654,23 +785,17 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
     const double w = xMax - xMin, h = yMax - yMin;
     const double bw = borderStyle->getWidth();
 
-    // UTF-16BE text is laid out in Latin-1, '?' for what it cannot hold.
-    GString* latin1 = nullptr;
-    if (text->getLength() >= 2 && (unsigned char)text->getChar(0) == 0xfe &&
-        (unsigned char)text->getChar(1) == 0xff) {
-        latin1 = new GString();
-        for (int i = 2; i + 1 < text->getLength(); i += 2) {
-            const int u =
-                ((unsigned char)text->getChar(i) << 8) | (unsigned char)text->getChar(i + 1);
-            latin1->append(u < 256 ? (char)u : '?');
-        }
-        text = latin1;
-    }
-
     GList* tok = new GList();
     int tfPos, tmPos;
     double fontSize;
     GfxFont* font = parseDA(da, fontDict, forceZapfDingbats, tok, &tfPos, &tmPos, &fontSize);
+
+    // A caption in ZapfDingbats names its symbol by its code: it is shown as it is written.
+    std::vector<Unicode> actualText;
+    GString* encoded = forceZapfDingbats ? nullptr : encodeFieldText(text, font, &actualText);
+    if (encoded) {
+        text = encoded;
+    }
 
     if (txField) {
         appearBuf->append("/Tx BMC\n");
@@ -736,7 +861,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
             getNextLine(text, i, font, fontSize, wMax, &end, &lw, &next);
             const double x = quaddedX(quadding, dx, bw, lw);
             appearBuf->appendf("{0:.2f} {1:.2f} Td\n", x - xPrev, -fontSize);
-            writeString(text->getCString() + i, end - i);
+            writeString(text, i, end - i, actualText);
             xPrev = x;
             i = next;
         }
@@ -765,7 +890,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
             if (i > 0) {
                 appearBuf->appendf("{0:.2f} 0 Td\n", cw);
             }
-            writeString(text->getCString() + i, 1);
+            writeString(text, i, 1, actualText);
         }
     } else {
         const double tw = textWidth(text, font);
@@ -776,7 +901,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
         const double x = quaddedX(quadding, dx, bw, tw * fontSize);
         const double y = 0.5 * dy - 0.4 * fontSize;
         writeTokensAt(tok, tmPos, x, y);
-        writeString(text->getCString(), text->getLength());
+        writeString(text, 0, text->getLength(), actualText);
     }
 
     appearBuf->append("ET\n");
@@ -785,7 +910,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
         appearBuf->append("EMC\n");
     }
     deleteTokens(tok);
-    delete latin1;
+    delete encoded;
 }
 
 void Annot::drawListBox(GString** text, int* selection, int nOptions, int topIdx, GString* da,
@@ -797,6 +922,12 @@ void Annot::drawListBox(GString** text, int* selection, int nOptions, int topIdx
     int tfPos, tmPos;
     double fontSize;
     GfxFont* font = parseDA(da, fontDict, 0, tok, &tfPos, &tmPos, &fontSize);
+    std::vector<GString*> options((size_t)nOptions);
+    std::vector<std::vector<Unicode>> actualText((size_t)nOptions);
+    for (int i = 0; i < nOptions; ++i) {
+        options[(size_t)i] = encodeFieldText(text[i], font, &actualText[(size_t)i]);
+    }
+    text = options.data();
 
     if (fontSize == 0) {
         double widest = 0;
@@ -822,11 +953,14 @@ void Annot::drawListBox(GString** text, int* selection, int nOptions, int topIdx
         if (selection[i]) {
             appearBuf->append("1 g\n");
         }
-        writeString(text[i]->getCString(), text[i]->getLength());
+        writeString(text[i], 0, text[i]->getLength(), actualText[(size_t)i]);
         appearBuf->append("ET\n");
         appearBuf->append("Q\n");
         y -= 1.1 * fontSize;
     }
 
     deleteTokens(tok);
+    for (GString* option : options) {
+        delete option;
+    }
 }

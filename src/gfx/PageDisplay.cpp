@@ -122,9 +122,13 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
             if (printCommands) {
                 printf("***** Annotations\n");
             }
+            // Each annotation's events carry its index, so that the page parsers keep the
+            // text of one field together and apart from its neighbours'.
             for (int i = 0; i < annotList->getNumAnnots(); ++i) {
+                gfx->getState()->annotationIndex = i;
                 annotList->getAnnot(i)->draw(gfx, printing, i);
             }
+            gfx->getState()->annotationIndex = 0;
         }
         state->inAnnotation = 0;
     }

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <string>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -22,6 +24,24 @@ namespace {
 
 // Why the calling thread's last load failed; a loader sets it on each way out.
 thread_local std::string t_loadFailure;
+
+// The resolution the file of the calling thread's last load states, in dots per inch; 0 when
+// it states none. Cleared as a load starts, set by the decoder that finds one.
+struct Resolution {
+    double x = 0, y = 0;
+};
+thread_local Resolution t_resolution;
+
+// Keeps a stated resolution, above 0 and up to a million dots per inch; one value given alone
+// serves for both.
+void keepResolution(double x, double y) {
+    if (!(x > 0) || x > 1e6)
+        x = y;
+    if (!(y > 0) || y > 1e6)
+        y = x;
+    if (x > 0 && x <= 1e6 && y > 0 && y <= 1e6)
+        t_resolution = {x, y};
+}
 
 // Out of line, like every helper that makes a text for the decoders that jump back through
 // setjmp: no string may live across the jump.
@@ -83,6 +103,8 @@ const unsigned char kHeicIsom[] = {0,   0,   0,   0x12, 'f', 't', 'y', 'p',
                                    'i', 's', 'o', 'm',  0,   0,   0,   0};
 const unsigned char kHeicMoov[] = {0,   0,   0,   0x12, 'f', 't', 'y', 'p',
                                    'm', 'o', 'o', 'v',  0,   0,   0,   0};
+// An icon file's header: reserved 0, type 1 (icon).
+const unsigned char kIcon[] = {0, 0, 1, 0};
 #define JX_SIG(text) reinterpret_cast<const unsigned char*>(text), sizeof(text) - 1
 
 const Signature kSignatures[] = {
@@ -100,6 +122,9 @@ const Signature kSignatures[] = {
     {kHeicIsom, 16, JXImageFileTypeHEIC},
     {kHeicMoov, 16, JXImageFileTypeHEIC},
     {JX_SIG("UNIRAST"), JXImageFileTypeURF},
+    {JX_SIG("GIF87a"), JXImageFileTypeGIF},
+    {JX_SIG("GIF89a"), JXImageFileTypeGIF},
+    {kIcon, 4, JXImageFileTypeICO},
 };
 
 struct JpegErrorManager {
@@ -128,6 +153,11 @@ int decodeJpeg(FILE* f, agg::rendering_buffer& image, int flip, size_t channels)
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
+    // JFIF density unit 1 is the inch, 2 the centimetre; 0 states only the pixels' aspect.
+    if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {
+        const double perInch = cinfo.density_unit == 2 ? 2.54 : 1.0;
+        keepResolution(cinfo.X_density * perInch, cinfo.Y_density * perInch);
+    }
     jpeg_start_decompress(&cinfo);
     const size_t width = cinfo.output_width;
     const size_t height = cinfo.output_height;
@@ -207,6 +237,10 @@ int decodePng(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) 
     }
     png_init_io(png, f);
     png_read_info(png, info);
+    png_uint_32 resX = 0, resY = 0;
+    int resUnit = PNG_RESOLUTION_UNKNOWN;
+    if (png_get_pHYs(png, info, &resX, &resY, &resUnit) && resUnit == PNG_RESOLUTION_METER)
+        keepResolution(resX * 0.0254, resY * 0.0254);
     const size_t width = png_get_image_width(png, info);
     const size_t height = png_get_image_height(png, info);
     png_set_expand(png);
@@ -252,19 +286,24 @@ int decodePng(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) 
 
 // The decoders jump back through setjmp, so the file is opened and closed outside them.
 int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    t_resolution = {};
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     return f ? decodeJpeg(f, image, flip, channels) : failLoad("cannot be opened");
 }
 
 int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    t_resolution = {};
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     return f ? decodePng(f, image, flip, channels) : failLoad("cannot be opened");
 }
 
 int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    t_resolution = {};
     CBmp bmp;
     if (!path || !bmp.Load(path))
         return failLoad("a BMP this program does not read (only uncompressed 24-bit ones)");
+    keepResolution(bmp.InfoHeader().biXPelsPerMeter * 0.0254,
+                   bmp.InfoHeader().biYPelsPerMeter * 0.0254);
     const size_t width = bmp.Width();
     const size_t height = bmp.Height();
     unsigned char* result = newWhite(width, height, channels);
@@ -304,6 +343,7 @@ int ignoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
 // other layout goes through libtiff's RGBA reader, which converts bit depths, palettes, tiles,
 // planes and colour models correctly.
 int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    t_resolution = {};
     if (!path)
         return failLoad("cannot be opened");
     // libtiff's messages are kept, not printed: a damaged picture is reported once, by the
@@ -330,6 +370,15 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     bool havePhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+    float resX = 0, resY = 0;
+    uint16_t resUnit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &resUnit);
+    if (resUnit == RESUNIT_INCH || resUnit == RESUNIT_CENTIMETER) {
+        const double perInch = resUnit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &resX);
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &resY);
+        keepResolution(resX * perInch, resY * perInch);
+    }
     const size_t width = w, height = h;
     const bool grey =
         photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
@@ -398,6 +447,305 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     return 1;
 }
 
+// Pixels not yet drawn: transparent white for RGBA (white for RGB), what a GIF frame or an icon
+// leaves uncovered.
+unsigned char* newTransparent(size_t width, size_t height, size_t channels) {
+    unsigned char* p = newWhite(width, height, channels);
+    if (p && channels == 4)
+        for (size_t i = 3, n = width * height * 4; i < n; i += 4)
+            p[i] = 0;
+    return p;
+}
+
+// One pixel of colour and alpha into a result pixel; alpha is dropped for RGB.
+inline void putPixel(unsigned char* d, size_t channels, unsigned char r, unsigned char g,
+                     unsigned char b, unsigned char a) {
+    d[0] = r;
+    d[1] = g;
+    d[2] = b;
+    if (channels == 4)
+        d[3] = a;
+}
+
+__attribute__((noinline)) int failGif(int error) {
+    const char* text = GifErrorString(error);
+    return failDamaged("GIF", text ? text : "");
+}
+
+// The first frame of a GIF, at its place on the logical screen; its transparent colour and what
+// it leaves of the screen are transparent. Later frames, which only an animation shows, are not
+// read.
+int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    t_resolution = {};
+    int error = 0;
+    GifFileType* gif = path ? DGifOpenFileName(path, &error) : nullptr;
+    // giflib names an unreadable header badly (no code, or "failed to open" for a file it
+    // opened); the file was opened to recognise it, so its start is what is wrong.
+    if (!gif)
+        return path ? failDamaged("GIF", "its header ends early or is wrong")
+                    : failLoad("cannot be opened");
+    int transparent = NO_TRANSPARENT_COLOR;
+    unsigned char* result = nullptr;
+    GifPixelType* line = nullptr;
+    int status = 0;
+    for (bool done = false; !done;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            status = failGif(gif->Error);
+            break;
+        }
+        if (type == TERMINATE_RECORD_TYPE) {
+            status = failDamaged("GIF", "it holds no picture");
+            break;
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            bool ok = DGifGetExtension(gif, &code, &block) != GIF_ERROR;
+            GraphicsControlBlock control;
+            if (ok && code == GRAPHICS_EXT_FUNC_CODE && block &&
+                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transparent = control.TransparentColor;
+            while (ok && block)
+                ok = DGifGetExtensionNext(gif, &block) != GIF_ERROR;
+            if (!ok) {
+                status = failGif(gif->Error);
+                break;
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        done = true;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) {
+            status = failGif(gif->Error);
+            break;
+        }
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+        if (frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0) {
+            status = failDamaged("GIF", "its frame has no size");
+            break;
+        }
+        if (!colours || !colours->Colors) {
+            status = failDamaged("GIF", "it has no colour table");
+            break;
+        }
+        // The screen holds the frame; a frame that reaches past it widens the picture.
+        const size_t width = size_t(std::max(gif->SWidth, frame.Left + frame.Width));
+        const size_t height = size_t(std::max(gif->SHeight, frame.Top + frame.Height));
+        result = newTransparent(width, height, channels);
+        line = static_cast<GifPixelType*>(std::malloc(size_t(frame.Width)));
+        if (!result || !line) {
+            status = failLoad(keepNoBuffer(width, height, channels));
+            break;
+        }
+        // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th
+        // from 2, every 2nd from 1.
+        static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+        const int passes = frame.Interlace ? 4 : 1;
+        bool ok = true;
+        for (int pass = 0; ok && pass < passes; ++pass) {
+            const int step = frame.Interlace ? kStep[pass] : 1;
+            for (int y = frame.Interlace ? kStart[pass] : 0; ok && y < frame.Height; y += step) {
+                ok = DGifGetLine(gif, line, frame.Width) != GIF_ERROR;
+                unsigned char* d = result +
+                                   destRow(size_t(frame.Top + y), height, flip) * width * channels +
+                                   size_t(frame.Left) * channels;
+                for (int x = 0; ok && x < frame.Width; ++x, d += channels) {
+                    const int index = line[x];
+                    if (index == transparent)
+                        continue;
+                    // An index past the table is drawn black, as viewers do.
+                    if (index >= colours->ColorCount)
+                        putPixel(d, channels, 0, 0, 0, 255);
+                    else
+                        putPixel(d, channels, colours->Colors[index].Red,
+                                 colours->Colors[index].Green, colours->Colors[index].Blue, 255);
+                }
+            }
+        }
+        if (!ok) {
+            status = failGif(gif->Error);
+            break;
+        }
+        attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+        result = nullptr;
+        t_loadFailure.clear();
+        status = 1;
+    }
+    DGifCloseFile(gif, &error);
+    std::free(line);
+    std::free(result);
+    return status;
+}
+
+// Little-endian fields of icon data.
+inline unsigned le16(const unsigned char* p) {
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+inline uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline uint32_t be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The largest icon file this program reads whole; its pictures are small, even at 1024 pixels.
+const size_t kMaxIconFileBytes = size_t(64) << 20;
+
+// One picture of an icon file: PNG data, or a bitmap without its file header.
+struct IconPicture {
+    const unsigned char* data;
+    size_t size;
+    bool png;
+    size_t width, height;
+    unsigned bits;
+};
+
+// Reads the size of one picture of an icon file; false for data that is neither a PNG nor a
+// bitmap with a 40-byte (or longer) header. A bitmap's height counts its colour rows and its
+// mask rows: the picture is half as high.
+bool measureIconPicture(IconPicture* p) {
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (p->size >= 24 && std::memcmp(p->data, kPngSignature, 8) == 0) {
+        p->png = true;
+        p->width = be32(p->data + 16);
+        p->height = be32(p->data + 20);
+        p->bits = 32;
+        return true;
+    }
+    if (p->size < 40 || le32(p->data) < 40 || le32(p->data) > p->size)
+        return false;
+    const int32_t width = int32_t(le32(p->data + 4)), height = int32_t(le32(p->data + 8));
+    if (width <= 0 || height <= 1)
+        return false;
+    p->png = false;
+    p->width = size_t(width);
+    p->height = size_t(height) / 2;
+    p->bits = le16(p->data + 14);
+    return true;
+}
+
+// A bitmap picture of an icon: 1, 4 or 8 bits through a palette, 24 bits, or 32 with alpha;
+// the mask that follows the colour rows makes pixels transparent below 32 bits (and at 32 bits
+// when no pixel has alpha). Rows are stored bottom first.
+int decodeIconBitmap(const IconPicture& p, agg::rendering_buffer& image, int flip,
+                     size_t channels) {
+    const unsigned char* d = p.data;
+    const size_t headerSize = le32(d);
+    const unsigned bits = p.bits;
+    if (le32(d + 16) != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return failLoad("an ICO picture this program does not read (" + std::to_string(bits) +
+                        "-bit or compressed)");
+    const size_t width = p.width, height = p.height;
+    if (imageBytes(width, height, channels) == 0)
+        return failLoad(tooLarge(width, height));
+    // Sizes below come from the file: each is checked against the data before it is read.
+    size_t colours = 0;
+    if (bits <= 8) {
+        const size_t used = le32(d + 32);
+        colours = used > 0 && used < (size_t(1) << bits) ? used : size_t(1) << bits;
+    }
+    const size_t rowBytes = (width * bits + 31) / 32 * 4;
+    const size_t maskRowBytes = (width + 31) / 32 * 4;
+    const size_t pixelsAt = headerSize + colours * 4;
+    if (pixelsAt > p.size || (p.size - pixelsAt) / rowBytes < height)
+        return failDamaged("ICO", "its picture ends early");
+    const unsigned char* palette = d + headerSize;
+    const unsigned char* rows = d + pixelsAt;
+    const size_t maskAt = pixelsAt + rowBytes * height;
+    // A missing mask leaves every pixel opaque.
+    const unsigned char* mask = (p.size - maskAt) / maskRowBytes >= height ? d + maskAt : nullptr;
+    bool anyAlpha = false;
+    if (bits == 32)
+        for (size_t i = 0; i < height && !anyAlpha; ++i)
+            for (size_t x = 0; x < width && !anyAlpha; ++x)
+                anyAlpha = rows[i * rowBytes + x * 4 + 3] != 0;
+    unsigned char* result = newTransparent(width, height, channels);
+    if (!result)
+        return failLoad(keepNoBuffer(width, height, channels));
+    for (size_t i = 0; i < height; ++i) {
+        // Stored row i is picture row height - 1 - i.
+        const unsigned char* s = rows + i * rowBytes;
+        const unsigned char* m = mask ? mask + i * maskRowBytes : nullptr;
+        unsigned char* out = result + (flip ? i : height - 1 - i) * width * channels;
+        for (size_t x = 0; x < width; ++x, out += channels) {
+            unsigned char b, g, r, a = 255;
+            if (bits >= 24) {
+                const unsigned char* px = s + x * (bits / 8);
+                b = px[0], g = px[1], r = px[2];
+                if (bits == 32 && anyAlpha)
+                    a = px[3];
+            } else {
+                const size_t bit = x * bits;
+                const unsigned index = (s[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                const unsigned char* entry = index < colours ? palette + index * 4 : nullptr;
+                b = entry ? entry[0] : 0, g = entry ? entry[1] : 0, r = entry ? entry[2] : 0;
+            }
+            if (m && !(bits == 32 && anyAlpha) && (m[x / 8] >> (7 - x % 8)) & 1)
+                continue; // masked: stays transparent
+            putPixel(out, channels, r, g, b, a);
+        }
+    }
+    keepResolution(int32_t(le32(d + 24)) * 0.0254, int32_t(le32(d + 28)) * 0.0254);
+    attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    t_loadFailure.clear();
+    return 1;
+}
+
+// The largest picture of an icon file (the one of most colours among equals): a PNG picture
+// is decoded as any PNG, a bitmap picture by decodeIconBitmap.
+int loadIco(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    t_resolution = {};
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return failLoad("cannot be opened");
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return failLoad("cannot be read");
+    }
+    if (st.st_size < 6 || size_t(st.st_size) > kMaxIconFileBytes) {
+        std::fclose(f);
+        return failLoad(st.st_size < 6 ? "a damaged ICO: it ends early"
+                                       : "too large for an icon file");
+    }
+    const size_t size = size_t(st.st_size);
+    unsigned char* data = static_cast<unsigned char*>(std::malloc(size));
+    const bool read = data && std::fread(data, 1, size, f) == size;
+    std::fclose(f);
+    if (!read) {
+        std::free(data);
+        return failLoad(data ? "a damaged ICO: it ends early" : "out of memory");
+    }
+    const size_t count = le16(data + 4);
+    IconPicture best = {nullptr, 0, false, 0, 0, 0};
+    for (size_t i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i) {
+        const unsigned char* entry = data + 6 + 16 * i;
+        const size_t length = le32(entry + 8), offset = le32(entry + 12);
+        if (offset > size || length > size - offset)
+            continue;
+        IconPicture p = {data + offset, length, false, 0, 0, 0};
+        if (!measureIconPicture(&p))
+            continue;
+        if (!best.data || p.width * p.height > best.width * best.height ||
+            (p.width * p.height == best.width * best.height && p.bits > best.bits))
+            best = p;
+    }
+    int status;
+    if (!best.data) {
+        status = failDamaged("ICO", "it holds no picture");
+    } else if (best.png) {
+        FILE* png = fmemopen(const_cast<unsigned char*>(best.data), best.size, "rb");
+        status = png ? decodePng(png, image, flip, channels) : failLoad("out of memory");
+    } else {
+        status = decodeIconBitmap(best, image, flip, channels);
+    }
+    std::free(data);
+    return status;
+}
+
 int typeOfHead(const unsigned char* head, size_t n) {
     for (const Signature& s : kSignatures) {
         if (n >= s.length && std::memcmp(head, s.bytes, s.length) == 0)
@@ -409,6 +757,7 @@ int typeOfHead(const unsigned char* head, size_t n) {
 // PNG and JPEG, the pictures written during a conversion, are decoded from the file opened to
 // recognise them; the rest reopen it by name.
 int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    t_resolution = {};
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     int type = JXImageFileTypeUnknown;
     if (f) {
@@ -427,9 +776,13 @@ int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size
         return loadBmp(path, image, flip, channels);
     case JXImageFileTypeTIFF:
         return loadTiff(path, image, flip, channels);
+    case JXImageFileTypeGIF:
+        return loadGif(path, image, flip, channels);
+    case JXImageFileTypeICO:
+        return loadIco(path, image, flip, channels);
     default:
         return failLoad(type == JXImageFileTypeUnknown
-                            ? "not a PNG, JPEG, BMP or TIFF image"
+                            ? "not a PNG, JPEG, BMP, TIFF, GIF or ICO image"
                             : "a kind of file this program does not read as a picture");
     }
 }
@@ -520,6 +873,16 @@ void agg_jpeg_error_exit(jpeg_common_struct* cinfo) {
 
 const char* agg_image_load_failure() {
     return t_loadFailure.c_str();
+}
+
+bool agg_image_load_resolution(double* xdpi, double* ydpi) {
+    if (!t_loadFailure.empty() || !(t_resolution.x > 0))
+        return false;
+    if (xdpi)
+        *xdpi = t_resolution.x;
+    if (ydpi)
+        *ydpi = t_resolution.y;
+    return true;
 }
 
 void agg_cmyk_to_rgb(unsigned char c, unsigned char m, unsigned char y, unsigned char k,

@@ -26,6 +26,8 @@ enum JXImageFileType {
     JXImageFileTypePostScript = 7,
     JXImageFileTypeHEIC = 8,
     JXImageFileTypeURF = 9,
+    JXImageFileTypeGIF = 10,
+    JXImageFileTypeICO = 11,
 };
 
 // Type from the file's first bytes; 0 for an unreadable or empty file or an unknown signature.
@@ -34,14 +36,21 @@ int agg_detectFileType(const char* path);
 // a dot or for an unknown extension.
 int agg_getFileType(const char* path);
 
-// Load PNG, JPEG, BMP or TIFF files, chosen by content; other types give 0.
+// Load PNG, JPEG, BMP, TIFF, GIF or ICO files, chosen by content; other types give 0. A GIF
+// gives its first frame on its logical screen, an ICO its largest picture; what they leave
+// transparent has alpha 0 (white in RGB24).
 int agg_load_image_rgb24(const char* path, agg::rendering_buffer& image, int flip);
 int agg_load_image_rgba32(const char* path, agg::rendering_buffer& image, int flip);
 
 // Why the calling thread's last failed load failed, in a few words for a message ("not a PNG,
-// JPEG, BMP or TIFF image", "too large: ...", or the decoder's own words); "" after a load
-// that succeeded. The loaders print nothing themselves. Valid until the thread's next load.
+// JPEG, BMP, TIFF, GIF or ICO image", "too large: ...", or the decoder's own words); "" after
+// a load that succeeded. The loaders print nothing themselves. Valid until the thread's next
+// load.
 const char* agg_image_load_failure();
+// The resolution, in dots per inch, that the file of the calling thread's last successful load
+// states: a PNG's pHYs chunk, a JPEG's JFIF density, a TIFF's resolution tags, a BMP's pixels
+// per metre. False when it states none (a GIF never does); both values are then left alone.
+bool agg_image_load_resolution(double* xdpi, double* ydpi);
 
 int agg_load_png_rgb24(const char* path, agg::rendering_buffer& image, int flip);
 int agg_load_png_rgba32(const char* path, agg::rendering_buffer& image, int flip);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -381,7 +382,7 @@ void jpegSaveErrorExit(j_common_ptr cinfo) {
 // Writes the rows to the open file; false after any libjpeg error, which returns here through
 // the error exit instead of ending the process.
 bool encodeJpeg(FILE* f, const unsigned char* rows, size_t stride, unsigned width, int height,
-                int quality, bool grey) {
+                int quality, bool grey, double xdpi, double ydpi) {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
@@ -397,6 +398,15 @@ bool encodeJpeg(FILE* f, const unsigned char* rows, size_t stride, unsigned widt
         cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_set_defaults(&cinfo);
         jpeg_set_quality(&cinfo, quality, TRUE);
+        if (xdpi > 0 && ydpi > 0) {
+            // JFIF densities are whole numbers from 1 to 65535, here per inch.
+            auto density = [](double dpi) {
+                return UINT16(std::min(65535.0, std::max(1.0, std::floor(dpi + 0.5))));
+            };
+            cinfo.density_unit = 1;
+            cinfo.X_density = density(xdpi);
+            cinfo.Y_density = density(ydpi);
+        }
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
             JSAMPROW row[16];
@@ -415,7 +425,7 @@ bool encodeJpeg(FILE* f, const unsigned char* rows, size_t stride, unsigned widt
 }
 
 int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigned width, int height,
-             int quality, unsigned format) {
+             int quality, unsigned format, double xdpi = 0, double ydpi = 0) {
     // A zero size is left to the encoder, which rejects it through the error exit.
     const bool empty = width == 0 || height == 0;
     if (!path || !rows || format > JXImagePixelFormatCMYK || format == JXImagePixelFormatRGBX ||
@@ -432,8 +442,8 @@ int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigne
         stride = size_t(width) * 3;
     }
     return writeNewFile(path, converted, [&](FILE* f) {
-        return encodeJpeg(f, rows, stride, width, height, quality,
-                          format == JXImagePixelFormatGray);
+        return encodeJpeg(f, rows, stride, width, height, quality, format == JXImagePixelFormatGray,
+                          xdpi, ydpi);
     });
 }
 
@@ -666,13 +676,14 @@ int writeKeptPng(const char* path, const std::vector<unsigned char>& png) {
 
 } // namespace jx_image
 
-int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality) {
+int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality, double xdpi,
+                  double ydpi) {
     int format = wrapperFormat(image);
     size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
     if (size_t(image.stride_abs()) < rowBytes)
         return 0;
     return saveJpeg(path, image.buf(), size_t(image.stride_abs()), image.width(),
-                    int(image.height()), quality, unsigned(format));
+                    int(image.height()), quality, unsigned(format), xdpi, ydpi);
 }
 
 int agg_save_tiff(const char* path, const agg::rendering_buffer& image) {

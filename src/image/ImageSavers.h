@@ -47,7 +47,10 @@ unsigned JXPictureThreadLimit();
 // memory order.
 // agg_save_png is for drawn pictures: it filters every row by its left neighbour.
 int agg_save_png(const char* path, const agg::rendering_buffer& image);
-int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality);
+// With xdpi and ydpi above 0 the JFIF header states that resolution (rounded to whole dots per
+// inch); otherwise it states none.
+int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality,
+                  double xdpi = 0, double ydpi = 0);
 int agg_save_tiff(const char* path, const agg::rendering_buffer& image);
 // 24-bit BMP through CBmp (alpha dropped).
 int agg_save_bmp(const char* path, const agg::rendering_buffer& image);

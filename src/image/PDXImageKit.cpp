@@ -1175,3 +1175,88 @@ JXString* PDXExportPDFStreamToImageXObject(Stream* stream, int inlineImage, char
     smaskObj.free();
     return result;
 }
+
+namespace {
+
+bool isGrey(const agg::rendering_buffer& image) {
+    for (unsigned y = 0; y < image.height(); ++y) {
+        const unsigned char* p = image.row_ptr((int)y);
+        for (unsigned x = 0; x < image.width(); ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool isOpaque(const agg::rendering_buffer& image) {
+    for (unsigned y = 0; y < image.height(); ++y) {
+        const unsigned char* p = image.row_ptr((int)y);
+        for (unsigned x = 0; x < image.width(); ++x, p += 4) {
+            if (p[3] != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Packs each pixel's first keep of its from bytes, in place.
+void packPixels(agg::rendering_buffer& image, unsigned from, unsigned keep) {
+    unsigned char* out = image.buf();
+    for (unsigned y = 0; y < image.height(); ++y) {
+        const unsigned char* p = image.row_ptr((int)y);
+        for (unsigned x = 0; x < image.width(); ++x, p += from) {
+            for (unsigned k = 0; k < keep; ++k) {
+                *out++ = p[k];
+            }
+        }
+    }
+}
+
+} // namespace
+
+JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* folder,
+                                   int quality) {
+    if (!path || !folder) {
+        return nullptr;
+    }
+    const char* from = path->UTF8String();
+    const int type = agg_detectFileType(from);
+    if (type != 1 && type != 2) {
+        return nullptr;
+    }
+    const bool jpeg = type == 2;
+    agg::rendering_buffer image;
+    // The loaders' flip reverses the rows.
+    if (!(jpeg ? agg_load_image_rgb24(from, image, 1) : agg_load_image_rgba32(from, image, 1))) {
+        return nullptr;
+    }
+    char nm[kNameSize];
+    pictureName(name, "Image", nm);
+    JXString* out = picturePath(folder, jpeg ? "/IMG_%s_Turned_%s.JPEG" : "/IMG_%s_Turned_%s.PNG",
+                                nm, 16, true);
+    const int w = (int)image.width(), h = (int)image.height();
+    int saved = 0;
+    if (out && jpeg) {
+        // A grey photograph stays one component.
+        const bool grey = isGrey(image);
+        if (grey) {
+            packPixels(image, 3, 1);
+        }
+        saved =
+            jpeg_utils_save_buffer_to_jpeg(out->UTF8String(), image.buf(), (unsigned)w, h, quality,
+                                           grey ? JXImagePixelFormatGray : JXImagePixelFormatRGB);
+    } else if (out) {
+        const bool opaque = isOpaque(image);
+        if (opaque) {
+            packPixels(image, 4, 3);
+        }
+        saved =
+            png_utils_save_buffer_to_png(out->UTF8String(), image.buf(), w, h,
+                                         opaque ? JXImagePixelFormatRGB : JXImagePixelFormatRGBA);
+    }
+    free(image.buf());
+    return saved ? out : nullptr;
+}

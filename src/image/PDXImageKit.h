@@ -51,4 +51,9 @@ JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int
 JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
                                         JXTransform transform, char* name, JXString* folder);
 
+// A copy of a picture file turned upside down (its rows in reverse order), written into the
+// folder: a JPEG as a JPEG of the quality (1 to 100), a PNG as a PNG of the same pixels. Null
+// for another kind of file, or one that cannot be read or written.
+JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* folder, int quality);
+
 #endif

@@ -4,6 +4,7 @@
 #include "foundation/JXPath.h"
 #include "gfx/GfxPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -493,6 +494,73 @@ bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect co
         }
     }
     return false;
+}
+
+bool PDXImageCropOfClips(JXArray* clipPaths, JXTransform pageTransform, JXTransform image,
+                         JXRect* crop) {
+    // The image's unit square measured in points along its own sides: a clip's sides that
+    // run within a tenth of a point of the image's are taken as running along them.
+    const double w = std::hypot((double)image.a, (double)image.b);
+    const double h = std::hypot((double)image.c, (double)image.d);
+    const double det = (double)image.a * image.d - (double)image.b * image.c;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(det) || !(std::fabs(det) > 1e-9 * w * h)) {
+        return false;
+    }
+    // Display space to those points: the image transform undone, then the unit square
+    // stretched to the image's size.
+    const double ia = image.d / det, ib = -image.b / det, ic = -image.c / det, id = image.a / det;
+    const double itx = ((double)image.c * image.ty - (double)image.d * image.tx) / det;
+    const double ity = ((double)image.b * image.tx - (double)image.a * image.ty) / det;
+    const JXTransform toPoints = {(float)(ia * w), (float)(ib * h),  (float)(ic * w),
+                                  (float)(id * h), (float)(itx * w), (float)(ity * h)};
+    JXRect shown = {{0, 0}, {1, 1}};
+    for (long i = 0; clipPaths && i < clipPaths->count; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
+        if (!clip) {
+            continue;
+        }
+        JXPath* mapped = clip->copyPathByApplyTransform(
+            JXTransformConcat(JXTransformConcat(clip->transform, pageTransform), toPoints));
+        if (!mapped) {
+            return false;
+        }
+        bool rectangle = mapped->isRectangle(0.1f);
+        JXRect box = mapped->boundingBox();
+        mapped->release();
+        if (!rectangle) {
+            return false;
+        }
+        JXRect unit = {{(float)(box.origin.x / w), (float)(box.origin.y / h)},
+                       {(float)(box.size.width / w), (float)(box.size.height / h)}};
+        shown = JXRectIntersection(shown, unit);
+        if (!hasArea(shown)) {
+            *crop = JXRectZero;
+            return true;
+        }
+    }
+    *crop = shown;
+    return true;
+}
+
+JXTransform PDXCroppedImageTransform(JXTransform image, JXRect crop) {
+    const JXTransform part = {crop.size.width, 0, 0, crop.size.height, crop.origin.x,
+                              crop.origin.y};
+    return JXTransformConcat(part, image);
+}
+
+void PDXCropSides(JXRect crop, double sides[4]) {
+    const double cut[4] = {crop.origin.x, 1.0 - crop.origin.y - crop.size.height,
+                           1.0 - crop.origin.x - crop.size.width, crop.origin.y};
+    for (int i = 0; i < 4; ++i) {
+        sides[i] = std::min(1.0, std::max(0.0, cut[i]));
+    }
+}
+
+bool PDXCropIsWhole(JXRect crop) {
+    const float kHair = 1e-4f;
+    return crop.origin.x <= kHair && crop.origin.y <= kHair &&
+           crop.origin.x + crop.size.width >= 1 - kHair &&
+           crop.origin.y + crop.size.height >= 1 - kHair;
 }
 
 // Whether two clip states have the same clip paths: a page that sets its clip again for each

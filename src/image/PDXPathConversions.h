@@ -49,6 +49,23 @@ bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTr
 // box holds it, or a convex outline of one subpath that holds its corners.
 bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect contentRect);
 
+// The part of an image that its clip paths let show, in the image's unit square (x along its
+// rows, y up from its last row): true when every clip path (mapped by its own transform, then
+// pageTransform) is a rectangle whose sides run along the image's, so that cropping the image
+// to crop shows what the clip does; crop is then empty when nothing shows. False when a clip
+// cuts the image otherwise, or the image transform (unit square to page) has no inverse.
+bool PDXImageCropOfClips(JXArray* clipPaths, JXTransform pageTransform, JXTransform image,
+                         JXRect* crop);
+
+// The part crop (as PDXImageCropOfClips gives it) of an image placed by image: that part's own
+// unit square to where image puts it.
+JXTransform PDXCroppedImageTransform(JXTransform image, JXRect crop);
+// Whether a crop keeps the whole unit square, within a hair.
+bool PDXCropIsWhole(JXRect crop);
+// What a crop cuts away from each side of the picture, as shares of its width or height within
+// 0 ... 1, in the order left, top, right, bottom (the top holds the picture's first row).
+void PDXCropSides(JXRect crop, double sides[4]);
+
 // Whether two arrays of clip paths have the same paths (points, transforms, fill rules): a page
 // that sets its clip again for each path (save, clip, draw, restore) gives new paths of the same
 // outline every time.

@@ -151,16 +151,15 @@ int zipFolder(const char* folderPath, const char* zipPath, const char* topFolder
         noteFailure("cannot create the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
+    // Memory running out while packing throws: the archive's work file goes all the same.
+    JXZipAbortGuard guard(zip.hz);
     if (_addFolderToZip(&zip, folderPath, topFolder) != kJXZipOK) {
         noteFailure("cannot add %s to the zip", folderPath);
-        JXZipAbort(zip.hz);
         return kJXZipErrFailed;
     }
-    if (mayFinish != nullptr && !mayFinish(context)) {
-        JXZipAbort(zip.hz);
+    if (mayFinish != nullptr && !mayFinish(context))
         return kJXZipErrFailed;
-    }
-    if (CloseZipZ(zip.hz) != JXZipResult_OK) {
+    if (CloseZipZ(guard.release()) != JXZipResult_OK) {
         noteFailure("cannot complete the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
@@ -172,12 +171,11 @@ int zipFolder(const char* folderPath, const char* zipPath, const char* topFolder
 bool jx_zip_complete_with_folder(HZIP zip, const char* folderPath, bool ok) {
     if (zip == nullptr)
         return false;
+    JXZipAbortGuard guard(zip);
     ZipContext context = {zip};
-    if (!ok || _addFolderToZip(&context, folderPath, "") != kJXZipOK) {
-        JXZipAbort(zip);
+    if (!ok || _addFolderToZip(&context, folderPath, "") != kJXZipOK)
         return false;
-    }
-    return CloseZipZ(zip) == JXZipResult_OK;
+    return CloseZipZ(guard.release()) == JXZipResult_OK;
 }
 
 int jx_zip_folder(const char* folderPath, const char* zipPath) {

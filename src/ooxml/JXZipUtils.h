@@ -39,7 +39,28 @@ int jx_zip_files(const char* zipPath, const char** filePaths, int count);
 // Completes an archive whose own parts are in: when ok, every regular file below the folder is
 // added (as _addFolderToZip with no prefix) and the archive closed and moved into place;
 // otherwise, or when a file cannot be added, it is discarded. True when it is in place; false
-// also for a null zip.
+// also for a null zip. The archive is discarded when an exception (memory running out) leaves.
 bool jx_zip_complete_with_folder(HZIP zip, const char* folderPath, bool ok);
+
+// Discards an archive that is left unfinished, by an exception too, unless handed on with
+// release(): its work file beside the output then never stays behind.
+class JXZipAbortGuard {
+public:
+    explicit JXZipAbortGuard(HZIP zip) : zip_(zip) {}
+    ~JXZipAbortGuard() {
+        if (zip_ != nullptr)
+            JXZipAbort(zip_);
+    }
+    JXZipAbortGuard(const JXZipAbortGuard&) = delete;
+    JXZipAbortGuard& operator=(const JXZipAbortGuard&) = delete;
+    HZIP release() {
+        HZIP zip = zip_;
+        zip_ = nullptr;
+        return zip;
+    }
+
+private:
+    HZIP zip_;
+};
 int _addFolderToZip(ZipContext* context, const char* folderPath, const char* entryPrefix);
 int _addFileToZip(ZipContext* context, const char* filePath, const char* entryName);

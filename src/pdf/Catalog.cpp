@@ -277,6 +277,7 @@ bool Catalog::recoverPages() {
     }
     error(catSyntaxWarning, -1, "Page tree is lost: using the {0:d} page objects of the file",
           (int)found.size());
+    recoveredPages = true;
     numPages = (int)found.size();
     pageTreeRoot = new PageTreeNode(Ref{-1, -1}, numPages, nullptr);
     pageTreeRoot->kids = new std::vector<PageTreeKid>();
@@ -367,10 +368,10 @@ Page* Catalog::getPage(int i) {
             loadPage(i);
         } catch (GMemException&) {
             delete page;
-            page = new Page(doc, i);
+            page = new Page(doc, i, Page::StandIn::OutOfMemory);
         } catch (std::bad_alloc&) {
             delete page;
-            page = new Page(doc, i);
+            page = new Page(doc, i, Page::StandIn::OutOfMemory);
         }
     }
     return page;

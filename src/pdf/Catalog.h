@@ -197,6 +197,9 @@ public:
     // tree is not whole (the copies then read it themselves, with its reports).
     std::shared_ptr<const SharedPageTable> makeSharedPageTable();
 
+    // True when the page tree was lost and the pages were found by their dictionaries.
+    bool pagesRecovered() const { return recoveredPages; }
+
 private:
     bool readPageTree(Object* catDict);
     // A lost page tree: the file's page dictionaries, in object order, become the pages.
@@ -252,6 +255,7 @@ private:
     Object pendingAttachmentRoot;
     bool attachmentsPending = false;
     bool ok = true;
+    bool recoveredPages = false;
 };
 
 #endif

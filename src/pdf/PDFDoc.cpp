@@ -1,5 +1,6 @@
 #include "pdf/PDFDoc.h"
 
+#include "foundation/JXFileManager.h"
 #include "foundation/jx_utf8.h"
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
@@ -70,6 +71,8 @@ void PDFDoc::openFile(GString* ownerPasswordA, GString* userPasswordA) {
         errorCode = docErrOpenFile;
         return;
     }
+    fileKnown = true;
+    fileState = st;
     Object noDict;
     noDict.initNull();
     bool fits = (unsigned long long)st.st_size <= UINT_MAX;
@@ -105,6 +108,18 @@ PDFDoc::~PDFDoc() {
     delete userPassword;
 }
 
+bool PDFDoc::wasRepaired() const {
+    return (xref && xref->isRebuilt()) || (catalog && catalog->pagesRecovered());
+}
+
+bool PDFDoc::fileChanged() const {
+    if (!fileKnown || !file)
+        return false;
+    struct stat now;
+    return fstat(fileno(file), &now) != 0 || !JXFileStatesMatch(fileState, now) ||
+           JXFileChangedSince(fileName->getCString(), fileState);
+}
+
 // Built when first asked for: a conversion never reads the outline, and walking it costs a
 // fetch per item.
 Outline* PDFDoc::getOutline() {
@@ -134,7 +149,9 @@ bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
         optionalContent = new OptionalContent(this);
         return true;
     } catch (GMemException&) {
+        outOfMemory = true;
     } catch (std::bad_alloc&) {
+        outOfMemory = true;
     }
     delete optionalContent;
     optionalContent = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 class GString;
 class BaseStream;
@@ -59,6 +60,8 @@ public:
 
     bool isOk() const { return ok; }
     int getErrorCode() const { return errorCode; }
+    // True when the document did not open because memory ran out while its structure was read.
+    bool ranOutOfMemory() const { return outOfMemory; }
     GString* getFileName() { return fileName; }
     GString* getOwnerPassword() { return ownerPassword; }
     GString* getUserPassword() { return userPassword; }
@@ -82,6 +85,14 @@ public:
     int getEncryptionRevision() const { return encryptionRevision; }
 
     int getNumPages();
+    // True when the file is damaged and was read only by repairing it: its cross-reference
+    // table was rebuilt by scanning the file, or its page tree was lost and the pages were
+    // found by their dictionaries. What the damage took is not in the document.
+    bool wasRepaired() const;
+    // True when the file this document reads changed since it was opened: written to,
+    // truncated, or replaced under its name (the copies of a document open it again by name).
+    // A file that was only moved or deleted still reads as it was.
+    bool fileChanged() const;
     GString* readMetadata();
     // The document's title as UTF-8: the Info dictionary's Title, else the XMP dc:title;
     // empty when it has none.
@@ -143,6 +154,7 @@ private:
     Outline* outline = nullptr;
     OptionalContent* optionalContent = nullptr;
     bool ok = false;
+    bool outOfMemory = false;
     int errorCode = docErrNone;
     GString* ownerPassword = nullptr;
     GString* userPassword = nullptr;
@@ -152,6 +164,9 @@ private:
     std::shared_ptr<StreamDecodeCache> sharedDecodeCache;
     // Handed to the XRef made from it.
     std::shared_ptr<const SharedXRefTable> sharedXRefTable;
+    // The file as it was when opened.
+    bool fileKnown = false;
+    struct stat fileState {};
     void openFile(GString* ownerPasswordA, GString* userPasswordA);
 };
 

@@ -1,7 +1,5 @@
 #include "pdf/Page.h"
 
-#include <memory>
-
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
 #include "pdf/Link.h"
@@ -10,6 +8,7 @@
 #include "pdf/gmem.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -192,9 +191,9 @@ Page::Page(PDFDoc* docA, int numA, Dict* pageDict, PageAttrs* attrsA)
     }
 }
 
-Page::Page(PDFDoc* docA, int numA)
+Page::Page(PDFDoc* docA, int numA, StandIn why)
     : scanner(nullptr), doc(docA), xref(docA ? docA->getXRef() : nullptr), num(numA),
-      attrs(new PageAttrs()), ok(true) {
+      attrs(new PageAttrs()), ok(true), standInFor(why) {
     annots.initNull();
     contents.initNull();
 }

@@ -78,13 +78,18 @@ public:
 
     // Takes ownership of `attrsA`.
     Page(PDFDoc* docA, int numA, Dict* pageDict, PageAttrs* attrsA);
-    // An empty 50 by 50 point page.
-    Page(PDFDoc* docA, int numA);
+    // Why an empty page stands in for the page the file holds.
+    enum class StandIn { None, Unreadable, OutOfMemory };
+    // An empty 50 by 50 point page, standing in for a page that could not be read (its tree
+    // node or dictionary is damaged or missing) or, with OutOfMemory, that memory ran out for.
+    Page(PDFDoc* docA, int numA, StandIn why = StandIn::Unreadable);
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
     bool isOk() const { return ok; }
+    // None for a page read from the file.
+    StandIn standIn() const { return standInFor; }
     int getNum() const { return num; }
     PDFDoc* getDoc() { return doc; }
     PDFDoc* getPDFDoc() { return doc; }
@@ -135,6 +140,7 @@ private:
     Object annots;
     Object contents;
     bool ok;
+    StandIn standInFor = StandIn::None;
 };
 
 #endif

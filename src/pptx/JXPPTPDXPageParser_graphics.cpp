@@ -21,6 +21,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -38,6 +40,11 @@ JXArray* clipPathsOf(GfxState* state) {
 void releaseIf(JXObject* o) {
     if (o)
         o->release();
+}
+
+bool isJPEGFile(JXString* file) {
+    const char* dot = strrchr(file->UTF8String(), '.');
+    return dot && (strcasecmp(dot, ".jpeg") == 0 || strcasecmp(dot, ".jpg") == 0);
 }
 
 // Whether a path with the bounds *visible (slide space) can be seen under the clip paths; on
@@ -372,6 +379,7 @@ void JXPPTPDXPageParser::boundSlidePictures() {
         item->displayOrigin = JXPoint{info->x, info->y};
         item->displaySize = JXSize{info->width, info->height};
         item->flipY = info->flipV;
+        item->crop = info->crop;
         items->addObject(item);
         item->release();
         drawn.push_back(s);
@@ -430,7 +438,24 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
         return;
     }
     JXString* file = image->filePath;
-    if (state->getClipPathCount() > 0) {
+    JXRect crop{{0, 0}, {1, 1}};
+    bool cropped = false;
+    if (state->getClipPathCount() > 0 && !info->isSoftMask && isJPEGFile(file)) {
+        JXArray* K = clipPathsOf(state);
+        cropped = PDXImageCropOfClips(K, currentPageTransform, T, &crop);
+        releaseIf(K);
+    }
+    if (cropped) {
+        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped.
+        if (crop.size.width <= 0 || crop.size.height <= 0) {
+            info->release();
+            return;
+        }
+        if (!PDXCropIsWhole(crop)) {
+            info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
+            info->crop = crop;
+        }
+    } else if (state->getClipPathCount() > 0) {
         JXArray* K = clipPathsOf(state);
         JXRect outRect = JXRectZero;
         JXSize outSize = JXSizeZero;

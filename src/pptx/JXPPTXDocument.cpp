@@ -91,6 +91,9 @@ std::vector<int> JXPPTXDocument::writtenSlides() {
 JXString* JXPPTXDocument::collectImageWithPath(JXString* imagePath, JXPPTXPage* page) {
     if (!imagePath || !imagePath->UTF8String() || !page)
         return nullptr;
+    // Slides share one part for pictures they made apart of the same bytes.
+    if (JXString* kept = imageStore ? imageStore->sameContent(imagePath) : nullptr)
+        imagePath = kept;
     std::string path = imagePath->UTF8String();
     JXString* last = imagePath->lastPathComponent();
     std::string name = last && last->UTF8String() ? last->UTF8String() : "";

@@ -154,6 +154,7 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     const std::vector<int> slides = writtenSlides();
     const JXSize size = pageSize();
     HZIP zip = CreateZip(outputPath->UTF8String(), nullptr);
+    JXZipAbortGuard unfinished(zip);
     PackageWriter pkg(workFolder, zip);
     std::string office = kOfficeRel;
 
@@ -424,7 +425,8 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     JXFileManagerDeleteItem(pkg.path("/tempMedia").c_str());
     JXFileManagerDeleteItem(pkg.path(kPDXImageStoreFolder).c_str());
     // The slides the pages wrote complete the package.
-    bool zipped = jx_zip_complete_with_folder(zip, workFolder->UTF8String(), pkg.ok());
+    bool zipped =
+        jx_zip_complete_with_folder(unfinished.release(), workFolder->UTF8String(), pkg.ok());
     JXFileManagerDeleteItemS(workFolder);
     workFolder->release();
     workFolder = nullptr;

@@ -3,6 +3,7 @@
 #include "foundation/JXColor.h"
 #include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
+#include "image/PDXPathConversions.h"
 #include "pptx/JXPPTXText.h"
 #include "pptx/internal/PPTXXml.h"
 
@@ -316,7 +317,19 @@ void JXPPTXPicture::write_blipFill() {
         close(w);
     }
     close(w);
-    empty(w, nsA(), "srcRect");
+    // Each side's share of the picture cut away, in thousandths of a percent.
+    open(w, nsA(), "srcRect");
+    if (imageInfo) {
+        static const char* const kSides[4] = {"l", "t", "r", "b"};
+        double shares[4];
+        PDXCropSides(imageInfo->crop, shares);
+        for (int i = 0; i < 4; ++i) {
+            long units = std::lround(shares[i] * 100000.0);
+            if (units > 0)
+                w->writeAttribute(C(kSides[i]), "%ld", units);
+        }
+    }
+    close(w);
     open(w, nsA(), "stretch");
     empty(w, nsA(), "fillRect");
     close(w);

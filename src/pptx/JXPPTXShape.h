@@ -125,6 +125,9 @@ public:
     float resolutionX = 72;
     float resolutionY = 72;
     JXPoint corners[4] = {};
+    // The part of the picture file that shows, in its unit square (x along its rows, y up from
+    // its last row); the box, turn and flip place that part.
+    JXRect crop{{0, 0}, {1, 1}};
 };
 
 class JXPPTXPicture : public JXPPTXShape {

@@ -135,6 +135,18 @@ PDXDocument* PDXDocument::copy(int copies) {
                     std::move(xrefTable), std::move(cache), std::move(formFields));
 }
 
+bool PDXDocument::wasRepaired() const {
+    return doc_ && doc_->isOk() && doc_->wasRepaired();
+}
+
+bool PDXDocument::fileChanged() const {
+    return doc_ && doc_->fileChanged();
+}
+
+bool PDXDocument::ranOutOfMemory() const {
+    return doc_ && doc_->ranOutOfMemory();
+}
+
 bool PDXDocument::isOpenSuccess() {
     return doc_ && doc_->isOk();
 }
@@ -309,15 +321,14 @@ void weighResources(Dict* resources, int depth, PageWeight& weight,
                 Object subtype;
                 dict->lookup("Subtype", &subtype);
                 if (subtype.isName("Image")) {
-                    long long pixels = positiveInt(dict, "Width", "W") *
-                                       positiveInt(dict, "Height", "H");
+                    long long pixels =
+                        positiveInt(dict, "Width", "W") * positiveInt(dict, "Height", "H");
                     weight.imageSamples += pixels * imageComponents(dict);
                     Object smask;
                     dict->lookup("SMask", &smask);
                     if (smask.isStream() && smask.streamGetDict())
-                        weight.imageSamples +=
-                            positiveInt(smask.streamGetDict(), "Width", "W") *
-                            positiveInt(smask.streamGetDict(), "Height", "H");
+                        weight.imageSamples += positiveInt(smask.streamGetDict(), "Width", "W") *
+                                               positiveInt(smask.streamGetDict(), "Height", "H");
                     smask.free();
                 } else if (subtype.isName("Form")) {
                     weight.contentBytes += storedStreamBytes(&xobject);

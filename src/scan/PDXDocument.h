@@ -35,6 +35,12 @@ public:
     // otherwise read it.
     PDXDocument* copy(int copies = 2);
     bool isOpenSuccess();
+    // The file is damaged and was read only by repairing it (PDFDoc::wasRepaired).
+    bool wasRepaired() const;
+    // The file changed since this document opened it (PDFDoc::fileChanged).
+    bool fileChanged() const;
+    // The document did not open because memory ran out (PDFDoc::ranOutOfMemory).
+    bool ranOutOfMemory() const;
     bool isHavePassword() const;
     bool isEncrypted() const;
     int pageCount() const;

@@ -2,10 +2,14 @@
 
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "foundation/jx_utf8.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 PDXImageStore::PDXImageStore(const char* folder)
     : folder_(new JXString(-1L, folder ? folder : "")) {}
@@ -14,6 +18,8 @@ PDXImageStore::~PDXImageStore() {
     for (auto& entry : files_)
         if (entry.second)
             entry.second->release();
+    for (auto& entry : contents_)
+        entry.second->release();
     folder_->release();
 }
 
@@ -91,4 +97,108 @@ bool PDXImageStore::holds(const char* path) {
         return false;
     std::lock_guard<std::mutex> lock(mutex_);
     return paths_.count(path) > 0;
+}
+
+namespace {
+
+// MurmurHash3's 128-bit mixing of 16-byte blocks, fed from a file a buffer at a time: fast
+// enough that hashing a picture costs less than reading it.
+class ContentHash {
+public:
+    void add(const unsigned char* data, size_t n) {
+        length_ += n;
+        if (held_ > 0) {
+            size_t take = std::min(n, sizeof block_ - held_);
+            memcpy(block_ + held_, data, take);
+            held_ += take;
+            data += take;
+            n -= take;
+            if (held_ < sizeof block_)
+                return;
+            mixBlock(block_);
+            held_ = 0;
+        }
+        for (; n >= sizeof block_; data += sizeof block_, n -= sizeof block_)
+            mixBlock(data);
+        memcpy(block_, data, n);
+        held_ = n;
+    }
+    // The length and the two halves of the hash.
+    void finish(uint64_t* length, uint64_t* hash1, uint64_t* hash2) {
+        uint64_t k[2] = {0, 0};
+        for (size_t i = 0; i < held_; ++i)
+            k[i / 8] |= (uint64_t)block_[i] << (8 * (i % 8));
+        h1_ ^= rotl(k[0] * c1, 31) * c2;
+        h2_ ^= rotl(k[1] * c2, 33) * c1;
+        h1_ ^= length_;
+        h2_ ^= length_;
+        h1_ += h2_;
+        h2_ += h1_;
+        h1_ = fmix(h1_);
+        h2_ = fmix(h2_);
+        h1_ += h2_;
+        h2_ += h1_;
+        *length = length_;
+        *hash1 = h1_;
+        *hash2 = h2_;
+    }
+
+private:
+    static constexpr uint64_t c1 = 0x87c37b91114253d5ull;
+    static constexpr uint64_t c2 = 0x4cf5ad432745937full;
+    static uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+    static uint64_t fmix(uint64_t k) {
+        k ^= k >> 33;
+        k *= 0xff51afd7ed558ccdull;
+        k ^= k >> 33;
+        k *= 0xc4ceb9fe1a85ec53ull;
+        return k ^ (k >> 33);
+    }
+    void mixBlock(const unsigned char* p) {
+        uint64_t k1, k2;
+        memcpy(&k1, p, 8);
+        memcpy(&k2, p + 8, 8);
+        h1_ ^= rotl(k1 * c1, 31) * c2;
+        h1_ = (rotl(h1_, 27) + h2_) * 5 + 0x52dce729;
+        h2_ ^= rotl(k2 * c2, 33) * c1;
+        h2_ = (rotl(h2_, 31) + h1_) * 5 + 0x38495ab5;
+    }
+    uint64_t h1_ = 0, h2_ = 0, length_ = 0;
+    unsigned char block_[16];
+    size_t held_ = 0;
+};
+
+} // namespace
+
+JXString* PDXImageStore::sameContent(JXString* path) {
+    if (path == nullptr || path->byteLength == 0)
+        return nullptr;
+    const std::string name = path->UTF8String();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto known = sameContents_.find(name);
+        if (known != sameContents_.end())
+            return known->second;
+    }
+    // Read outside the lock: pages hash their pictures at the same time.
+    FILE* f = jx_fopen_utf8(name.c_str(), "rb");
+    if (f == nullptr)
+        return nullptr;
+    ContentHash hash;
+    std::vector<unsigned char> buffer(size_t(1) << 16);
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        hash.add(buffer.data(), n);
+    bool read = ferror(f) == 0;
+    fclose(f);
+    if (!read)
+        return nullptr;
+    Content content;
+    hash.finish(&content.length, &content.hash1, &content.hash2);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = contents_.find(content);
+    if (found == contents_.end())
+        found = contents_.emplace(content, path->retain()).first;
+    sameContents_[name] = found->second;
+    return found->second;
 }

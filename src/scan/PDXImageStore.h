@@ -6,6 +6,7 @@
 #define JX_SCAN_PDXIMAGESTORE_H
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -56,6 +57,12 @@ public:
     // Whether path names a picture of this store.
     bool holds(const char* path);
 
+    // The first picture file handed here whose bytes are those of path's file, or path itself
+    // when it is the first (kept until the store goes): a document's pages then share one part
+    // for pictures they made apart. Files are told apart by their length and a 128-bit hash of
+    // their bytes, read once for each path. Null when the file cannot be read.
+    JXString* sameContent(JXString* path);
+
 private:
     void settle(const std::string& key, JXString* file);
     JXString* folder_;
@@ -64,6 +71,17 @@ private:
     // Key -> its picture; null while being made.
     std::map<std::string, JXString*> files_;
     std::set<std::string> paths_;
+    // Length and hash of a file's bytes -> the first file of them; path -> that file.
+    struct Content {
+        uint64_t length, hash1, hash2;
+        bool operator<(const Content& o) const {
+            return length != o.length ? length < o.length
+                   : hash1 != o.hash1 ? hash1 < o.hash1
+                                      : hash2 < o.hash2;
+        }
+    };
+    std::map<Content, JXString*> contents_;
+    std::map<std::string, JXString*> sameContents_;
 };
 
 #endif

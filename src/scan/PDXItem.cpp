@@ -61,6 +61,7 @@ JXObject* PDXImageFile::copy() {
     item->flipY = flipY;
     item->resolutionX = resolutionX;
     item->resolutionY = resolutionY;
+    item->crop = crop;
     return item;
 }
 

@@ -51,6 +51,9 @@ public:
     bool flipY = false;
     double resolutionX = 72;
     double resolutionY = 72;
+    // The part of the image file that shows, in the image's unit square (x along its rows, y up
+    // from its last row); the transform and the display box place that part.
+    JXRect crop{{0, 0}, {1, 1}};
 };
 
 class PDXShapePath : public PDXItem {

@@ -134,15 +134,43 @@ bool copyPixelForPixel(JXCanvas& canvas, JXCanvas::Image& img, double x1, double
     return true;
 }
 
+// The pixels of the item's crop within its loaded image (rows bottom first when upsideDown);
+// false when the crop keeps no whole pixel.
+bool croppedImage(const agg::rendering_buffer& image, JXRect crop, bool upsideDown,
+                  JXCanvas::Image* img) {
+    const double w = image.width(), h = image.height();
+    int x0 = (int)std::lround(std::max(0.0, (double)crop.origin.x) * w);
+    int x1 = (int)std::lround(std::min(1.0, (double)crop.origin.x + crop.size.width) * w);
+    // y counts up from the image's last row.
+    double bottom = std::max(0.0, (double)crop.origin.y);
+    double top = std::min(1.0, (double)crop.origin.y + crop.size.height);
+    int y0 = (int)std::lround((upsideDown ? bottom : 1 - top) * h);
+    int y1 = (int)std::lround((upsideDown ? top : 1 - bottom) * h);
+    if (!(x1 > x0) || !(y1 > y0)) {
+        return false;
+    }
+    img->attach(const_cast<unsigned char*>(image.row_ptr(y0)) + (size_t)x0 * 4, (unsigned)(x1 - x0),
+                (unsigned)(y1 - y0), image.stride());
+    return true;
+}
+
 bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
     if (!item || !item->filePath) {
         return false;
     }
+    // Placed by its display box, the image's first row goes at the top; placed by its
+    // transform, the unit square's bottom row (y 0) is the image's last, whatever flips the
+    // transform makes: the loaded rows must then run bottom first.
+    const bool upsideDown = item->rotation != 0 || item->flipY;
     agg::rendering_buffer image;
-    if (!agg_load_image_rgba32(item->filePath->UTF8String(), image, item->flipY ? 1 : 0)) {
+    if (!agg_load_image_rgba32(item->filePath->UTF8String(), image, upsideDown ? 1 : 0)) {
         return false;
     }
     JXCanvas::Image img(image.buf(), image.width(), image.height(), image.stride());
+    if (!PDXCropIsWhole(item->crop) && !croppedImage(image, item->crop, upsideDown, &img)) {
+        free(image.buf());
+        return true;
+    }
     canvas.setImageResample(JXCanvas::ResampleAlways);
     if (item->rotation == 0) {
         JXRect r = displayRectOf(item);
@@ -236,6 +264,18 @@ JXRect shownRectOf(PDXShapePath* item, JXTransform page) {
 
 bool drawShape(JXCanvas& canvas, PDXShapePath* shape);
 
+// The thinnest mark a picture holds, in page units: a pixel of the picture, and no less than
+// the half point that a viewer's screen pixel spans at 100 to 150 percent. A PDF hairline (width
+// 0, or a tenth of a point) is the thinnest line the device draws, at full colour; in a picture
+// it is a fraction of a pixel wide, which anti-aliasing pales to a grey the viewer then averages
+// away as it scales the picture down to the screen.
+double thinnestMark(const agg::trans_affine& m) {
+    const double kThinnestLinePoints = 0.5;
+    double pixelsPerUnit = std::sqrt(std::fabs(m.sx * m.sy - m.shx * m.shy));
+    double pixel = pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit) ? 1 / pixelsPerUnit : 0;
+    return std::max(pixel, kThinnestLinePoints);
+}
+
 // The rows of the picture (mapped by m) that a shape can paint: its path's points, widened by
 // its stroke and by two pixels of anti-aliasing either way; every row when a point is not
 // finite. The rows go from first to last inclusive.
@@ -261,10 +301,12 @@ ShapeRows shapeRowsOf(PDXShapePath* item, const agg::trans_affine& m) {
             hi = std::max(hi, y);
         }
     }
-    // A stroke reaches half its width beyond the path, mapped by m; curves stay within their
-    // points.
+    // A stroke reaches half its width beyond the path, mapped by m, and so does the outline of
+    // a thin fill; curves stay within their points.
     const double spread = std::fabs(m.sx) + std::fabs(m.shx) + std::fabs(m.shy) + std::fabs(m.sy);
-    const double reach = (item->stroked ? std::fabs(item->strokeWeight) * spread : 0) + 2;
+    const double width =
+        std::max(item->stroked ? std::fabs(item->strokeWeight) : 0.0, thinnestMark(m));
+    const double reach = width * spread + 2;
     if (!std::isfinite(reach)) {
         return every;
     }
@@ -299,6 +341,7 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
     canvas.addPath(p);
     bool fillPaint = false;
     bool strokePaint = false;
+    const double thinnest = thinnestMark(canvas.transformCTM());
     if (shape->filled) {
         float alpha = shape->opacity * shape->fillAlpha;
         if (alpha > 0) {
@@ -306,6 +349,17 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
             canvas.setFillColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                                 c ? channel(c->blue) : 0, channel(alpha));
             fillPaint = true;
+            // A fill thinner than the thinnest mark (a rule drawn as a bar) is outlined in its
+            // colour up to that width: a device paints every pixel a fill touches.
+            JXRect box = shape->path->boundingBox();
+            double thickness = std::min(box.size.width, box.size.height);
+            if (!shape->stroked && thickness < thinnest) {
+                canvas.setStrokeColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
+                                      c ? channel(c->blue) : 0, channel(alpha));
+                canvas.setLineWidth(thinnest - std::max(thickness, 0.0));
+                canvas.removeAllLineDashes();
+                strokePaint = true;
+            }
         }
     }
     if (shape->stroked && shape->strokeAlpha > 0) {
@@ -313,7 +367,7 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
         canvas.setStrokeColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                               c ? channel(c->blue) : 0,
                               channel(shape->strokeAlpha * shape->opacity));
-        canvas.setLineWidth(shape->strokeWeight);
+        canvas.setLineWidth(std::max((double)shape->strokeWeight, thinnest));
         canvas.removeAllLineDashes();
         long n = shape->dashLengths ? shape->dashLengths->count : 0;
         for (long i = 0; i < n; i += 2) {

@@ -115,16 +115,23 @@ PDXScanner::~PDXScanner() {
         mediaFolder_->release();
     if (images_)
         images_->release();
+    if (turned_)
+        turned_->release();
 }
 
 int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool drawAnnotations) {
     if (images_)
         images_->release();
     images_ = new JXDictionary();
+    // A page's writer may move the files the last scan made.
+    if (turned_)
+        turned_->release();
+    turned_ = nullptr;
     if (!page || !page->isOk())
         return -1;
     pageIndex_ = pageIndex;
     skipImages_ = skipImages;
+    skippedPicture_ = false;
     visibleGlyphs_ = invisibleGlyphs_ = 0;
     invisibleOrigins_.clear();
     pendingMark_.clear();
@@ -509,10 +516,11 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         PDXReplaceAndCleanControlChars_UTF8(buffer);
         if (!buffer[0])
             return 0;
-        if (still) {
-            holdMark(state, buffer);
+        // A mark that does not move the pen is drawn over the letter before it, as accents,
+        // tone marks and Indic vowel signs often are: it goes on with that letter. Right-to-left
+        // marks wait for their letter instead, and other glyphs that do not move are dropped.
+        if (still && (holdMark(state, buffer) || !JXTextIsCombiningMarks(buffer)))
             return 0;
-        }
         length = -1;
         for (const char* c = buffer; *c && blank; ++c)
             blank = *c == ' ';
@@ -546,17 +554,17 @@ bool PDXScanner::hasRightToLeftLetter(const char* text) {
     return false;
 }
 
-void PDXScanner::holdMark(GfxState* state, const char* text) {
+bool PDXScanner::holdMark(GfxState* state, const char* text) {
     // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
-    // letter that carries it, without an advance of its own; other glyphs that do not move
-    // the pen are dropped.
+    // letter that carries it, without an advance of its own.
     const char* p = text;
     while (*p != '\0')
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
-            return;
+            return false;
     pendingMark_ = text;
     pendingMarkPen_ = glyphOrigin(state);
     pendingMarkTextObject_ = state->beginTextCount;
+    return true;
 }
 
 bool PDXScanner::marksGlyphAt(GfxState* state) {
@@ -680,7 +688,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         throughTextClip(state, ClipPaint::other,
                         !paintIsTransparent(state, stroke, fill) && hasSubpath(state)))
         return 0;
-    if (skipImages_ || paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
+    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state) || skipsPicture())
         return 0;
     JXPath* path = currentPath(state);
     delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);
@@ -695,7 +703,7 @@ int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* sha
     if (state->textClip != 0 &&
         throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))
         return 0;
-    if (skipImages_ || isTransparent(state->getFillOpacity()))
+    if (isTransparent(state->getFillOpacity()) || skipsPicture())
         return 0;
     delegate_->PDXScannerDelegate_didScanShadingFill(this, state, shading);
     return 0;
@@ -761,6 +769,30 @@ void PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
     sendExportedImage(state, key, file);
 }
 
+JXString* PDXScanner::turnedPicture(JXString* file, int quality) {
+    if (!file || file->byteLength == 0)
+        return nullptr;
+    const char* path = file->UTF8String();
+    const char* slash = strrchr(path, '/');
+    std::string base = slash ? slash + 1 : path;
+    base = base.substr(0, base.rfind('.'));
+    if (store_ && store_->holds(path)) {
+        // A stored picture's name is its key, of letters, digits, "_" and "-".
+        PDXImageStore::Claim claim = store_->claim(base + "-turned");
+        return claim.file() ? claim.file()
+                            : claim.finish(PDXTurnPictureUpsideDown(file, base.c_str(),
+                                                                    store_->folder(), quality));
+    }
+    if (!turned_)
+        turned_ = new JXDictionary();
+    if (auto* made = static_cast<JXString*>(turned_->objectForKey(path)))
+        return made;
+    JXString* made = PDXTurnPictureUpsideDown(file, base.c_str(), mediaFolder_, quality);
+    if (made)
+        turned_->setObjectForKey(made, path);
+    return made;
+}
+
 bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
     if (state == nullptr || state->textClip == 0)
         return false;
@@ -776,7 +808,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
         return 0;
@@ -796,7 +828,7 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "m", [&](JXString* folder) {
@@ -816,7 +848,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "s", [&](JXString* folder) {
@@ -833,7 +865,7 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     if (imageThroughTextClip(state, true))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
     GfxColorSpace* fillSpace = state->getFillColorSpace();
@@ -863,7 +895,7 @@ int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, S
     if (imageThroughTextClip(state, false))
         return 0;
     noteImage(state);
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
         return 0;

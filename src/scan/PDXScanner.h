@@ -67,6 +67,10 @@ public:
     // The document's store of image pictures, shared by its pages (none: each page makes its
     // own). Set before the scan; the store outlives the scanner.
     void setImageStore(PDXImageStore* store) { store_ = store; }
+    // The picture file turned upside down (PDXTurnPictureUpsideDown), for an image the page
+    // shows mirrored: made once for the document when its store holds the file, else once for
+    // the page's scan. Null when it cannot be made.
+    JXString* turnedPicture(JXString* file, int quality);
 
     // Invisible text (render mode 3) is dropped, and text painted too transparent to show is
     // handed on as it is, except an OCR layer (see PDXOCRLayer). A parser that finds one in
@@ -78,6 +82,9 @@ public:
     // Whether a glyph's text handed on in the scan had a letter that reads from the right
     // (JXIsRightToLeftLetter of its characters up to a NUL, as UTF-8 decodes them).
     bool sawRightToLeftLetter() const { return rightToLeftLetter_; }
+    // Whether the scan so far painted a picture (an image, a shading or a pattern fill) that
+    // skipped images kept from the delegate: text drawn after it may lie on it.
+    bool skippedPicture() const { return skippedPicture_; }
     std::atomic<bool>* stopFlag() const { return stop_; }
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
@@ -128,10 +135,16 @@ private:
     void exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
                      Export&& make);
 
+    // Whether pictures are kept from the delegate; notes that one was painted when they are.
+    bool skipsPicture() {
+        skippedPicture_ |= skipImages_;
+        return skipImages_;
+    }
     // Notes where an image lies, in device space, for the OCR-layer test.
     void noteImage(GfxState* state);
-    // Holds the text of a glyph that does not move the pen when it is right-to-left marks.
-    void holdMark(GfxState* state, const char* text);
+    // Holds the text of a glyph that does not move the pen for the glyph after it when it is
+    // right-to-left marks; false, holding nothing, for other text.
+    bool holdMark(GfxState* state, const char* text);
     // Whether the glyph being drawn carries the held mark.
     bool marksGlyphAt(GfxState* state);
 
@@ -184,7 +197,10 @@ private:
     JXString* mediaFolder_ = nullptr;
     std::atomic<bool>* stop_ = nullptr;
     bool skipImages_ = false;
+    bool skippedPicture_ = false;
     JXDictionary* images_ = nullptr;
+    // Picture path -> its turned copy, for the files the store does not hold.
+    JXDictionary* turned_ = nullptr;
     PDXImageStore* store_ = nullptr;
     PDXScannerDelegate* delegate_ = nullptr;
     // The glyph text the delegate is handling, until it takes it.

@@ -79,6 +79,9 @@ uint32_t presentedCharacter(uint32_t cp) {
     return cp;
 }
 
+// The most letters an Arabic presentation form stands for (U+FDFA, a phrase).
+constexpr int kArabicFormLettersMax = 18;
+
 // The letters of the Latin ligatures U+FB00-FB06, or null.
 const char* ligatureLetters(unsigned int cell) {
     static const char* const kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
@@ -114,21 +117,31 @@ int PDXNormalizeGlyphCells(unsigned int* cells, int count, int capacity) {
     bool changed = false;
     for (int i = 0; i < count; ++i) {
         const char* letters = ligatureLetters(cells[i]);
-        if (letters == nullptr) {
+        uint32_t arabic[kArabicFormLettersMax];
+        int arabicCount = 0;
+        if (letters == nullptr &&
+            (arabicCount = PDXArabicFormLetters(cells[i], arabic, kArabicFormLettersMax)) == 0) {
             if (n < 64) {
                 out[n++] = cells[i];
             }
             continue;
         }
         changed = true;
-        for (const char* c = letters; *c && n < 64; ++c) {
+        for (const char* c = letters; c != nullptr && *c && n < 64; ++c) {
             out[n++] = static_cast<unsigned char>(*c);
+        }
+        for (int k = 0; k < arabicCount && n < 64; ++k) {
+            out[n++] = arabic[k];
         }
     }
     if (!changed) {
         return count;
     }
-    if (n > capacity) {
+    int bytes = 0;
+    for (int i = 0; i < n; ++i) {
+        bytes += out[i] < 0x80 ? 1 : out[i] < 0x800 ? 2 : out[i] < 0x10000 ? 3 : 4;
+    }
+    if (n > capacity || bytes > capacity) {
         // Letters that do not fit would cut a character in two: keep the glyph as it was.
         return count;
     }

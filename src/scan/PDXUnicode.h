@@ -11,13 +11,21 @@
 bool FixUnusualUnicodeMap(unsigned int* cells, int* count);
 
 // Rewrites a glyph's cells in place into the letters a reader searches for: a ligature
-// (U+FB00-FB06) becomes its letters, and a radical or compatibility ideograph that is the
-// glyph's only character becomes its unified ideograph (U+2F47 KANGXI RADICAL SUN gives
-// U+65E5), and a vertical presentation form that is the glyph's only character becomes the
-// mark it presents (U+FE12 gives U+3002). Among several characters such forms are left to
-// PDXUTF162UTF8, which drops them beside the unified character. Returns the new count, at
-// most capacity.
+// (U+FB00-FB06) becomes its letters, an Arabic presentation form the letters it presents
+// (U+FEE3 MEEM INITIAL FORM gives U+0645, U+FEFB the two letters lam and alef), and a
+// radical or compatibility ideograph that is the glyph's only character becomes its unified
+// ideograph (U+2F47 KANGXI RADICAL SUN gives U+65E5), and a vertical presentation form that is
+// the glyph's only character becomes the mark it presents (U+FE12 gives U+3002). Among
+// several characters such CJK forms are left to PDXUTF162UTF8, which drops them beside the
+// unified character. Letters that would not fit capacity cells, or capacity bytes of UTF-8,
+// leave the glyph as it was. Returns the new count, at most capacity.
 int PDXNormalizeGlyphCells(unsigned int* cells, int count, int capacity);
+
+// The letters an Arabic presentation form (U+FB50-FDFF, U+FE70-FEFF) stands for, by its
+// compatibility decomposition, into out; a mark's form gives the mark alone, without the
+// space that carries it in a chart. Returns their count; 0 for any other code point or when
+// they do not fit capacity. Other letters, U+06BE and U+06CC among them, are no forms.
+int PDXArabicFormLetters(uint32_t cp, uint32_t* out, int capacity);
 
 // The unified ideograph of a CJK radical or compatibility ideograph; any other code point
 // unchanged.

@@ -22,6 +22,10 @@ enum JXJpeg2PDFColour {
 
 const uint64_t JXJpeg2PDFMaxPages = 15256;
 
+// The sides a PDF page may have, in points: readers refuse pages outside 3 to 14,400 units.
+const double JXJpeg2PDFMinPageSide = 3;
+const double JXJpeg2PDFMaxPageSide = 14400;
+
 struct JXJpeg2PDFPage {
     JXJpeg2PDFPage* next = nullptr;
     std::vector<unsigned char> data;
@@ -143,12 +147,20 @@ struct JXJpeg2PDFSkippedImage {
     std::string reason; // a few words: "an empty file", "not a JPEG or BMP image", ...
 };
 
+// The reason of the one image listed when memory ran out while it was added: the run fails
+// with the error text, which names it as the writer was given it.
+constexpr const char* kJXJpeg2PDFOutOfMemory = "out of memory";
+
 // 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro. With
-// pageSizeFromImages the page is the largest image plus the margins. skipped, when not null,
+// pageSizeFromImages the page is the largest image plus the margins, scaled down whole when a
+// side would exceed JXJpeg2PDFMaxPageSide and a side below JXJpeg2PDFMinPageSide raised to it;
+// a page size given outside those sides is refused with a message. skipped, when not null,
 // receives the inputs that added no page (missing, not a regular file, not decodable, past the
 // page limit), in list order. The PDF is written only when every input added its page and
 // skippedBefore (the images the caller already left out) is 0; otherwise the result is 0 and
-// errorInfo is empty, for the caller to name the missing images.
+// errorInfo is empty, for the caller to name the missing images. When memory runs out while an
+// image is added, the result is 0, errorInfo says so, and skipped holds that image alone, with
+// the reason kJXJpeg2PDFOutOfMemory.
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,14 +48,14 @@ bool readWholeFile(const char* path, int64_t fileSize, std::vector<unsigned char
         close(fd);
         return false;
     }
-    bool ok = true;
+    // Memory running out is the run's failure, not the image's: it is thrown on.
     try {
         out.resize(static_cast<size_t>(fileSize));
-    } catch (const std::exception&) {
-        ok = false;
+    } catch (...) {
+        fclose(f);
+        throw;
     }
-    if (ok && fileSize > 0)
-        ok = fread(out.data(), 1, out.size(), f) == out.size();
+    bool ok = fileSize == 0 || fread(out.data(), 1, out.size(), f) == out.size();
     fclose(f);
     return ok;
 }
@@ -102,6 +103,30 @@ bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool*
     ok = ok && written && JXOutputFileCommit(temp, outputFile);
     JXOutputTempFileDiscard(temp);
     return ok;
+}
+
+// A page sized by its images may come out beyond the sides a PDF page may have (a long strip
+// scanned at 72 dpi, a one-pixel image): it is scaled down whole to fit, keeping the
+// proportions of the images it holds, and a side still too short is lengthened. Sizes in inches.
+void keepPageWithinPdfLimits(double* width, double* height) {
+    const double largest = std::max(*width, *height) * 72;
+    if (largest > JXJpeg2PDFMaxPageSide) {
+        *width *= JXJpeg2PDFMaxPageSide / largest;
+        *height *= JXJpeg2PDFMaxPageSide / largest;
+    }
+    *width = std::max(*width, JXJpeg2PDFMinPageSide / 72);
+    *height = std::max(*height, JXJpeg2PDFMinPageSide / 72);
+}
+
+// Why a page of these sides (in inches) cannot be made, or null.
+const char* pageSizeProblem(double width, double height) {
+    // The writer keeps whole points; a hair below a limit must not turn into a refusal.
+    const double w = width * 72 + 1e-6, h = height * 72 + 1e-6;
+    if (!(w >= JXJpeg2PDFMinPageSide) || !(h >= JXJpeg2PDFMinPageSide))
+        return "too small: a PDF page is at least 3 points (3/72 inch) on a side";
+    if (!(w < JXJpeg2PDFMaxPageSide + 1) || !(h < JXJpeg2PDFMaxPageSide + 1))
+        return "too large: a PDF page is at most 14,400 points (200 inches) on a side";
+    return nullptr;
 }
 
 } // namespace
@@ -163,8 +188,8 @@ int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDoc
         std::vector<unsigned char> pixels;
         try {
             pixels.resize(JXJpeg2PDF_BMP_GetBitsSize(w, h, bits));
-        } catch (const std::exception&) {
-            why = "out of memory";
+        } catch (const std::length_error&) {
+            why = "too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
             return 1;
         }
         if (!JXJpeg2PDF_BMP_GetBitsData(data.data(), data.size(), offset, pixels.data(), w, h,
@@ -286,7 +311,12 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
                                        &w, &h) == 0) {
             pageWidth = w + 2 * pageMargin;
             pageHeight = h + 2 * pageMargin;
+            keepPageWithinPdfLimits(&pageWidth, &pageHeight);
         }
+    }
+    if (const char* wrong = pageSizeProblem(pageWidth, pageHeight)) {
+        setError(errorInfo, "The page of %g x %g inches is %s.", pageWidth, pageHeight, wrong);
+        return 0;
     }
 
     // UTC, so that no process-wide time-zone state is read or changed from this thread.
@@ -323,9 +353,18 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
             reason = std::string("cannot be read: ") + strerror(errno);
         else if (!S_ISREG(st.st_mode))
             reason = "not a regular file";
-        else
-            JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
-                                       pageHeightFromImage, pageWidthFromImage, &reason);
+        else {
+            try {
+                JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
+                                           pageHeightFromImage, pageWidthFromImage, &reason);
+            } catch (const std::bad_alloc&) {
+                // The caller knows the image by the name the user gave it.
+                setError(errorInfo, "Out of memory while adding %s to the PDF.", path);
+                missing.assign(1, {i, path, kJXJpeg2PDFOutOfMemory});
+                JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+                return 0;
+            }
+        }
         // One bad image costs its page, not the whole document.
         if (document->pageCount == pagesBefore)
             missing.push_back({i, path, reason.empty() ? "no page was made of it" : reason});

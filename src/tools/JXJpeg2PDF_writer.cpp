@@ -259,11 +259,12 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
                             " %" PRIu64 " 0 R>>>>\nendobj\n",
                             g + 4, colour == JXJpeg2PDFColourGray ? "ImageB" : "ImageC", k, g));
     } catch (const std::bad_alloc&) {
-        // The document stays as it was.
+        // The document stays as it was, and the run fails for want of memory: the image itself
+        // is not at fault.
         delete page;
         document->xrefSlots.resize(savedSlots);
         document->currentOffset = savedOffset;
-        return 1;
+        throw;
     }
     document->nextObjectNumber += 5;
     document->imageCount += 1;

@@ -6,6 +6,7 @@
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "foundation/JXWorkFiles.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXDocxPackage.h"
@@ -57,27 +58,27 @@ void JXText2DocxSetDocumentNames(const char* owner, const char* lastModifier) {
 JXText2DocxDocument::JXText2DocxDocument() = default;
 
 JXText2DocxDocument::JXText2DocxDocument(JXString* output, int count, JXString* workRoot) {
-    // A new private folder (mkdtemp, mode 0700) beside the output or in the given root: a
-    // fixed name would delete whatever the user keeps under it.
-    JXString* name = output->lastPathComponent();
-    std::string root;
+    // A new private folder (mode 0700) in the given root, or a work folder beside the output: a
+    // fixed name would delete whatever the user keeps under it. Inside the root the output's
+    // name is not needed, and with it an output name of 248 to 255 bytes would make the
+    // folder's name too long.
+    std::string pattern = workRoot != nullptr
+                              ? std::string(workRoot->UTF8String()) + "/docx-XXXXXX"
+                              : JXWorkNameForOutput(output->UTF8String()) + "XXXXXX";
+    std::string made;
     if (workRoot != nullptr) {
-        root = workRoot->UTF8String();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) != nullptr)
+            made = buffer.data();
+        else
+            JXFileNoteWriteError(errno);
     } else {
-        JXString* folder = output->stringByDeletingLastPathComponent();
-        root = folder->byteLength > 0 ? folder->UTF8String() : ".";
+        made = JXWorkFolderForOutput(output->UTF8String());
     }
-    std::string pattern = root + "/." + name->UTF8String() + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) {
-        savedWorkFolder = new JXString(-1L, buffer.data());
-        ownsWorkFolder_ = true;
-    } else {
-        JXFileNoteWriteError(errno);
-        savedWorkFolder = new JXString(-1L, pattern.c_str());
-        ok_ = false;
-    }
+    ownsWorkFolder_ = !made.empty();
+    ok_ = ownsWorkFolder_;
+    savedWorkFolder = new JXString(-1L, ownsWorkFolder_ ? made.c_str() : pattern.c_str());
     outputPath = output->retain();
     pageCount = count;
     pageFileDictionary = new JXDictionary();

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,6 +38,82 @@ size_t incompleteTail(const char* data, size_t n) {
     }
     return 0;
 }
+
+// The lines of a text, each without its line end: a line ends at LF, at CR-LF, and at a lone
+// CR, the line end of old Mac text. A line longer than kLineBufferSize - 1 bytes comes in
+// pieces of that length that never split a UTF-8 character; a piece that ends exactly at a
+// line end is not followed by an empty one.
+class LineReader {
+public:
+    explicit LineReader(FILE* file) : file_(file) {}
+
+    // The next piece into out; false at the end of the text.
+    bool next(std::string* out) {
+        std::string& piece = *out;
+        piece.swap(carry_);
+        carry_.clear();
+        const size_t limit = kLineBufferSize - 1;
+        for (;;) {
+            if (at_ == size_ && !fill()) {
+                // The last line has no line end; a text ending in one has no line after it.
+                cut_ = false;
+                return !piece.empty();
+            }
+            if (skipLF_) {
+                skipLF_ = false;
+                if (block_[at_] == '\n') {
+                    ++at_;
+                    continue;
+                }
+            }
+            // Up to the next line end, or as much of the line as the piece has room for.
+            size_t end = at_;
+            const size_t room = std::min(size_ - at_, limit - piece.size());
+            while (end < at_ + room && block_[end] != '\n' && block_[end] != '\r') {
+                ++end;
+            }
+            piece.append(block_ + at_, end - at_);
+            at_ = end;
+            if (at_ < size_ && (block_[at_] == '\n' || block_[at_] == '\r')) {
+                skipLF_ = block_[at_] == '\r';
+                ++at_;
+                // The line end right after a cut ends the cut line, which is out already.
+                if (piece.empty() && cut_) {
+                    cut_ = false;
+                    continue;
+                }
+                cut_ = false;
+                return true;
+            }
+            if (piece.size() == limit) {
+                size_t keep = incompleteTail(piece.data(), piece.size());
+                if (keep == piece.size()) {
+                    keep = 0;
+                }
+                carry_.assign(piece, piece.size() - keep, keep);
+                piece.resize(piece.size() - keep);
+                cut_ = true;
+                return true;
+            }
+        }
+    }
+
+    bool failed() const { return ferror(file_) != 0; }
+
+private:
+    bool fill() {
+        size_ = fread(block_, 1, sizeof(block_), file_);
+        at_ = 0;
+        return size_ > 0;
+    }
+
+    FILE* file_;
+    char block_[65536];
+    size_t at_ = 0, size_ = 0;
+    std::string carry_;   // the start of a character cut at the piece's end
+    bool skipLF_ = false; // a CR ended the last line: an LF right after it belongs to it
+    bool cut_ = false;    // the last piece was cut at the limit, inside its line
+};
 
 } // namespace
 
@@ -109,48 +186,24 @@ bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr
     }
 
     bool ok = true;
-    FILE* file = path != nullptr ? jx_fopen_utf8(path, "r") : nullptr;
+    FILE* file = path != nullptr ? jx_fopen_utf8(path, "rb") : nullptr;
     if (file != nullptr) {
-        char buffer[kLineBufferSize];
-        size_t carry = 0; // bytes of a cut character kept for the next piece
+        LineReader lines(file);
         const JXRect frame = {{0, 0}, {1, 1}};
         bool firstPiece = true;
         bool stopped = false;
-        while (!(stopped = JXToolsStopRequested(stop)) &&
-               fgets(buffer + carry, (int)(sizeof(buffer) - carry), file) != nullptr) {
-            size_t n = carry + strlen(buffer + carry);
+        std::string piece;
+        while (!(stopped = JXToolsStopRequested(stop)) && lines.next(&piece)) {
             // A byte-order mark is no text of the first line.
-            if (firstPiece && n >= 3 && memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
-                memmove(buffer, buffer + 3, n - 3 + 1);
-                n -= 3;
+            if (firstPiece && piece.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+                piece.erase(0, 3);
             }
             firstPiece = false;
-            bool endOfLine = n > 0 && buffer[n - 1] == '\n';
-            size_t keep = 0;
-            if (endOfLine) {
-                n--;
-                // A CR-LF line end: the CR is part of the line break, not of the text.
-                if (n > 0 && buffer[n - 1] == '\r') {
-                    n--;
-                }
-            } else if (n == sizeof(buffer) - 1) {
-                keep = incompleteTail(buffer, n);
-                if (keep == n) {
-                    keep = 0;
-                }
-            }
-            JXString* text = new JXString((long)(n - keep), buffer);
-            section->addParagraphToColumWithText(text, rPr, pPr, frame, 0);
-            text->release();
-            memmove(buffer, buffer + (n - keep), keep);
-            carry = keep;
-        }
-        if (carry > 0) {
-            JXString* text = new JXString((long)carry, buffer);
+            JXString* text = new JXString((long)piece.size(), piece.data());
             section->addParagraphToColumWithText(text, rPr, pPr, frame, 0);
             text->release();
         }
-        ok = ferror(file) == 0 && !stopped;
+        ok = !lines.failed() && !stopped;
         fclose(file);
     }
     pageSectionArray->addObject(section);

@@ -1,6 +1,7 @@
 #include "tools/JXToolsImageToPDF.h"
 
 #include "foundation/JXFileManager.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXWorkFiles.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
@@ -47,27 +48,35 @@ public:
     // Path for the n-th file, or "" when the folder cannot be made.
     std::string fileFor(int n) {
         if (m_dir.empty()) {
-            const char* base = getenv("TMPDIR");
-            m_dir = JXWorkTempFolderCreate(base && *base ? base : "/tmp");
+            m_dir = JXWorkTempFolderCreate(base());
             if (m_dir.empty())
                 return "";
         }
         return m_dir + "/" + std::to_string(n) + "-Image2JPEG.jpeg";
     }
+    // How a write error in it is named.
+    std::string place() const { return JXWorkTempPlace(base()); }
 
 private:
+    static std::string base() {
+        const char* dir = getenv("TMPDIR");
+        return dir && *dir ? dir : "/tmp";
+    }
     std::string m_dir;
 };
 
 // Loads the image, lays what is transparent onto white paper and saves it as a JPEG: the JPEG
 // keeps no alpha, and the colour under a transparent pixel is whatever the file stored (often
-// black). On failure reason says why.
+// black). The resolution the image states goes into the JPEG, which sizes its page by it. On
+// failure reason says why.
 bool convertImageToJPEG(const char* source, const char* target, std::string* reason) {
     agg::rendering_buffer image;
     if (!agg_load_image_rgba32(source, image, 0)) {
         *reason = agg_image_load_failure();
         return false;
     }
+    double xdpi = 0, ydpi = 0;
+    agg_image_load_resolution(&xdpi, &ydpi);
     unsigned char* pixels = image.buf();
     const size_t count = static_cast<size_t>(image.width()) * image.height();
     for (size_t i = 0; i < count; ++i) {
@@ -77,7 +86,7 @@ bool convertImageToJPEG(const char* source, const char* target, std::string* rea
     }
     agg::rendering_buffer rgb(pixels, image.width(), image.height(),
                               static_cast<int>(image.width() * 3));
-    const int saved = agg_save_jpeg(target, rgb, kJpegQuality);
+    const int saved = agg_save_jpeg(target, rgb, kJpegQuality, xdpi, ydpi);
     free(pixels);
     if (saved == 0 || access(target, F_OK) != 0) {
         *reason = "could not be saved as a JPEG";
@@ -168,17 +177,32 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
         } else if (st.st_size == 0) {
             reason = "an empty file";
         } else {
+            // The temporary folder and memory are the run's: a failure there fails the run with
+            // its cause, and no image is blamed for it.
             const std::string target = temp.fileFor(i);
             if (target.empty()) {
-                reason = "no temporary folder for its JPEG copy";
-            } else if (convertImageToJPEG(path, target.c_str(), &reason)) {
+                if (errorInfo)
+                    snprintf(errorInfo, JXJpeg2PDFErrorInfoSize,
+                             "no temporary folder for the JPEG copy of %s", path);
+                return 0;
+            }
+            const int writeErrorBefore = JXFileFirstWriteError();
+            if (convertImageToJPEG(path, target.c_str(), &reason)) {
                 accepted.push_back(target);
                 acceptedInput.push_back(i);
                 continue;
             }
+            if (writeErrorBefore == 0 && JXFileFirstWriteError() != 0) {
+                JXFileNoteWriteErrorPlace(temp.place());
+                return 0;
+            }
+            if (reason == "out of memory") {
+                if (errorInfo)
+                    snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "Out of memory while reading %s.",
+                             path);
+                return 0;
+            }
         }
-        // Types the folder scan offers but the loader cannot decode (.gif, .ico) are named with
-        // the others that cannot be used.
         skipped.push_back({i, path, reason});
     }
     if (accepted.empty() && !skipped.empty()) {
@@ -203,6 +227,12 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     for (JXJpeg2PDFSkippedImage& s : skippedLater) {
         s.index = acceptedInput[static_cast<size_t>(s.index)];
         s.path = inputFiles[s.index];
+        if (s.reason == kJXJpeg2PDFOutOfMemory) {
+            if (errorInfo)
+                snprintf(errorInfo, JXJpeg2PDFErrorInfoSize,
+                         "Out of memory while adding %s to the PDF.", s.path.c_str());
+            return 0;
+        }
         skipped.push_back(s);
     }
     // A failure of the writer's own, or images that cannot be used: no PDF either way.

@@ -2,8 +2,10 @@
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextEncoding.h"
+#include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXText2DocxUtilities.h"
 #include "tools/JXText2DocxDocument.h"
@@ -29,6 +31,20 @@ void setError(char* errorInfo, const char* text) {
 struct PoolScope {
     PoolScope() { JXAutoReleasePoolManager::SharedInstance()->beginPool(); }
     ~PoolScope() { JXAutoReleasePoolManager::SharedInstance()->endPool(); }
+};
+
+// Releases an object on every way out, unless released before.
+struct Releasing {
+    explicit Releasing(JXObject* o) : object(o) {}
+    ~Releasing() { release(); }
+    Releasing(const Releasing&) = delete;
+    Releasing& operator=(const Releasing&) = delete;
+    void release() {
+        if (object != nullptr)
+            object->release();
+        object = nullptr;
+    }
+    JXObject* object;
 };
 
 // Removes the private temporary folder on every way out.
@@ -59,6 +75,13 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         return 0;
     }
     PoolScope pool;
+    // The text as it is before the first byte is read: a file that changes meanwhile (a log
+    // still written, a copy still coming in) would give part of a text.
+    struct stat before;
+    if (stat(inputFile, &before) != 0) {
+        setError(errorInfo, "error, no input file");
+        return 0;
+    }
 
     const char* encoding = JXStringDetectEncodePath(inputFile);
     if (encoding == nullptr) {
@@ -78,6 +101,9 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         return 0;
     }
     temp.path = tempRoot->retain();
+    // Writes that fail before the package goes beside the output fail in the temporary folder.
+    const std::string tempPlace =
+        JXWorkTempPlace(tempRoot->stringByDeletingLastPathComponent()->UTF8String());
 
     std::string workingPath = inputFile;
     // The detector sees only the start of the file: text it calls ASCII may hold UTF-8 further
@@ -87,6 +113,7 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         // The copy stays in the private folder, never beside the user's file.
         workingPath = std::string(tempRoot->UTF8String()) + "/text.utf-8.txt";
         if (!JXStringConvert2UTF8File(inputFile, workingPath.c_str())) {
+            JXFileNoteWriteErrorPlace(tempPlace);
             if (errorInfo != nullptr) {
                 // The charset name tells the user more than a number would.
                 snprintf(errorInfo, kErrorInfoSize,
@@ -100,6 +127,9 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
     JXString* output = new JXString(-1, outputFile);
     auto* document = new JXText2DocxDocument(output, 1, tempRoot);
     output->release();
+    // Released on every way out, an exception (memory running out) too: the document's work
+    // folder and a package being written beside the output go with it.
+    Releasing documentScope(document);
     document->writeDocumentBegin();
 
     JXSize size = landscape ? JXSize{(float)pageHeight, (float)pageWidth}
@@ -111,6 +141,7 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         margins.header = margins.footer = m;
     }
     auto* page = new JXText2DocxPage(size, margins, JXTransformIdentity, 1, 1, true, true);
+    Releasing pageScope(page);
     page->document = document;
 
     JXDocx_RPr rPr = JXText2DocxUtilities::defaultRProperty();
@@ -138,13 +169,20 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         document->writeDocumentEnd();
         stopped = JXToolsStopRequested(stop);
     }
+    if (!stopped && !document->isOk())
+        JXFileNoteWriteErrorPlace(tempPlace);
     ok = ok && !stopped && document->isOk();
+    if (!stopped && JXFileChangedSince(inputFile, before)) {
+        setError(errorInfo, "the file changed while it was being read; convert it again once it "
+                            "is complete");
+        return 0;
+    }
     // A failed write must not replace the user's file with a damaged package.
     document->stop = stop;
     ok = ok && document->packetZipFileIfNeed(nullptr);
     stopped = stopped || JXToolsStopRequested(stop);
-    page->release();
-    document->release();
+    pageScope.release();
+    documentScope.release();
     if (stopped) {
         setError(errorInfo, "Conversion has been canceled.");
         return 0;

@@ -233,6 +233,18 @@ JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse, int p
     return id;
 }
 
+JXString* JXDocxDocument::sameContentMedia(JXString* path) {
+    if (outputKind == JXDocxOutputKind_Docx)
+        return path;
+    JXString* kept = imageStore ? imageStore->sameContent(path) : nullptr;
+    if (kept == nullptr || kept == path || strcmp(kept->UTF8String(), path->UTF8String()) == 0)
+        return path;
+    // The copy is not needed: its page points at the first file of its bytes.
+    if (!imageStore->holds(path->UTF8String()))
+        unlink(path->UTF8String());
+    return kept;
+}
+
 // Under mergeMutex_ or after the workers ended. The picture's work file goes once it is in.
 bool JXDocxDocument::zipMedia(const std::string& path) {
     if (zip_ == nullptr)
@@ -263,8 +275,34 @@ bool JXDocxDocument::zipPageMedia(int position) {
     }
     bool good = true;
     for (const std::string& path : paths)
-        good = zipMedia(path) && good;
+        good = zipMedia(mergedSameContent(position, path)) && good;
     return good;
+}
+
+// Under mergeMutex_: pages merge one at a time and in order, so the first page of some bytes
+// names their part in every run.
+std::string JXDocxDocument::mergedSameContent(int position, const std::string& path) {
+    if (imageStore == nullptr)
+        return path;
+    JXString* file = _JXString(-1, path.c_str());
+    JXString* kept = imageStore->sameContent(file);
+    if (kept == nullptr || path == kept->UTF8String())
+        return path;
+    const std::string first = kept->UTF8String();
+    {
+        std::lock_guard<std::mutex> lock(imagesMutex);
+        const std::string from = mediaTarget(file), to = mediaTarget(kept);
+        const long low = (long)position * 1000000L, high = low + 1000000L;
+        for (JXDocxRelationship& r : imageRelationships)
+            if (r.sortKey >= low && r.sortKey < high && r.target == from)
+                r.target = to;
+        // Listed no more unless a page still to merge registers it again.
+        if (listedMedia_.erase(path) != 0)
+            mediaFiles->removeObject(file, true);
+    }
+    if (!imageStore->holds(path.c_str()))
+        unlink(path.c_str());
+    return first;
 }
 
 // Under imagesMutex. The sort key orders the relationships in the package (-1: as added).

@@ -59,6 +59,11 @@ public:
     // package is the same whatever thread converted which page.
     JXString* collectImageWithPath(JXString* path, bool reuse, int pageIndex, int number);
     JXString* updateImageWithPath(JXString* oldPath, JXString* relationID, JXString* newPath);
+    // The picture file a page registers for path: the first one of the same bytes that any page
+    // registered, or path itself. A copy made for its page alone is then removed. A docx keeps
+    // path here and takes the first of its bytes when the page is merged, in page order, so
+    // the package does not depend on which thread finished first.
+    JXString* sameContentMedia(JXString* path);
     // False when the page file could not be written completely; the page then fails.
     bool writeDocumentPage2TempFile(JXDocxPage* page);
     bool mergeDocumentPageTempFileInOrderIfReady();
@@ -168,6 +173,9 @@ private:
     std::set<std::string> listedMedia_;
     bool zipPageMedia(int position);
     bool zipMedia(const std::string& path);
+    // The file of path's bytes an earlier merged page put in; its page's relationships to
+    // path then point at it.
+    std::string mergedSameContent(int position, const std::string& path);
     // Noted families by name.
     struct NotedFont {
         std::string familyClass;

@@ -202,7 +202,7 @@ JXDocxRunPictInfo* JXDocxRunPict::getPictInfo() {
 
 JXDocxRunPictInfo::JXDocxRunPictInfo()
     : transform(JXTransformIdentity), displayWidth(0), displayHeight(0), displayX(0), displayY(0),
-      wrap(0), alpha(1.0f) {}
+      wrap(0), alpha(1.0f), blendsWithBackdrop(false) {}
 
 JXDocxRunPictInfo::~JXDocxRunPictInfo() = default;
 
@@ -214,6 +214,7 @@ void JXDocxRunPictInfo::copyPictInfoTo(JXDocxRunPictInfo* o) {
     o->displayY = displayY;
     o->wrap = wrap;
     o->alpha = alpha;
+    o->blendsWithBackdrop = blendsWithBackdrop;
 }
 
 JXObject* JXDocxRunPictInfo::copy() {

@@ -157,6 +157,9 @@ public:
     // 1 asks the VML writers for top-and-bottom wrapping.
     int32_t wrap;
     float alpha;
+    // Painted in a blend mode that lets what lies beneath show through (a highlighter's
+    // Multiply): however opaque, it hides nothing.
+    bool blendsWithBackdrop;
 
 protected:
     // Copies the fields of this level into another record.

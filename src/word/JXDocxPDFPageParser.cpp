@@ -213,6 +213,13 @@ int colorByte(GfxColorComp c) {
     return ((c * 255 + 0x8000) >> 16) & 0xFF;
 }
 
+// Every blend mode but Normal keeps what lies beneath visible in the result, dark text as dark
+// or as a contrast, except Luminosity, which takes the painted lightness alone.
+bool blendsWithBackdrop(GfxState* state) {
+    GfxBlendMode mode = state->getBlendMode();
+    return mode != gfxBlendNormal && mode != gfxBlendLuminosity;
+}
+
 JXColor* colorFromRGB(const GfxRGB& rgb) {
     return new JXColor(colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), 255);
 }
@@ -348,6 +355,16 @@ void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
         *x += dx;
 }
 
+bool isBlankGlyph(JXDocxRunText* r) {
+    const char* t = r->text != nullptr ? r->text->UTF8String() : "";
+    if (*t == '\0')
+        return false;
+    for (; *t != '\0'; t++)
+        if (*t != ' ')
+            return false;
+    return true;
+}
+
 // Mirrors the right-to-left stretches of the line of `runs` from `begin` to `end`, whose glyphs
 // have the `directions` JXDocxTextDirection gives them.
 void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<int>& directions) {
@@ -399,6 +416,9 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         long last = i;
         while (last + 1 < end && resolved[(size_t)(last + 1 - begin)] > 0)
             last++;
+        // Blanks at an end of the stretch move to its other end: the glyphs they parted from
+        // the text beside the stretch are then still set apart from it, as after a blank.
+        bool blankFirst = isBlankGlyph(runAt(i)), blankLast = isBlankGlyph(runAt(last));
         float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
         for (long k = i + 1; k <= last; k++) {
             left = std::min(left, runAt(k)->ctmInfo.xLeft);
@@ -422,6 +442,10 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
             std::swap(ra->textScanIndex, rz->textScanIndex);
             std::swap(runs->slots[a], runs->slots[z]);
         }
+        if (blankFirst && !isBlankGlyph(runAt(i)))
+            runAt(i)->afterBlank = true;
+        if (blankLast && last + 1 < end)
+            runAt(last + 1)->afterBlank = true;
         i = last + 1;
     }
 }
@@ -924,8 +948,7 @@ void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize e
     fillRPropertyFields(rPr, em.width, shear);
 }
 
-inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth,
-                                                     float shear) {
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth, float shear) {
     float sz = std::max(emWidth, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
@@ -1007,9 +1030,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Answered once per glyph: its run takes the colour too.
     const FillColorMemo& color = fillColorAnswers();
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
-    // colour is never seen.
+    // colour is never seen. Plain text is given no pictures, but white text after one may lie
+    // on it.
     if (JX_UNLIKELY(!layerGlyph && color.white &&
-                    currentPage->textRunCount() == currentPage->nextPdfScanIndex))
+                    currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
+                    !(scanner != nullptr && scanner->skippedPicture())))
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -1031,7 +1056,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
     GlyphEmWidth em = glyphEmWidth(shape.em, t.tx, t.ty);
-    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) ||
+    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmVisibleMin) || !std::isfinite(em.width) ||
                     !em.heightFinite))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
@@ -1128,6 +1153,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     // Only upright text goes on from here.
     noCharacterFound = false;
+    // A mark that does not move the pen is read with the letter drawn before it: placed by its
+    // own box it may sort after the next letter, or sit off the baseline in a line of its own.
+    if (JX_UNLIKELY(advance.width == 0 && advance.height == 0) && joinMarksToLastRun(text, box))
+        return;
 
     GfxFont* font = g.font;
     float fontSize = g.fontSize;
@@ -1173,14 +1202,21 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // the glyph, and counting them would close the gaps between words and table cells.
     // Without spacing the glyph ends where the pen goes next, worked out just above.
     float ownEndX = next.tx;
+    bool blank = text->byteLength == 1 && text->UTF8String()[0] == ' ';
     if (hScale != 0) {
         double spacing = currentState->getCharSpace();
-        if (text->byteLength == 1 && text->UTF8String()[0] == ' ')
+        if (blank)
             spacing += currentState->getWordSpace();
+        // Negative spacing draws the next glyph over this one's end, or moves the pen back
+        // past its start (text set from the right with spacing): the glyph keeps its width.
         float glyphOnly = advance.width - (float)(spacing * hScale);
-        if (glyphOnly >= 0 && glyphOnly < advance.width)
+        if (glyphOnly >= 0 && glyphOnly != advance.width)
             ownEndX = displayTransformAt(ts, pen, true, glyphOnly, advance.height).tx;
     }
+    // Letter spacing up to half an em spaces a word's letters out; more may part columns.
+    float tracking = blank ? 0 : next.tx - ownEndX;
+    if (!(tracking > 0 && tracking <= kJXDocxTrackingEmMax * emW))
+        tracking = 0;
 
     // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
     // run keeps it rather than a copy, taking the scanner's reference when it may.
@@ -1220,6 +1256,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
+    if (JX_UNLIKELY(tracking > 0 || untrackedString_ >= 0))
+        run->trackingWidth = settleTracking(tracking, box);
     // A new run's first drawing index is also its original one.
     int scanIndex = currentPage->nextPdfScanIndex++;
     run->pdfScanIndex = scanIndex;
@@ -1231,6 +1269,60 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->textBlockIndex = currentState->beginTextCount;
     run->textObject = currentState->textObject;
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
+}
+
+float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box) {
+    int64_t string =
+        (int64_t)(uint32_t)currentState->textObject << 32 | (uint32_t)currentState->showTextCount;
+    if (string == untrackedString_)
+        return 0;
+    JXArray* runs = currentPage->allRunTextArray;
+    auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
+    // Spacing that only this glyph's string adds, set right after a glyph of the line that
+    // it touches, makes a gap of its own (a producer spacing words out with it), not a
+    // letter-spaced word, whose letters are all set apart alike.
+    if (tracking > 0 && last != nullptr &&
+        last->pdfScanIndex == currentPage->nextPdfScanIndex - 1 &&
+        std::fabs(box.yBase - last->ctmInfo.yBase) < tracking && box.xLeft >= last->ctmInfo.xLeft &&
+        box.xLeft - last->ctmInfo.xRight < tracking / 2 &&
+        (last->textObject != currentState->textObject ||
+         last->ShowTextIndex != currentState->showTextCount))
+        return 0;
+    if (last == nullptr || last->trackingWidth <= 0 ||
+        last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
+        last->textObject != currentState->textObject ||
+        last->ShowTextIndex != currentState->showTextCount ||
+        !(box.xLeft - last->ctmInfo.xRight < last->trackingWidth / 2))
+        return tracking;
+    // Spacing that the next gap does not keep is no letter spacing: a producer that spaces a
+    // number's digits out and takes the spacing back inside its groups sets groups apart.
+    untrackedString_ = string;
+    for (long i = runs->count - 1; i >= 0; i--) {
+        auto* r = static_cast<JXDocxRunText*>(runs->slots[i]);
+        if (r->textObject != last->textObject || r->ShowTextIndex != last->ShowTextIndex)
+            break;
+        r->trackingWidth = 0;
+    }
+    return 0;
+}
+
+bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box) {
+    JXArray* runs = currentPage->allRunTextArray;
+    if (runs->count == 0 || !JXTextIsCombiningMarks(text->UTF8String()))
+        return false;
+    auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
+    // Nothing drawn between them, and the mark over the letter or just beside it.
+    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1)
+        return false;
+    const JXPDFCTMInfo& letter = last->ctmInfo;
+    float em = std::max(letter.fontSize.height, box.fontSize.height);
+    if (!(std::fabs(box.yBase - letter.yBase) <= em / 2 && box.xLeft >= letter.xLeft - em / 2 &&
+          box.xLeft <= letter.xRight + em / 2))
+        return false;
+    auto* joined = new JXString(last->text, text);
+    last->setRunText(joined);
+    joined->release();
+    return true;
 }
 
 bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t) {
@@ -1755,6 +1847,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     white->release();
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -1804,11 +1897,78 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent())
+        !info->isTransparent() && !info->blendsWithBackdrop)
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
 }
+
+namespace {
+
+// Where an image's unit square lies on the page: its corners, its size along its sides, its
+// upright box about its centre, its turn (degrees, clockwise) and whether it shows mirrored.
+struct ImagePlacement {
+    JXPoint p00, p10, p11, p01;
+    float width = 0, height = 0;
+    JXRect display{};
+    float degrees = 0;
+    bool flipY = false;
+};
+
+ImagePlacement placementOf(JXTransform t) {
+    ImagePlacement at;
+    auto corner = [&](float x, float y) {
+        return JXPoint{t.a * x + t.c * y + t.tx, t.b * x + t.d * y + t.ty};
+    };
+    at.p00 = corner(0, 0);
+    at.p10 = corner(1, 0);
+    at.p11 = corner(1, 1);
+    at.p01 = corner(0, 1);
+    at.width = std::hypot(at.p10.x - at.p00.x, at.p10.y - at.p00.y);
+    at.height = std::hypot(at.p11.x - at.p10.x, at.p11.y - at.p10.y);
+    JXPoint centre{(at.p00.x + at.p11.x) / 2, (at.p00.y + at.p11.y) / 2};
+    at.display = {{centre.x - at.width / 2, centre.y - at.height / 2}, {at.width, at.height}};
+    float vx = at.p10.x - at.p00.x, vy = at.p10.y - at.p00.y;
+    float angle = 0;
+    if (std::fabs(vx) >= 0.00001f || std::fabs(vy) >= 0.00001f) {
+        angle = std::fmod(std::atan2(vy, vx), 2 * 3.1415927f);
+        if (std::fabs(angle) < 0.00001f)
+            angle = 0;
+    }
+    float degrees = angle * 180 / 3.1415927f;
+    float cross = (at.p10.x - at.p00.x) * (at.p11.y - at.p10.y) -
+                  (at.p10.y - at.p00.y) * (at.p11.x - at.p10.x);
+    at.flipY = cross > 0;
+    if (at.flipY)
+        degrees = 360 - degrees;
+    while (degrees < 0)
+        degrees += 360;
+    while (degrees >= 360)
+        degrees -= 360;
+    at.degrees = degrees;
+    return at;
+}
+
+std::string lowerSuffix(JXString* file) {
+    const char* ext = strrchr(file->UTF8String(), '.');
+    std::string suffix = ext ? ext + 1 : "";
+    for (auto& c : suffix)
+        c = (char)tolower((unsigned char)c);
+    return suffix;
+}
+
+bool isJPEGFile(JXString* file) {
+    std::string suffix = lowerSuffix(file);
+    return suffix == "jpg" || suffix == "jpeg";
+}
+
+// The options' JPEG quality in percent.
+int qualityPercent(const JXPDFOptions* options) {
+    float q = options ? options->pictureQuality : 0.92f;
+    return std::max(1, std::min(100, (int)std::lround(q * 100)));
+}
+
+} // namespace
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxState* state,
                                                           PDXXObjectImage* image) {
@@ -1819,33 +1979,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         return;
     if (image->filePath == nullptr || image->filePath->byteLength == 0)
         return;
-    JXTransform transformA =
+    const JXTransform transformA =
         JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
-    auto corner = [&](float x, float y) {
-        return JXPoint{transformA.a * x + transformA.c * y + transformA.tx,
-                       transformA.b * x + transformA.d * y + transformA.ty};
-    };
-    JXPoint p00 = corner(0, 0), p10 = corner(1, 0), p11 = corner(1, 1), p01 = corner(0, 1);
-    float width = std::hypot(p10.x - p00.x, p10.y - p00.y);
-    float height = std::hypot(p11.x - p10.x, p11.y - p10.y);
-    JXPoint centre{(p00.x + p11.x) / 2, (p00.y + p11.y) / 2};
-    JXRect display{{centre.x - width / 2, centre.y - height / 2}, {width, height}};
-    float vx = p10.x - p00.x, vy = p10.y - p00.y;
-    float angle = 0;
-    if (std::fabs(vx) >= 0.00001f || std::fabs(vy) >= 0.00001f) {
-        angle = std::fmod(std::atan2(vy, vx), 2 * 3.1415927f);
-        if (std::fabs(angle) < 0.00001f)
-            angle = 0;
-    }
-    float degrees = angle * 180 / 3.1415927f;
-    float cross = (p10.x - p00.x) * (p11.y - p10.y) - (p10.y - p00.y) * (p11.x - p10.x);
-    bool flipY = cross > 0;
-    if (flipY)
-        degrees = 360 - degrees;
-    while (degrees < 0)
-        degrees += 360;
-    while (degrees >= 360)
-        degrees -= 360;
+    ImagePlacement at = placementOf(transformA);
 
     // Turned text drawn before the picture ends where the picture begins.
     if (isTextBoxWriting) {
@@ -1856,53 +1992,85 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         restoreMainTextPrediction();
     }
     JXRect pageRect{{0, 0}, currentPageCropBox.size};
-    if (!JXRectIntersectsRect(display, pageRect))
+    if (!JXRectIntersectsRect(at.display, pageRect))
         return;
 
-    // A clipped image becomes the picture of what its clip lets through.
     JXString* file = image->filePath;
     JXSize pixels{0, 0};
+    // The unit square of the part of the file that shows, to the page.
+    JXTransform shown = transformA;
+    JXRect crop{{0, 0}, {1, 1}};
+    bool drawn = false;
     if (state->getClipPathCount() > 0 && from != nullptr) {
         JXArray* clips = clipPathsForState(state);
-        int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
-        resolution = std::max(kJXDocxPictureResolutionMin,
-                              std::min(kJXDocxPictureResolutionMax, resolution));
-        JXTransform scale = JXTransformMakeScale(resolution / 72.0f, resolution / 72.0f);
-        JXRect clippedRect = display;
-        JXString* clipped = PDXClipImageInContextSize(
-            currentPageCropBox.size, file, scale, currentPageTransform, transformA, display, clips,
-            &clippedRect, &pixels, image->name, from->mediaFolder(),
-            options ? options->pictureQuality : 0.92f);
-        if (clipped == nullptr)
-            return;
-        if (clipped != file && strcmp(clipped->UTF8String(), file->UTF8String()) != 0) {
-            file = clipped;
-            display = clippedRect;
-            width = display.size.width;
-            height = display.size.height;
-            degrees = 0;
-            flipY = false;
+        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped: drawing
+        // it through the clip made a PNG many times its size, one for each page.
+        if (isJPEGFile(file) &&
+            PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop)) {
+            if (crop.size.width <= 0 || crop.size.height <= 0)
+                return;
+        } else {
+            // Otherwise a clipped image becomes the picture of what its clip lets through.
+            int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
+            resolution = std::max(kJXDocxPictureResolutionMin,
+                                  std::min(kJXDocxPictureResolutionMax, resolution));
+            JXTransform scale = JXTransformMakeScale(resolution / 72.0f, resolution / 72.0f);
+            JXRect clippedRect = at.display;
+            JXString* clipped = PDXClipImageInContextSize(
+                currentPageCropBox.size, file, scale, currentPageTransform, transformA, at.display,
+                clips, &clippedRect, &pixels, image->name, from->mediaFolder(),
+                options ? options->pictureQuality : 0.92f);
+            if (clipped == nullptr)
+                return;
+            if (clipped != file && strcmp(clipped->UTF8String(), file->UTF8String()) != 0) {
+                file = clipped;
+                drawn = true;
+                at.display = clippedRect;
+                at.width = clippedRect.size.width;
+                at.height = clippedRect.size.height;
+                at.degrees = 0;
+                at.flipY = false;
+            }
         }
+    }
+    if (!drawn) {
+        // A mirrored image is written with its picture turned upside down and placed unmirrored:
+        // readers differ on a mirrored picture's flip, never on its pixels.
+        JXString* turned =
+            at.flipY && from ? from->turnedPicture(file, qualityPercent(options)) : nullptr;
+        if (turned != nullptr) {
+            file = turned;
+            shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
+            crop.origin.y = 1 - crop.origin.y - crop.size.height;
+        }
+        if (!PDXCropIsWhole(crop))
+            shown = PDXCroppedImageTransform(shown, crop);
+        else
+            crop = JXRect{{0, 0}, {1, 1}};
+        if (turned != nullptr || !PDXCropIsWhole(crop))
+            at = placementOf(shown);
     }
 
     auto* info = new JXDocxImageInfo();
-    info->transform = transformA;
+    info->transform = shown;
     info->imageID = new JXString(-1L, image->name);
     info->fileName = file->lastPathComponent()->retain();
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     info->isSoftMask = state->inSoftMask != 0;
-    info->corners[0] = p00;
-    info->corners[1] = p10;
-    info->corners[2] = p11;
-    info->corners[3] = p01;
-    info->displayX = display.origin.x;
-    info->displayY = display.origin.y;
-    info->displayWidth = width;
-    info->displayHeight = height;
-    info->rotation = degrees;
-    info->flipY = flipY;
+    info->corners[0] = at.p00;
+    info->corners[1] = at.p10;
+    info->corners[2] = at.p11;
+    info->corners[3] = at.p01;
+    info->displayX = at.display.origin.x;
+    info->displayY = at.display.origin.y;
+    info->displayWidth = at.width;
+    info->displayHeight = at.height;
+    info->rotation = at.degrees;
+    info->flipY = at.flipY;
+    info->crop = crop;
     info->hres = info->vres = 72;
 
     auto* run = new JXDocxRunImage();
@@ -1917,14 +2085,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     run->rProperty = currentRProperty(0);
 
     // An opaque JPEG hides the text beneath it; other formats may be transparent.
-    const char* ext = strrchr(file->UTF8String(), '.');
-    std::string suffix = ext ? ext + 1 : "";
-    for (auto& c : suffix)
-        c = (char)tolower((unsigned char)c);
-    bool upright = std::fabs(degrees) < kJXDocxCoverRotationMax ||
-                   std::fabs(degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && width > kJXDocxCoverSideMin &&
-        height > kJXDocxCoverSideMin && upright &&
+    std::string suffix = lowerSuffix(file);
+    bool upright = std::fabs(at.degrees) < kJXDocxCoverRotationMax ||
+                   std::fabs(at.degrees - 360) < kJXDocxCoverRotationMax;
+    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop &&
+        at.width > kJXDocxCoverSideMin && at.height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
     currentPage->allRunImageArray->addObject(run);
@@ -1945,6 +2110,7 @@ void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, co
         name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
     info->fileName = fileName->retain();
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->blendsWithBackdrop = blendsWithBackdrop(state);
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->displayX = display.origin.x;
@@ -2078,6 +2244,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         return;
     fontCache_.xref = page->getPDFDoc() != nullptr ? page->getPDFDoc()->getXRef() : nullptr;
     noCharacterFound = true;
+    untrackedString_ = -1;
     discardOpenText();
     if (currentPage)
         currentPage->release();

@@ -33,8 +33,13 @@ class XRef;
 // Pages larger than this are scaled down to it, smaller than the minimum scaled up (points).
 constexpr float kJXDocxPageSideMax = 1583.0f;
 constexpr float kJXDocxPageSideMin = 7.0f;
-// Glyphs thinner than this (display em width, points) are not kept.
+// Glyphs thinner than this (display em width, points) are not kept: below a point text is a
+// speck, not print to read. Drawing frames and stamps are set at 2 points and are read.
+constexpr float kJXDocxGlyphEmVisibleMin = 1.0f;
+// Runs are written at this size at least (points).
 constexpr float kJXDocxGlyphEmMin = 3.0f;
+// Character spacing up to this share of the em letter-spaces a word (see trackingWidth).
+constexpr float kJXDocxTrackingEmMax = 0.5f;
 // Opacity below which painted text is invisible.
 constexpr double kJXDocxVisibleOpacityMin = 0.01;
 // White text before anything else on the page: every byte of its colour above this.
@@ -161,6 +166,9 @@ private:
     JXPDFCTMInfo currentGlyphBox();
     // Whether the glyph of the shape, placed by t, lies wholly off the page.
     bool glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t);
+    // Appends combining marks drawn without an advance to the main-text run drawn just before
+    // them when they lie on it; false, changing nothing, otherwise.
+    bool joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box);
     float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
     void handGlyphBackToMainText(JXString* text, JXSize advance);
     void restoreMainTextPrediction();
@@ -172,6 +180,12 @@ private:
         float fontSize, ascent, descent, rotation;
     };
     PredictedBoxInputs mainTextBoxInputs_{};
+    // The string (text object, showing operator) whose letter spacing its own offsets took
+    // back; its glyphs keep none (see settleTracking).
+    int64_t untrackedString_ = -1;
+    // The letter spacing a glyph keeps: none when the string takes back the spacing of the
+    // glyph drawn just before it, which then loses it too, as do the string's glyphs before.
+    float settleTracking(float tracking, const JXPDFCTMInfo& box);
     bool nextCTMInfoPending_ = false;
     bool mainTextCTMInfoPending_ = false;
     void settleNextCTMInfo();

@@ -20,6 +20,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxDrawnWords.h"
 #include "word/internal/JXDocxFontAnswers.h"
 #include "word/internal/JXDocxPageOptions.h"
 #include "word/internal/JXDocxStretchSort.h"
@@ -185,6 +186,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::convertPathsForUnderLineIfNeed, false},
                                    {&JXDocxPage::convertPathsForHighLightIfNeed, false},
                                    {&JXDocxPage::removeDuplicateRunTexts, false},
+                                   {&JXDocxPage::removeShadowCopies, false},
                                    {&JXDocxPage::convertPath2TableIfNeed, false},
                                    {&JXDocxPage::convertAnnotation2TextBox, false},
                                    {&JXDocxPage::convertTextInShape2TextBox, false},
@@ -317,43 +319,39 @@ void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
 }
 
 void JXDocxPage::keepWholeStringCopies(std::vector<Match>& matches) {
-    // A string drawn again over another is a copy only as a whole: each glyph of it, blanks
-    // aside, lies on a glyph of the same text or under one (a string may draw each glyph
-    // twice itself, for a bold effect). A word drawn over another word ("page3" over "Page")
-    // meets some glyphs of it at their places, and both stay.
+    // A word drawn again over another is a copy only as a whole: each glyph of it, blanks
+    // aside, lies on a glyph of the same text (a word may draw each glyph twice itself, for a
+    // bold effect). A word drawn over another word ("page3" over "Page") meets some glyphs of
+    // it at their places, and both stay; so does a copy moved so far that only its wider
+    // glyphs lie on the first, which the shadows' rule weighs as a whole.
     if (matches.empty())
         return;
     JXObject* const* slots = allRunTextArray->slots;
     long n = allRunTextArray->count;
-    auto stringOf = [&](long i) {
-        auto* r = static_cast<JXDocxRunText*>(slots[i]);
-        return (uint64_t)(uint32_t)r->textObject << 32 | (uint32_t)r->ShowTextIndex;
-    };
-    // Per string: its glyphs, and those a copy lies on or that lie on one.
-    std::unordered_map<uint64_t, std::pair<long, long>> strings;
+    std::vector<long> word = JXDocxDrawnWords(slots, n);
+    // Per word: its glyphs, and those that are a copy or that a copy in the word lies on.
+    std::unordered_map<long, std::pair<long, long>> words;
     std::vector<char> copies((size_t)n, 0);
     for (const Match& m : matches) {
         copies[(size_t)m.run] = 1;
-        copies[(size_t)m.copied] = 1;
-        strings.emplace(stringOf(m.run), std::make_pair(0L, 0L));
+        if (word[(size_t)m.copied] == word[(size_t)m.run])
+            copies[(size_t)m.copied] = 1;
+        words.emplace(word[(size_t)m.run], std::make_pair(0L, 0L));
     }
     for (long i = 0; i < n; i++) {
         auto* r = static_cast<JXDocxRunText*>(slots[i]);
         if (JXDocxIsSideRunText(r))
             continue;
-        auto it = strings.find(stringOf(i));
-        if (it == strings.end() || r->isBankSpaceRunText())
+        auto it = words.find(word[(size_t)i]);
+        if (it == words.end() || r->isBankSpaceRunText())
             continue;
         it->second.first++;
         it->second.second += copies[(size_t)i];
     }
-    // A run whose text object is unknown is a string of its own.
     matches.erase(std::remove_if(matches.begin(), matches.end(),
                                  [&](const Match& m) {
-                                     if (static_cast<JXDocxRunText*>(slots[m.run])->textObject == 0)
-                                         return false;
-                                     const std::pair<long, long>& s = strings[stringOf(m.run)];
-                                     return s.second < s.first;
+                                     const std::pair<long, long>& w = words[word[(size_t)m.run]];
+                                     return w.second < w.first;
                                  }),
                   matches.end());
 }
@@ -655,7 +653,8 @@ void JXDocxPage::createPageXMLObjects() {
 
 // Each picture file is moved to a name made of the page's position and the picture's, unique
 // in the package and the same whatever thread converted the page, and registered with the
-// document under an id made the same way. A file drawn twice on a page is registered once.
+// document under an id made the same way. A file drawn twice on a page is registered once, and
+// a file of the same bytes as one registered before, by any page, is registered as that one.
 void JXDocxPage::registerImages() {
     if (document == nullptr || document->savedWorkFolder == nullptr)
         return;
@@ -670,11 +669,12 @@ void JXDocxPage::registerImages() {
         auto it = done.find(from);
         if (it == done.end() && document->imageStore && document->imageStore->holds(from.c_str())) {
             // A picture other pages draw too keeps its one file and name in the package.
+            JXString* kept = document->sameContentMedia(run->imagePath);
             number++;
-            JXString* id = document->collectImageWithPath(run->imagePath, false, pageIndex, number);
+            JXString* id = document->collectImageWithPath(kept, false, pageIndex, number);
             if (id == nullptr)
                 continue;
-            it = done.emplace(from, std::make_pair(id, run->imagePath)).first;
+            it = done.emplace(from, std::make_pair(id, kept)).first;
         }
         if (it == done.end()) {
             const char* dot = strrchr(from.c_str(), '.');
@@ -692,10 +692,11 @@ void JXDocxPage::registerImages() {
                     JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
             if (!JXFileManagerMoveItemS(run->imagePath, to))
                 continue;
-            JXString* id = document->collectImageWithPath(to, false, pageIndex, number);
+            JXString* kept = document->sameContentMedia(to);
+            JXString* id = document->collectImageWithPath(kept, false, pageIndex, number);
             if (id == nullptr)
                 continue;
-            it = done.emplace(from, std::make_pair(id, to)).first;
+            it = done.emplace(from, std::make_pair(id, kept)).first;
         }
         if (run->relationshipId)
             run->relationshipId->release();

@@ -102,9 +102,13 @@ public:
         long run, copied;
         bool overprint;
     };
-    // Leaves the matches of the strings (a text object's shown string) whose every glyph,
-    // blanks aside, has a match.
+    // Leaves the matches of the words (glyphs drawn one after another along a line, see
+    // JXDocxDrawnWords) whose every glyph, blanks aside, has a match.
     void keepWholeStringCopies(std::vector<Match>& matches);
+    // A word drawn again a little beside itself (a shadow under a heading, a copy of the
+    // page's text on another layer) is written once, in the colour on top; a word drawn over
+    // another word stays.
+    void removeShadowCopies();
     // Finds the ruled tables: their paths, text and images leave the page's own arrays.
     void convertPath2TableIfNeed();
     bool isPageWhiteBackground(JXDocxTableArea* area);

@@ -56,7 +56,7 @@ std::unordered_set<JXObject*> coveredByPictures(JXDocxPage* page, JXArray* from)
         auto* image = static_cast<JXDocxRunImage*>(images->slots[i]);
         // PNG pictures may be transparent anywhere, so they are never taken to hide anything.
         if (image->imageInfo == nullptr || image->imageInfo->alpha < kHidingAlphaMin ||
-            endsWithPNG(image->imagePath))
+            image->imageInfo->blendsWithBackdrop || endsWithPNG(image->imagePath))
             continue;
         JXRect cover = image->displayRect();
         for (long k = 0; k < from->count; k++) {
@@ -113,10 +113,11 @@ void JXDocxPage::filterAllRunTextArray() {
     for (long i = 0; i < allRunPathArray->count && left > 0 && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
-        // A translucent highlight over text leaves the text readable: only a nearly opaque fill
-        // hides it.
+        // A translucent highlight over text leaves the text readable, as does one that blends
+        // with it: only a nearly opaque fill hides it.
         if (path->isInAnnotation || path->runLineType != JXDocxRunPathLineType_Rectangle ||
-            info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
+            info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin ||
+            info->blendsWithBackdrop)
             continue;
         if (places.empty()) {
             places.resize((size_t)n);

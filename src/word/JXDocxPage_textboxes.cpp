@@ -38,6 +38,10 @@ constexpr int kNoShapeIndex = 100000;
 constexpr float kWordGapOfSpace = 0.5f;
 constexpr float kWordGapEmMin = 0.12f;
 constexpr float kDefaultSpaceEm = 0.25f;
+// Two runs share a line when their baselines are closer than this share of the em; kerning
+// may set a letter this share of the em into the one before it.
+constexpr float kSameLineEm = 0.2f;
+constexpr float kKernOverlapEm = 0.25f;
 // Word refuses an exact line height under one point.
 constexpr float kLineHeightMin = 1.0f;
 // A line laid out on its baseline is this many of its largest sizes high.
@@ -64,6 +68,57 @@ void addWordSpaces(const std::vector<JXDocxRunText*>& runs) {
         float gap = b->ctmInfo.xLeft - a->ctmInfo.xRight - a->outsideSpacing;
         if (gap >= std::max(kWordGapOfSpace * space, kWordGapEmMin * em))
             a->addBlankSpaceTextBehind();
+    }
+}
+
+// True when the runs are letters of one word: on one line, the right one set against the
+// left one closer than a word gap.
+bool setTight(JXDocxRunText* a, JXDocxRunText* b) {
+    JXDocxRunText* left = a->ctmInfo.xLeft <= b->ctmInfo.xLeft ? a : b;
+    JXDocxRunText* right = left == a ? b : a;
+    float em = std::max(a->ctmInfo.fontSize.height, b->ctmInfo.fontSize.height);
+    if (a->ctmInfo.rotation != b->ctmInfo.rotation ||
+        std::fabs(a->ctmInfo.yBase - b->ctmInfo.yBase) > kSameLineEm * em || left->endsWithBlank ||
+        right->startsWithBlank || left->text->byteLength == 0 || right->text->byteLength == 0)
+        return false;
+    float space = left->spaceWidth > 0 ? left->spaceWidth : kDefaultSpaceEm * em;
+    float gap = right->ctmInfo.xLeft - left->ctmInfo.xRight - left->outsideSpacing;
+    return gap > -kKernOverlapEm * em &&
+           gap < std::max(kWordGapOfSpace * space, kWordGapEmMin * em);
+}
+
+// The runs a drawing would take lose those set tight against a run of the main text, and
+// the runs set tight against those in turn: a word that runs out of the drawing (the label
+// beside a radio button's circle) is no text of it, and taking its first letter cut it in two.
+void keepWordsWhole(JXArray* inside, JXArray* all) {
+    std::vector<JXDocxRunText*> taken, left;
+    JXRect reach{};
+    for (long i = 0; i < inside->count; i++) {
+        JXDocxRunText* run = textAt(inside, i);
+        float em = run->ctmInfo.fontSize.height;
+        JXRect r = JXRectInset(run->displayRect(), -em, -em);
+        reach = i == 0 ? r : JXRectUnion(reach, r);
+        taken.push_back(run);
+    }
+    for (long i = 0; i < all->count; i++) {
+        JXDocxRunText* run = textAt(all, i);
+        JXRect common = JXRectIntersection(run->displayRect(), reach);
+        if (common.size.width > 0 && common.size.height > 0 && !inside->containObject(run))
+            left.push_back(run);
+    }
+    bool changed = !left.empty();
+    while (changed) {
+        changed = false;
+        for (size_t i = taken.size(); i-- > 0;) {
+            JXDocxRunText* run = taken[i];
+            if (std::any_of(left.begin(), left.end(),
+                            [run](JXDocxRunText* o) { return setTight(run, o); })) {
+                left.push_back(run);
+                taken.erase(taken.begin() + (long)i);
+                inside->removeObject(run);
+                changed = true;
+            }
+        }
     }
 }
 
@@ -374,6 +429,8 @@ void JXDocxPage::convertTextInShape2TextBox() {
                 common.size.width * common.size.height > area / 2)
                 inside->addObject(run);
         }
+        if (inside->count > 0)
+            keepWordsWhole(inside, allRunTextArray);
         if (inside->count > 0) {
             JXArray* sorted = JXDocxRunTextLine::SortRunTextArrayByIndex(inside);
             JXArray* boxes = CreateTextboxArrayWithRunTextArray(sorted);

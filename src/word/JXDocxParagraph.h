@@ -120,6 +120,8 @@ constexpr double kJXDocxGapTightSlack = 0.1;
 constexpr float kJXDocxGapTabMin = 3.1f;
 constexpr double kJXDocxGapTallerRatio = 1.3;
 constexpr float kJXDocxGapOverlapShare = 0.75f;
+// Overlapping runs of two strings whose baselines lie this share of an em apart are stacked.
+constexpr float kJXDocxGapStackedEmShare = 0.5f;
 constexpr float kJXDocxGapHalf = 0.5f;
 constexpr float kJXDocxGapTabSpaces = 1.5f;
 constexpr float kJXDocxGapSmallShare = 1.0f / 3.0f;

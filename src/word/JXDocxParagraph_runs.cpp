@@ -244,14 +244,27 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 bool strings = L->textObject != 0 && R->textObject != 0 &&
                                (L->textObject != R->textObject ||
                                 L->ShowTextIndex != R->ShowTextIndex);
-                bool twoWords = (!same || strings) && endsWithWordChar(L) &&
-                                startsWithWordChar(R) && L->text->length() > 1 &&
-                                R->text->length() > 1;
+                // The space goes after the text that R follows, which may have come after L.
+                JXDocxRunText* before = JXDocxCast<JXDocxRunText>(group->lastObject());
+                if (before == nullptr)
+                    before = L;
+                // A string stamped over another starts a word (the line noted it as after a
+                // blank), even a string of one letter, as does one set on another baseline
+                // that a tall glyph beside both drew into the line.
+                float em = std::max(before->ctmInfo.fontSize.height, R->ctmInfo.fontSize.height);
+                bool stacked = std::fabs(R->ctmInfo.yBase - before->ctmInfo.yBase) >
+                               kJXDocxGapStackedEmShare * em;
+                bool twoWords = (!same || strings) && endsWithWordChar(before) &&
+                                startsWithWordChar(R) &&
+                                ((before->text->length() > 1 && R->text->length() > 1) ||
+                                 (strings && (R->afterBlank || stacked)));
                 if (twoWords) {
                     gathered.push(' ');
-                    L->outsideSpacing -= L->addBlankSpaceTextBehind();
-                    same = false;
+                    before->outsideSpacing -= before->addBlankSpaceTextBehind();
                 }
+                // Each string keeps its own letters: only runs of one string are merged.
+                if (twoWords || strings)
+                    same = false;
                 appendText(gathered, R);
                 if (same) {
                     auto* pair = JXArray::NewArrayWithObjects(L, R);
@@ -319,7 +332,11 @@ void JXDocxParagraph::convertToWriteRunArray() {
             bool spacing = false;
             // A gap a tab would take on a line of its own; in a paragraph of several lines
             // it is at least a space, also after a symbol (a bullet before its item).
-            bool wide = gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin;
+            // Letter spacing after the words' last letters (and after the blank between them)
+            // widens the gap of a letter-spaced line without making it a tab's.
+            float spaced = gap - L->trackingWidth * (R->afterBlank ? 2 : 1);
+            bool wide =
+                spaced >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && spaced >= kJXDocxGapTabMin;
             // The gap first: the text's characters are counted only for the few narrow gaps.
             if (letters <= 0 && gap < kJXDocxGapHalf * L->pdfSpaceWidth && L->text->length() == 1) {
                 spacing = true;

@@ -421,9 +421,9 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
 namespace {
 
 // A text box of one short word without spaces stands for a large initial, whose letter
-// begins the paragraph's first word.
+// begins the paragraph's first word. A form field's value or mark is a word of its own.
 std::string initialOf(JXDocxRunTextBox* box) {
-    if (box->wordRunCount() != 1)
+    if (box->isInAnnotation || box->wordRunCount() != 1)
         return std::string();
     std::vector<std::string> lines = box->textLines();
     std::string text;
@@ -437,6 +437,20 @@ std::string initialOf(JXDocxRunTextBox* box) {
             letters++;
     }
     return letters >= 1 && letters <= 2 ? text : std::string();
+}
+
+// A large initial stands at the start of the paragraph's first line, just left of its text
+// and level with its top; a short word elsewhere (a page number beside a footer, a line number
+// in the margin) is text of its own.
+bool startsFirstLine(JXDocxRunTextBox* box, JXArray* lines) {
+    auto* first = static_cast<JXDocxRunTextLine*>(lines->firstObject());
+    if (first == nullptr)
+        return false;
+    JXRect b = box->displayRect();
+    JXRect line = first->lineFrame;
+    float gap = line.origin.x - (b.origin.x + b.size.width);
+    float reach = std::max(b.size.height, line.size.height);
+    return gap > -b.size.width && gap < reach && std::fabs(b.origin.y - line.origin.y) < reach;
 }
 
 // The text of a text box or text path on lines of its own: ending each line before the
@@ -465,7 +479,9 @@ void writeFloatingText_TXT(JXTextFileWriter* w, JXDocxRunPict* pict, bool afterT
 // initial joins its word.
 void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) {
     if (!inlineText && !columnBreak) {
-        if (pProperty.spacing.line > kJXDocxMinLineSpacing)
+        // A low blank paragraph only spaces the text out; one with text starts a line of its
+        // own, as in the document, even when it is set over the text before it.
+        if (pProperty.spacing.line > kJXDocxMinLineSpacing || paragraphText->byteLength > 0)
             w->writeLineBreak();
     } else {
         w->writeCharacters(C(" "));
@@ -489,9 +505,10 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
                 JXDocxCast<JXDocxRunTextPath>(pict) == nullptr)
                 continue;
             if (auto* box = JXDocxCast<JXDocxRunTextBox>(pict)) {
-                std::string initial = initialOf(box);
-                if (!initial.empty()) {
-                    initials += initial;
+                // One initial at most, at the start of the first line.
+                std::string initial = initials.empty() ? initialOf(box) : std::string();
+                if (!initial.empty() && startsFirstLine(box, runTextLineArray)) {
+                    initials = initial;
                     continue;
                 }
             }

@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "image/PDXPathConversions.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/PDXItem.h"
 #include "scan/PDXMergeImages.h"
@@ -231,6 +232,7 @@ JXArray* JXDocxRunImage::_CreatePDXImageFromRunImageArray(JXArray* images) {
             item->rotation = info->rotation;
             item->flipX = info->flipX;
             item->flipY = info->flipY;
+            item->crop = info->crop;
         }
         item->title = retainedCopy(r->runImageTitle);
         item->relationshipId = retainedCopy(r->relationshipId);
@@ -281,6 +283,7 @@ JXDocxRunImage* JXDocxRunImage::MergeRunImageArray2RunImage(JXArray* images, JXS
     info->rotation = 0;
     info->flipX = false;
     info->flipY = false;
+    info->crop = JXRect{{0, 0}, {1, 1}};
     // The merged picture is its own file: its name must not point at the first image's.
     replace(&info->fileName, retainedCopy(path->lastPathComponent()));
 
@@ -298,6 +301,24 @@ JXDocxRunImage* JXDocxRunImage::MergeRunImageArray2RunImage(JXArray* images, JXS
 }
 
 // ---- writer ----
+
+namespace {
+
+// The picture's crop on v:imagedata: each side's share of the picture that is cut away, in
+// 65536ths.
+void writeCrop(JXXMLFileWriter* w, JXRect crop) {
+    static const char* const kSides[4] = {"cropleft", "croptop", "cropright", "cropbottom"};
+    double shares[4];
+    PDXCropSides(crop, shares);
+    for (int i = 0; i < 4; ++i) {
+        long units = std::lround(shares[i] * 65536.0);
+        if (units > 0) {
+            w->writeAttribute(const_cast<char*>(kSides[i]), "%ldf", units);
+        }
+    }
+}
+
+} // namespace
 
 void JXDocxRunImage::writeWithXMLWriter(JXXMLFileWriter* w) {
     if (w == nullptr || imageInfo == nullptr) {
@@ -354,6 +375,7 @@ void JXDocxRunImage::writeWithXMLWriter(JXXMLFileWriter* w) {
                 w->writeAttributeWithNamespace(gl_namespace_xmlns_r, const_cast<char*>("id"),
                                                relationshipId->buffer);
             }
+            writeCrop(w, info->crop);
             if (info->alpha < kWashoutAlpha) {
                 jxvml::plain(w, "gain", "19661f");
                 jxvml::plain(w, "blacklevel", "22938f");
@@ -381,7 +403,12 @@ void JXDocxRunImage::writeWithXMLWriter(JXXMLFileWriter* w) {
 
 JXDocxImageInfo::JXDocxImageInfo()
     : imageID(nullptr), fileName(nullptr), width(0), height(0), rotation(0), flipX(false),
-      flipY(false), hres(72), vres(72), corners{{0, 0}, {0, 0}, {0, 0}, {0, 0}}, isSoftMask(false) {
+      flipY(false), hres(72), vres(72), corners{{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+      isSoftMask(false), crop{{0, 0}, {1, 1}} {}
+
+bool JXDocxImageInfo::isCropped() const {
+    return crop.origin.x > 0 || crop.origin.y > 0 || crop.origin.x + crop.size.width < 1 ||
+           crop.origin.y + crop.size.height < 1;
 }
 
 JXDocxImageInfo::~JXDocxImageInfo() {
@@ -407,6 +434,7 @@ JXObject* JXDocxImageInfo::copy() {
     o->vres = vres;
     memcpy(o->corners, corners, sizeof(corners));
     o->isSoftMask = isSoftMask;
+    o->crop = crop;
     return o;
 }
 

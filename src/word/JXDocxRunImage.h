@@ -76,4 +76,8 @@ public:
     double hres, vres; // dots per inch
     JXPoint corners[4];
     bool isSoftMask;
+    // The part of the picture file that shows, in its unit square (x along its rows, y up from
+    // its last row); the transform, the display box and the corners place that part.
+    JXRect crop;
+    bool isCropped() const;
 };

@@ -1223,7 +1223,9 @@ bool JXDocxTextHasUnspacedScript(const char* utf8) {
     const char* p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
-        if (JXIsHangul(cp))
+        // Korean, and Latin letters and digits set full width, part their words with spaces.
+        if (JXIsHangul(cp) || (cp >= 0xFF10 && cp <= 0xFF19) || (cp >= 0xFF21 && cp <= 0xFF3A) ||
+            (cp >= 0xFF41 && cp <= 0xFF5A))
             continue;
         if ((cp >= 0x2E80 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
             (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||

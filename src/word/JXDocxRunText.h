@@ -106,6 +106,8 @@ public:
     bool isOverprintedCopy(JXDocxRunText* other) { return copyKindOf(other) == 2; }
     // Both tests at once: 1 for a duplicate, 2 for an overprinted copy, else 0.
     int copyKindOf(JXDocxRunText* other);
+    // The same answers wherever other lies: its text and property alone.
+    int copyKindOfText(JXDocxRunText* other) { return copyKindAtPlace(other); }
     // White space only, and neither underlined nor struck through.
     bool isBankSpaceRunText();
     bool isSymbolFontName();
@@ -217,6 +219,9 @@ public:
     // The interpreter's number of the text object that drew the run (never reused on a page),
     // 0 when unknown; with ShowTextIndex it names the string the run's glyphs came from.
     int32_t textObject = 0;
+    // The character spacing drawn after the glyph: a letter-spaced word's gaps, which part no
+    // words. 0 without spacing, and for a run of several glyphs that of its first.
+    float trackingWidth = 0;
     // Never null after construction; "en-US" at first.
     JXString* language;
     int32_t ShowTextIndex;
@@ -239,6 +244,7 @@ inline bool JXDocxIsSideRunText(const JXDocxRunText* run) {
 int JXDocxTextDirection(const char* utf8);
 
 // True when the text has characters of a script written without spaces between words
-// (Chinese and Japanese ideographs, kana, full-width forms). Korean, Latin, Greek, Cyrillic,
-// Arabic and Hebrew part their words with spaces.
+// (Chinese and Japanese ideographs, kana, full-width punctuation and forms). Korean, Latin
+// (full-width letters and digits too), Greek, Cyrillic, Arabic and Hebrew part their words
+// with spaces.
 bool JXDocxTextHasUnspacedScript(const char* utf8);

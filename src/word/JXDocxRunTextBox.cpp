@@ -117,10 +117,49 @@ JXArray* runsOfPart(JXObject* part) {
 
 } // namespace
 
+namespace {
+
+// A laid-out section's paragraphs, a text each: each line's runs as the paragraph joined them
+// (its gaps made spaces or nothing, a tab two spaces), the lines parted by a space.
+void addSectionParagraphs(JXDocxPageSection* section, std::vector<std::string>& texts) {
+    JXArray* columns = section->columnParagraphArray;
+    for (long c = 0; columns != nullptr && c < columns->count; c++) {
+        auto* column = static_cast<JXArray*>(columns->slots[c]);
+        for (long p = 0; p < column->count; p++) {
+            auto* paragraph = dynamic_cast<JXDocxParagraph*>(column->slots[p]);
+            JXArray* groups = paragraph != nullptr ? paragraph->writeRunGroupArray : nullptr;
+            std::string text;
+            for (long g = 0; groups != nullptr && g < groups->count; g++) {
+                auto* group = static_cast<JXArray*>(groups->slots[g]);
+                std::string line;
+                for (long r = 0; r < group->count; r++) {
+                    if (auto* run = dynamic_cast<JXDocxRunText*>(group->slots[r]))
+                        line += run->text != nullptr ? run->text->UTF8String() : "";
+                    else if (dynamic_cast<JXDocxRunTab*>(group->slots[r]) != nullptr)
+                        line += "  ";
+                }
+                if (!text.empty() && !line.empty() && !isspace((unsigned char)text.back()) &&
+                    !isspace((unsigned char)line[0]))
+                    text += ' ';
+                text += line;
+            }
+            if (!text.empty())
+                texts.push_back(text);
+        }
+    }
+}
+
+} // namespace
+
 std::vector<std::string> JXDocxRunTextBox::textLines() {
     std::vector<std::string> lines;
     JXArray* parts = pageSections->count > 0 ? pageSections : paragraphs;
     for (long i = 0; i < parts->count; i++) {
+        auto* section = dynamic_cast<JXDocxPageSection*>(parts->slots[i]);
+        if (section != nullptr && section->columnParagraphArray != nullptr) {
+            addSectionParagraphs(section, lines);
+            continue;
+        }
         JXArray* runs = runsOfPart(parts->slots[i]);
         std::string line;
         for (long r = 0; r < runs->count; r++) {

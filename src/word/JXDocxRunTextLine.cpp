@@ -46,18 +46,127 @@ int compareLeft(const void* a, const void* b) {
     return xa < xb ? -1 : xa > xb ? 1 : 0;
 }
 
+// Orders a line's runs (in drawing order) from left to right, keeping each string stamped over
+// another string together: two strings whose glyphs lie mostly on each other's glyphs (a
+// stamp over a line, a label drawn over another) would otherwise interleave letter by letter.
+// Strings are told apart by their text object and showing operator, and a string is taken in
+// pieces that go on to the right. Other runs go by their left edges as before. False, leaving
+// the runs as they are, when no string lies on another.
+bool orderStampedStrings(JXArray* runs) {
+    long n = runs->count;
+    struct Piece {
+        long first, count;
+        float left, right;
+        long block;
+    };
+    std::vector<Piece> pieces;
+    std::vector<long> pieceOf((size_t)n);
+    for (long i = 0; i < n; i++) {
+        JXDocxRunText* r = runAt(runs, i);
+        if (!pieces.empty()) {
+            Piece& p = pieces.back();
+            JXDocxRunText* last = runAt(runs, i - 1);
+            if (r->textObject == last->textObject && r->ShowTextIndex == last->ShowTextIndex &&
+                r->ctmInfo.xLeft >= last->ctmInfo.xLeft) {
+                p.count++;
+                p.right = std::max(p.right, r->ctmInfo.xRight);
+                pieceOf[(size_t)i] = (long)pieces.size() - 1;
+                continue;
+            }
+        }
+        pieces.push_back(Piece{i, 1, r->ctmInfo.xLeft, r->ctmInfo.xRight, -1});
+        pieceOf[(size_t)i] = (long)pieces.size() - 1;
+    }
+    // How many glyph runs of piece b lie for more than half their width on a run of piece a.
+    auto onOther = [&](const Piece& a, const Piece& b) {
+        long on = 0;
+        for (long j = b.first; j < b.first + b.count; j++) {
+            const JXPDFCTMInfo& g = runAt(runs, j)->ctmInfo;
+            float w = g.xRight - g.xLeft;
+            for (long k = a.first; k < a.first + a.count; k++) {
+                const JXPDFCTMInfo& h = runAt(runs, k)->ctmInfo;
+                float shared = std::min(g.xRight, h.xRight) - std::max(g.xLeft, h.xLeft);
+                if (w > 0 && shared > w / 2) {
+                    on++;
+                    break;
+                }
+            }
+        }
+        return on;
+    };
+    bool any = false;
+    for (size_t a = 0; a < pieces.size(); a++)
+        for (size_t b = a + 1; b < pieces.size(); b++) {
+            Piece& pa = pieces[a];
+            Piece& pb = pieces[b];
+            if (pa.count + pb.count < 3 || pb.left >= pa.right || pa.left >= pb.right)
+                continue;
+            if (2 * onOther(pa, pb) <= pb.count && 2 * onOther(pb, pa) <= pa.count)
+                continue;
+            // Blocks of strings on one another: each takes the lowest piece number among them.
+            long into =
+                std::min(pa.block < 0 ? (long)a : pa.block, pb.block < 0 ? (long)b : pb.block);
+            for (Piece& p : pieces)
+                if (p.block >= 0 && (p.block == pa.block || p.block == pb.block))
+                    p.block = into;
+            pa.block = pb.block = into;
+            any = true;
+        }
+    if (!any)
+        return false;
+    // A block goes where its leftmost string starts, its strings in the order of their starts,
+    // each string's runs as drawn.
+    std::vector<float> blockLeft(pieces.size(), INFINITY);
+    for (size_t p = 0; p < pieces.size(); p++)
+        if (pieces[p].block >= 0)
+            blockLeft[(size_t)pieces[p].block] =
+                std::min(blockLeft[(size_t)pieces[p].block], pieces[p].left);
+    struct Key {
+        float unit, piece;
+        long at;
+        JXDocxRunText* run;
+    };
+    std::vector<Key> keys;
+    keys.reserve((size_t)n);
+    for (long i = 0; i < n; i++) {
+        JXDocxRunText* r = runAt(runs, i);
+        const Piece& p = pieces[(size_t)pieceOf[(size_t)i]];
+        if (p.block < 0)
+            keys.push_back(Key{r->ctmInfo.xLeft, r->ctmInfo.xLeft, i, r});
+        else
+            keys.push_back(Key{blockLeft[(size_t)p.block], p.left, i, r});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.unit != b.unit     ? a.unit < b.unit
+               : a.piece != b.piece ? a.piece < b.piece
+                                    : a.at < b.at;
+    });
+    for (long i = 0; i < n; i++)
+        runs->slots[i] = keys[(size_t)i].run;
+    // A string that follows another of its block starts a word, as after a blank.
+    for (long i = 1; i < n; i++) {
+        const Piece& p = pieces[(size_t)pieceOf[(size_t)keys[(size_t)i].at]];
+        const Piece& q = pieces[(size_t)pieceOf[(size_t)keys[(size_t)i - 1].at]];
+        if (p.block >= 0 && &p != &q && p.block == q.block)
+            keys[(size_t)i].run->afterBlank = true;
+    }
+    return true;
+}
+
 // The runs, from the first, that one drawing operation laid end to end on one baseline.
 long mergeGroupLength(JXDocxRunText* const* runs, long count) {
     if (count < 2)
         return count;
     JXDocxRunText* first = runs[0];
     float x = first->ctmInfo.xRight;
+    float tracking = first->trackingWidth;
     long n = 1;
     for (; n < count; n++) {
         JXDocxRunText* r = runs[n];
-        if (!JXDocxRunJoinsGroup(first, r, n, x))
+        if (!JXDocxRunJoinsGroup(first, r, n, x, tracking))
             break;
         x = r->ctmInfo.xRight;
+        tracking = r->trackingWidth;
     }
     return n;
 }
@@ -359,7 +468,7 @@ void JXDocxRunTextLine::processRunTextArray(JXDocxFontAnswers* answers) {
         float x = runAt(merged, i)->ctmInfo.xLeft;
         leftToRight = !std::isnan(x) && (i == 0 || !(x < runAt(merged, i - 1)->ctmInfo.xLeft));
     }
-    if (!leftToRight)
+    if (!leftToRight && !orderStampedStrings(merged))
         merged->sortUsingComparator(compareLeft);
     runTextArray->release();
     runTextArray = merged;

@@ -190,16 +190,27 @@ void JXDocxRunImage::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
         r.size.height > kSliverRatio * r.size.width) {
         return;
     }
-    w->writeStartElement(C("img"));
+    // A cropped picture shows through a box of the shown part, which holds the whole picture
+    // placed so that the part fills it.
+    const bool cropped = imageInfo->isCropped();
+    w->writeStartElement(C(cropped ? "div" : "img"));
     w->writeAttributeWithName(C("class"), C("image"));
     writeBox(w, r);
     JXString* style = new JXString();
+    if (cropped) {
+        style->appendFormat("overflow: hidden;");
+        if (layout == kTextFlowLayout) {
+            // The box has no content to give it a height, and holds the picture in place.
+            style->appendFormat("position: relative;");
+            style->appendFormat("aspect-ratio: %0.2f / %0.2f;", r.size.width, r.size.height);
+        }
+    }
     if (layout == kExactLayout) {
         appendPlacement(style, r);
     } else if (layout == kTextFlowLayout) {
         float page, left;
         pageMeasures(sectProperty, &page, &left);
-        if (pictZIndex >= 0) {
+        if (pictZIndex >= 0 && !cropped) {
             style->appendFormat("position: static;");
         }
         style->appendFormat("display: %s;", r.size.width > page / 2 ? "block" : "inline-block");
@@ -229,9 +240,23 @@ void JXDocxRunImage::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     style->appendFormat("z-index: %d;", mappedZIndex(pictZIndex));
     writeStyle(w, style);
     style->release();
+    if (cropped) {
+        const JXRect c = imageInfo->crop;
+        w->writeStartElement(C("img"));
+        w->writeAttributeWithName(
+            C("style"),
+            "position: absolute; left: %0.4f%%; top: %0.4f%%; width: %0.4f%%; height: %0.4f%%; "
+            "max-width: none; max-height: none;",
+            -c.origin.x * 100.0f / c.size.width,
+            -(1 - c.origin.y - c.size.height) * 100.0f / c.size.height, 100.0f / c.size.width,
+            100.0f / c.size.height);
+    }
     if (imagePath != nullptr && imagePath->byteLength > 0) {
         JXHTMLDocument::WriteImageSource(o != nullptr ? o->htmlMergeResources : 0, w,
                                          imagePath->UTF8String());
+    }
+    if (cropped) {
+        w->writeEndElement(false); // img
     }
     w->writeEndElement(false);
 }

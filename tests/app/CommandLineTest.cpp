@@ -1,6 +1,8 @@
 // Option scanning, the page-range grammar and the options records of the command line.
 #include "app/JXAppMainCLI.h"
 #include "scan/JXPDFOptions.h"
+#include "support/ProgramRun.h"
+#include "testsupport/Files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,8 +42,10 @@ TEST(OptionScanner, ReadsOptionsAsTheyStand) {
     } cases[] = {
         // attached argument
         {{"prog", "-pall", "-f", "docx"}, {"p=all", "f=docx"}, 4},
-        // "--x" reads as the options '-' (unknown) and 'x'
-        {{"prog", "--x"}, {"?", "x"}, 2},
+        // a long option is one unknown option, named whole; the scan goes on after it
+        {{"prog", "--x"}, {"?"}, 2},
+        {{"prog", "--version", "-z"}, {"?", "z"}, 3},
+        {{"prog", "--help", "-z"}, {"h", "z"}, 3},
         // a value that is an option is a forgotten value: the option is not swallowed
         {{"prog", "-f", "-o", "x.html"}, {"?", "o=x.html"}, 4},
         // a value that starts with "-" is taken when attached, or when no letter follows
@@ -196,7 +200,8 @@ TEST(OptionsRecords, SubRecordByFormat) {
     delete csv;
 }
 
-// The image scan leaves folders out, with or without a trailing slash on the folder, and lists
+// The image scan leaves folders and hidden files out, with or without a trailing slash on the
+// folder, and lists
 // FIFOs and dangling links named like images without opening them and without a word: the
 // converter names them in its one line of skipped images.
 TEST(ImageFolderScan, FoldersLeftOutOthersListed) {
@@ -205,6 +210,10 @@ TEST(ImageFolderScan, FoldersLeftOutOthersListed) {
     const std::string dir = templ;
     std::ofstream(dir + "/a.jpg") << "x";
     std::ofstream(dir + "/b.txt") << "x";
+    // hidden: what macOS leaves beside a picture, and any other name starting with a dot
+    std::ofstream(dir + "/._a.jpg") << "x";
+    std::ofstream(dir + "/.DS_Store") << "x";
+    std::ofstream(dir + "/.hidden.png") << "x";
     ASSERT_EQ(0, symlink((dir + "/a.jpg").c_str(), (dir + "/link.PNG").c_str()));
     ASSERT_EQ(0, symlink((dir + "/gone.jpg").c_str(), (dir + "/dangling.jpg").c_str()));
     ASSERT_EQ(0, mkfifo((dir + "/pipe.jpg").c_str(), 0600));
@@ -226,4 +235,74 @@ TEST(ImageFolderScan, FoldersLeftOutOthersListed) {
         EXPECT_EQ(warnings, "");
     }
     ASSERT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
+}
+
+using namespace app_test;
+
+// A long option is named as given, and an option given twice stops the mode before any work,
+// whichever mode and option, with one line and status 1: of two outputs, formats or modes one
+// would be dropped without a word.
+TEST(CommandLineRuns, RepeatedAndLongOptionsStopBeforeAnyWork) {
+    SKIP_WITHOUT_PROGRAM();
+    const std::string v = "VAD2Ivivi", i2p = "Images2PDF", t2w = "Text2Word";
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"-a", v, "-i", "in.pdf", "-o", "a.docx", "-o", "b.docx"},
+         "Error, -o is given twice (\"a.docx\", \"b.docx\"): give it once"},
+        {{"-a", v, "-i", "in.pdf", "-o", "d.docx", "-f", "txt", "-f", "html"},
+         "Error, -f is given twice (\"txt\", \"html\"): give it once"},
+        {{"-a", v, "-a", t2w, "-i", "in.pdf"},
+         "Error, -a is given twice (\"VAD2Ivivi\", \"Text2Word\"): give it once"},
+        {{"-a", v, "-i", "in.pdf", "-i", "in.pdf"},
+         "Error, -i is given twice (\"in.pdf\", \"in.pdf\"): one input per run"},
+        {{"-a", v, "-i", "in.pdf", "-f", "html", "-z", "-z"},
+         "Error, -z is given twice: give it once"},
+        {{"-a", v, "-i", "in.pdf", "-t", "2", "-t", "4"},
+         "Error, -t is given twice (\"2\", \"4\")"},
+        {{"-a", i2p, "-i", "work", "-o", "a.pdf", "-o", "b.pdf"}, "Error, -o is given twice"},
+        {{"-a", i2p, "-i", "work", "-o", "x.pdf", "-p", "A4", "-p", "A5"},
+         "Error, -p is given twice (\"A4\", \"A5\")"},
+        {{"-a", t2w, "-i", "notes.txt", "-o", "x.docx", "-b", "Arial", "-b", "Calibri"},
+         "Error, -b is given twice (\"Arial\", \"Calibri\")"},
+        {{"--version"}, "unknown option --version"},
+        {{"-a", v, "-i", "in.pdf", "--output=x.docx"}, "unknown option --output=x.docx"},
+        {{"-a", i2p, "--version"}, "unknown option --version"},
+    };
+    for (const auto& c : cases) {
+        Scene s;
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        jx_test::writeFile(s.run + "/notes.txt", "a line\n");
+        std::vector<std::string> before = listing(s.run);
+        Result r = s.go(c.args);
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
+        EXPECT_EQ(r.out.find("The converter has started."), std::string::npos) << what;
+        EXPECT_EQ(listing(s.run), before) << what;
+        EXPECT_TRUE(listing(s.tmp).empty()) << what;
+    }
+}
+
+// A progress line comes only when the percentage shown grows: a document of 250 pages gives at
+// most 101 lines, each higher than the one before, the last at 100%.
+TEST(CommandLineRuns, ProgressLinesOnlyWhenThePercentageGrows) {
+    SKIP_WITHOUT_PROGRAM();
+    Scene s;
+    jx_test::writeFile(s.run + "/long.pdf", makePDF(250));
+    Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", "long.txt", "-t", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string prefix = "The conversion progress:  ";
+    std::vector<int> shown;
+    for (size_t at = r.out.find(prefix); at != std::string::npos; at = r.out.find(prefix, at + 1))
+        shown.push_back(atoi(r.out.c_str() + at + prefix.size()));
+    ASSERT_FALSE(shown.empty()) << r.out;
+    EXPECT_LE(shown.size(), 101u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()) &&
+                std::adjacent_find(shown.begin(), shown.end()) == shown.end())
+        << r.out;
+    EXPECT_EQ(shown.back(), 100);
 }

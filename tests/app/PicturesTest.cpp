@@ -2,6 +2,7 @@
 // from each, a JPEG is kept only where it shows the page's pixels, and a drawing cut by its clip
 // is drawn through the clip instead of running across the page.
 #include "../pdf/support/PdfBuilder.h"
+#include "image/ImageLoaders.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
 #include "testsupport/RunCommand.h"
@@ -9,6 +10,7 @@
 #include "testsupport/TestJpeg.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -231,4 +233,122 @@ TEST(Pictures, ASlideScannedAgainKeepsItsPicturesRelationship) {
     ASSERT_NE(at, std::string::npos);
     std::string id = slide.substr(at + 9, slide.find('"', at + 9) - at - 9);
     EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << rels;
+}
+
+namespace {
+
+// Two pages. Page 1 draws a 2 x 2 image (top row red, bottom row blue) upside down; both pages
+// draw a colour-managed JPEG through a rectangle that keeps its left middle, and the 2 x 2 image
+// through a circle.
+std::string croppedAndTurnedPdf() {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>");
+    const std::string resources = "/Resources << /XObject << /Im1 5 0 R /Im2 6 0 R >> >>";
+    const std::string shared = "q 100 400 80 50 re W n 200 0 0 100 72 350 cm /Im2 Do Q q " +
+                               std::string(kCircle) + "W n 200 0 0 200 206 296 cm /Im1 Do Q ";
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " +
+                       resources + " >>");
+    b.addStream(4, "", "q 100 0 0 -100 72 700 cm /Im1 Do Q " + shared);
+    b.addStream(5,
+                "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8",
+                std::string("\xff\x00\x00\xff\x00\x00\x00\x00\xff\x00\x00\xff", 12));
+    b.addStream(6,
+                "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace [/ICCBased 8 0 R] "
+                "/BitsPerComponent 8 /Filter /DCTDecode",
+                jx_test::jpegBytes());
+    b.addObject(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 9 0 R " +
+                       resources + " >>");
+    b.addStream(8, "/N 3 /Alternate /DeviceRGB", std::string(128, '\0'));
+    b.addStream(9, "", shared);
+    return b.finish();
+}
+
+// The numbers of every attribute name="...f" (or name="...") in text.
+std::vector<long> attributeNumbers(const std::string& text, const std::string& name) {
+    std::vector<long> numbers;
+    const std::string key = " " + name + "=\"";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+        numbers.push_back(std::stol(text.substr(at + key.size())));
+    return numbers;
+}
+
+} // namespace
+
+// A mirrored image is written with its pixels turned, which every reader shows alike; a JPEG cut
+// by a rectangle along its sides keeps its file, cropped, on every page; pictures that pages
+// draw apart with the same bytes are one part.
+TEST(Pictures, MirroredPicturesAreTurnedAndCroppedJpegsAndLikePicturesStoredOnce) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    const std::string pdf = croppedAndTurnedPdf();
+
+    Converted d(pdf, "docx");
+    ASSERT_TRUE(d.ok);
+    std::string main = d.part("word/document.xml");
+    EXPECT_EQ(count(main, "flip:"), 0u) << main;
+    // Cut away: 14 % on the left, 46 % on the right, the lower half; nothing at the top.
+    std::vector<long> left = attributeNumbers(main, "cropleft");
+    ASSERT_EQ(left.size(), 2u) << main;
+    for (long v : left)
+        EXPECT_NEAR(v, 0.14 * 65536, 3);
+    for (long v : attributeNumbers(main, "cropright"))
+        EXPECT_NEAR(v, 0.46 * 65536, 3);
+    EXPECT_EQ(count(main, "cropbottom=\"32768f\""), 2u);
+    EXPECT_EQ(count(main, "croptop="), 0u);
+
+    std::vector<std::string> names = d.parts();
+    std::vector<std::string> media = withPrefix(names, "word/media/");
+    // The JPEG, the turned picture and the circle's picture.
+    ASSERT_EQ(media.size(), 3u) << testing::PrintToString(media);
+    std::string rels = d.part("word/_rels/document.xml.rels");
+    for (const std::string& m : media) {
+        std::string target = "Target=\"" + m.substr(5) + "\"";
+        EXPECT_EQ(count(rels, target), m.find("turned") != std::string::npos ? 1u : 2u) << m;
+        if (m.find("turned") == std::string::npos)
+            continue;
+        jx_test::TempFolder t("jx_turned_");
+        std::string file = t.file("turned.png");
+        jx_test::writeFile(file, d.part(m));
+        agg::rendering_buffer px;
+        ASSERT_TRUE(agg_load_image_rgba32(file.c_str(), px, 0));
+        EXPECT_EQ(px.row_ptr(0)[2], 255); // blue on top
+        EXPECT_EQ(px.row_ptr(1)[0], 255); // red below
+        free(px.buf());
+    }
+    for (size_t at = rels.find("Target=\"media/"); at != std::string::npos;
+         at = rels.find("Target=\"media/", at + 1)) {
+        size_t end = rels.find('"', at + 8);
+        std::string part = "word/" + rels.substr(at + 8, end - at - 8);
+        EXPECT_NE(std::find(names.begin(), names.end(), part), names.end()) << part;
+    }
+    // unzip takes brackets in a name as a pattern.
+    std::string types = d.part("\\[Content_Types\\].xml");
+    EXPECT_NE(types.find("Extension=\"jpeg\""), std::string::npos) << types;
+
+    Converted s(pdf, "pptx");
+    ASSERT_TRUE(s.ok);
+    std::string slides = s.part("ppt/slides/slide1.xml") + s.part("ppt/slides/slide2.xml");
+    std::vector<long> l = attributeNumbers(slides, "l");
+    ASSERT_EQ(l.size(), 2u) << slides;
+    for (long v : l)
+        EXPECT_NEAR(v, 14000, 5);
+    for (long v : attributeNumbers(slides, "r"))
+        EXPECT_NEAR(v, 46000, 5);
+    EXPECT_EQ(count(slides, " b=\"50000\""), 2u);
+    EXPECT_EQ(count(slides, "flipV=\"1\""), 1u);
+    // The JPEG, the image and the circle's picture, each once.
+    EXPECT_EQ(withPrefix(s.parts(), "ppt/media/").size(), 3u) << testing::PrintToString(s.parts());
+
+    Converted h(pdf, "html");
+    ASSERT_TRUE(h.ok);
+    std::vector<std::string> images = app_test::listing(h.output + "/images");
+    ASSERT_EQ(images.size(), 3u) << testing::PrintToString(images);
+    std::string index = jx_test::readFile(h.output + "/index.html");
+    for (const std::string& n : images)
+        EXPECT_EQ(count(index, "images/" + n), n.find("turned") != std::string::npos ? 1u : 2u)
+            << n;
+    EXPECT_EQ(count(index, "<div class=\"image\""), 2u);
 }

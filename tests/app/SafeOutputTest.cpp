@@ -5,9 +5,13 @@
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
 
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace app_test;
@@ -102,7 +106,8 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", t2w, "-i", "notes.pdf", "-o", "x.docx", "-t", "4"}, "unknown option -t", "text"},
         {{"-a", t2w, "-i", "notes.pdf", "-o", "x.docx", "-z", "x"}, "unknown option -z", "text"},
         {{"-a", t2w, "-i", "notes.pdf", "-o", "x.docx", "-r", "x"}, "unknown option -r", "text"},
-        {{"-a", t2w, "-i", "notes.pdf", "-o", "x.docx", "-d", "0x10"}, "-d 0x10: the font size",
+        {{"-a", t2w, "-i", "notes.pdf", "-o", "x.docx", "-d", "0x10"},
+         "-d 0x10: the font size",
          "text"},
         {{"-a", v, "-i", "missing.pdf"}, "cannot open", ""},
         {{"-a", v, "-i", "work"}, "work is a directory, not a PDF", ""},
@@ -320,4 +325,155 @@ TEST(SafeOutput, PasswordMessages) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_NE(readFile(s.run + "/r4.txt").find("PAGE1"), std::string::npos);
+}
+
+// A run started inside the earlier output (cd out.html, then -i ../in.pdf) replaces it as a run
+// from anywhere else does: the paths are worked out before that folder moves aside.
+TEST(SafeOutput, ReRunFromInsideTheEarlierOutput) {
+    SKIP_WITHOUT_PROGRAM();
+    struct Case {
+        const char* folder;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"in.html", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-f", "html"}},
+        {"in.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-f", "csv"}},
+        {"in.html", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "../in.html", "-z"}},
+        {"x.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "./../x.csv"}},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        std::string folder = s.run + "/" + c.folder;
+        ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", c.folder}).status, 0);
+        std::vector<std::string> before = listing(s.run);
+        std::string marker = readFile(folder + "/.vivizozovavari-output");
+        RunOptions inside;
+        inside.where = c.folder;
+        Result r = s.go(c.args, inside);
+        EXPECT_EQ(r.status, 0) << c.args[5] << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.args[5];
+        bool zipped = c.args.back() == "-z";
+        EXPECT_EQ(listing(s.run),
+                  zipped ? sorted({"in.html", "in.html.zip", "in.pdf", "work"}) : before)
+            << c.args[5];
+        EXPECT_TRUE(isDirectory(folder)) << c.args[5];
+        if (!zipped) {
+            EXPECT_NE(readFile(folder + "/.vivizozovavari-output"), "") << c.args[5];
+        }
+        EXPECT_TRUE(listing(s.tmp).empty()) << c.args[5];
+    }
+}
+
+// Output names as long as a name may be (248 to 255 bytes) are written in every mode: the
+// work files' names never add to them.
+TEST(SafeOutput, LongestOutputNames) {
+    SKIP_WITHOUT_PROGRAM();
+    Scene s;
+    writeFile(s.run + "/notes.txt", "A line.\n");
+    for (size_t length : {248u, 255u}) {
+        for (const char* suffix : {".docx", ".txt", ".html"}) {
+            std::string name = std::string(length - strlen(suffix), 'n') + suffix;
+            Result r = s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", name});
+            EXPECT_EQ(r.status, 0) << length << suffix << "\n" << r.err;
+            EXPECT_TRUE(access((s.run + "/" + name).c_str(), F_OK) == 0) << length << suffix;
+        }
+        std::string name = std::string(length - 5, 't') + ".docx";
+        Result r = s.go({"-a", "Text2Word", "-i", "notes.txt", "-o", name});
+        EXPECT_EQ(r.status, 0) << length << "\n" << r.err;
+        EXPECT_TRUE(access((s.run + "/" + name).c_str(), F_OK) == 0) << length;
+    }
+    for (const std::string& entry : listing(s.run))
+        EXPECT_EQ(entry.find(".jxwork-"), std::string::npos) << entry;
+    EXPECT_TRUE(listing(s.tmp).empty());
+}
+
+namespace {
+
+// A PDF whose fourth page object is gone, its number taken by a null: the page tree names it
+// and the cross-reference table is whole, yet the page cannot be read.
+std::string pdfWithAPageMissing() {
+    std::string pdf = makePDF(5);
+    size_t at = pdf.find("\n8 0 obj\n");
+    size_t body = at + 9, end = pdf.find("\nendobj", body);
+    return pdf.replace(body, end - body, "null" + std::string(end - body - 4, ' '));
+}
+
+} // namespace
+
+// What was read of a damaged PDF is converted and a warning line says what it was; a PDF or a
+// text that changes while it is read fails, since what was read is part of the old file and
+// part of the new, and the earlier output stays.
+TEST(SafeOutput, DamagedAndChangingInputs) {
+    SKIP_WITHOUT_PROGRAM();
+    std::string whole = makePDF(6);
+    std::string longPDF = makeLongPDF(300);
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "Line " + std::to_string(i) + " of a text that grows shorter while it is read.\n";
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> args;
+        bool cut; // the input is cut short once the run has started
+        int status;
+        const char* message;
+    } cases[] = {
+        {"a PDF cut short",
+         whole.substr(0, whole.size() * 2 / 3),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
+         false,
+         0,
+         "x.pdf is damaged and was repaired to be read: "},
+        {"a PDF with a page missing",
+         pdfWithAPageMissing(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         0,
+         "x.pdf is damaged: 4 of the 5 pages could be read; the other is left empty"},
+        {"a PDF cut short while it is read",
+         longPDF,
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt", "-t", "2"},
+         true,
+         1,
+         "x.pdf: the file changed while it was being read"},
+        {"a text cut short while it is read",
+         text,
+         {"-a", "Text2Word", "-i", "x.txt", "-o", "x.docx"},
+         true,
+         1,
+         "x.txt: the file changed while it was being read"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        std::string input = s.run + "/" + c.args[3];
+        std::string output = s.run + "/" + c.args[5];
+        writeFile(input, c.input);
+        writeFile(output, "the earlier output");
+        RunOptions options;
+        // The file keeps shrinking until the run ends: the start is announced before the input
+        // is first looked at, so one cut could come before the reading and be no change at all.
+        std::atomic<bool> ended{false};
+        std::thread cutter;
+        if (c.cut) {
+            options.signalWhen = "The converter has started.";
+            options.then = [&] {
+                cutter = std::thread([&] {
+                    for (off_t size = (off_t)c.input.size() / 3; !ended && size > 0; --size) {
+                        (void)!truncate(input.c_str(), size);
+                        usleep(2000);
+                    }
+                });
+            };
+        }
+        Result r = s.go(c.args, options);
+        ended = true;
+        if (cutter.joinable())
+            cutter.join();
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.compare(0, 7, c.status == 0 ? "Warning" : "Error, "), 0) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << c.what << "\n" << r.err;
+        EXPECT_EQ(readFile(output) == "the earlier output", c.status != 0) << c.what;
+        EXPECT_EQ(listing(s.run), sorted({"in.pdf", "work", c.args[3], c.args[5]})) << c.what;
+        EXPECT_TRUE(listing(s.tmp).empty()) << c.what;
+    }
 }

@@ -5,6 +5,7 @@
 #include "testsupport/Files.h"
 
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -14,19 +15,36 @@ using namespace app_test;
 using jx_test::readFile;
 using jx_test::writeFile;
 
-// SIGINT, SIGTERM and SIGHUP in the middle of a long run stop it: exit status 128 + the signal,
-// one line that names the file, the earlier output as it was, no work folder beside it and
-// nothing in TMPDIR.
+// SIGINT, SIGTERM and SIGHUP in the middle of a long run stop it, and so does every other
+// signal that ends a process (the user signals, the timers, a quit): exit status 128 + the
+// signal, one line that names the file, the earlier output as it was, no work folder beside it
+// and nothing in TMPDIR.
 TEST(Stop, SignalsStopTheRunAndLeaveNothing) {
     SKIP_WITHOUT_PROGRAM();
     std::string longPDF = makeLongPDF(400);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        for (const char* name : {"long.docx", "long.html"}) {
+    struct Case {
+        int sig;
+        std::vector<const char*> names;
+    } cases[] = {
+        {SIGINT, {"long.docx", "long.html"}},
+        {SIGTERM, {"long.docx", "long.html"}},
+        {SIGHUP, {"long.docx", "long.html"}},
+        {SIGUSR1, {"long.docx"}},
+        {SIGALRM, {"long.csv"}},
+        {SIGXCPU, {"long.docx"}},
+        {SIGQUIT, {"long.html"}},
+        {SIGRTMIN + 2, {"long.txt"}},
+    };
+    for (const Case& c : cases) {
+        int sig = c.sig;
+        for (const char* name : c.names) {
             Scene s;
             writeFile(s.run + "/long.pdf", longPDF);
             ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", name}).status, 0);
+            const std::string suffix = strrchr(name, '.');
+            const bool folder = suffix == ".html" || suffix == ".csv";
             std::string marker = std::string(name) + "/.vivizozovavari-output";
-            std::string old = readFile(s.run + "/" + (name[5] == 'h' ? marker : name));
+            std::string old = readFile(s.run + "/" + (folder ? marker : name));
             RunOptions stop;
             stop.signal = sig;
             Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", name, "-t", "2"}, stop);
@@ -38,7 +56,7 @@ TEST(Stop, SignalsStopTheRunAndLeaveNothing) {
                       std::string::npos)
                 << r.err;
             EXPECT_EQ(lineCount(r.err), 1u) << r.err;
-            EXPECT_EQ(readFile(s.run + "/" + (name[5] == 'h' ? marker : name)), old) << name;
+            EXPECT_EQ(readFile(s.run + "/" + (folder ? marker : name)), old) << name;
             EXPECT_EQ(listing(s.run), sorted({"in.pdf", "long.pdf", name, "work"}))
                 << name << " " << sig;
             EXPECT_TRUE(listing(s.tmp).empty()) << name << " " << sig;
@@ -190,5 +208,27 @@ TEST(Stop, ClosedStandardOutputEndsThePrintingNotTheRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(listing(s.run),
               (std::vector<std::string>{"in.pdf", "notes.docx", "notes.txt", "work"}));
+    EXPECT_TRUE(listing(s.tmp).empty());
+}
+
+// A limit on processor time (ulimit -t) ends a long run as its signal, SIGXCPU, does: status
+// 152, one line, the earlier output as it was and nothing left. The limit given as one number
+// would end the process by SIGKILL; the run takes the warning a second before it.
+TEST(Stop, CpuTimeLimitStopsTheRunCleanly) {
+    SKIP_WITHOUT_PROGRAM();
+    Scene s;
+    writeFile(s.run + "/long.pdf", makeLongPDF(4000));
+    writeFile(s.run + "/long.docx", "the earlier output");
+    std::vector<std::string> before = listing(s.run);
+    RunOptions limited;
+    limited.cpuSeconds = 2;
+    Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", "long.docx", "-t", "4"}, limited);
+    EXPECT_EQ(r.status, 128 + SIGXCPU) << r.err;
+    EXPECT_NE(r.err.find("long.pdf: stopped by signal " + std::to_string(SIGXCPU)),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_EQ(readFile(s.run + "/long.docx"), "the earlier output");
+    EXPECT_EQ(listing(s.run), before);
     EXPECT_TRUE(listing(s.tmp).empty());
 }

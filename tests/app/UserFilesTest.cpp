@@ -1,6 +1,7 @@
 // What the user did not name is never lost: the input images, an earlier PDF when images are
 // missing, folders that only look like an earlier output, files the user put into one, and the
 // work of a run that still goes on, in whatever container.
+#include "../pdf/support/PdfBuilder.h"
 #include "foundation/JXWorkFiles.h"
 #include "image/ImageSavers.h"
 #include "support/ProgramRun.h"
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -81,24 +84,41 @@ TEST(UserFiles, FoldersWithTheUsersFilesAreLeftAlone) {
             std::string marker; // written into the folder, unless the folder is own
             const char* userFile;
             const char* message;
+            bool sameSizeAndTime = false; // the change keeps the file's size and time
         } cases[] = {
             {"an empty marker", "thesis", "", "thesis.txt",
              "thesis is a folder this program did not write"},
             {"a copied marker", "copy", realMarker, "user.txt", "copy holds user.txt"},
             {"a file added to an earlier output", own, "", "user.txt", "holds user.txt"},
             {"a file of an earlier output changed", own, "", nullptr, "which is not as"},
+            {"a file changed in place, its time put back", own, "", nullptr, "which is not as",
+             true},
         };
         for (const Case& c : cases) {
             std::string folder = s.run + "/" + c.folder;
-            if (c.folder != own) {
+            if (c.folder == own) {
+                // A fresh earlier output for each change.
+                std::filesystem::remove_all(folder);
+                ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", own}).status, 0);
+            } else {
                 mkdir(folder.c_str(), 0755);
                 writeFile(folder + "/.vivizozovavari-output", c.marker);
             }
             std::string changed = format == std::string("csv") ? "Sheet 1.csv" : "index.html";
-            if (c.userFile)
+            if (c.userFile) {
                 writeFile(folder + "/" + c.userFile, "the user's own words");
-            else
+            } else if (c.sameSizeAndTime) {
+                std::string path = folder + "/" + changed;
+                struct stat st;
+                ASSERT_EQ(stat(path.c_str(), &st), 0);
+                std::string text = readFile(path);
+                text[text.size() / 2] ^= 1;
+                writeFile(path, text);
+                const struct timespec times[2] = {st.st_atim, st.st_mtim};
+                ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            } else {
                 writeFile(folder + "/" + changed, readFile(folder + "/" + changed) + "edited");
+            }
             std::vector<std::string> before = listing(folder);
             std::string kept = readFile(folder + "/" + (c.userFile ? c.userFile : changed.c_str()));
             Result r = s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", format, "-o", c.folder});
@@ -377,5 +397,100 @@ TEST(UserFiles, ARunInAnotherContainerKeepsItsWork) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n"
                                                                << readFile(s.root.file("many.out"));
     EXPECT_NE(readFile(s.run + "/many.pdf").find("/Count 40>>"), std::string::npos);
+    EXPECT_TRUE(listing(s.tmp).empty());
+}
+
+namespace {
+
+// One page with a picture: its HTML output has a folder of images inside.
+std::string pdfWithPicture() {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject "
+                   "<< /Im1 5 0 R >> >> /Contents 4 0 R >>");
+    b.addStream(4, "", "q 100 0 0 100 50 50 cm /Im1 Do Q");
+    b.addStream(5,
+                "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8",
+                std::string(8 * 8 * 3, '\x70'));
+    return b.finish();
+}
+
+struct Owner {
+    uid_t uid = (uid_t)-1;
+    gid_t gid = (gid_t)-1;
+    mode_t mode = 0;
+};
+
+Owner ownerOf(const std::string& path) {
+    Owner o;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0)
+        o = {st.st_uid, st.st_gid, st.st_mode & 07777};
+    return o;
+}
+
+} // namespace
+
+// In a folder a group shares (setgid, umask 002) the folders of an output follow the umask, so
+// that another member's run replaces it; an output whose folder that member cannot change (one
+// an earlier version made 2755) is refused before any work, naming the folder and the reason,
+// and stays whole. Root replacing a user's output leaves it the user's.
+TEST(UserFiles, AGroupsSharedFolder) {
+    SKIP_WITHOUT_PROGRAM();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running as two users needs root";
+    const gid_t group = 4242;
+    const uid_t first = 4201, second = 4202;
+    Scene s;
+    ASSERT_EQ(chmod(s.root.path.c_str(), 0755), 0);
+    std::string shared = s.run + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+    writeFile(shared + "/pic.pdf", pdfWithPicture());
+    const std::vector<std::string> args{"-a", "VAD2Ivivi", "-i", "pic.pdf", "-o", "pic.html"};
+    RunOptions member;
+    member.where = "shared";
+    member.umask = 002;
+    member.gid = group;
+    member.uid = first;
+    Result r = s.go(args, member);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ownerOf(shared + "/pic.html").mode, 02775u);
+    EXPECT_EQ(ownerOf(shared + "/pic.html/images").mode, 02775u);
+    member.uid = second;
+    r = s.go(args, member);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ownerOf(shared + "/pic.html").uid, second);
+    EXPECT_EQ(listing(shared), sorted({"pic.html", "pic.pdf"}));
+
+    ASSERT_EQ(chmod((shared + "/pic.html/images").c_str(), 02755), 0);
+    std::vector<std::string> before = listing(shared + "/pic.html/images");
+    member.uid = first;
+    r = s.go(args, member);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("pic.html/images (" + std::string(strerror(EACCES)) + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_EQ(listing(shared), sorted({"pic.html", "pic.pdf"}));
+    EXPECT_EQ(listing(shared + "/pic.html/images"), before);
+
+    // Root's run over a user's outputs: the file and the folder stay that user's.
+    for (const char* name : {"pic.txt", "pic.html"}) {
+        member.uid = first;
+        std::filesystem::remove_all(shared + "/" + name);
+        ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "pic.pdf", "-o", name}, member).status, 0);
+        RunOptions root;
+        root.where = "shared";
+        r = s.go({"-a", "VAD2Ivivi", "-i", "pic.pdf", "-o", name}, root);
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.err;
+        EXPECT_EQ(ownerOf(shared + "/" + name).uid, first) << name;
+        EXPECT_EQ(ownerOf(shared + "/" + name).gid, group) << name;
+    }
+    EXPECT_EQ(ownerOf(shared + "/pic.html/index.html").uid, first);
     EXPECT_TRUE(listing(s.tmp).empty());
 }

@@ -107,6 +107,32 @@ TEST(ExcelParser, TurnedPageIsReadWithItsTextUpright) {
               (std::vector<Fields>{{"Item", "Qty"}, {"apples", "12"}}));
 }
 
+// A page whose box lies away from the origin (a part of a larger sheet) shows what lies in its
+// box, not the sheet's first points; turned, too.
+TEST(ExcelParser, PageBoxAwayFromTheOriginShowsItsOwnText) {
+    ExcelFolder folder;
+    std::vector<PageSpec> pages;
+    for (int rotate : {0, 90}) {
+        PageSpec p;
+        p.left = 357;
+        p.bottom = 482;
+        p.width = 255;
+        p.height = 310;
+        p.rotate = rotate;
+        p.texts.push_back(PageSpec::Text{380, 700, 10, "Inside"});
+        p.texts.push_back(PageSpec::Text{380, 650, 10, "Below"});
+        p.texts.push_back(PageSpec::Text{20, 100, 10, "Elsewhere"});
+        pages.push_back(p);
+    }
+    std::string pdf = folder.file("in.pdf");
+    std::ofstream(pdf, std::ios::binary) << MakePdf(pages);
+    ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
+    for (int sheet = 1; sheet <= 2; ++sheet)
+        EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet " + std::to_string(sheet) + ".csv")),
+                  (std::vector<Fields>{{"Inside"}, {"Below"}}))
+            << "sheet " << sheet;
+}
+
 // Vertical writing: each vertical line becomes one cell where the line stands, beside the
 // horizontal text of the page.
 TEST(ExcelParser, VerticalLinesBecomeCellsByPosition) {

@@ -22,9 +22,9 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, lost_text_reference,  # noqa: E402
-                         lost_text_score, manifest, mutool_text, only_files, print_files,
-                         split_options, words)
+from corpus_text import (RECALL_MIN, f1, hidden_text_leaks, lost_text_files,  # noqa: E402
+                         lost_text_reference, lost_text_score, manifest, mutool_text, only_files,
+                         print_files, split_options, words)
 
 # Born-digital files whose sheet text must match the PDF's words.
 F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
@@ -149,6 +149,7 @@ def main():
             if status != 0:
                 errors.append("%s: xlsx conversion failed: %s" % (name, out.strip()[-200:]))
                 continue
+            errors.extend(name + ": " + p for p in hidden_text_leaks(pdf, base + ".xlsx"))
             wb = check_xlsx(base + ".xlsx", errors, name)
             if wb is None:
                 continue
@@ -171,6 +172,7 @@ def main():
             if status != 0:
                 errors.append("%s: csv conversion failed" % name)
             else:
+                errors.extend(name + ": " + p for p in hidden_text_leaks(pdf, base + ".csv"))
                 files = sorted(f for f in os.listdir(base + ".csv") if f.endswith(".csv"))
                 if len(files) != len(wb.worksheets):
                     errors.append("%s: %d CSV files for %d sheets" % (name, len(files),

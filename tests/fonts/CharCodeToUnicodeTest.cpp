@@ -80,14 +80,30 @@ TEST(CharCodeToUnicodeTest, WarningsAndHugeCodes) {
     EXPECT_EQ(ctu->getLength(), 512u);
     ctu->decRefCnt();
 
-    // Codes past 16 bits would grow the direct array to millions of entries: refused.
+    // Codes past 16 bits (UTF-8 code spaces use three and four bytes) are kept without
+    // growing the direct array; a range over millions of them stops at a bound.
     r.messages.clear();
-    ctu = parse("2 beginbfchar <00FFFFFF> <0041> <01000000> <0042> endbfchar "
-                "1 beginbfrange <FFFFFF00> <FFFFFFFF> <0041> endbfrange",
+    ctu = parse("3 beginbfchar <00FFFFFF> <0041> <01000000> <0042> <f0a8a780> <d862ddc0> "
+                "endbfchar 2 beginbfrange <FFFFFF00> <FFFFFFFF> <0041> "
+                "<e38080> <e38082> [<3000> <30013002>] endbfrange "
+                "1 beginbfchar <01000000> <0043> endbfchar "
+                "1 beginbfrange <00010000> <FFFFFFFE> <0041> endbfrange",
                 32);
     EXPECT_LE(ctu->getLength(), 0x10000u);
-    EXPECT_TRUE(lookup(ctu, 0xFFFFFF).empty());
-    EXPECT_TRUE(lookup(ctu, 0xFFFFFFFF).empty());
+    EXPECT_EQ(lookup(ctu, 0xFFFFFF), U{0x41});
+    EXPECT_EQ(lookup(ctu, 0xF0A8A780), (U{0xD862, 0xDDC0}));
+    EXPECT_EQ(lookup(ctu, 0xFFFFFF00), U{0x41});
+    EXPECT_EQ(lookup(ctu, 0xFFFFFFFF), U{0x140});
+    EXPECT_EQ(lookup(ctu, 0xE38081), (U{0x3001, 0x3002}));
+    // The last entry of a long code wins, as a later single value does.
+    EXPECT_EQ(lookup(ctu, 0x01000000), U{0x43});
+    EXPECT_EQ(lookup(ctu, 0x10000), U{0x41});
+    EXPECT_TRUE(lookup(ctu, 0xFFFFFEFF).empty());
+    EXPECT_EQ(r.countExact("Invalid entry in ToUnicode CMap"), 1);
+    // A private copy keeps them.
+    CharCodeToUnicode* own = ctu->copy();
+    EXPECT_EQ(lookup(own, 0xF0A8A780), (U{0xD862, 0xDDC0}));
+    own->decRefCnt();
     ctu->decRefCnt();
 
     // Malformed entries are reported and skipped.

@@ -1,8 +1,9 @@
 #include "fonts/GfxFont.h"
 
 #include "support/FontDocFixture.h"
-#include "support/FontsTestUtil.h"
 #include "support/FontFixtures.h"
+#include "support/FontsTestUtil.h"
+#include "support/TrueTypeFixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -184,7 +185,7 @@ TEST_F(GfxFontTest, GlyphNamesToUnicode) {
         {"<< /Differences [1 /G65 /c32] >>", 2, {0x20}},
         {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 1, {0x20AC}},
         {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 2, {0x20AC}},
-        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 3, {}},
+        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 3, {0x20AC, 0x41}},
         {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 4, {}},
         {"<< /Differences [1 /Alpha /fi /.notdef] >>", 1, {0x391}},
         {"<< /Differences [1 /Alpha /fi /.notdef] >>", 2, {0xFB01}},
@@ -216,6 +217,18 @@ TEST_F(GfxFontTest, GlyphNamesToUnicode) {
         {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /glyph12 /index7 /cid123] >>", 65, {}},
         {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /glyph12 /index7 /cid123] >>", 66, {}},
         {"<< /Differences [1 /gid5] >>", 1, {}},
+        // Names of Unicode values are no glyph numbers: "uniA749" is not "uniA" and 749, and
+        // leaves the font's other names their letters, in a font that numbers glyphs too.
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>",
+         1,
+         {0xA749}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>", 2, {}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>",
+         3,
+         {0x2713}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>",
+         'A',
+         {'A'}},
         // Real glyph names that look alike keep their letters.
         {"<< /Differences [1 /g /gcircumflex /afii10017 /g481] >>", 1, {'g'}},
         {"<< /Differences [1 /g /gcircumflex /afii10017 /g481] >>", 2, {0x11D}},
@@ -226,6 +239,94 @@ TEST_F(GfxFontTest, GlyphNamesToUnicode) {
                               "/Encoding ") +
                   c.encoding + " >>");
         EXPECT_EQ(f.text(c.code), c.expected) << c.encoding << " code " << (int)c.code;
+    }
+}
+
+// A font whose names are all Unicode names: none of them marks the font as numbering its
+// glyphs, so the letters of Latvian and the symbols stay what they are (not the § ’ Ž of the
+// codes 167, 146 and 142 in WinAnsi).
+TEST_F(GfxFontTest, UnicodeGlyphNamesGiveTheirLetters) {
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /NotStandard /Encoding << /BaseEncoding "
+              "/WinAnsiEncoding /Differences [1 /uniA749 /uniA751 /uniFB00 /uni2606 /uni2640 "
+              "/u1F600 /uni00410301 142 /uni0122 146 /uni013B 167 /uni0136] >> >>");
+    const std::pair<unsigned char, U> cases[] = {
+        {1, {0xA749}},  {2, {0xA751}},  {3, {0xFB00}},     {4, {0x2606}},
+        {5, {0x2640}},  {6, {0x1F600}}, {7, {'A', 0x301}}, {142, {0x122}},
+        {146, {0x13B}}, {167, {0x136}}, {'z', {'z'}},      {0xE9, {0xE9}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.text(c.first), c.second) << "code " << (int)c.first;
+    }
+}
+
+// A TrueType font without an encoding whose program maps its codes through the Mac Roman
+// character map only shows Mac Roman letters; a named encoding, the nonsymbolic flag or a
+// Unicode map in the program keep the usual reading, and a code that the symbol map (3,0)
+// draws is a symbol font's.
+TEST_F(GfxFontTest, TrueTypeWithMacRomanMapOnly) {
+    // Codes 0xD5 (a closing quote in Mac Roman, O tilde in Latin-1), 0xA5 (bullet, yen) and
+    // A are drawn; 0xE9 (E circumflex, e acute) is not.
+    std::string macRoman = fixtures::be16(0) + fixtures::be16(262) + fixtures::be16(0);
+    for (int c = 0; c < 256; ++c) {
+        macRoman += static_cast<char>(c == 0xD5 ? 1 : c == 0xA5 ? 2 : c == 'A' ? 3 : 0);
+    }
+    std::string symbol =
+        fixtures::cmapFormat4({{0xF0D5, 0xF0D5, 1 - 0xF0D5, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {});
+    std::string unicode =
+        fixtures::cmapFormat4({{0x2019, 0x2019, 1 - 0x2019, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {});
+    auto program = [&](const fixtures::Tables& cmaps) {
+        fixtures::Tables tables = fixtures::basicTables();
+        std::vector<std::pair<std::pair<int, int>, std::string>> subs;
+        for (const auto& c : cmaps) {
+            subs.push_back({{c.first == "mac" ? 1 : 3, c.first == "unicode" ? 1 : 0}, c.second});
+        }
+        tables.push_back({"cmap", fixtures::cmapTable(subs)});
+        return fixtures::buildSfnt(std::string("\0\1\0\0", 4), tables);
+    };
+    struct Case {
+        const char* what;
+        const char* entries; // further entries of the font dictionary
+        int flags;
+        fixtures::Tables cmaps;
+        U quote, bullet, eAcute;
+    };
+    const Case cases[] = {
+        {"Mac Roman map only", "", 4, {{"mac", macRoman}}, {0x2019}, {0x2022}, {0xE9}},
+        {"no flags", "", 0, {{"mac", macRoman}}, {0x2019}, {0x2022}, {0xE9}},
+        {"named encoding",
+         "/Encoding /WinAnsiEncoding",
+         4,
+         {{"mac", macRoman}},
+         {0xD5},
+         {0xA5},
+         {0xE9}},
+        {"nonsymbolic", "", 32, {{"mac", macRoman}}, {0xD5}, {0xA5}, {0xE9}},
+        {"Unicode map too",
+         "",
+         4,
+         {{"mac", macRoman}, {"unicode", unicode}},
+         {0xD5},
+         {0xA5},
+         {0xE9}},
+        {"symbol map drawing 0xD5",
+         "",
+         4,
+         {{"mac", macRoman}, {"symbol", symbol}},
+         {0xD5},
+         {0x2022},
+         {0xE9}},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Custom "
+                              "/FontDescriptor 11 0 R ") +
+                      c.entries + " >>",
+                  {{11, "<< /Type /FontDescriptor /Flags " + std::to_string(c.flags) +
+                            " /FontFile2 12 0 R >>"},
+                   {12, fontdoc::stream("", program(c.cmaps))}});
+        EXPECT_EQ(f.text(0xD5), c.quote) << c.what;
+        EXPECT_EQ(f.text(0xA5), c.bullet) << c.what;
+        EXPECT_EQ(f.text(0xE9), c.eAcute) << c.what;
+        EXPECT_EQ(f.text('A'), U{'A'}) << c.what;
     }
 }
 

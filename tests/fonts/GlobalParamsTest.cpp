@@ -10,6 +10,7 @@
 #include "support/FontsTestUtil.h"
 
 #include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -248,6 +249,13 @@ TEST(GlobalParamsTest, SystemCMapsServeWhatTheConfigurationLeavesOut) {
               "1 begincidrange\n<00000020> <0000007e> 1\nendcidrange\n"
               "3 begincidchar\n<0000e000> 842\n<00003041> 842\n<00003042> 843\nendcidchar\n"
               "end\n");
+    // Half-width Roman glyphs: a Unicode CMap of their own for some, the one-byte codes of a
+    // legacy encoding for the rest.
+    dir.write("system/Adobe-Japan1/UniJIS-UCS2-HW-H",
+              "1 begincidrange\n<0020> <005b> 231\nendcidrange\n"
+              "1 begincidchar\n<00a5> 291\nendcidchar\n");
+    dir.write("system/Adobe-Japan1/EUC-H", "1 begincidrange\n<20> <7e> 231\n"
+                                           "<8ea1> <8edf> 326\nendcidrange\n");
     dir.write("system/Adobe-Japan1/Test-H", "% a CMap\n");
     dir.write("system/Adobe-GB1/UniGB-UTF32-H", "1 begincidchar\n<00000041> 34\nendcidchar\n");
     dir.write("system/Adobe-CNS1/Test-H", "% no Unicode CMap beside it\n");
@@ -267,6 +275,11 @@ TEST(GlobalParamsTest, SystemCMapsServeWhatTheConfigurationLeavesOut) {
     ASSERT_EQ(ctu->mapToUnicode(843, u, 8), 1);
     EXPECT_EQ(u[0], 0x3042u);
     EXPECT_EQ(ctu->mapToUnicode(500, u, 8), 0);
+    const std::pair<CharCode, Unicode> halfWidths[] = {{231, 0x20}, {240, 0x29}, {291, 0xA5},
+                                                       {292, 0x5D}, {325, 0x7E}, {326, 0}};
+    for (const auto& h : halfWidths) {
+        EXPECT_EQ(ctu->mapToUnicode(h.first, u, 8) > 0 ? u[0] : 0, h.second) << h.first;
+    }
     ctu->decRefCnt();
     FILE* f = gp.findCMapFile(&japan, &test);
     EXPECT_NE(f, nullptr);
@@ -308,6 +321,40 @@ TEST_F(ShippedConfigTest, SystemCMapsGiveTheBundledTables) {
         if (cmap) {
             cmap->decRefCnt();
         }
+    }
+}
+
+// The one-byte codes of the legacy encodings (Shift-JIS, EUC, Big Five) select half-width
+// Roman glyphs: they give their ASCII letters, and Shift-JIS's 0x5C its yen sign.
+TEST_F(ShippedConfigTest, OneByteCodesOfLegacyEncodingsGiveLetters) {
+    const char* const legacy[][2] = {
+        {"Adobe-Japan1", "90ms-RKSJ-H"}, {"Adobe-Japan1", "EUC-H"},
+        {"Adobe-GB1", "GBK-EUC-H"},      {"Adobe-CNS1", "B5-H"},
+        {"Adobe-CNS1", "ETen-B5-H"},     {"Adobe-Korea1", "KSC-EUC-H"}};
+    for (const auto& l : legacy) {
+        GString coll(l[0]), name(l[1]);
+        CMap_pdf* cmap = params->getCMap(&coll, &name);
+        ASSERT_NE(cmap, nullptr) << l[1];
+        CharCodeToUnicode* ctu = params->getCIDToUnicode(&coll);
+        ASSERT_NE(ctu, nullptr) << l[0];
+        for (char c : std::string("(81)AP z~")) {
+            unsigned int code;
+            int used;
+            CID cid = cmap->getCID(&c, 1, &code, &used);
+            EXPECT_EQ(used, 1);
+            Unicode u = unicodeOf(ctu, cid);
+            EXPECT_TRUE(u == (Unicode)c || (c == ' ' && u == 0x2002) ||
+                        (c == '~' && !strcmp(l[1], "90ms-RKSJ-H")))
+                << l[1] << " " << c << " CID " << cid << " U+" << std::hex << u;
+        }
+        if (!strcmp(l[1], "90ms-RKSJ-H")) {
+            char yen = 0x5C;
+            unsigned int code;
+            int used;
+            EXPECT_EQ(unicodeOf(ctu, cmap->getCID(&yen, 1, &code, &used)), 0xA5u);
+        }
+        cmap->decRefCnt();
+        ctu->decRefCnt();
     }
 }
 

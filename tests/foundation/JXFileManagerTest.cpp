@@ -1,14 +1,17 @@
 #include "foundation/JXFileManager.h"
 
 #include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
 #include "support/FoundationTestSupport.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -39,11 +42,18 @@ TEST_F(JXFileManagerTest, CreatesFolderTrees) {
     bool isDir = false;
     EXPECT_TRUE(JXFileManagerIsExistItemS(S("a/b/c"), &isDir));
     EXPECT_TRUE(isDir);
+    // New folders get what the umask leaves, as mkdir -p makes them: in a folder a group shares
+    // (umask 002) the group may write to them.
     struct stat st;
     ASSERT_EQ(stat(P("a/b").c_str(), &st), 0);
     mode_t mask = umask(0);
     umask(mask);
-    EXPECT_EQ(st.st_mode & 0777, 0755u & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0777u & ~mask);
+    mode_t saved = umask(002);
+    EXPECT_TRUE(JXFileManagerCreateDirectoryIfNeedS(S("shared/x")));
+    umask(saved);
+    ASSERT_EQ(stat(P("shared/x").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0775u);
 
     Write("file", "x");
     isDir = true;
@@ -159,12 +169,16 @@ TEST_F(JXFileManagerTest, DeletesTreesWithoutFollowingLinks) {
     EXPECT_FALSE(Exists("tree"));
     EXPECT_EQ(Read("outside/keep/precious"), "p");
 
-    // A link to a folder is removed as a link; jx_removeDir refuses to enter it.
+    // A link to a folder is removed as a link; jx_removeDir refuses to enter it, and notes the
+    // path it could not delete with the reason, printing nothing.
     ASSERT_EQ(symlink(P("outside").c_str(), P("link").c_str()), 0);
+    JXFileResetWriteError();
     testing::internal::CaptureStderr();
     EXPECT_EQ(jx_removeDir(P("link").c_str()), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error opening directory"),
-              std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(JXFileFirstDeleteFailure().rfind("cannot delete " + P("link") + ": ", 0), 0u)
+        << JXFileFirstDeleteFailure();
+    JXFileResetWriteError();
     EXPECT_TRUE(JXFileManagerDeleteItemS(S("link")));
     EXPECT_FALSE(Exists("link"));
     EXPECT_TRUE(Exists("outside/keep/precious"));
@@ -174,6 +188,30 @@ TEST_F(JXFileManagerTest, DeletesTreesWithoutFollowingLinks) {
     Write("plain", "x");
     EXPECT_TRUE(JXFileManagerDeleteItemS(S("plain")));
     EXPECT_FALSE(Exists("plain"));
+}
+
+// What cannot be deleted stays, and the first item is named with the reason; the rest of the
+// tree still goes.
+TEST_F(JXFileManagerTest, ADeletionThatFailsNamesThePathAndTheReason) {
+    ASSERT_TRUE(JXFileManagerCreateDirectoryIfNeedS(S("tree/kept")));
+    Write("tree/kept/a.txt", "a");
+    Write("tree/gone.txt", "g");
+    std::string failed = jx_test::asUserWithoutPrivileges(dir_, [&]() -> std::string {
+        if (chmod(P("tree/kept").c_str(), 0555) != 0)
+            return "chmod failed";
+        JXFileResetWriteError();
+        bool deleted = JXFileManagerDeleteItemS(S("tree"));
+        std::string noted = JXFileFirstDeleteFailure();
+        chmod(P("tree/kept").c_str(), 0755);
+        if (deleted)
+            return "the tree was deleted";
+        std::string expected = "cannot delete " + P("tree/kept/a.txt") + ": " + strerror(EACCES);
+        return noted == expected ? std::string() : "noted: " + noted;
+    });
+    EXPECT_EQ(failed, "");
+    EXPECT_FALSE(Exists("tree/gone.txt"));
+    EXPECT_TRUE(Exists("tree/kept/a.txt"));
+    JXFileResetWriteError();
 }
 
 TEST_F(JXFileManagerTest, FreeNames) {

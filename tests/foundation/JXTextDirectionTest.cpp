@@ -67,6 +67,25 @@ TEST(JXTextDirectionTest, DirectionFromLetters) {
     EXPECT_FALSE(JXIsRightJoiningLetter(0x0628)); // beh joins both ways
 }
 
+TEST(JXTextDirectionTest, CombiningMarks) {
+    struct Case {
+        const char* text;
+        bool marks;
+    } cases[] = {
+        {"\xCC\x81", true},                 // combining acute
+        {"\xE0\xA5\x87", true},             // Devanagari vowel sign e
+        {"\xE0\xA4\x82\xE0\xA5\x8D", true}, // anusvara and virama together
+        {"\xF0\x91\xB0\xB0", true},         // a Bhaiksuki vowel sign, beyond the BMP
+        {"\xE0\xA4\xB9", false},            // Devanagari ha, a letter
+        {"e\xCC\x81", false},               // a letter with its accent
+        {"\xC2\xB4", false},                // the spacing acute
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JXTextIsCombiningMarks(c.text), c.marks) << (c.text ? c.text : "null");
+}
+
 TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {
     struct Case {
         const char* what;

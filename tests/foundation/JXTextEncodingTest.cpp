@@ -223,6 +223,42 @@ TEST_F(JXTextEncodingTest, WellFormedUTF8IsUTF8AndLegacyCharsetsKeepTheirNames) 
     }
 }
 
+// A short text in a single-byte Western code page is read as Windows-1252 (Latin-1), which
+// uchardet takes for another Latin code page when it has few characters to go by; text that
+// reads worse so ("Příliš" as "Pøíli¹") and the code pages of regions of their own keep the
+// name detection gave. Each text comes back whole from its UTF-8 copy.
+TEST_F(JXTextEncodingTest, ShortWesternTextIsReadAsWindows1252) {
+    const struct {
+        const char* text; // UTF-8
+        const char* charset;
+    } cases[] = {
+        {"Ærøskøbing\n", "ISO-8859-1"},
+        {"El niño\n", "WINDOWS-1252"},
+        {"façade\n", "WINDOWS-1252"},
+        {"Ørsted\n", "WINDOWS-1252"},
+        {"Þetta er íslenska\n", "WINDOWS-1252"},
+        {"naïve\n", "ISO-8859-1"},
+        {"Příliš\n", "ISO-8859-2"},
+        {"Příliš\n", "WINDOWS-1250"},
+        {"Gdańsk\n", "ISO-8859-2"},
+        {"őrült\n", "ISO-8859-2"},
+        {"Işık\n", "ISO-8859-9"},
+        {"Il a fait son œuvre\n", "ISO-8859-15"},
+        {"Привет, мир! Как дела?\n", "WINDOWS-1251"},
+    };
+    for (const auto& c : cases) {
+        std::string in = dir_ + "/in.txt";
+        std::string out = dir_ + "/out.txt";
+        writeFile(in, convert(c.text, c.charset, "UTF-8"));
+        bool ok = false;
+        convertFile(in, out, &ok);
+        EXPECT_TRUE(ok) << c.text << " in " << c.charset;
+        EXPECT_EQ(readFile(out), c.text)
+            << c.charset << ", read as " << JXStringDetectEncodePath(in.c_str());
+        unlink(out.c_str());
+    }
+}
+
 TEST_F(JXTextEncodingTest, InvalidBytesBeyondTheDetectedHeadFail) {
     std::string text;
     while (text.size() < 3000) {

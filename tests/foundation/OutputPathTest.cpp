@@ -8,6 +8,8 @@
 #include "testsupport/TempFolder.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -170,8 +172,9 @@ TEST(OutputPath, FolderReplacesOnlyItsOwnKindAndOnlyWhenComplete) {
     EXPECT_EQ(left.find(".jxwork-"), std::string::npos) << left;
 }
 
-// The marker lists every entry with each file's size and time: the folder stays the
-// program's only while it holds nothing else and nothing listed has changed.
+// The marker lists every entry with each file's size and a digest of its bytes: the folder
+// stays the program's only while it holds nothing else and nothing listed has changed, whatever
+// time a changed file is given.
 TEST(OutputPath, MarkedFolderIsOnlyWhatTheMarkerLists) {
     jx_test::TempFolder t("jx_outpath_");
     std::string out = t.file("out.html");
@@ -188,6 +191,17 @@ TEST(OutputPath, MarkedFolderIsOnlyWhatTheMarkerLists) {
          "holds img/x.png"},
         {"a file changed", [](const std::string& f) { writeFile(f + "/a.txt", "a+"); },
          "holds a.txt"},
+        {"a file changed in place, its size and time kept",
+         [](const std::string& f) {
+             struct stat st;
+             stat((f + "/a.txt").c_str(), &st);
+             writeFile(f + "/a.txt", "A.txt");
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             utimensat(AT_FDCWD, (f + "/a.txt").c_str(), times, 0);
+         },
+         "holds a.txt"},
+        {"a file's time changed alone",
+         [](const std::string& f) { utimensat(AT_FDCWD, (f + "/a.txt").c_str(), nullptr, 0); }, ""},
         {"a link added",
          [](const std::string& f) { (void)!symlink("a.txt", (f + "/link").c_str()); },
          "holds link"},
@@ -239,4 +253,77 @@ TEST(OutputPath, WriteErrorsAreRecorded) {
     EXPECT_EQ(JXFileFirstWriteError(), ENOSPC);
     JXFileResetWriteError();
     EXPECT_EQ(JXFileFirstWriteError(), 0);
+}
+
+// A folder an earlier version of the program marked lists its files by size and time: it is
+// still the program's while they are as listed.
+TEST(OutputPath, MarkersOfEarlierVersionsAreRead) {
+    jx_test::TempFolder t("jx_outpath_");
+    std::string out = newFolder(t.file("old.html"), "index.html");
+    struct stat st;
+    ASSERT_EQ(stat((out + "/index.html").c_str(), &st), 0);
+    writeFile(out + "/" + kJXOutputFolderMarker,
+              "Written by VIVIZOzovavari; a later run may replace this folder while it holds only "
+              "what is listed here.\nf " +
+                  std::to_string((long long)st.st_size) + " " +
+                  std::to_string((long long)st.st_mtim.tv_sec) + " " +
+                  std::to_string((long long)st.st_mtim.tv_nsec) + " index.html\n");
+    std::string reason;
+    EXPECT_TRUE(JXOutputPathCheck(out, true, &reason)) << reason;
+    writeFile(out + "/index.html", "index.htmL");
+    EXPECT_FALSE(JXOutputPathCheck(out, true, &reason));
+    EXPECT_NE(reason.find("holds index.html"), std::string::npos) << reason;
+}
+
+// Putting a folder in place works from inside the folder it replaces (cd out.html; -o
+// ../out.html): once that folder moves aside, a path relative to it would lead astray.
+TEST(OutputPath, PutInPlaceFromInsideTheOutput) {
+    jx_test::TempFolder t("jx_outpath_");
+    std::string out = t.file("out.html");
+    std::string reason;
+    ASSERT_TRUE(JXOutputFolderPutInPlace(newFolder(t.file(".w1"), "first"), out, &reason))
+        << reason;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(out.c_str()), 0);
+    std::string work = JXWorkFolderForOutput("../out.html");
+    ASSERT_FALSE(work.empty());
+    writeFile(work + "/second", "second");
+    bool ok = JXOutputFolderPutInPlace(work, "../out.html", &reason);
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_TRUE(ok) << reason;
+    EXPECT_EQ(readFile(out + "/second"), "second");
+    EXPECT_NE(access((out + "/first").c_str(), F_OK), 0);
+    std::string left;
+    for (const auto& e : std::filesystem::directory_iterator(t.path))
+        left += e.path().filename().string() + " ";
+    EXPECT_EQ(left, "out.html ");
+}
+
+// An output with a folder inside that this user cannot change (made by another user, or by an
+// earlier version without the group's write bit) is refused before it is touched.
+TEST(OutputPath, AnOutputThisUserCannotChangeIsRefused) {
+    jx_test::TempFolder t("jx_outpath_");
+    std::string out = t.file("out.html");
+    std::string work = newFolder(t.file(".w1"), "index.html");
+    newFolder(work + "/images", "a.png");
+    std::string reason;
+    ASSERT_TRUE(JXOutputFolderPutInPlace(work, out, &reason)) << reason;
+    newFolder(t.file(".w2"), "b");
+    std::string failed = jx_test::asUserWithoutPrivileges(t.path, [&]() -> std::string {
+        if (chmod((out + "/images").c_str(), 0555) != 0)
+            return "chmod failed";
+        std::string why;
+        if (JXOutputPathCheck(out, true, &why))
+            return "the check passed";
+        std::string expected = "cannot change " + out + "/images (" + strerror(EACCES) + ")";
+        if (why.find(expected) == std::string::npos)
+            return "the check said: " + why;
+        if (JXOutputFolderPutInPlace(t.file(".w2"), out, &why))
+            return "the output was replaced";
+        chmod((out + "/images").c_str(), 0755);
+        return std::string();
+    });
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(readFile(out + "/images/a.png"), "a.png");
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -53,15 +54,15 @@ TEST(jx_utf8Test, WellFormedLength) {
     } const cases[] = {
         {"plain ASCII text", 16},
         {"caf\xC3\xA9 \xF0\x9F\x98\x80 \xF0\xA0\x80\x80 \xF0\x9D\x91\xA5", 20},
-        {"\xF4\x8F\xBF\xBF", 4},      // U+10FFFF
+        {"\xF4\x8F\xBF\xBF", 4},       // U+10FFFF
         {"\xEF\xBF\xBD", 3},           // U+FFFD
         {"ab\xF4\x90\x80\x80", 2},     // past U+10FFFF
-        {"ab\xC0\xAF", 2},              // overlong '/'
-        {"ab\xE0\x80\xAF", 2},          // overlong, three bytes
-        {"ab\xF0\x80\x80\xAF", 2},      // overlong, four bytes
-        {"ab\xED\xA0\x80", 2},          // a surrogate
-        {"ab\xF0\x9F\x98", 2},          // cut
-        {"ab\x80", 2},                   // a continuation byte alone
+        {"ab\xC0\xAF", 2},             // overlong '/'
+        {"ab\xE0\x80\xAF", 2},         // overlong, three bytes
+        {"ab\xF0\x80\x80\xAF", 2},     // overlong, four bytes
+        {"ab\xED\xA0\x80", 2},         // a surrogate
+        {"ab\xF0\x9F\x98", 2},         // cut
+        {"ab\x80", 2},                 // a continuation byte alone
         {"ab\xF8\x88\x80\x80\x80", 2}, // five bytes
         {std::string("a\0b", 3), 3},
     };
@@ -108,7 +109,7 @@ TEST(jx_utf8Test, WideConversions) {
     EXPECT_EQ(units[2], 0xDE00);
     EXPECT_EQ(jx_utf8_to_utf16("a\xFF", 2, units, 8), 4u);
     EXPECT_EQ(units[1], 0xFFFD);
-    EXPECT_EQ(jx_utf8_to_utf16("abc", 3, units, 4), 0u);  // does not fit
+    EXPECT_EQ(jx_utf8_to_utf16("abc", 3, units, 4), 0u); // does not fit
 }
 
 TEST(jx_utf8Test, LastFilename) {
@@ -250,15 +251,17 @@ TEST(jx_allocTest, SizesAndFailures) {
     JXLogClose();
 }
 
-TEST(jx_allocDeathTest, InvalidRequestsEndTheProcess) {
+// A request that is invalid or cannot be met throws, so that the page or document that made it
+// fails and the process goes on to clean up.
+TEST(jx_alloc, InvalidAndImpossibleRequestsThrow) {
     struct Case {
         int64_t count;
         int32_t size;
     } const bogus[] = {{10, 0}, {-1, 4}, {1073741823, 2}};
     for (auto const& c : bogus)
-        EXPECT_EXIT(jxmallocn(c.count, c.size), ::testing::ExitedWithCode(1),
-                    "Bogus memory allocation size");
-    EXPECT_EXIT(jxmalloc(-1), ::testing::ExitedWithCode(1), "Invalid memory allocation size");
+        EXPECT_THROW(jxmallocn(c.count, c.size), std::bad_alloc) << c.count << " x " << c.size;
+    EXPECT_THROW(jxmalloc(-1), std::bad_alloc);
+    EXPECT_THROW(jxrealloc(nullptr, -1), std::bad_alloc);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Generated appearance streams of form fields, compared as content-stream text.
 #include "gfx/Annot.h"
+
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 #include "support/AnnotTestDoc.h"
@@ -11,9 +12,12 @@ namespace {
 
 const char* const helvDR = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
                            "/BaseFont /Helvetica >> >> >>";
+const std::string winAnsiDR = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+                              "/BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>";
 
 class FieldAppearance : public ::testing::Test {
 protected:
+
     // The generated text for a widget that is its own field; acroForm is a dictionary text or
     // empty for none.
     std::string generate(const std::string& widget, const std::string& acroForm = "") {
@@ -33,7 +37,10 @@ protected:
         return buf ? std::string(buf->getCString(), (size_t)buf->getLength()) : "<none>";
     }
 
-    AnnotTestDoc doc{{"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 3 0 R >>"}};
+    // The fonts' characters come from the process-wide glyph-name table.
+    ScopedGlobalParams config;
+    AnnotTestDoc doc{{"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 3 0 R >>",
+                      gfxAnnotStream("BT (******) Tj ET")}};
     std::unique_ptr<Annot> annot;
 };
 
@@ -61,8 +68,10 @@ TEST_F(FieldAppearance, TextFieldLayouts) {
          box + "/DA (/Helv 10 Tf) /V (\\n\\351\\(a\\)\\\\ Tj)",
          "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(\\012\\351\\(a\\)\\\\ Tj) Tj\n"
          "ET\nQ\nEMC\n"},
-        {"UTF-16 text laid out in Latin-1", box + "/DA (/Helv 10 Tf) /V <FEFF00410410>",
-         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(A?) Tj\nET\nQ\nEMC\n"},
+        {"UTF-16 text without a font: Latin-1, a marked ? for the rest",
+         box + "/DA (/Helv 10 Tf) /V <FEFF00410410>",
+         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(A) Tj\n"
+         "/Span <</ActualText <FEFF0410>>> BDC\n(?) Tj\nEMC\nET\nQ\nEMC\n"},
         {"comb field centred", box + "/DA (/Helv 10 Tf) /Ff 16777216 /MaxLen 5 /Q 1 /V (1\\()",
          "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 32.40 6.00 Tm\n(1) Tj\n19.60 0 Td\n(\\() Tj\n"
          "ET\nQ\nEMC\n"},
@@ -76,6 +85,79 @@ TEST_F(FieldAppearance, TextFieldLayouts) {
     for (const Case& c : cases) {
         EXPECT_EQ(generate(c.widget), c.expected) << c.name;
     }
+}
+
+// Values and options are text strings: UTF-16BE or UTF-8 after their marks, else
+// PDFDocEncoding. They are shown in the DA font's own codes; a character the font has no code
+// for is shown as "?" marked with the character as its ActualText.
+TEST_F(FieldAppearance, TextStringsInTheFontsCodes) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"UTF-16", "<FEFF00660069007600650020007300690078>", "(five six) Tj\n"},
+        {"UTF-8 after its mark", "<EFBBBF6162636465>", "(abcde) Tj\n"},
+        {"UTF-8 of two bytes", "<EFBBBFC3A9>", "(\\351) Tj\n"},
+        {"PDFDocEncoding em dash is WinAnsi's", "<84>", "(\\227) Tj\n"},
+        {"a letter the font lacks", "<FEFF007300F703C0>",
+         "(s\\367) Tj\n/Span <</ActualText <FEFF03c0>>> BDC\n(?) Tj\nEMC\n"},
+        {"outside the basic plane", "<FEFFD83DDE00>",
+         "/Span <</ActualText <FEFFd83dde00>>> BDC\n(?) Tj\nEMC\n"},
+        {"broken UTF-8", "<EFBBBF61C3>",
+         "(a) Tj\n/Span <</ActualText <FEFFfffd>>> BDC\n(?) Tj\nEMC\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(generate("/Subtype /Widget /FT /Tx /Rect [0 0 200 20] /DA (/Helv 10 Tf) " +
+                           winAnsiDR + " /V " + c.value),
+                  "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n" + c.shown + "ET\nQ\nEMC\n")
+            << c.name;
+    }
+    // A comb keeps one cell per character, however many bytes the character takes.
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Tx /Rect [0 0 100 20] /DA (/Helv 10 Tf) /Ff 16777216 "
+                       "/MaxLen 4 /Q 2 /V <EFBBBFC3A9C3A9> " +
+                       winAnsiDR),
+              "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 52.00 6.00 Tm\n(\\351) Tj\n24.50 0 Td\n"
+              "(\\351) Tj\nET\nQ\nEMC\n");
+    // List options in UTF-16 are shown and chosen as text, whatever the value's encoding.
+    const std::string row = "BT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 ";
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 30] /DA (/Helv 10 Tf 0 g) " +
+                       winAnsiDR + " /Opt [<FEFF0066006900760065> <FEFF007300690078>] /V (six)"),
+              "q\n" + row + "19.00 Tm\n(five) Tj\nET\nQ\n" +
+                  "q\n0 g f\n1.00 6.00 98.00 11.00 re f\n" + row +
+                  "8.00 Tm\n1 g\n(six) Tj\nET\nQ\n");
+}
+
+// A password field never shows its value: the appearance it has is kept, and without one only
+// its background and border are drawn.
+TEST_F(FieldAppearance, PasswordFieldsShowNoValue) {
+    const std::string field = "/Subtype /Widget /FT /Tx /Ff 8192 /Rect [0 0 100 20] "
+                              "/DA (/Helv 10 Tf) /V (secret) ";
+    EXPECT_EQ(generate(field + "/MK << /BG [1] >>"),
+              "1.00 g\n0 0 100.00 20.00 re f\n1.00 w\n1.00 G\n0.50 0.50 99.00 19.00 re s\n"
+              "1.00 1.00 98.00 18.00 re W n\n");
+    EXPECT_EQ(generate(field + "/AP << /N 4 0 R >>"), "<none>");
+    Object stream;
+    ASSERT_TRUE(annot->getAppearance(&stream)->isStream());
+    std::string content;
+    stream.streamReset();
+    for (int c; (c = stream.streamGetChar()) != EOF;) {
+        content += (char)c;
+    }
+    stream.free();
+    EXPECT_EQ(content, "BT (******) Tj ET");
+    // The flag is inherited like any other.
+    Object parent, widget, ref;
+    doc.parse("<< /FT /Tx /Ff 8192 /V (secret) >>", &parent);
+    doc.parse("<< /Subtype /Widget /Rect [0 0 100 20] /DA (/Helv 10 Tf) >>", &widget);
+    widget.dictAdd(copyString("Parent"), parent.copy(&ref));
+    Ref none = {-1, -1};
+    Annot a(doc.doc(), widget.getDict(), &none);
+    a.generateFieldAppearance(widget.getDict(), widget.getDict(), nullptr);
+    EXPECT_STREQ(a.getAppearBuf()->getCString(), "");
+    parent.free();
+    widget.free();
 }
 
 TEST_F(FieldAppearance, MultilineBreaks) {

@@ -206,9 +206,10 @@ TEST(Annot, AppearanceMustBeIndirect) {
 // Records the paths and glyphs the interpreter reports, with the form name they carry.
 class EventLog : public PDXScannerCallbacks {
 public:
-    int pdx_callBack_didScanText(GfxState*, unsigned int* u, int n, double, double) override {
+    int pdx_callBack_didScanText(GfxState* state, unsigned int* u, int n, double, double) override {
         for (int i = 0; i < n; ++i) {
             text += (char)u[i];
+            annotations += state->inAnnotation ? std::to_string(state->annotationIndex) : "-";
         }
         return 1;
     }
@@ -243,23 +244,13 @@ public:
 
     std::vector<std::string> paths;
     std::string text;
+    // Per glyph of text: the index of the annotation that drew it, "-" for the page's own.
+    std::string annotations;
 };
 
 // A page run needs the process-wide configuration; an empty one keeps every default.
 class AnnotPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cfg = PdfBuilder::writeTempFile("", ".cfg");
-        params = new GlobalParams(cfg.c_str());
-        saved = globalParams;
-        globalParams = params;
-    }
-    void TearDown() override {
-        globalParams = saved;
-        delete params;
-        remove(cfg.c_str());
-    }
-
     // Runs a page of doc (the first by default) and returns the scanner's log.
     EventLog run(AnnotTestDoc& doc, int printing, int pageNum = 1) {
         EventLog log;
@@ -273,9 +264,7 @@ protected:
         return log;
     }
 
-    std::string cfg;
-    GlobalParams* params = nullptr;
-    GlobalParams* saved = nullptr;
+    ScopedGlobalParams config;
 };
 
 // Appends a page holding the annotations to objects (numbered from 3) and returns the page
@@ -344,6 +333,8 @@ TEST_F(AnnotPage, NeedAppearancesGeneratesFieldText) {
         EventLog log = run(doc, 0);
         if (std::string(need) == "true") {
             EXPECT_EQ(log.text, "HiYo");
+            // Each field's glyphs carry its annotation's index, so that they stay together.
+            EXPECT_EQ(log.annotations, "0011");
             EXPECT_TRUE(log.paths.empty());
         } else {
             EXPECT_EQ(log.text, "");

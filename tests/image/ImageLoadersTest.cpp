@@ -3,8 +3,10 @@
 #include "image/ImageSavers.h"
 #include "support/ImageTestSupport.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -40,6 +42,7 @@ struct PngDesc {
     std::vector<png_color> palette;
     Bytes trns;
     bool interlaced = false;
+    png_uint_32 pixelsPerMetre = 0; // a pHYs chunk when above 0
 };
 
 void writePng(const std::string& path, const PngDesc& s) {
@@ -55,6 +58,8 @@ void writePng(const std::string& path, const PngDesc& s) {
         png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
     if (!s.trns.empty())
         png_set_tRNS(png, info, s.trns.data(), int(s.trns.size()), nullptr);
+    if (s.pixelsPerMetre > 0)
+        png_set_pHYs(png, info, s.pixelsPerMetre, s.pixelsPerMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     size_t rowBytes = s.rows.size() / s.h;
     std::vector<png_bytep> rows;
@@ -71,6 +76,8 @@ struct TiffDesc {
     uint16_t spp, bps, photometric;
     Bytes rows;
     std::vector<uint16_t> colormap; // 3 x 2^bps entries for palettes
+    float resolution = 0;           // resolution tags when above 0
+    uint16_t resolutionUnit = RESUNIT_INCH;
 };
 
 void writeTiff(const std::string& path, const TiffDesc& s) {
@@ -82,6 +89,11 @@ void writeTiff(const std::string& path, const TiffDesc& s) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bps);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (s.resolution > 0) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, s.resolution);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, s.resolution);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, s.resolutionUnit);
+    }
     if (s.spp == 4) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -145,8 +157,12 @@ TEST(ImageLoaders, DetectsTypeFromTheFirstBytes) {
         {{0, 0, 0, 0x12, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0}, JXImageFileTypeHEIC},
         {{0, 0, 0, 0x12, 'f', 't', 'y', 'p', 'm', 'o', 'o', 'v', 0, 0, 0, 0}, JXImageFileTypeHEIC},
         {{'U', 'N', 'I', 'R', 'A', 'S', 'T', 0}, JXImageFileTypeURF},
+        {{'G', 'I', 'F', '8', '7', 'a'}, JXImageFileTypeGIF},
+        {{'G', 'I', 'F', '8', '9', 'a', 1, 0}, JXImageFileTypeGIF},
+        {{0, 0, 1, 0, 1, 0}, JXImageFileTypeICO},
         {{0x89, 'P', 'N'}, JXImageFileTypeUnknown},
         {{'G', 'I', 'F', '8'}, JXImageFileTypeUnknown},
+        {{0, 0, 2, 0, 1, 0}, JXImageFileTypeUnknown}, // a cursor
         {{}, JXImageFileTypeUnknown},
     };
     for (const auto& c : cases) {
@@ -407,7 +423,12 @@ TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
         {"jpeg garbage", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6, 7}, "a damaged JPEG: "},
         {"tiff cut", Bytes(tif.begin(), tif.begin() + 8), "a damaged TIFF"},
         {"bmp short", {'B', 'M', 1, 2, 3}, "a BMP this program does not read"},
-        {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "not a PNG, JPEG, BMP or TIFF image"},
+        {"gif cut", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "a damaged GIF: "},
+        {"ico cut", {0, 0, 1, 0, 1}, "a damaged ICO: it ends early"},
+        {"ico entry past the end",
+         {0, 0, 1, 0, 1, 0, 8, 8, 0, 0, 1, 0, 32, 0, 40, 0, 0, 0, 22, 0, 0, 0},
+         "a damaged ICO: it holds no picture"},
+        {"text", {'t', 'e', 'x', 't'}, "not a PNG, JPEG, BMP, TIFF, GIF or ICO image"},
         {"pdf", Bytes(pdf.begin(), pdf.end()),
          "a kind of file this program does not read as a picture"},
     };
@@ -514,6 +535,314 @@ TEST(ImageLoaders, CopyRectangleClipsToTheSource) {
         EXPECT_EQ(c.firstX, r.row_ptr(0)[0]);
         EXPECT_EQ(c.firstY, r.row_ptr(0)[1]);
         std::free(r.buf());
+    }
+}
+
+// One frame of a GIF written with giflib's encoder: its place, its colour indexes (rows top
+// first), interlaced or not, and its transparent index (-1 for none).
+struct GifFrame {
+    int left, top, width, height;
+    std::vector<GifPixelType> pixels;
+    bool interlace = false;
+    int transparent = -1;
+};
+
+// A GIF of a screen of the given size whose colour table is black, red, green, blue.
+void writeGif(const std::string& path, int screenWidth, int screenHeight,
+              const std::vector<GifFrame>& frames) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    ASSERT_NE(nullptr, gif);
+    const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    ASSERT_EQ(GIF_OK, EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map));
+    for (const GifFrame& f : frames) {
+        if (f.transparent >= 0) {
+            GraphicsControlBlock control = {DISPOSAL_UNSPECIFIED, false, 0, f.transparent};
+            GifByteType block[4];
+            EGifGCBToExtension(&control, block);
+            ASSERT_EQ(GIF_OK, EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block));
+        }
+        ASSERT_EQ(GIF_OK,
+                  EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, nullptr));
+        // An interlaced frame's rows are written in the order of its four passes.
+        std::vector<int> rows;
+        for (int pass = 0; pass < (f.interlace ? 4 : 1); ++pass) {
+            static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+            for (int y = f.interlace ? start[pass] : 0; y < f.height;
+                 y += f.interlace ? step[pass] : 1)
+                rows.push_back(y);
+        }
+        for (int y : rows)
+            ASSERT_EQ(GIF_OK,
+                      EGifPutLine(gif,
+                                  const_cast<GifPixelType*>(&f.pixels[size_t(y) * size_t(f.width)]),
+                                  f.width));
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+}
+
+// A GIF is its first frame at its place on the screen: its transparent colour and the rest of
+// the screen are transparent (white without alpha), later frames are not drawn, and the rows of
+// an interlaced frame come back in their places. A screen too large is refused before it is
+// allocated, and a file cut short is damaged.
+TEST(ImageLoaders, GifIsItsFirstFrameOnItsScreen) {
+    TempDir dir;
+    GifFrame first = {1, 1, 4, 3, {1, 1, 2, 2, 3, 0, 3, 3, 1, 2, 3, 1}, false, 0};
+    GifFrame second = {0, 0, 6, 5, std::vector<GifPixelType>(30, 2)};
+    writeGif(dir.path("a.gif"), 6, 5, {first, second});
+    Loaded rgba, rgb;
+    ASSERT_EQ(1, agg_load_image_rgba32(dir.path("a.gif").c_str(), rgba.image, 0));
+    ASSERT_EQ(1, agg_load_image_rgb24(dir.path("a.gif").c_str(), rgb.image, 0));
+    ASSERT_EQ(6u, rgba.image.width());
+    ASSERT_EQ(5u, rgba.image.height());
+    const struct {
+        unsigned x, y;
+        unsigned char r, g, b, a;
+    } pixels[] = {
+        {0, 0, 255, 255, 255, 0}, {5, 4, 255, 255, 255, 0}, // the screen around the frame
+        {1, 1, 255, 0, 0, 255},   {3, 1, 0, 255, 0, 255},
+        {1, 2, 0, 0, 255, 255},   {2, 2, 255, 255, 255, 0}, // the transparent index
+        {4, 3, 255, 0, 0, 255},
+    };
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(Bytes({p.r, p.g, p.b, p.a}),
+                  Bytes(rgba.px(p.x, p.y, 4), rgba.px(p.x, p.y, 4) + 4));
+        EXPECT_EQ(Bytes({p.r, p.g, p.b}), Bytes(rgb.px(p.x, p.y, 3), rgb.px(p.x, p.y, 3) + 3));
+    }
+    double dpi = 0;
+    EXPECT_FALSE(agg_image_load_resolution(&dpi, &dpi)); // a GIF states none
+
+    GifFrame column = {0, 0, 1, 11, {}, true};
+    for (int y = 0; y < 11; ++y)
+        column.pixels.push_back(GifPixelType(1 + y % 3));
+    writeGif(dir.path("interlaced.gif"), 1, 11, {column});
+    Loaded interlaced;
+    ASSERT_EQ(1, agg_load_image_rgb24(dir.path("interlaced.gif").c_str(), interlaced.image, 1));
+    for (unsigned y = 0; y < 11; ++y) {
+        const unsigned char* p = interlaced.px(0, 10 - y, 3); // flipped: bottom row first
+        EXPECT_EQ(y % 3 == 0 ? 255 : 0, p[0]) << y;
+        EXPECT_EQ(y % 3 == 1 ? 255 : 0, p[1]) << y;
+        EXPECT_EQ(y % 3 == 2 ? 255 : 0, p[2]) << y;
+    }
+
+    writeGif(dir.path("huge.gif"), 65535, 65535, {{0, 0, 1, 1, {1}}});
+    Bytes cut = readFile(dir.path("a.gif"));
+    cut.resize(cut.size() - 20);
+    writeFile(dir.path("cut.gif"), cut);
+    const struct {
+        const char* name;
+        const char* reason;
+    } failures[] = {
+        {"huge.gif", "too large: 65535 x 65535 pixels"},
+        {"cut.gif", "a damaged GIF: "},
+    };
+    for (const auto& f : failures) {
+        Loaded l;
+        EXPECT_EQ(0, agg_load_image_rgba32(dir.path(f.name).c_str(), l.image, 0)) << f.name;
+        EXPECT_EQ(0u, std::string(agg_image_load_failure()).find(f.reason))
+            << f.name << ": " << agg_image_load_failure();
+    }
+}
+
+// A bitmap picture of an icon file: a 40-byte header (height counting the mask's rows), the
+// palette, the colour rows and the mask rows, bottom row first, each padded to 4 bytes.
+// colour(x, y) gives a palette index below 24 bits, else blue, green, red (and alpha).
+Bytes iconBitmap(unsigned w, unsigned h, unsigned bits, const std::vector<uint32_t>& palette,
+                 uint32_t (*colour)(unsigned x, unsigned y), bool (*masked)(unsigned x, unsigned y),
+                 uint32_t compression = 0) {
+    Bytes out;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back((unsigned char)(v >> (8 * i)));
+    };
+    put(40, 4), put(w, 4), put(2 * h, 4), put(1, 2), put(bits, 2), put(compression, 4);
+    put(0, 4), put(2835, 4), put(2835, 4), put(uint32_t(palette.size()), 4), put(0, 4);
+    for (uint32_t entry : palette)
+        put(entry, 4);
+    const size_t rowBytes = (w * bits + 31) / 32 * 4, maskBytes = (w + 31) / 32 * 4;
+    for (unsigned i = 0; i < h; ++i) {
+        Bytes row(rowBytes, 0);
+        for (unsigned x = 0; x < w; ++x) {
+            const uint32_t v = colour(x, h - 1 - i);
+            if (bits >= 16) {
+                for (unsigned k = 0; k < bits / 8; ++k)
+                    row[x * (bits / 8) + k] = (unsigned char)(v >> (8 * k));
+            } else {
+                row[x * bits / 8] |= (unsigned char)(v << (8 - bits - x * bits % 8));
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    for (unsigned i = 0; i < h; ++i) {
+        Bytes row(maskBytes, 0);
+        for (unsigned x = 0; x < w; ++x)
+            if (masked(x, h - 1 - i))
+                row[x / 8] |= (unsigned char)(0x80 >> (x % 8));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+// An icon file of the pictures, each with its directory entry.
+Bytes iconFile(const std::vector<Bytes>& pictures) {
+    Bytes out = {0, 0, 1, 0, (unsigned char)pictures.size(), 0};
+    uint32_t offset = uint32_t(6 + 16 * pictures.size());
+    for (const Bytes& p : pictures) {
+        const uint32_t fields[] = {uint32_t(p.size()), offset};
+        Bytes entry = {16, 16, 0, 0, 1, 0, 32, 0};
+        for (uint32_t v : fields)
+            for (int i = 0; i < 4; ++i)
+                entry.push_back((unsigned char)(v >> (8 * i)));
+        out.insert(out.end(), entry.begin(), entry.end());
+        offset += uint32_t(p.size());
+    }
+    for (const Bytes& p : pictures)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// An icon file gives its largest picture (its sizes read from the pictures, not the
+// directory): a PNG picture as any PNG, a bitmap of 1, 4, 8, 24 or 32 bits with its mask, or
+// its alpha at 32 bits, making pixels transparent. A picture the file does not hold whole, or
+// compressed, is refused.
+TEST(ImageLoaders, IcoIsItsLargestPicture) {
+    TempDir dir;
+    auto halves = [](unsigned x, unsigned) -> uint32_t { return x < 4 ? 1 : 2; };
+    auto corner = [](unsigned x, unsigned y) { return x < 2 && y < 2; };
+    auto none = [](unsigned, unsigned) { return false; };
+    // Palette entries hold blue, green, red and 0: black, red, blue.
+    const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x0000FF};
+    const Bytes four = iconBitmap(8, 8, 4, palette, halves, corner);
+    const Bytes one = iconBitmap(
+        8, 8, 1, {0x000000, 0xFF0000}, [](unsigned x, unsigned) -> uint32_t { return x < 4; },
+        corner);
+    const Bytes eight = iconBitmap(8, 8, 8, palette, halves, corner);
+    const Bytes twentyFour = iconBitmap(
+        8, 8, 24, {}, [](unsigned x, unsigned) -> uint32_t { return x < 4 ? 0xFF0000 : 0xFF; },
+        corner);
+    // 16 x 16 green, its top row without alpha; its mask (all clear) is not read.
+    const Bytes thirtyTwo = iconBitmap(
+        16, 16, 32, {},
+        [](unsigned, unsigned y) -> uint32_t { return y == 0 ? 0xC800 : 0xFF00C800; }, none);
+    PngDesc png = {24, 20, PNG_COLOR_TYPE_RGB, 8, Bytes(24 * 20 * 3, 90), {}, {}};
+    writePng(dir.path("p.png"), png);
+    const Bytes pngPicture = readFile(dir.path("p.png"));
+    const struct {
+        const char* what;
+        std::vector<Bytes> pictures;
+        unsigned width, height;
+        // pixels (x, y) with their red, green, blue and alpha
+        std::vector<std::array<unsigned, 6>> expected;
+    } cases[] = {
+        {"4 bits with a mask",
+         {four},
+         8,
+         8,
+         {{{0, 0, 255, 255, 255, 0}}, {{2, 0, 255, 0, 0, 255}}, {{7, 7, 0, 0, 255, 255}}}},
+        {"1 bit",
+         {one},
+         8,
+         8,
+         {{{0, 1, 255, 255, 255, 0}}, {{2, 2, 255, 0, 0, 255}}, {{6, 2, 0, 0, 0, 255}}}},
+        {"8 bits", {eight}, 8, 8, {{{1, 1, 255, 255, 255, 0}}, {{5, 5, 0, 0, 255, 255}}}},
+        {"24 bits",
+         {twentyFour},
+         8,
+         8,
+         {{{0, 0, 255, 255, 255, 0}}, {{3, 3, 255, 0, 0, 255}}, {{4, 3, 0, 0, 255, 255}}}},
+        {"the larger of two bitmaps",
+         {four, thirtyTwo},
+         16,
+         16,
+         {{{3, 0, 0, 200, 0, 0}}, {{3, 1, 0, 200, 0, 255}}}},
+        {"a PNG larger than both",
+         {four, pngPicture, thirtyTwo},
+         24,
+         20,
+         {{{10, 10, 90, 90, 90, 255}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.path("i.ico"), iconFile(c.pictures));
+        Loaded l;
+        ASSERT_EQ(1, agg_load_image_rgba32(dir.path("i.ico").c_str(), l.image, 0))
+            << agg_image_load_failure();
+        EXPECT_EQ(c.width, l.image.width());
+        EXPECT_EQ(c.height, l.image.height());
+        for (const auto& p : c.expected) {
+            const unsigned char* px = l.px(p[0], p[1], 4);
+            EXPECT_EQ((std::array<unsigned, 4>{p[2], p[3], p[4], p[5]}),
+                      (std::array<unsigned, 4>{px[0], px[1], px[2], px[3]}))
+                << p[0] << "," << p[1];
+        }
+    }
+    Bytes cut = iconFile({four});
+    cut.resize(cut.size() - 40); // into the colour rows
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* reason;
+    } failures[] = {
+        {"picture cut", cut, "a damaged ICO: "},
+        {"compressed", iconFile({iconBitmap(8, 8, 8, palette, halves, corner, 1)}),
+         "an ICO picture this program does not read (8-bit or compressed)"},
+        {"16 bits", iconFile({iconBitmap(8, 8, 16, {}, halves, corner)}),
+         "an ICO picture this program does not read (16-bit or compressed)"},
+    };
+    for (const auto& f : failures) {
+        writeFile(dir.path("bad.ico"), f.file);
+        Loaded l;
+        EXPECT_EQ(0, agg_load_image_rgba32(dir.path("bad.ico").c_str(), l.image, 0)) << f.what;
+        EXPECT_EQ(0u, std::string(agg_image_load_failure()).find(f.reason))
+            << f.what << ": " << agg_image_load_failure();
+    }
+}
+
+// The resolution a picture states comes with it, per inch whatever its file's unit: a PNG's
+// pHYs chunk, a JPEG's JFIF density (the saver writes the one it is given), a TIFF's tags, a
+// BMP's pixels per metre. A picture that states none, and a failed load, give none.
+TEST(ImageLoaders, ResolutionTheFileStates) {
+    TempDir dir;
+    Bytes grey(16 * 16 * 3, 128);
+    agg::rendering_buffer buf(grey.data(), 16, 16, 48);
+    PngDesc png = {16, 16, PNG_COLOR_TYPE_RGB, 8, grey, {}, {}};
+    png.pixelsPerMetre = 11811; // 300 dpi
+    writePng(dir.path("300.png"), png);
+    png.pixelsPerMetre = 0;
+    writePng(dir.path("none.png"), png);
+    ASSERT_EQ(1, agg_save_jpeg(dir.path("150.jpg").c_str(), buf, 90, 150, 150));
+    ASSERT_EQ(1, agg_save_jpeg(dir.path("none.jpg").c_str(), buf, 90));
+    TiffDesc tiff = {16, 16, 3, 8, PHOTOMETRIC_RGB, grey, {}};
+    tiff.resolution = 40; // per centimetre: 101.6 dpi
+    tiff.resolutionUnit = RESUNIT_CENTIMETER;
+    writeTiff(dir.path("cm.tif"), tiff);
+    ASSERT_EQ(1, agg_save_bmp(dir.path("600.bmp").c_str(), buf));
+    Bytes bmp = readFile(dir.path("600.bmp"));
+    for (size_t at : {38u, 42u}) // pixels per metre, both directions: 23622
+        bmp[at] = 0x46, bmp[at + 1] = 0x5C, bmp[at + 2] = 0, bmp[at + 3] = 0;
+    writeFile(dir.path("600.bmp"), bmp);
+    const struct {
+        const char* name;
+        double dpi; // 0 for none
+    } cases[] = {
+        {"300.png", 300},  {"none.png", 0},  {"150.jpg", 150},   {"none.jpg", 0},
+        {"cm.tif", 101.6}, {"600.bmp", 600}, {"missing.png", 0},
+    };
+    for (const auto& c : cases) {
+        Loaded l;
+        agg_load_image_rgba32(dir.path(c.name).c_str(), l.image, 0);
+        double x = -1, y = -1;
+        EXPECT_EQ(c.dpi > 0, agg_image_load_resolution(&x, &y)) << c.name;
+        if (c.dpi > 0) {
+            EXPECT_NEAR(c.dpi, x, 0.01) << c.name;
+            EXPECT_NEAR(c.dpi, y, 0.01) << c.name;
+        } else {
+            EXPECT_EQ(-1, x) << c.name;
+        }
     }
 }
 

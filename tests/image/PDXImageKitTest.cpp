@@ -10,6 +10,7 @@
 #include "pdf/Page.h"
 #include "support/ImageTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -540,4 +541,64 @@ TEST_F(PDXImageKitTest, JBIG2RegionEndingEarlyAtEveryCut) {
         }
     }
     EXPECT_GT(pictures, 0);
+}
+
+// A picture turned upside down keeps its kind and its pixels, rows in reverse order: a PNG
+// exactly, with its alpha, a JPEG as near as JPEG keeps colours, grey as one component.
+TEST_F(PDXImageKitTest, TurnedPicturesHaveTheirRowsReversed) {
+    struct Case {
+        const char* file;
+        int format;
+        int channels;
+        bool jpeg;
+    } cases[] = {{"rgba.png", JXImagePixelFormatRGBA, 4, false},
+                 {"rgb.png", JXImagePixelFormatRGB, 3, false},
+                 {"rgb.jpeg", JXImagePixelFormatRGB, 3, true},
+                 {"grey.jpeg", JXImagePixelFormatGray, 1, true}};
+    // 16 x 16: the top 8 rows light (in colour) and half transparent, the bottom 8 dark and
+    // opaque.
+    const int w = 16, h = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const unsigned char light[4] = {230, 100, 50, 128}, dark[4] = {20, 60, 120, 255};
+        std::vector<unsigned char> px;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                px.insert(px.end(), y < 8 ? light : dark, (y < 8 ? light : dark) + c.channels);
+            }
+        }
+        std::string from = tmp.path(c.file);
+        ASSERT_TRUE(
+            c.jpeg ? jpeg_utils_save_buffer_to_jpeg(from.c_str(), px.data(), w, h, 95, c.format)
+                   : png_utils_save_buffer_to_png(from.c_str(), px.data(), w, h, c.format));
+        JXString* path = new JXString("%s", from.c_str());
+        std::string turned = pathOf(PDXTurnPictureUpsideDown(path, "Im1", folder, 95));
+        path->release();
+        ASSERT_TRUE(endsWith(turned, c.jpeg ? ".JPEG" : ".PNG")) << turned;
+        EXPECT_EQ(turned.find(dir + "/IMG_Im1_Turned_"), 0u) << turned;
+        EXPECT_EQ(agg_detectFileType(turned.c_str()), c.jpeg ? 2 : 1);
+        Picture pic;
+        ASSERT_TRUE(pic.load(turned));
+        ASSERT_EQ(pic.width, w);
+        ASSERT_EQ(pic.height, h);
+        EXPECT_NEAR(pic.at(3, 2)[0], 20, 6);
+        EXPECT_NEAR(pic.at(3, 13)[0], 230, 6);
+        EXPECT_EQ(pic.at(3, 2)[3], 255);
+        EXPECT_EQ(pic.at(3, 13)[3], c.channels == 4 ? 128 : 255);
+        if (c.jpeg) {
+            // A grey photograph stays grey, and small: one component.
+            std::vector<unsigned char> bytes = jx_test::readFile(turned);
+            const unsigned char sof[] = {0xff, 0xc0};
+            auto at = std::search(bytes.begin(), bytes.end(), sof, sof + 2);
+            ASSERT_NE(at, bytes.end());
+            ASSERT_LT(at + 9, bytes.end());
+            EXPECT_EQ(at[9], c.channels == 1 ? 1 : 3);
+        }
+    }
+    // Other files are not turned.
+    std::string text = tmp.path("notes.txt");
+    jx_test::writeFile(text, std::vector<unsigned char>{'h', 'i'});
+    JXString* path = new JXString("%s", text.c_str());
+    EXPECT_EQ(PDXTurnPictureUpsideDown(path, "Im1", folder, 95), nullptr);
+    path->release();
 }

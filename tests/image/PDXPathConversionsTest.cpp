@@ -383,3 +383,90 @@ TEST(PDXClipCuts, SameClipPathsCompareOutlines) {
     for (JXArray* x : {a, b, moved, evenOdd, two})
         x->release();
 }
+
+// Clips that are rectangles along an image's sides crop it: the part they leave, in the image's
+// unit square (y up from its last row), whatever the image's turn or flip; any other clip does
+// not.
+TEST(PDXImageCrop, TableOfClipsAndImages) {
+    const JXTransform page = {1, 0, 0, 1, 0, 0};
+    // 200 x 100 at (100, 100), upright in a space whose y grows downwards: its last row is at
+    // y 200.
+    const JXTransform upright = {200, 0, 0, -100, 100, 200};
+    // The same box, upside down: its last row at the top.
+    const JXTransform upsideDown = {200, 0, 0, 100, 100, 100};
+    // Turned a quarter: its rows run down the page from (300, 100), 100 wide and 200 high.
+    const JXTransform quarter = {0, 200, -100, 0, 300, 100};
+    struct Case {
+        const char* what;
+        JXTransform image;
+        std::function<JXArray*()> clips;
+        bool crops;
+        JXRect crop;
+    } cases[] = {
+        {"a rectangle holding the image", upright, [] { return clips({rectPath(0, 0, 500, 500)}); },
+         true, rect(0, 0, 1, 1)},
+        {"the left half and top quarter", upright,
+         [] { return clips({rectPath(100, 100, 100, 25)}); }, true, rect(0, 0.75f, 0.5f, 0.25f)},
+        {"two rectangles meet", upright,
+         [] {
+             return clips({rectPath(150, 0, 500, 500), rectPath(0, 150, 250, 500)});
+         },
+         true, rect(0.25f, 0, 0.5f, 0.5f)},
+        {"upside down, the top quarter is its last rows", upsideDown,
+         [] { return clips({rectPath(100, 100, 100, 25)}); }, true, rect(0, 0, 0.5f, 0.25f)},
+        {"a quarter turn, the top strip is its first columns", quarter,
+         [] { return clips({rectPath(0, 100, 500, 50)}); }, true, rect(0, 0, 0.25f, 1)},
+        {"a rectangle beside it shows nothing", upright,
+         [] { return clips({rectPath(400, 100, 50, 50)}); }, true, rect(0, 0, 0, 0)},
+        {"a triangle cuts it otherwise", upright,
+         [] { return clips({trianglePath(100, 100, 150)}); }, false, rect(0, 0, 0, 0)},
+        {"a turned rectangle cuts it otherwise", upright,
+         [] {
+             JXPath* p = new JXPath();
+             p->moveTo(200, 100);
+             p->lineTo(250, 150);
+             p->lineTo(200, 200);
+             p->lineTo(150, 150);
+             p->close(false);
+             return clips({p});
+         },
+         false, rect(0, 0, 0, 0)},
+        {"a flat image has no inverse",
+         {200, 0, 0, 0, 100, 200},
+         [] { return clips({rectPath(100, 100, 50, 50)}); },
+         false,
+         rect(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXArray* a = c.clips();
+        JXRect crop = rect(-1, -1, -1, -1);
+        ASSERT_EQ(PDXImageCropOfClips(a, page, c.image, &crop), c.crops);
+        a->release();
+        if (!c.crops)
+            continue;
+        EXPECT_NEAR(crop.origin.x, c.crop.origin.x, 1e-4);
+        EXPECT_NEAR(crop.origin.y, c.crop.origin.y, 1e-4);
+        EXPECT_NEAR(crop.size.width, c.crop.size.width, 1e-4);
+        EXPECT_NEAR(crop.size.height, c.crop.size.height, 1e-4);
+        EXPECT_EQ(PDXCropIsWhole(crop), c.crop.size.width == 1 && c.crop.size.height == 1);
+        if (crop.size.width > 0 && crop.size.height > 0) {
+            // The cropped part's unit square lands on the clip's part of the image.
+            JXTransform t = PDXCroppedImageTransform(c.image, crop);
+            JXRect whole = JXRectApplyAffineTransform(rect(0, 0, 1, 1), c.image);
+            JXRect part = JXRectApplyAffineTransform(rect(0, 0, 1, 1), t);
+            JXArray* again = c.clips();
+            JXRect clipBox = JXRectZero;
+            for (long i = 0; i < again->count; ++i) {
+                JXRect b = static_cast<JXPath*>(again->objectAtIndex((int)i))->boundingBox();
+                clipBox = i == 0 ? b : JXRectIntersection(clipBox, b);
+            }
+            again->release();
+            JXRect expected = JXRectIntersection(whole, clipBox);
+            EXPECT_NEAR(part.origin.x, expected.origin.x, 0.01);
+            EXPECT_NEAR(part.origin.y, expected.origin.y, 0.01);
+            EXPECT_NEAR(part.size.width, expected.size.width, 0.01);
+            EXPECT_NEAR(part.size.height, expected.size.height, 0.01);
+        }
+    }
+}

@@ -24,9 +24,9 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, lost_text_reference,  # noqa: E402
-                         lost_text_score, manifest, mutool_text, only_files, print_files,
-                         recall, split_options, words)
+from corpus_text import (RECALL_MIN, f1, hidden_text_leaks, lost_text_files,  # noqa: E402
+                         lost_text_reference, lost_text_score, manifest, mutool_text, only_files,
+                         print_files, recall, split_options, words)
 
 # Born-digital files with a text layer that mutool reads; small enough for a sanitizer run.
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
@@ -175,6 +175,7 @@ def main():
                 continue
             pages = int(row["pages"]) if row.get("pages", "").isdigit() else None
             problems, texts = check_package(out, pages)
+            problems += hidden_text_leaks(src, out)
             score = None
             what = "recall" if lost and lost_text_score(src) is not f1 else "F1"
             least = RECALL_MIN if lost else min_f1

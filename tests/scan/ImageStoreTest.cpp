@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,6 +32,19 @@ JXString* madeFile(const std::string& folder, const std::string& name, const std
     std::string path = folder + "/" + name;
     writeBytes(path, bytes);
     return new JXString(-1L, path.c_str());
+}
+
+// Runs body(t) for t below n on n threads at once, each inside an autorelease pool.
+void onThreads(int n, const std::function<void(int)>& body) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; ++t)
+        threads.emplace_back([&body, t] {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            body(t);
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        });
+    for (std::thread& t : threads)
+        t.join();
 }
 
 // A store over a fresh folder.
@@ -84,25 +99,67 @@ TEST(ImageStore, ThreadsWaitForTheOneMaker) {
     std::atomic<int> made{0};
     const int kThreads = 6;
     std::vector<std::string> got(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            JXAutoReleasePoolManager::SharedInstance()->beginPool();
-            PDXImageStore::Claim c = store.claim("image-7-0-s");
-            JXString* file = c.file();
-            if (!file) {
-                ++made;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                JXString* m = madeFile(folder, "IMG_" + std::to_string(t) + ".PNG", "png");
-                file = c.finish(m);
-                m->release();
-            }
-            got[t] = file ? file->UTF8String() : "";
-            JXAutoReleasePoolManager::SharedInstance()->endPool();
-        });
-    for (std::thread& t : threads)
-        t.join();
+    onThreads(kThreads, [&](int t) {
+        PDXImageStore::Claim c = store.claim("image-7-0-s");
+        JXString* file = c.file();
+        if (!file) {
+            ++made;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            JXString* m = madeFile(folder, "IMG_" + std::to_string(t) + ".PNG", "png");
+            file = c.finish(m);
+            m->release();
+        }
+        got[t] = file ? file->UTF8String() : "";
+    });
     EXPECT_EQ(made.load(), 1);
     for (const std::string& g : got)
         EXPECT_EQ(g, folder + "/image-7-0-s.png");
+}
+
+// Files of the same bytes are one picture: the first handed in, whichever thread hands in the
+// others; bytes that differ anywhere, of the same length or not, are pictures of their own.
+TEST(ImageStore, FilesOfTheSameBytesAreTheFirstOfThem) {
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
+    std::string big(200000, 'x');
+    std::string late = big;
+    late[199990] = 'y'; // past the hash's whole blocks
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* same; // the earlier file it is, or null for itself
+    } files[] = {
+        {"a.png", big, nullptr},     {"b.png", late, nullptr},
+        {"c.png", big, "a.png"},     {"d.png", big.substr(1), nullptr},
+        {"e.png", "short", nullptr}, {"f.png", "shorT", nullptr},
+        {"g.png", "short", "e.png"}, {"h.png", std::string(), nullptr},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        JXString* path = madeFile(folder, f.name, f.bytes);
+        JXString* kept = store.sameContent(path);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(std::string(kept->UTF8String()), folder + "/" + (f.same ? f.same : f.name));
+        // Asked again, a path gets the same answer without being read: it is gone now.
+        unlink(path->UTF8String());
+        EXPECT_EQ(store.sameContent(path), kept);
+        path->release();
+    }
+    JXString* missing = new JXString(-1L, (folder + "/missing.png").c_str());
+    EXPECT_EQ(store.sameContent(missing), nullptr);
+    missing->release();
+
+    // Threads handing in copies of one picture at once all get one of them.
+    const int kThreads = 6;
+    std::vector<std::string> got(kThreads);
+    onThreads(kThreads, [&](int t) {
+        JXString* copy = madeFile(folder, "copy" + std::to_string(t) + ".png", "copied");
+        JXString* kept = store.sameContent(copy);
+        got[t] = kept ? kept->UTF8String() : "";
+        copy->release();
+    });
+    EXPECT_FALSE(got[0].empty());
+    for (const std::string& g : got)
+        EXPECT_EQ(g, got[0]);
 }

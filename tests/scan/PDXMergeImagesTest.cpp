@@ -11,6 +11,7 @@
 #include "scan/PDXItem.h"
 #include "support/ImageTestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -406,4 +407,104 @@ TEST_F(PDXMergeImagesTest, PicturesDrawnInBandsAreThePicturesDrawnWhole) {
         EXPECT_TRUE(jx_test::readFile(whole) == jx_test::readFile(banded));
     }
     items->release();
+}
+
+// A hairline drawn into a picture is at least a pixel, and half a point, wide at full colour:
+// a line of width 0 or a tenth of a point, and a bar a tenth of a point high, at 300 dpi.
+TEST_F(PDXMergeImagesTest, HairlinesKeepTheirDarkness) {
+    const float s = 300.0f / 72;
+    struct Mark {
+        float x0, y0, x1, y1; // a line, or the bar's box
+        bool bar;
+        float width;
+    } marks[] = {
+        {10, 20, 90, 20, false, 0}, {50, 30, 50, 60, false, 0.1f}, {10, 70, 90, 70.1f, true, 0}};
+    JXArray* items = new JXArray();
+    JXColor black(0.0f, 0.0f, 0.0f, 1.0f);
+    for (const Mark& m : marks) {
+        JXPath* p = new JXPath();
+        if (m.bar) {
+            p->addRect(JXRect{{m.x0, m.y0}, {m.x1 - m.x0, m.y1 - m.y0}});
+        } else {
+            p->moveTo(m.x0, m.y0);
+            p->lineTo(m.x1, m.y1);
+        }
+        PDXShapePath* shape = new PDXShapePath(p);
+        p->release();
+        shape->displayOrigin = {m.x0, m.y0};
+        shape->displaySize = {m.x1 - m.x0, m.y1 - m.y0};
+        shape->filled = m.bar;
+        shape->stroked = !m.bar;
+        shape->strokeWeight = m.width;
+        shape->setFillcolor(&black);
+        shape->setStrokecolor(&black);
+        items->addObject(shape);
+        shape->release();
+    }
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(
+        pathOf(PDXMergePathsToImage(items, {100, 100}, JXTransform{s, 0, 0, s, 0, 0}, kIdentity,
+                                    false, &out, nullptr, (char*)"H", folder))));
+    items->release();
+    // Across each mark: the darkest pixel is black and the dark ones span two pixels or more.
+    auto across = [&](int x, int y, bool vertical) {
+        int darkest = 0, dark = 0;
+        for (int k = -6; k <= 6; ++k) {
+            int a = vertical ? pic.at(x + k, y)[3] : pic.at(x, y + k)[3];
+            darkest = std::max(darkest, a);
+            dark += a >= 128 ? 1 : 0;
+        }
+        EXPECT_EQ(darkest, 255) << x << "," << y;
+        EXPECT_GE(dark, 2) << x << "," << y;
+    };
+    across((int)(40 * s), (int)(20 * s), false);
+    across((int)(50 * s), (int)(45 * s), true);
+    across((int)(40 * s), (int)(70 * s), false);
+}
+
+// An image placed by its transform is drawn as the transform puts its unit square, its first
+// row where y is 1, turned or not; a crop draws only its part of the image, into the item's box
+// or by its transform.
+TEST_F(PDXMergeImagesTest, ImagesDrawnAsTheirTransformsAndCropsPlaceThem) {
+    // 2 x 2: the top row red, the bottom row blue.
+    std::string file = tmp.path("rows.png");
+    const unsigned char px[] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+    ASSERT_TRUE(png_utils_save_buffer_to_png(file.c_str(), px, 2, 2, 2));
+    JXString* path = new JXString("%s", file.c_str());
+    JXArray* items = new JXArray();
+    // The unit square upright on (10, 10)-(30, 30) (y down), placed by its transform.
+    PDXImageFile* placed = imageItem(path, 10, 10, 20, 20);
+    placed->rotation = 360;
+    placed->transform = JXTransform{20, 0, 0, -20, 10, 30};
+    // Its top half, by the box (40, 10)-(60, 20).
+    PDXImageFile* topHalf = imageItem(path, 40, 10, 20, 10);
+    topHalf->crop = JXRect{{0, 0.5f}, {1, 0.5f}};
+    // Its bottom half, by a transform of that part onto (70, 10)-(90, 20).
+    PDXImageFile* bottomHalf = imageItem(path, 70, 10, 20, 10);
+    bottomHalf->rotation = 360;
+    bottomHalf->crop = JXRect{{0, 0}, {1, 0.5f}};
+    bottomHalf->transform = JXTransform{20, 0, 0, -10, 70, 20};
+    for (PDXImageFile* item : {placed, topHalf, bottomHalf}) {
+        items->addObject(item);
+        item->release();
+    }
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(PDXMergeImagesToImage(items, {100, 40}, kIdentity, kIdentity, &out,
+                                                      nullptr, (char*)"T", folder))));
+    items->release();
+    path->release();
+    ASSERT_FLOAT_EQ(out.origin.x, 10);
+    ASSERT_FLOAT_EQ(out.origin.y, 10);
+    auto colour = [&](float x, float y) {
+        const unsigned char* p = pic.at((int)(x - out.origin.x), (int)(y - out.origin.y));
+        return p[0] > 200 && p[2] < 60 ? 'r' : p[2] > 200 && p[0] < 60 ? 'b' : '?';
+    };
+    EXPECT_EQ(colour(20, 12), 'r');
+    EXPECT_EQ(colour(20, 28), 'b');
+    EXPECT_EQ(colour(50, 12), 'r');
+    EXPECT_EQ(colour(50, 18), 'r');
+    EXPECT_EQ(colour(80, 12), 'b');
+    EXPECT_EQ(colour(80, 18), 'b');
 }

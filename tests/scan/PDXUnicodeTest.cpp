@@ -166,11 +166,23 @@ TEST(PDXUnicode, GlyphTextReadsAsSearchableLetters) {
         {"vertical right corner bracket", {0xFE42}, "\xE3\x80\x8D"},
         {"vertical ellipsis", {0xFE19}, "\xE2\x80\xA6"},
         {"sesame dot without a horizontal form kept", {0xFE45}, "\xEF\xB9\x85"},
+        // Arabic presentation forms read as the letters they present, exactly those.
+        {"meem initial form", {0xFEE3}, "\xD9\x85"},
+        {"lam with alef ligature", {0xFEFB}, "\xD9\x84\xD8\xA7"},
+        {"heh doachashmee initial form", {0xFBAC}, "\xDA\xBE"},
+        {"farsi yeh initial form", {0xFBFE}, "\xDB\x8C"},
+        {"heh doachashmee, no form, unchanged", {0x06BE}, "\xDA\xBE"},
+        {"farsi yeh, no form, unchanged", {0x06CC}, "\xDB\x8C"},
+        {"forms among letters", {0xFE8D, 0x0644, 0xFEDF}, "\xD8\xA7\xD9\x84\xD9\x84"},
+        {"fathatan form: the mark alone", {0xFE70}, "\xD9\x8B"},
+        {"shadda with dammatan form: the marks", {0xFC5E}, "\xD9\x8C\xD9\x91"},
+        {"ligature of a word", {0xFDF2}, "\xD8\xA7\xD9\x84\xD9\x84\xD9\x87"},
+        {"ligature of a phrase that does not fit kept", {0xFDFA}, "\xEF\xB7\xBA"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned int> cells = c.cells;
         int count = static_cast<int>(cells.size());
-        cells.resize(cells.size() + 4); // room for a ligature's letters
+        cells.resize(16); // the scanner's room
         int n = PDXNormalizeGlyphCells(cells.data(), count, static_cast<int>(cells.size()));
         cells.resize(static_cast<size_t>(n));
         EXPECT_EQ(convert(cells), c.expected) << c.what;

@@ -5,9 +5,12 @@ A check script puts this folder on its path (and sets sys.dont_write_bytecode, s
 byte code is left in the source tree) before it imports the module.
 """
 import collections
+import html
 import os
+import re
 import subprocess
 import unicodedata
+import zipfile
 
 
 def manifest(corpus):
@@ -35,11 +38,33 @@ def mutool_text(pdf, password="", timeout=None):
     return r.stdout.decode("utf-8", "replace")
 
 
+def mutool_text_once(pdf, password="", timeout=None):
+    """The text mutool reads from the PDF, with a line drawn again at the same place with the
+    same text read once: a reader sees one copy where mutool reads both."""
+    cmd = ["mutool", "draw", "-q", "-F", "stext", "-o", "-"]
+    if password:
+        cmd += ["-p", password]
+    r = subprocess.run(cmd + [pdf], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                       timeout=timeout)
+    lines, seen = [], set()
+    for page, xml in enumerate(r.stdout.decode("utf-8", "replace").split("<page ")[1:]):
+        for bbox, body in re.findall(r'<line bbox="([^"]*)"[^>]*>(.*?)</line>', xml, re.S):
+            text = "".join(html.unescape(c) for c in re.findall(r' c="([^"]*)"', body))
+            if (page, bbox, text) not in seen:
+                seen.add((page, bbox, text))
+                lines.append(text)
+    return "\n".join(lines)
+
+
+CONTROLS = re.compile("[\x00-\x1f\x7f-\x9f]")
+
+
 def words(text):
-    """The words of a text, counted; compatibility forms folded and replacement characters
-    taken as spaces."""
+    """The words of a text, counted; compatibility forms folded, and replacement characters
+    and control characters (what a symbol without a Unicode value reads as) taken as
+    spaces."""
     text = unicodedata.normalize("NFKC", text).replace("\ufffd", " ")
-    return collections.Counter(text.split())
+    return collections.Counter(w for w in CONTROLS.sub(" ", text).split())
 
 
 def f1(a, b):
@@ -70,25 +95,71 @@ LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-t
                    "words-negative-size-turned.pdf",
                    # each line drawn twice, grey then dark
                    "words-overprinted.pdf",
+                   # one-byte ASCII in a Shift-JIS CMap, ToUnicode codes of three and four
+                   # bytes, a TrueType font whose only character map is Mac Roman
+                   "words-rksj-ascii.pdf", "words-tounicode-long-codes.pdf",
+                   "words-macroman-truetype.pdf",
+                   # form fields whose appearances are made from their values: text strings in
+                   # UTF-16, labels beside radio buttons; a list box beside a check mark
+                   "forms-need-appearances.pdf", "forms-list-box.pdf",
+                   # a password field, shown masked
+                   "forms-password-field.pdf",
+                   # a highlight in Multiply over a paragraph, page numbers beside footers in
+                   # plain text, a stamp in tiny type, full-width Latin lines
+                   "words-highlight-multiply.pdf", "words-txt-lines-glued.pdf",
+                   "words-tiny-size.pdf", "words-fullwidth-lines.pdf",
                    )
 RECALL_MIN = 0.9
 
+# Lost-text repro files that the Word, text and HTML checks hold to the same minimum, and the
+# spreadsheet and presentation sweeps do not: marks drawn without an advance, shadow copies
+# under headings, letter-spaced headings.
+WORD_TEXT_FILES = ("words-zero-advance-marks.pdf", "words-overlaid-layers.pdf",
+                   "words-tracked.pdf")
+
 # The words a reader sees on a repro file's page where mutool does not read them so (it reads
-# both copies of a line drawn twice, splits ligatures into their first letter and drops a
-# letter whose ToUnicode entry is a control code): every format must give these, each once,
-# by word F1.
+# every copy of a line drawn twice, splits ligatures into their first letter and letter-spaced
+# words into letters, and drops a letter whose ToUnicode entry is a control code): every format
+# must give these, each once, by word F1.
 SHOWN_WORDS = {
     "words-overprinted.pdf": "A and B A or B not B A and (not C) not (B or C)",
     "words-ligature-names.pdf": "ffi fi ffl ff fl ft Th fh",
     "words-type3-tiny-size.pdf": "A quantile-copula approach to conditional density estimation.",
+    # mutool's narrow stand-in glyphs in the wide advances of the half-width letters leave a
+    # gap after the bracket ("( 57)")
+    "words-rksj-ascii.pdf": "(57)\u3010\u8981\u7d04\u3011 (81)\u6307\u5b9a\u56fd\u30fb\u5730\u57df AP",
+    # mutool draws the stored appearances, which are empty, where the form asks for them to be
+    # made from the fields' values; the last check box's label is cut by a clip to "Check Box"
+    "forms-need-appearances.pdf": "Where’s my form? Text Field abc radio 1 r1-a r1-b r1-c "
+                                  "check Check Box Check Box 2 Check Box radio 2 Option Button "
+                                  "Option Button 2 Option Button 3 Potato salad ÷πʬ List five six "
+                                  "seven eight Combo as list pi Dropdown elephant "
+                                  "Combo as dropdown delta",
+    # mutool reads the check mark as a control code
+    "forms-list-box.pdf": "90 180 270 0 Rotate ✔ A A B C D E",
+    # mutool reads each of the four copies of the heading
+    "words-overlaid-layers.pdf": "YOUR One-Stop PARTS SOLUTION",
+    # mutool splits the widest-spaced heading into its letters
+    "words-tracked.pdf": "ROBOTO TYPE SPECIMEN Regular Italic Bold THE QUICK BROWN FOX JUMPS "
+                         "Body text without tracking follows the headings.",
 }
 
+# Text that a repro file holds but its page never shows (a password field's value): no output
+# of it, in any format, may hold it.
+HIDDEN_TEXT = {
+    "forms-password-field.pdf": "This should be hidden",
+}
 
-def lost_text_files(repro):
-    """(path, manifest row) of the lost-text files present in the repro folder; none when the
-    folder is missing."""
+# Repro files whose lines are drawn twice, each copy over the other: their reference is
+# mutool's text with each copy read once.
+DRAWN_TWICE = ("words-macroman-truetype.pdf",)
+
+
+def lost_text_files(repro, names=LOST_TEXT_FILES):
+    """(path, manifest row) of the lost-text files (of names) present in the repro folder; none
+    when the folder is missing."""
     rows = manifest(repro)
-    return [(os.path.join(repro, name), rows.get(name, {})) for name in LOST_TEXT_FILES
+    return [(os.path.join(repro, name), rows.get(name, {})) for name in names
             if os.path.isfile(os.path.join(repro, name))]
 
 
@@ -201,12 +272,14 @@ def only_files(files, only):
 
 def corpus_files(corpus, repro=None):
     """(path, manifest row, lost) of every PDF in the corpus folder, in name order, then of the
-    lost-text repro files (lost true); none of the corpus when the folder is missing."""
+    lost-text repro files, those the Word formats are held to too (lost true); none of the
+    corpus when the folder is missing."""
     rows = manifest(corpus)
     names = sorted(n for n in os.listdir(corpus) if n.endswith(".pdf")) \
         if os.path.isdir(corpus) else []
     files = [(os.path.join(corpus, name), rows.get(name, {}), False) for name in names]
-    return files + [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
+    lost = lost_text_files(repro) + lost_text_files(repro, WORD_TEXT_FILES) if repro else []
+    return files + [(pdf, row, True) for pdf, row in lost]
 
 
 def print_files(files):
@@ -217,10 +290,48 @@ def print_files(files):
 def lost_text_reference(pdf, password="", timeout=None):
     """What a lost-text file must give: its words of SHOWN_WORDS, else mutool's text."""
     shown = SHOWN_WORDS.get(os.path.basename(pdf))
-    return shown if shown is not None else mutool_text(pdf, password, timeout)
+    if shown is not None:
+        return shown
+    if os.path.basename(pdf) in DRAWN_TWICE:
+        return mutool_text_once(pdf, password, timeout)
+    return mutool_text(pdf, password, timeout)
 
 
 def lost_text_score(pdf):
     """The score a lost-text file is held to: word F1 against its shown words, which must come
     once each, else recall against mutool."""
     return f1 if os.path.basename(pdf) in SHOWN_WORDS else recall
+
+
+MARKUP = re.compile(r"<[^>]*>")
+
+
+def hidden_text_leaks(pdf, output):
+    """The problems of an output (a file, a zip package or a folder) of a PDF that holds text
+    its page hides (HIDDEN_TEXT), one for every member or file whose text, with markup and white
+    space taken out, holds that text. Empty for other PDFs."""
+    hidden = HIDDEN_TEXT.get(os.path.basename(pdf))
+    if hidden is None:
+        return []
+    needle = "".join(hidden.split())
+    found = []
+
+    def check(name, data):
+        encoding = "utf-16" if data[:2] in (b"\xff\xfe", b"\xfe\xff") else "utf-8"
+        text = MARKUP.sub("", data.decode(encoding, "replace"))
+        if needle in "".join(text.split()):
+            found.append(f"{name} holds the hidden text")
+
+    if os.path.isdir(output):
+        for folder, _, names in os.walk(output):
+            for name in names:
+                with open(os.path.join(folder, name), "rb") as f:
+                    check(name, f.read())
+    elif zipfile.is_zipfile(output):
+        with zipfile.ZipFile(output) as z:
+            for name in z.namelist():
+                check(name, z.read(name))
+    elif os.path.isfile(output):
+        with open(output, "rb") as f:
+            check(os.path.basename(output), f.read())
+    return found

@@ -62,7 +62,12 @@ TEST(CommandLine, ImagesToPdfFromAFolderOfEveryKind) {
                   "Image.new('CMYK', (50, 50), (0, 200, 200, 0)).save('c_cmyk.jpg')\n"
                   "Image.new('RGBA', (30, 30), (0, 120, 0, 128)).save('d_alpha.png')\n"
                   "Image.new('RGB', (5, 7), (0, 0, 255)).save('e.bmp')\n"
-                  "Image.new('RGB', (20, 10), (255, 255, 0)).save('f.tif')\""),
+                  "Image.new('RGB', (20, 10), (255, 255, 0)).save('f.tif')\n"
+                  "Image.new('P', (20, 10), 3).save('g.gif')\n"
+                  "Image.new('RGBA', (32, 32), (9, 9, 9, 255)).save('h.ico')\n"
+                  // what macOS leaves beside the pictures: hidden, no pages of the folder
+                  "open('._a_rgb.jpg', 'wb').write(b'Mac OS X resource fork')\n"
+                  "open('.DS_Store', 'wb').write(b'Bud1')\""),
               0);
     std::string pdf = dir.path + "/out.pdf", out;
     int status = run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
@@ -73,7 +78,8 @@ TEST(CommandLine, ImagesToPdfFromAFolderOfEveryKind) {
     EXPECT_EQ(run("/usr/bin/qpdf --check " + shellQuote(pdf) + " >/dev/null 2>&1"), 0);
     std::string pages;
     run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
-    EXPECT_EQ(atoi(pages.c_str()), 6);
+    EXPECT_EQ(atoi(pages.c_str()), 8);
+    EXPECT_EQ(out.find("/._a_rgb.jpg"), std::string::npos) << out;
 }
 
 TEST(CommandLine, TextToWordInSeveralEncodingsAndColumns) {
@@ -140,8 +146,10 @@ TEST(CommandLine, TextToWordKeepsEveryCharacter) {
         {"mixed", "Mixed: 𝑥² 𠀀 中文 café 😀\nsecond line, plain\n", "UTF-8"},
         {"latin1", "Le café est ouvert. Où est la gare ? Ça va très bien, merci.\nZoë et Noël.\n",
          "ISO-8859-1"},
+        {"latin1-short", "Ærøskøbing\n", "ISO-8859-1"},
         {"sjis",
-         "今日はとても良い天気です。私たちは公園に散歩に行きました。\n日本語の文章を正しく読み込めるか確かめます。\n",
+         "今日はとても良い天気です。私たちは公園に散歩に行きました。\n日本語の文章を正しく読み込め"
+         "るか確かめます。\n",
          "SHIFT_JIS"},
         {"gbk", "今天天气很好，我们一起去公园散步。\n中国的历史很悠久，文化也非常丰富。\n", "GBK"},
         {"utf16", "Hello 😀 𠀀 café\n中文\n", "UTF-16"},
@@ -207,7 +215,7 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
                   shellQuote(images + "/c_empty.png") + " && cd " + shellQuote(images) +
                   " && /usr/bin/python3 -c \"from PIL import Image\n"
                   "Image.new('RGB', (64, 48), (200, 30, 30)).save('a.jpg')\n"
-                  "Image.new('RGB', (20, 10), (0, 0, 255)).save('b.gif')\n"
+                  "open('b.gif', 'w').write('no picture')\n"
                   "Image.new('L', (10000, 10000), 0).save('d_huge.png')\""),
               0);
     std::string pdf = dir.path + "/out.pdf", out, err;
@@ -217,7 +225,7 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
                      &err);
     EXPECT_EQ(status, 1) << err;
     EXPECT_EQ(linesNaming(err, "Successfully converted!"), 0) << err;
-    EXPECT_NE(err.find(images + "/b.gif (not a PNG, JPEG, BMP or TIFF image); " + images +
+    EXPECT_NE(err.find(images + "/b.gif (not a PNG, JPEG, BMP, TIFF, GIF or ICO image); " + images +
                        "/c_empty.png (an empty file); " + images +
                        "/d_huge.png (too large: 10000 x 10000 pixels"),
               std::string::npos)
@@ -309,6 +317,15 @@ TEST(CommandLine, BadOptionValuesWriteNothing) {
         {"Images2PDF", "-z", "bogus", "Error, Invalid scale \"bogus\" for option -z."},
         {"Images2PDF", "-r", "diagonal", "Error, Invalid crop \"diagonal\" for option -r."},
         {"Images2PDF", "-n", "Portrait", "Error, Invalid orientation \"Portrait\" for option -n."},
+        {"Images2PDF", "-w", "0.001",
+         "Error, -w 0.001: the paper width is too small; a page is at least 3 points (0.042 "
+         "inches) on a side"},
+        {"Images2PDF", "-l", "201",
+         "Error, -l 201: the paper height is too large; a PDF page is at most 200 inches (14,400 "
+         "points) on a side"},
+        {"Text2Word", "-l", "0.04",
+         "Error, -l 0.04: the paper height is too small; a page is at least 3 points (0.042 "
+         "inches) on a side"},
         {"Text2Word", "-p", "Z9", "Error, Invalid paper \"Z9\" for option -p."},
         {"Text2Word", "-n", "sideways", "Error, Invalid orientation \"sideways\" for option -n."},
     };
@@ -323,14 +340,61 @@ TEST(CommandLine, BadOptionValuesWriteNothing) {
         EXPECT_EQ(err, std::string(c.message) + "\n") << c.mode;
         EXPECT_NE(access(output.c_str(), F_OK), 0) << c.mode << " " << c.option;
     }
-    // Every value of the tables is taken.
-    std::string out;
-    EXPECT_EQ(run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
-                      shellQuote(dir.path + "/x.pdf") +
-                      " -p letter -p auto -z rh -r both -n landscape 2>&1",
-                  &out),
-              1);
-    EXPECT_EQ(out.find("Invalid"), std::string::npos) << out;
+    // Every value of the tables is taken (the empty folder then fails the run).
+    for (const char* paper : {"letter", "auto", "none"}) {
+        std::string out;
+        EXPECT_EQ(run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                          shellQuote(dir.path + "/x.pdf") + " -p " + paper +
+                          " -z rh -r both -n landscape 2>&1",
+                      &out),
+                  1);
+        EXPECT_EQ(out.find("Invalid"), std::string::npos) << out;
+        EXPECT_NE(out.find("holds no image"), std::string::npos) << out;
+    }
+}
+
+// The page: -p auto sizes it to the largest image at the resolution the image states (a
+// 300-dpi scan of 20000 x 300 pixels is 4800 x 72 points, not 20000 x 300), within PDF's
+// 14,400 points a side; -p none takes -w and -l; a paper of the table stays as it is.
+TEST(CommandLine, ImagesToPdfPageSizes) {
+    if (access(program.c_str(), X_OK) != 0 ||
+        run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "program or Pillow missing";
+    }
+    TempDir dir;
+    struct Case {
+        const char* folder;
+        const char* picture; // Pillow's saving of it
+        const char* options;
+        const char* box;
+    } cases[] = {
+        {"scan300", "Image.new('L', (20000, 300), 200).save('s.png', dpi=(300, 300))", "-p auto",
+         "/MediaBox[0 0 4800.00 72.00]"},
+        {"tiff300", "Image.new('L', (20000, 300), 200).save('s.tif', dpi=(300, 300))", "-p auto",
+         "/MediaBox[0 0 4800.00 72.00]"},
+        {"scan72", "Image.new('L', (20000, 300), 200).save('s.png')", "-p auto",
+         "/MediaBox[0 0 14400.00 216.00]"},
+        {"none", "Image.new('L', (30, 40), 200).save('s.png')", "-p none -w 5 -l 7",
+         "/MediaBox[0 0 360.00 504.00]"},
+        {"letter", "Image.new('L', (30, 40), 200).save('s.png')", "-p Letter",
+         "/MediaBox[0 0 612.00 792.00]"},
+    };
+    for (const Case& c : cases) {
+        std::string images = dir.path + "/" + c.folder, pdf = images + ".pdf", out;
+        ASSERT_EQ(run("mkdir " + shellQuote(images) + " && cd " + shellQuote(images) +
+                      " && /usr/bin/python3 -c \"from PIL import Image\n" + c.picture + "\""),
+                  0)
+            << c.folder;
+        EXPECT_EQ(run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                          shellQuote(pdf) + " " + c.options + " 2>&1",
+                      &out),
+                  0)
+            << c.folder << "\n"
+            << out;
+        std::string bytes;
+        run("cat " + shellQuote(pdf), &bytes);
+        EXPECT_NE(bytes.find(c.box), std::string::npos) << c.folder;
+    }
 }
 
 // Every letter the help of a creation mode names is one the mode reads: -p for the paper, -u

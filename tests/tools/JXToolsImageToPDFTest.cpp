@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -84,6 +85,23 @@ void setJfifDpi(const std::string& path, unsigned dpi) {
     data[14] = data[16] = static_cast<char>(dpi >> 8);
     data[15] = data[17] = static_cast<char>(dpi & 0xFF);
     writeText(path, data);
+}
+
+// Adds a pHYs chunk of dpi dots per inch after the header chunk of the PNG at the path.
+void setPngDpi(const std::string& path, double dpi) {
+    std::string data = readText(path);
+    ASSERT_EQ("IHDR", data.substr(12, 4));
+    const uint32_t perMetre = static_cast<uint32_t>(dpi / 0.0254 + 0.5);
+    std::string chunk = "pHYs";
+    for (int k = 0; k < 2; ++k)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += static_cast<char>(perMetre >> shift);
+    chunk += '\1'; // the metre
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size());
+    std::string whole = std::string("\0\0\0\x09", 4) + chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        whole += static_cast<char>(crc >> shift);
+    writeText(path, data.insert(33, whole)); // signature 8, header chunk 25
 }
 
 struct Converted {
@@ -184,29 +202,42 @@ TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
     // BMP data under a JPEG name goes in as raw samples.
     writeText(in.path("raw-bmp.jpg"), readText(in.path("blue.bmp")));
     fixtures.push_back({"raw-bmp.jpg", {30, 30, 220}});
-    writeText(in.path("anim.gif"), "GIF89a not really");
-    writeText(in.path("icon.ico"), std::string("\0\0\1\0", 4));
+    // A GIF (its first frame) and an icon (its largest picture).
+    if (run("/usr/bin/python3 -c \"from PIL import Image\n"
+            "a = Image.new('P', (30, 20), 1); a.putpalette([0, 0, 0, 200, 30, 200])\n"
+            "b = Image.new('P', (30, 20), 0); b.putpalette([0, 0, 0, 200, 30, 200])\n"
+            "a.save('" +
+            in.path("anim.gif") +
+            "', save_all=True, append_images=[b])\n"
+            "Image.new('RGBA', (48, 48), (30, 200, 200, 255)).save('" +
+            in.path("icon.ico") + "', sizes=[(16, 16), (48, 48)])\"") == 0) {
+        fixtures.push_back({"anim.gif", {200, 30, 200}});
+        fixtures.push_back({"icon.ico", {30, 200, 200}});
+    }
+    writeText(in.path("bad.gif"), "GIF89a not really");
+    writeText(in.path("bad.ico"), std::string("\0\0\1\0", 4));
 
     std::vector<std::string> inputs;
     for (const Fixture& f : fixtures)
         inputs.push_back(in.path(f.name));
-    inputs.insert(inputs.begin() + 2, in.path("anim.gif"));
-    inputs.push_back(in.path("icon.ico"));
+    inputs.insert(inputs.begin() + 2, in.path("bad.gif"));
+    inputs.push_back(in.path("bad.ico"));
     const std::string pdf = in.path("out.pdf");
     Converted c = convert(inputs, pdf);
     ASSERT_EQ(0, c.result) << c.error;
     EXPECT_EQ(2, c.skipped);
     // One line names both, for the caller to print; nothing else reaches standard error, and
     // no PDF with pages missing is written.
-    EXPECT_EQ("No PDF was written: 2 of 9 images cannot be used: " + in.path("anim.gif") +
-                  " (not a PNG, JPEG, BMP or TIFF image); " + in.path("icon.ico") +
-                  " (not a PNG, JPEG, BMP or TIFF image)",
+    EXPECT_EQ("No PDF was written: 2 of " + std::to_string(inputs.size()) +
+                  " images cannot be used: " + in.path("bad.gif") +
+                  " (a damaged GIF: Wrong record type detected); " + in.path("bad.ico") +
+                  " (a damaged ICO: it ends early)",
               c.error);
     EXPECT_EQ("", c.warnings);
     EXPECT_NE(0, access(pdf.c_str(), F_OK));
     inputs.erase(std::remove_if(inputs.begin(), inputs.end(),
                                 [&](const std::string& p) {
-                                    return p == in.path("anim.gif") || p == in.path("icon.ico");
+                                    return p == in.path("bad.gif") || p == in.path("bad.ico");
                                 }),
                  inputs.end());
     c = convert(inputs, pdf);
@@ -306,6 +337,43 @@ TEST(JXToolsImageToPDF, PageSizeFromTheLargestImages) {
             << margin;
         EXPECT_NE(std::string::npos, pdf.find("1000.00 0 0 1000.00 0 0 cm")) << margin;
     }
+    // A page sized by its pictures follows the resolution they state, and keeps within the sides
+    // a PDF page may have: a long strip is scaled down whole to 14,400 points, a dot raised to
+    // 3 points.
+    const struct {
+        const char* name;
+        int width, height;
+        double dpi;
+        const char* box;
+    } sized[] = {
+        {"wide.png", 2000, 30, 300, "/MediaBox[0 0 480.00 7.00]"},
+        {"strip.png", 3000, 10, 10, "/MediaBox[0 0 14400.00 48.00]"},
+        {"dot.png", 1, 1, 300, "/MediaBox[0 0 3.00 3.00]"},
+    };
+    for (const auto& c : sized) {
+        std::vector<unsigned char> px = solid(c.width, c.height, 3, {40, 90, 200});
+        ASSERT_EQ(1, png_utils_save_buffer_to_png(in.path(c.name).c_str(), px.data(), c.width,
+                                                  c.height, 2));
+        setPngDpi(in.path(c.name), c.dpi);
+        Converted r = convert({in.path(c.name)}, in.path("sized.pdf"), 8.27, 11.69, 0,
+                              JXPageOrientationAuto, JXScaleMethodFit, true);
+        ASSERT_EQ(1, r.result) << c.name << ": " << r.error;
+        EXPECT_NE(std::string::npos, readText(in.path("sized.pdf")).find(c.box)) << c.name;
+    }
+    // A page size given outside those sides is refused, and says so.
+    const struct {
+        double width, height;
+        const char* error;
+    } refused[] = {
+        {0.01, 2, "The page of 0.01 x 2 inches is too small: a PDF page is at least 3 points"},
+        {2, 300, "The page of 2 x 300 inches is too large: a PDF page is at most 14,400 points"},
+    };
+    for (const auto& c : refused) {
+        Converted r = convert({in.path("big.png")}, in.path("refused.pdf"), c.width, c.height);
+        EXPECT_EQ(0, r.result);
+        EXPECT_EQ(0u, r.error.find(c.error)) << r.error;
+        EXPECT_NE(0, access(in.path("refused.pdf").c_str(), F_OK));
+    }
     // A file that cannot be measured sizes nothing and is named; no PDF goes without it.
     writeText(in.path("broken.jpg"), std::string("\xFF\xD8\xFF\xE0", 4));
     Converted r = convert({in.path("big.png"), in.path("broken.jpg")}, in.path("broken.pdf"), 8.27,
@@ -338,20 +406,20 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         std::string error;
     } cases[] = {
         {"stopped", {in.path("ok.png")}, out, 0, 1, "Error, We need cancel (0 / 1)...."},
-        {"nothing decodes",
+        {"nothing decodes, a GIF cut in its header",
          {in.path("bad.gif")},
          out,
          0,
          0,
          "No page could be made of the images: " + in.path("bad.gif") +
-             " (not a PNG, JPEG, BMP or TIFF image)"},
+             " (a damaged GIF: its header ends early or is wrong)"},
         {"no image data",
          {in.path("text.jpg")},
          out,
          0,
          0,
          "No page could be made of the images: " + in.path("text.jpg") +
-             " (not a PNG, JPEG, BMP or TIFF image)"},
+             " (not a PNG, JPEG, BMP, TIFF, GIF or ICO image)"},
         {"missing file",
          {in.path("gone.jpg")},
          out,
@@ -390,7 +458,7 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
     EXPECT_EQ(2, r.skipped);
     EXPECT_EQ("No PDF was written: 2 of 3 images cannot be used: " + in.path("gone.jpg") +
                   " (cannot be read: No such file or directory); " + in.path("text.jpg") +
-                  " (not a PNG, JPEG, BMP or TIFF image)",
+                  " (not a PNG, JPEG, BMP, TIFF, GIF or ICO image)",
               r.error);
     EXPECT_EQ("", r.warnings);
     EXPECT_EQ("previous", readText(out));
@@ -423,7 +491,7 @@ TEST(JXToolsImageToPDF, ALongListOfSkippedImagesIsCutAtAWholeEntry) {
     EXPECT_LT(r.error.size(), 1024u);
     EXPECT_EQ(0u, r.error.find("No PDF was written: 60 of 61 images cannot be used: " +
                                in.path("not-a-picture-0.png") +
-                               " (not a PNG, JPEG, BMP or TIFF image); "));
+                               " (not a PNG, JPEG, BMP, TIFF, GIF or ICO image); "));
     const size_t cut = r.error.rfind("; and ");
     ASSERT_NE(std::string::npos, cut) << r.error;
     const int named = static_cast<int>(std::count(r.error.begin(), r.error.end(), '('));

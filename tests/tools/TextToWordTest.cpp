@@ -402,6 +402,43 @@ TEST_F(TextToWordTest, LineSplittingAndWhiteSpace) {
     EXPECT_NE(document.find("<w:t>aaaa"), std::string::npos);
 }
 
+// Every line end makes its paragraph: LF, CR-LF and the lone CR of old Mac text, mixed in one
+// text too; a CR-LF is one line end, also where a read ends between its CR and its LF, and a
+// line cut at the read limit right before its line end gets no empty paragraph after it.
+TEST_F(TextToWordTest, EveryLineEndMakesAParagraph) {
+    const std::string limit(10023, 'b'); // one read
+    const std::string longCr = std::string(65535, 'c') + "\r\n" + "next\r";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"CR", "one\rtwo\r\rthree\rfour", {"one", "two", " ", "three", "four"}},
+        {"CR at the end", "one\rtwo\r", {"one", "two"}},
+        {"mixed", "a\r\nb\nc\rd\n\re", {"a", "b", "c", "d", " ", "e"}},
+        {"CR-LF across a read",
+         longCr,
+         {std::string(10023, 'c'), std::string(10023, 'c'), std::string(10023, 'c'),
+          std::string(10023, 'c'), std::string(10023, 'c'), std::string(10023, 'c'),
+          std::string(65535 - 6 * 10023, 'c'), "next"}},
+        {"a line of one read", limit + "\n" + "after\n", {limit, "after"}},
+        // 55513 bytes before it: the line ends with the first block of 65536 bytes
+        {"a line of one read ending a block",
+         std::string(55512, 'x') + "\n" + limit + "\nafter",
+         {std::string(10023, 'x'), std::string(10023, 'x'), std::string(10023, 'x'),
+          std::string(10023, 'x'), std::string(10023, 'x'), std::string(5397, 'x'), limit,
+          "after"}},
+        {"a line of one read, CR", limit + "\r" + "after", {limit, "after"}},
+    };
+    for (const auto& c : cases) {
+        std::string in = dir.path + "/in.txt";
+        std::string out = dir.path + "/out.docx";
+        writeFile(in, c.text);
+        ASSERT_EQ(convert(in, out), 1) << c.what << ": " << errorInfo;
+        EXPECT_EQ(runTexts(part(out, "word/document.xml")), c.paragraphs) << c.what;
+    }
+}
+
 TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
     std::string missing = dir.path + "/missing.txt";
     std::string out = dir.path + "/out.docx";

@@ -138,12 +138,13 @@ TEST(ColumnLayout, LaidOutPageKeepsEveryWord) {
         EXPECT_LT(page.txt.find("Figs"), page.txt.find("After"));
     }
     {
-        SCOPED_TRACE("quotes, dashes and a caption drawn over a word");
+        SCOPED_TRACE("quotes, dashes and a word drawn over its copy");
         ParsedImages page = parseImages(text(72, 700, "as \223an entity\224 \227 from") +
                                         text(72, 650, "Submit") + text(73.3f, 649.2f, "Submit", "1 0 0 rg"));
         EXPECT_NE(page.txt.find("as \xE2\x80\x9C" "an entity\xE2\x80\x9D \xE2\x80\x94 from"), std::string::npos)
             << page.txt;
-        EXPECT_NE(page.txt.find("Submit Submit"), std::string::npos) << page.txt;
+        // The copy a little beside it repeats the word, which a reader reads once.
+        EXPECT_EQ(count(page.txt, "Submit"), 1u) << page.txt;
     }
     {
         SCOPED_TRACE("a page with a wide gap between two lines");

@@ -105,6 +105,18 @@ TEST_F(JXDocxParagraphTest, SpacingOfOneLine) {
     }
 }
 
+// A paragraph of text set over the one before it, its line spacing almost nothing, still starts
+// a line of its own in plain text, as it does in Word; a blank one that low adds none (see
+// BlankParagraphs).
+TEST_F(JXDocxParagraphTest, LowParagraphOfTextStartsALine) {
+    JXDocxParagraph* p = paragraph(lines({line({run("Word", 20, 60, 100, 12)})}), 0.2f, 0.5f, 3);
+    ASSERT_FLOAT_EQ(p->pProperty.spacing.line, 1);
+    std::string text = txt(p);
+    EXPECT_EQ(text.substr(0, 1), "\n");
+    EXPECT_TRUE(contains(text, "Word")) << text;
+    p->release();
+}
+
 TEST_F(JXDocxParagraphTest, SpacingOfSeveralLines) {
     // Bottoms 14 apart, b = 30: line 14, 2 left over before.
     JXDocxParagraph* p = paragraph(

@@ -69,9 +69,10 @@ TEST(PageParser, WhichGlyphsBecomeText) {
         {"0 0 1 rg 0 0 10 10 re f 1 1 1 rg BT /F1 12 Tf 72 700 Td (White) Tj ET", "White\n"},
         // Leading blanks of a page go; later ones stay.
         {"BT /F1 12 Tf 72 700 Td (   Lead) Tj ET", "Lead\n"},
-        // Too small to read: a display em width under 3 points.
-        {"BT /F1 2.9 Tf 72 700 Td (Tiny) Tj ET", ""},
-        {"BT /F1 3 Tf 72 700 Td (Tiny) Tj ET", "Tiny\n"},
+        // Too small to read: a display em width under a point. A drawing's stamp at 2 points
+        // is read.
+        {"BT /F1 0.9 Tf 72 700 Td (Tiny) Tj ET", ""},
+        {"BT /F1 2 Tf 72 700 Td (Tiny) Tj ET", "Tiny\n"},
         // Off the page.
         {"BT /F1 12 Tf -400 700 Td (Gone) Tj ET", ""},
         // Two lines in drawing order.
@@ -154,8 +155,10 @@ TEST(PageParser, PicturesArePlacedOnThePage) {
         PlacedImage expected;
     } cases[] = {
         {"200 0 0 100 50 600", {50, 92, 200, 100, 0, false, false, {}}},
-        // Drawn upside down: mirrored.
-        {"200 0 0 -100 50 700", {50, 92, 200, 100, 0, true, false, {}}},
+        // Drawn upside down: its picture is written turned, and placed unmirrored.
+        {"200 0 0 -100 50 700", {50, 92, 200, 100, 0, false, false, {}}},
+        // Mirrored left to right: the turned picture is turned half round.
+        {"-200 0 0 100 250 600", {50, 92, 200, 100, 180, false, false, {}}},
         // A quarter turn counter-clockwise on the page: the unturned box about the centre.
         {"0 200 -100 0 300 100", {150, 542, 200, 100, 270, false, false, {}}},
     };

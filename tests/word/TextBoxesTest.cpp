@@ -262,6 +262,24 @@ TEST_F(TextBoxesTest, TextInADrawingKeepsItsWordsAndLinesAndDuplicatesStayInTheM
     EXPECT_FLOAT_EQ(130 - 9 - 2, r.origin.y);
 }
 
+// A label set beside a drawing (a radio button's circle) reaches into the room around it:
+// its letters stay together in the main text, while a word inside the drawing goes to its box.
+TEST_F(TextBoxesTest, AWordRunningOutOfADrawingStaysWhole) {
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside);
+        TearDown();
+        SetUp();
+        addDrawing(100, 100, 14, 14);
+        if (inside)
+            addText("o", 104, 110, 8);
+        // The first letter lies mostly inside the room of 8 points around the drawing.
+        addText("r1-a", 117, 111);
+        page->convertTextInShape2TextBox();
+        EXPECT_EQ(inside ? std::vector<std::string>{"o"} : std::vector<std::string>{}, boxTexts());
+        EXPECT_EQ("r1-a", mainText());
+    }
+}
+
 TEST_F(TextBoxesTest, AnnotationTextBecomesOneBoxPerAnnotationWithTheNextStackingValues) {
     addText("Body", 100, 100);
     auto markAnnotation = [&](long from, int annotation) {

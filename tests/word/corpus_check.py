@@ -21,9 +21,9 @@ import xml.dom.minidom
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, corpus_files, f1, lost_text_reference,  # noqa: E402
-                         lost_text_score, mutool_text, only_files, print_files, recall,
-                         split_options, words)
+from corpus_text import (RECALL_MIN, corpus_files, f1, hidden_text_leaks,  # noqa: E402
+                         lost_text_reference, lost_text_score, mutool_text, only_files, print_files,
+                         recall, split_options, words)
 
 # Files whose text mutool reads and that we must read as well as it does.
 F1_MIN = 0.95
@@ -171,6 +171,7 @@ def main():
                     problems.append(f"{name} {fmt}: left {leftovers}")
                 if status == 0:
                     outputs[fmt] = out
+                    problems.extend(f"{name} {fmt}: {p}" for p in hidden_text_leaks(pdf, out))
             if "docx" in outputs:
                 check_docx(outputs["docx"], problems, name)
             if "txt" in outputs:

@@ -22,9 +22,9 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, corpus_files, f1, lost_text_reference,  # noqa: E402
-                         lost_text_score, mutool_text, only_files, print_files, recall,
-                         sampled, split_options, words)
+from corpus_text import (RECALL_MIN, corpus_files, f1, hidden_text_leaks,  # noqa: E402
+                         lost_text_reference, lost_text_score, mutool_text, only_files, print_files,
+                         recall, sampled, split_options, words)
 
 F1_MIN = 0.95
 NOT_BORN_DIGITAL = ("image-only", "scanned image")
@@ -144,6 +144,7 @@ def main():
                     continue
                 if os.listdir(work) != [os.path.basename(produced)]:
                     problems.append(f"{tag}: left {os.listdir(work)}")
+                problems.extend(f"{tag}: {p}" for p in hidden_text_leaks(pdf, produced))
                 site = produced
                 if zipped:
                     site = os.path.join(work, "site")

@@ -5,10 +5,20 @@ scanned image is the page's text (under the scan, painted transparent or beside 
 line too), text hidden under a picture beside shown text stays out of the Word formats, Type 3
 glyphs set at a fraction of a point (their FontBBox a box or not) and text at an odd angle come
 out as words, ligatures and radicals, ligature glyph names too, come out as the letters a reader
-searches for and glyph numbers as no letter, Chinese and Japanese text left in a system font's
-code page as its characters, Korean words keep their spaces, turned
+searches for and glyph numbers as no letter (Unicode glyph names as their letters), Arabic
+presentation forms as the letters they present, Chinese and Japanese text left in a system
+font's code page as its characters, half-width letters of a Shift-JIS CMap, ToUnicode codes of
+three and four bytes and the codes of a Mac Roman TrueType font as what they show, Korean words
+keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
-columns read from right to left, and Arabic keeps its marks, its digits and its word order.
+columns read from right to left, Arabic keeps its marks, its digits and its word order,
+accents and vowel signs drawn without an advance stay with their letters, a page number beside
+a footer stays apart from it, white text over a photo is read, text under a highlight stays,
+a word drawn over its shadow or copy is read once, words stamped over each other stay
+whole, letter-spaced words are read as words, a stamp in tiny type is read, full-width Latin
+lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
+beside a Hebrew word keeps the blanks between them, and a note's kerned letters stay one word
+in plain text.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -45,6 +55,9 @@ def to_unicode(pairs, ranges=""):
 # Codes of F2 and the characters they stand for.
 F2_CODES = [
     ("0001", "FB01"), ("0002", "2F47"), ("0003", "672C"),
+    # Devanagari letters and the vowel sign e, and the Latin acute accent; the two marks are
+    # drawn without an advance (see /W)
+    ("0004", "0906"), ("0005", "0939"), ("0006", "0947"), ("0007", "0301"),
     # Korean syllables
     ("0010", "D55C"), ("0011", "AD6D"), ("0012", "C5B4"), ("0013", "BB38"), ("0014", "C640"),
     ("0015", "AC19"), ("0016", "C740"), ("0017", "C4F8"), ("0018", "C218"), ("0019", "C788"),
@@ -64,14 +77,15 @@ F3_CODES = [
 ]
 
 
-def make_pdf(content, resources="", objects=(), fonts="", page=""):
+def make_pdf(content, resources="", objects=(), fonts="", page="", catalog=""):
     """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes of
-    F2_CODES, ASCII letters and Arabic-Indic digits (codes 30-39), F3 a vertical Type0 font
+    F2_CODES, ASCII letters, Arabic-Indic digits (codes 30-39) and full-width small letters
+    (codes 141-15A), F3 a vertical Type0 font
     with the codes of F3_CODES; the further font and resource entries and objects numbered
-    from 7, and further entries of the page dictionary."""
+    from 7, and further entries of the page and catalog dictionaries."""
     n = 7 + len(objects)
     objs = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Catalog /Pages 2 0 R %s >>" % catalog,
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R %s "
         "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 %d 0 R %s >> %s >> >>"
@@ -84,9 +98,10 @@ def make_pdf(content, resources="", objects=(), fonts="", page=""):
     objs += list(objects)
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Gulim /CIDSystemInfo "
                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
-                "/W [38 [0] 48 57 500 65 122 500] >>")
-    objs.append(stream(to_unicode(F2_CODES, "2 beginbfrange <0041> <007A> <0041>\n"
-                                            "<0030> <0039> <0660> endbfrange\n")))
+                "/W [6 7 0 38 [0] 48 57 500 65 122 500] >>")
+    objs.append(stream(to_unicode(F2_CODES, "3 beginbfrange <0041> <007A> <0041>\n"
+                                            "<0030> <0039> <0660>\n"
+                                            "<0141> <015A> <FF41> endbfrange\n")))
     objs.append("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V "
                 "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (n + 3, n + 4))
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo "
@@ -180,6 +195,89 @@ FILLER_SPACE_FONT = (
     "500 278 556 500 722 500 500 500] /Encoding << /Differences [97 "
     + " ".join("/" + c for c in "abcdefghijklmnopqrstuvwxyz") + "] >> >>")
 
+# Helvetica whose glyph names are Unicode names ("uniA749" is no glyph number "uniA" 749),
+# beside a name that numbers its glyph; the codes of the Latvian letters are those of § ’ Ž in
+# WinAnsi.
+UNI_NAMED_GLYPHS = ("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                    "/BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /uni2606 /uni2713 "
+                    "/uniFB00 /g481 142 /uni0122 146 /uni013B 167 /uni0136] >> /FirstChar 0 "
+                    "/LastChar 255 /Widths [%s] >>" % ("600 " * 256))
+
+# A Japanese font in the Shift-JIS CMap 90ms-RKSJ-H, not embedded, without ToUnicode: one byte
+# a half-width letter or digit, two bytes a kanji.
+RKSJ_FONT = ("<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light-90ms-RKSJ-H /Encoding "
+             "/90ms-RKSJ-H /DescendantFonts [8 0 R] >>",
+             "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << "
+             "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 "
+             "/W [231 389 500] /FontDescriptor 9 0 R >>",
+             "<< /Type /FontDescriptor /FontName /Ryumin-Light /Flags 4 /FontBBox [0 -141 1000 "
+             "859] /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>")
+
+# A font whose CMap reads UTF-8 (one to four bytes a code) and whose ToUnicode map gives codes
+# of three and four bytes: an ideographic comma and ideographs beyond the first plane.
+UTF8_CODESPACE = ("4 begincodespacerange <00> <7F> <C080> <DFBF> <E08080> <EFBFBF> <F0808080> "
+                  "<F7BFBFBF> endcodespacerange\n")
+UTF8_CMAP = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName "
+             "/Uni-Utf8-H def /CMapType 1 def\n" + UTF8_CODESPACE +
+             "4 begincidchar <61> 1 <e38081> 2 <f0a8a780> 3 <f0a8ad8e> 4 endcidchar\n"
+             "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+UTF8_TOUNICODE = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName "
+                  "/Uni-Utf8-UCS def /CMapType 2 def\n" + UTF8_CODESPACE +
+                  "4 beginbfchar <61> <0061> <e38081> <3001> <f0a8a780> <d862ddc0> "
+                  "<f0a8ad8e> <d862df4e> endbfchar\n"
+                  "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+UTF8_FONT = ("<< /Type /Font /Subtype /Type0 /BaseFont /SourceHanSansTC-Regular /Encoding 9 0 R "
+             "/DescendantFonts [8 0 R] /ToUnicode 10 0 R >>",
+             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /SourceHanSansTC-Regular "
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+             "/CIDToGIDMap /Identity /DW 1000 /W [1 [500]] >>",
+             stream(UTF8_CMAP), stream(UTF8_TOUNICODE))
+
+
+def mac_roman_truetype():
+    """A TrueType program of two glyphs whose only character map is Mac Roman (1,0), drawing
+    every printable code with the second glyph."""
+    def table(tag, body):
+        return tag.encode("latin-1"), body
+    head = (struct.pack(">IIII", 0x10000, 0x10000, 0, 0x5F0F3CF5) + struct.pack(">HH", 0, 1000)
+            + b"\0" * 16 + struct.pack(">hhhhHHhhh", 0, -200, 1000, 800, 0, 8, 2, 0, 0))
+    cmap0 = struct.pack(">HHH", 0, 262, 0) + bytes(1 if c >= 0x20 else 0 for c in range(256))
+    tables = [table("cmap", struct.pack(">HHHHI", 0, 1, 1, 0, 12) + cmap0),
+              table("glyf", b"\0" * 12),
+              table("head", head),
+              table("hhea", struct.pack(">I", 0x10000) + b"\0" * 30 + struct.pack(">H", 2)),
+              table("hmtx", struct.pack(">HhHh", 500, 0, 500, 0)),
+              table("loca", struct.pack(">HHH", 0, 0, 6)),
+              table("maxp", struct.pack(">IH", 0x5000, 2))]
+    out = struct.pack(">IHHHH", 0x10000, len(tables), 0, 0, 0)
+    offset, body = 12 + 16 * len(tables), b""
+    for tag, data in tables:
+        out += tag + struct.pack(">III", 0, offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return (out + body).decode("latin-1")
+
+
+# A Mac maker's TrueType font: symbolic, no encoding, its program mapping codes through the Mac
+# Roman character map alone, and an empty ToUnicode map.
+MAC_ROMAN_FONT = ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+MacMaker /FirstChar 32 "
+                  "/LastChar 255 /Widths [%s] /FontDescriptor 8 0 R /ToUnicode 10 0 R >>"
+                  % ("500 " * 224),
+                  "<< /Type /FontDescriptor /FontName /ABCDEF+MacMaker /Flags 4 /FontBBox "
+                  "[0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                  "/StemV 80 /FontFile2 9 0 R >>",
+                  stream(mac_roman_truetype()),
+                  stream(to_unicode([]).replace("<0000> <FFFF>", "<00> <FF>")))
+
+# A font whose ToUnicode map gives Arabic presentation forms: the final alef, medial beh and
+# hah, final reh and initial meem of "marhaba" (drawn from the left, so the last letter
+# first), the initial forms of heh doachashmee and Farsi yeh.
+ARABIC_FORMS_FONT = ("<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 "
+                     "/LastChar 126 /Widths [%s] /ToUnicode 8 0 R >>" % ("500 " * 95),
+                     stream(to_unicode([("21", "FE8E"), ("22", "FE92"), ("23", "FEA4"),
+                                        ("24", "FEAE"), ("25", "FEE3"), ("26", "FBAC"),
+                                        ("27", "FBFE")]).replace("<0000> <FFFF>",
+                                                                 "<00> <FF>")))
+
 
 def paragraphs(xml, para, text):
     """Texts of the elements `para`, each the joined contents of its `text` elements."""
@@ -253,9 +351,61 @@ VERTICAL_CONTENT = ("BT /F3 14 Tf 400 700 Td <010101020110010301040111> Tj ET",
 CORPUS_VERTICAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                "shared", "corpus", "vertical.pdf")
 
+
+def form(*widgets):
+    """Objects 7 on of a form whose appearances the viewer is to make from the fields' values:
+    Helvetica in WinAnsiEncoding (7) and ZapfDingbats (8), then the widgets, each its own field
+    with the fonts as its resources; and the page and catalog entries that name them."""
+    fonts = "/DR << /Font << /Helv 7 0 R /ZaDb 8 0 R >> >> "
+    objects = ("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>") + tuple(
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R %s%s >>" % (fonts, w) for w in widgets)
+    refs = " ".join("%d 0 R" % n for n in range(9, 9 + len(widgets)))
+    return objects, {"page": "/Annots [%s]" % refs,
+                     "catalog": "/AcroForm << /Fields [%s] /NeedAppearances true >>" % refs}
+
+
+# Fields of every kind whose values are text strings: UTF-16, UTF-8 after its mark, letters
+# the font lacks.
+FORM_VALUES = form(
+    "/FT /Tx /T (a) /Rect [100 700 300 720] /DA (/Helv 12 Tf 0 g) /V <EFBBBF6162636465>",
+    "/FT /Tx /T (b) /Rect [100 670 300 690] /DA (/Helv 12 Tf 0 g) "
+    "/V <FEFF00730061006C00610064002000F703C002AC>",
+    "/FT /Ch /T (c) /Rect [100 560 200 650] /DA (/Helv 10 Tf 0 g) /Opt [<FEFF0066006900760065> "
+    "<FEFF007300690078> <FEFF0073006500760065006E>] /V <FEFF007300690078>",
+    "/FT /Ch /Ff 131072 /T (d) /Rect [100 520 250 540] /DA (/Helv 0 Tf 0 g) "
+    "/Opt [<FEFF0065006C0065007000680061006E0074>] /V <FEFF0065006C0065007000680061006E0074>")
+# A list box beside a check box, fields of one letter side by side, a comb field, and text
+# fields turned by the widget.
+FORM_LAYOUT = form(
+    "/FT /Ch /T (a) /Rect [300 600 360 670] /DA (/Helv 12 Tf 0 g) /Opt [(A) (B) (C) (D) (E)] "
+    "/V (E)",
+    "/FT /Btn /T (b) /Rect [270 620 290 640] /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> /V /Yes "
+    "/AS /Yes",
+    "/FT /Tx /T (c) /Rect [100 700 130 720] /DA (/Helv 12 Tf 0 g) /V (0)",
+    "/FT /Tx /T (d) /Rect [132 700 160 720] /DA (/Helv 12 Tf 0 g) /V (A)",
+    "/FT /Tx /T (e) /Ff 16777216 /MaxLen 4 /Rect [100 500 180 520] /DA (/Helv 0 Tf 0 g) "
+    "/V (8888)",
+    "/FT /Tx /T (f) /Rect [450 300 470 500] /DA (/Helv 12 Tf 0 g) /MK << /R 90 >> "
+    "/V (Rot-ccw field)",
+    "/FT /Tx /T (g) /Rect [100 200 300 220] /DA (/Helv 12 Tf 0 g) /MK << /R 180 >> "
+    "/V (Rot-half field)",
+    "/FT /Tx /T (h) /Rect [500 300 520 500] /DA (/Helv 12 Tf 0 g) /MK << /R 270 >> "
+    "/V (Rot-cw field)")
+# A password field, whose appearance shows asterisks, beside a plain field.
+MASKED = "/Tx BMC BT /Helv 12 Tf 2 5 Td (**********) Tj ET EMC"
+FORM_PASSWORD = form(
+    "/FT /Tx /Ff 8192 /T (a) /Rect [100 700 300 720] /DA (/Helv 12 Tf 0 g) /V (Secretword) "
+    "/AP << /N 11 0 R >>",
+    "/FT /Tx /T (b) /Rect [100 650 300 670] /DA (/Helv 12 Tf 0 g) /V (Shown value)")
+FORM_PASSWORD = (FORM_PASSWORD[0] + (
+    "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 7 0 R >> "
+    ">> /Length %d >>\nstream\n%s\nendstream" % (len(MASKED), MASKED),), FORM_PASSWORD[1])
+
+
 # (what, content, resources, objects,
-#  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
-#                    "!<" + absent markup...)}[, further font entries])
+#  {format or "*": (expected text..., "!" + absent text..., "1:" + text there once,
+#                    "<" + expected markup..., "!<" + absent markup...)}[, further font entries])
 CASES = [
     ("invisible text beside visible text",
      "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
@@ -387,6 +537,109 @@ CASES = [
      "BT /F2 14 Tf 200 700 Td [<002B00250023> -300 <002D004C0061007400650078002E> -300 "
      "<002C00240023002200210020>] TJ ET", "", (),
      {"*": ("\u0645\u0631\u062d\u0628\u0627\u060c (Latex) \u0628\u0643.",)}),
+    # Accents and vowel signs drawn over the letter before them without an advance of their
+    # own belong to its word, in the order drawn.
+    ("marks drawn without an advance",
+     "BT /F2 14 Tf 72 700 Td [<00430061006600650007> -300 <000400050006> -300 "
+     "<0077006F00720064>] TJ ET", "", (),
+     {"*": ("Cafe\u0301 \u0906\u0939\u0947 word",)}),
+    # A page number set larger than the footer beside it is no large initial of the footer:
+    # plain text keeps it apart, as Word does.
+    ("a page number in larger type beside a footer",
+     "BT /F1 11 Tf 72 700 Td (Body text of the page runs here.) Tj ET "
+     "BT /F1 8 Tf 85 31.87 Td (Version 2) Tj ET BT /F1 8 Tf 283 31.87 Td (- Handbook) Tj ET "
+     "BT /F1 14 Tf 545 34.52 Td (7) Tj ET", "", (),
+     {f: ("Version 2", "- Handbook", "!7Version", "!Handbook7") for f in ("txt", "html")}),
+    # White words over a photo are seen; plain text, which is given no pictures, reads them
+    # too.
+    ("white text over a photo",
+     "q 400 0 0 300 100 400 cm /Im1 Do Q 1 1 1 rg BT /F1 24 Tf 120 600 Td (White caption) Tj "
+     "ET 0 g BT /F1 12 Tf 72 300 Td (Body text below) Tj ET",
+     "/XObject << /Im1 7 0 R >>", (SCAN,),
+     {f: ("White caption", "Body text below") for f in ("docx", "txt", "html")}),
+    # A marker's fill in Multiply over a paragraph, and a highlight annotation whose
+    # appearance is an opaque fill, leave their text to be read; an opaque fill in the normal
+    # blend mode still hides what lies beneath it.
+    ("paragraphs under a highlighter's fill and a highlight annotation",
+     "BT /F1 12 Tf 72 700 Td (Marked words stay) Tj 0 -14 Td (under the marker) Tj ET "
+     "q /Mul gs 1 1 0 rg 60 670 300 50 re f Q "
+     "BT /F1 12 Tf 72 600 Td (Annotated words stay) Tj ET "
+     "BT /F1 12 Tf 72 500 Td (Coveredword) Tj ET 1 1 1 rg 60 480 300 50 re f",
+     "/ExtGState << /Mul << /BM /Multiply >> >>",
+     ("<< /Type /Annot /Subtype /Highlight /Rect [60 590 360 620] /AP << /N 8 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [60 590 360 620] /Length 29 >>\nstream\n"
+      "1 1 0 rg 60 590 300 30 re f\nendstream"),
+     {"docx": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "txt": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "html": ("Marked words stay", "Annotated words stay", "!Coveredword"),
+      "page": "/Annots [7 0 R]"}),
+    # A heading drawn over its grey shadow, and a line drawn again on another layer a little
+    # beside itself in other pieces: each is read once, whole.
+    ("words drawn over their shadows and copies",
+     "0.5 g BT /F1 24 Tf 73.5 698.8 Td (YOUR One-Stop) Tj ET "
+     "0 0 1 rg BT /F1 24 Tf 72 700 Td (YOUR One-Stop) Tj ET 0 g "
+     "BT /F1 20 Tf 72 640 Td (PARTS ) Tj (SOLUTION) Tj ET "
+     "BT /F1 20 Tf 71.4 641 Td (PARTS SOLUTION) Tj ET", "", (),
+     {f: ("1:YOUR One-Stop", "1:PARTS SOLUTION") for f in ("docx", "txt", "html")}),
+    # Words stamped at one place keep their letters together.
+    ("words stamped over each other",
+     "BT /F1 14 Tf 72 600 Td (Original) Tj ET BT /F1 14 Tf 72 600 Td (Page) Tj ET "
+     "BT /F1 14 Tf 72 600 Td (page3) Tj ET", "", (),
+     {f: ("Original Page page3",) for f in ("txt", "html")}),
+    # So do words set letter by letter, one drawn over the other, in the order they start.
+    ("words set letter by letter over each other",
+     "BT /F1 14 Tf 72 550 Td [(D) -120 (R) -120 (A) -120 (F) -120 (T)] TJ ET 1 0 0 rg "
+     "BT /F1 14 Tf 74 550 Td [(B) -120 (O) -120 (O) -120 (K)] TJ ET 0 g", "", (),
+     {f: (("D", "R", "A", "F", "T", "B", "O", "K"),) for f in ("txt", "html")}),
+    # Letter-spaced headings (character spacing of 2 to 5 points) keep their words whole; a
+    # number whose digits are spaced out and taken back inside its groups keeps its groups.
+    ("letter-spaced headings",
+     "BT /F1 24 Tf 3 Tc 72 700 Td (ROBOTO TYPE) Tj ET BT /F1 18 Tf 5 Tc 72 660 Td "
+     "(Regular Italic) Tj ET BT /F1 14 Tf 2 Tc 72 620 Td (THE QUICK FOX) Tj ET "
+     "BT /F1 10 Tf 2 Tc 72 580 Td [(4) (5) 200 (5) 200 (9)] TJ 0 Tc ET", "", (),
+     {f: ("ROBOTO TYPE", "Regular Italic", "THE QUICK FOX", "4 559", "!R O", "!T H")
+      for f in ("docx", "txt", "html")}),
+    # A drawing frame's stamp set at 2 to 2.8 points is read; a speck of text under a point is
+    # not.
+    ("a drawing frame's stamp in tiny type",
+     "BT /F1 10 Tf 72 700 Td (The frame below) Tj ET 0.4 w 72 560 400 60 re S "
+     "BT /F1 2.8 Tf 76 604 Td (Designed by) Tj ET BT /F1 2.2 Tf 276 604 Td (Checked by) Tj ET "
+     "BT /F1 2.0 Tf 76 574 Td (Sheet 1 of 3) Tj ET BT /F1 0.5 Tf 276 574 Td (Speckword) Tj ET",
+     "", (),
+     {f: ("Designed by", "Checked by", "Sheet 1 of 3", "!Speckword") for f in ("docx", "txt")}),
+    # Latin words set in full-width letters part their words at line ends as Latin does.
+    ("full-width Latin lines",
+     "BT /F2 14 Tf 72 700 Td <0145015801540152014101430154> Tj ET "
+     "BT /F2 14 Tf 72 680 Td <0141014E0144> Tj ET", "", (),
+     {f: ("\uff45\uff58\uff54\uff52\uff41\uff43\uff54 \uff41\uff4e\uff44",)
+      for f in ("docx", "txt")}),
+    # An Arabic word set from the right in its reading order by a negative character spacing
+    # that moves the pen back past each letter: one word, not letters apart.
+    ("an Arabic word set from the right by negative spacing",
+     "BT /F2 14 Tf -28 Tc 300 700 Td <00200021002200230024> Tj 0 Tc ET", "", (),
+     {f: ("\u0645\u0631\u062d\u0628\u0627",) for f in ("docx", "txt", "html")}),
+    # Hebrew words, numbers and colons drawn in one string as the eye sees them: the blanks
+    # that mirroring moves to a word's far end still part it from the number beside it.
+    ("numbers and Hebrew words parted by blanks",
+     "BT /F4 14 Tf 72 700 Td (11:\\344\\343\\342\\341   00:\\342\\341\\340   "
+     "01001    : \\344\\343\\342\\341\\340) Tj ET", "", (
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+         "/ToUnicode 8 0 R >>",
+         stream(to_unicode([("E0", "05D0"), ("E1", "05D1"), ("E2", "05D2"), ("E3", "05D3"),
+                            ("E4", "05D4")]).replace("<0000> <FFFF>", "<00> <FF>"))),
+     {f: ("01001", "!01001\u05d0", "!\u05d001001", "!01001\u05d4", "!\u05d401001")
+      for f in ("docx", "txt", "html")}, "/F4 7 0 R"),
+    # A note's text, laid out in its own box, reads in plain text as in Word: letters kerned
+    # apart stay one word.
+    ("a note whose letters are kerned apart",
+     "BT /F1 12 Tf 72 700 Td (Body text) Tj ET", "", (
+         "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 540] /DA (/F1 12 Tf) "
+         "/AP << /N 8 0 R >> >>",
+         "<< /Type /XObject /Subtype /Form /BBox [100 500 300 540] /Resources << /Font << "
+         "/F1 5 0 R >> >> /Length 72 >>\nstream\n"
+         "BT /F1 12 Tf 110 515 Td [(N) -100 (o) -100 (t) -100 (e) -100 (d)] TJ ET\n"
+         "\nendstream"),
+     {f: ("Body text", "Noted") for f in ("txt", "html")} | {"page": "/Annots [7 0 R]"}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
@@ -447,12 +700,54 @@ CASES = [
      # the paragraph of the upright line that runs off: only the turned one is looked for.
      {"*": ("Tilted", "Upright words", "Upright line", "!edge"),
       "docx": ("Tilted", "Upright line", "!edge")}),
+    ("form fields whose values are text strings",
+     "BT /F1 12 Tf 40 705 Td (Name) Tj ET", "", FORM_VALUES[0],
+     dict(FORM_VALUES[1], **{"*": ("abcde", "salad \u00f7\u03c0\u02ac", "five", "six",
+                                   "seven", "elephant", "!\u00fe\u00ff", "!\u00ef\u00bb\u00bf")})),
+    ("form fields side by side, combs and turned fields",
+     "BT /F1 12 Tf 40 705 Td (Fields) Tj ET", "", FORM_LAYOUT[0],
+     # Word sets the comb's cells apart with tabs, which the text read here leaves out; plain
+     # text and HTML with spaces, as many as the cell's gap takes.
+     dict(FORM_LAYOUT[1], **{f: ("B", "C", "Rot-ccw field", "Rot-half field", "Rot-cw field",
+                                 "!BC", "!0A", "!\u2714A") + (
+                                     ("!<>8888<",) if f == "docx" else ("8", "!88"))
+                             for f in ("docx", "txt", "html")})),
+    ("a password field beside a plain one",
+     "BT /F1 12 Tf 40 705 Td (Password) Tj ET", "", FORM_PASSWORD[0],
+     dict(FORM_PASSWORD[1], **{"*": ("**********", "Shown value", "!Secretword")})),
     ("a turned note beside a table of words",
      "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
      "-100 0 Td (Delta) Tj ET "
      "BT /F1 12 Tf 0 1 -1 0 400 600 Tm (Turned note) Tj ET "
      "BT /F1 12 Tf 0.94 0.342 -0.342 0.94 300 500 Tm (Tilted label) Tj ET", "", (),
      {"xlsx": ("Alpha", "Delta", "Turned note", "Tilted label")}),
+    # Unicode glyph names give their letters, the Latvian ones not the WinAnsi letters of
+    # their codes; the ff ligature reads as its letters.
+    ("glyph names of Unicode values",
+     "BT /F4 14 Tf 72 700 Td <a7> Tj (ekava ) Tj <92> Tj (audona ) Tj <8e> Tj (ulbene ) Tj "
+     "(e) Tj <04> Tj (ect ) Tj <01> Tj ( ) Tj <0203> Tj ( ) Tj <05> Tj ET", "",
+     (UNI_NAMED_GLYPHS,),
+     {"*": ("\u0136ekava \u013baudona \u0122ulbene effect \ua749 \u2606\u2713", "!\u00a7",
+            "!\u017d")},
+     "/F4 7 0 R"),
+    ("half-width letters and kanji in a Shift-JIS CMap",
+     "BT /F4 16 Tf 72 700 Td <283831298e7792e88d918145926e88e6814020204150> Tj ET", "",
+     RKSJ_FONT,
+     {"*": ("(81)\u6307\u5b9a\u56fd\u30fb\u5730\u57df", "AP")},
+     "/F4 7 0 R"),
+    ("ToUnicode codes of three and four bytes",
+     "BT /F4 16 Tf 72 700 Td <61f0a8a780e38081f0a8ad8e> Tj ET", "", UTF8_FONT,
+     {"*": ("a\U000289c0\u3001\U00028b4e",)},
+     "/F4 7 0 R"),
+    ("a TrueType font whose only character map is Mac Roman",
+     "BT /F4 14 Tf 72 700 Td (the beginner\\325s class \\245 ready) Tj ET", "", MAC_ROMAN_FONT,
+     {"*": ("the beginner\u2019s class \u2022 ready", "!\u00d5", "!\u00a5")},
+     "/F4 7 0 R"),
+    ("Arabic presentation forms from a ToUnicode map",
+     "BT /F4 14 Tf 72 700 Td (!\"#$%) Tj ( ) Tj (&) Tj ( ) Tj (') Tj ET", "", ARABIC_FORMS_FONT,
+     {"*": ("\u0645\u0631\u062d\u0628\u0627", "\u06be", "\u06cc", "!\ufee3", "!\u0647",
+            "!\u064a")},
+     "/F4 7 0 R"),
 ]
 
 
@@ -475,7 +770,10 @@ def check(program, work, pdf, expect, position):
             continue
         text = text_of(out, fmt)
         for c in checks:
-            if isinstance(c, tuple):
+            if isinstance(c, str) and c.startswith("1:"):
+                if text.count(c[2:]) != 1:
+                    problems.append("%s: %r is not there once: %r" % (fmt, c[2:], text[:300]))
+            elif isinstance(c, tuple):
                 at = [text.find(t) for t in c]
                 if -1 in at or at != sorted(at):
                     problems.append("%s: not in the order %r: %r" % (fmt, c, text[:300]))
@@ -499,7 +797,8 @@ def check(program, work, pdf, expect, position):
 def all_cases():
     """Every case: what it checks, the PDF's bytes or the path of a corpus file, and what each
     format must hold."""
-    cases = [(what, make_pdf(content, resources, objects, *fonts, page=expect.get("page", "")),
+    cases = [(what, make_pdf(content, resources, objects, *fonts, page=expect.get("page", ""),
+                             catalog=expect.get("catalog", "")),
               expect) for what, content, resources, objects, expect, *fonts in CASES]
     if os.path.exists(CORPUS_VERTICAL):
         # Its first page alone: two columns, the right one first.

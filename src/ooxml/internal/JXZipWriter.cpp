@@ -155,15 +155,31 @@ struct Piece {
     uLong crc = 0;
     bool last = false;
     bool ok = false;
+    bool noMemory = false; // it failed for want of memory
 };
 
+// Starts a raw deflate stream; false when zlib refuses. Memory running out throws
+// std::bad_alloc, so that the run names that and not the entry it was packing.
+bool startDeflate(z_stream* zs) {
+    int rc = deflateInit2(zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (rc == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    return rc == Z_OK;
+}
+
+// Runs on a thread of its own: nothing thrown leaves it, memory running out is noted instead.
 void deflatePiece(Piece& p) {
     z_stream zs = {};
     p.crc = crc32(crc32(0L, Z_NULL, 0), p.in.data(), static_cast<uInt>(p.in.size()));
-    if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    try {
+        // The bound covers a finished stream; a sync flush adds an empty stored block.
+        p.out.resize(compressBound(static_cast<uLong>(p.in.size())) + 16);
+        if (!startDeflate(&zs))
+            return;
+    } catch (const std::bad_alloc&) {
+        p.noMemory = true;
         return;
-    // The bound covers a finished stream; a sync flush adds an empty stored block.
-    p.out.resize(deflateBound(&zs, static_cast<uLong>(p.in.size())) + 16);
+    }
     zs.next_in = p.in.data();
     zs.avail_in = static_cast<uInt>(p.in.size());
     zs.next_out = p.out.data();
@@ -222,6 +238,8 @@ JXZipResult deflateFileInPieces(FILE* in, FILE* out, JXZipEntry& e, unsigned thr
         for (size_t i = running.size() + 1; i < pieces.size(); ++i)
             deflatePiece(pieces[i]);
         for (Piece& p : pieces) {
+            if (p.noMemory)
+                throw std::bad_alloc();
             if (!p.ok)
                 return JXZipResult_CompressFailed;
             total += p.in.size();
@@ -261,9 +279,9 @@ bool compressedPicture(const unsigned char* data, size_t n) {
 // Deflates the bytes into out as one finished stream; false on failure.
 bool deflateBytes(const unsigned char* data, size_t n, std::vector<unsigned char>& out) {
     z_stream zs = {};
-    if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    out.resize(compressBound(static_cast<uLong>(n)));
+    if (!startDeflate(&zs))
         return false;
-    out.resize(deflateBound(&zs, static_cast<uLong>(n)));
     zs.next_in = const_cast<unsigned char*>(data);
     zs.avail_in = static_cast<uInt>(n);
     zs.next_out = out.data();
@@ -302,10 +320,10 @@ JXZipResult storeFile(FILE* in, FILE* out, JXZipEntry& e) {
 // Deflates the source into the archive; fills the entry's sizes and CRC.
 JXZipResult deflateFile(FILE* in, FILE* out, JXZipEntry& e) {
     z_stream zs = {};
-    if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::vector<unsigned char> inBuf(64 * 1024), outBuf(64 * 1024);
+    if (!startDeflate(&zs)) {
         return JXZipResult_CompressFailed;
     }
-    std::vector<unsigned char> inBuf(64 * 1024), outBuf(64 * 1024);
     uint64_t total = 0, written = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     JXZipResult result = JXZipResult_OK;
@@ -712,16 +730,14 @@ int closeDeflatedPart(void* cookie) {
 JXZipDeflatedPart* JXZipNewDeflatedPart(const char* filePath) {
     if (filePath == nullptr || filePath[0] == '\0')
         return nullptr;
-    auto* part = new (std::nothrow) JXZipDeflatedPart;
-    if (part == nullptr)
-        return nullptr;
+    auto* part = new JXZipDeflatedPart;
     try {
         part->path = filePath;
         part->out = uncleared(kPartBuffer);
         part->outSize = kPartBuffer;
     } catch (const std::bad_alloc&) {
         delete part;
-        return nullptr;
+        throw;
     }
     part->fd = open(filePath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (part->fd < 0) {
@@ -730,9 +746,11 @@ JXZipDeflatedPart* JXZipNewDeflatedPart(const char* filePath) {
         delete part;
         return nullptr;
     }
-    if (deflateInit2(&part->zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    int rc = deflateInit2(&part->zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) {
         JXZipFreeDeflatedPart(part);
+        if (rc == Z_MEM_ERROR)
+            throw std::bad_alloc();
         return nullptr;
     }
     part->started = true;
@@ -747,6 +765,8 @@ FILE* JXZipOpenDeflatedPart(JXZipDeflatedPart* part) {
     io.seek = seekDeflatedPart;
     io.close = closeDeflatedPart;
     FILE* stream = fopencookie(part, "w", io);
+    if (stream == nullptr && errno == ENOMEM)
+        throw std::bad_alloc();
     // Fewer, larger calls into deflate.
     if (stream != nullptr)
         setvbuf(stream, nullptr, _IOFBF, 64 * 1024);

@@ -35,7 +35,8 @@ JXZipResult ZipAddBytes(HZIP zip, const char* entryName, const void* data, size_
 // compressed at the end. The compressed bytes wait in a file, not in memory.
 struct JXZipDeflatedPart;
 // A new empty part whose compressed bytes go to a new file at filePath (not one that exists),
-// or null; free it with JXZipFreeDeflatedPart, which deletes the file.
+// or null; free it with JXZipFreeDeflatedPart, which deletes the file. Memory running out
+// throws std::bad_alloc, here and in JXZipOpenDeflatedPart.
 JXZipDeflatedPart* JXZipNewDeflatedPart(const char* filePath);
 // A stream whose writes the part deflates; closing it ends the part, and fclose fails when any
 // write or the compression failed. Null on failure. Open one stream per part, and close it

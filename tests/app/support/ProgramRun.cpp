@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,7 +45,8 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
     // Standard output is a pipe when a signal waits for a line of it, or when nobody reads it
     // (its reader is gone before the program writes a line).
     int pipeEnds[2] = {-1, -1};
-    if ((options.signal || options.closedStdout) && pipe(pipeEnds) != 0)
+    const bool watch = options.signal || options.then;
+    if ((watch || options.closedStdout) && pipe(pipeEnds) != 0)
         return Result();
     if (options.closedStdout)
         close(pipeEnds[0]);
@@ -55,9 +57,9 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        if (options.signal)
+        if (watch)
             close(pipeEnds[0]);
-        if (chdir(folder.c_str()) != 0)
+        if (chdir((options.where.empty() ? folder : folder + "/" + options.where).c_str()) != 0)
             _exit(126);
         setenv("TMPDIR", tmp.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
@@ -68,6 +70,19 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
         }
         if (options.ignored)
             signal(options.ignored, SIG_IGN);
+        if (options.addressLimit > 0) {
+            struct rlimit limit = {(rlim_t)options.addressLimit, (rlim_t)options.addressLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.cpuSeconds > 0) {
+            struct rlimit limit = {(rlim_t)options.cpuSeconds, (rlim_t)options.cpuSeconds};
+            setrlimit(RLIMIT_CPU, &limit);
+        }
+        if (options.umask >= 0)
+            umask((mode_t)options.umask);
+        if (options.uid != 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0))
+            _exit(126);
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
         for (auto& a : args)
             argv.push_back(&a[0]);
@@ -78,20 +93,25 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
     Result r;
     if (pipeEnds[1] >= 0)
         close(pipeEnds[1]);
-    if (options.signal) {
+    if (watch) {
         bool sent = false;
         char buffer[4096];
         for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
             r.out.append(buffer, (size_t)n);
-            if (!sent && r.out.find(options.signalWhen) != std::string::npos)
-                sent = kill(pid, options.signal) == 0;
+            if (!sent && r.out.find(options.signalWhen) != std::string::npos) {
+                sent = true;
+                if (options.then)
+                    options.then();
+                if (options.signal)
+                    kill(pid, options.signal);
+            }
         }
         close(pipeEnds[0]);
     }
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    if (!options.signal && !options.closedStdout)
+    if (!watch && !options.closedStdout)
         r.out = readFile(outPath);
     r.err = readFile(errPath);
     return r;

@@ -5,7 +5,9 @@
 
 #include "testsupport/TempFolder.h"
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +29,14 @@ struct RunOptions {
     // none. SIGXFSZ stays at its default, as a shell leaves it.
     long fileSizeLimit = 0;
     int ignored = 0; // a signal the run starts with ignored (SIGHUP under nohup), 0 for none
+    // Bytes of address space (ulimit -v) and seconds of processor time (ulimit -t, soft and
+    // hard), 0 for no limit.
+    long addressLimit = 0;
+    long cpuSeconds = 0;
+    int umask = -1;             // the run's umask, -1 for the test's
+    uid_t uid = 0, gid = 0;     // the user and group the run runs as (as root only), 0 for this
+    std::string where;          // the folder it starts in, below the run's folder; "" for it
+    std::function<void()> then; // called when standard output shows signalWhen
 };
 
 // Runs the program in a folder with TMPDIR set, arguments through argv.

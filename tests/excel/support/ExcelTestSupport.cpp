@@ -55,9 +55,11 @@ std::string MakePdf(const std::vector<PageSpec>& pages) {
             content << "BT /F1 " << t.size << " Tf " << (t.turned ? "0 1 -1 0 " : "1 0 0 1 ") << t.x
                     << " " << t.y << " Tm (" << escapePdf(t.text) << ") Tj ET\n";
         }
-        b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
-                                   std::to_string(p.width) + " " + std::to_string(p.height) +
-                                   "] /Rotate " + std::to_string(p.rotate) +
+        b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::to_string(p.left) +
+                                   " " + std::to_string(p.bottom) + " " +
+                                   std::to_string(p.left + p.width) + " " +
+                                   std::to_string(p.bottom + p.height) + "] /Rotate " +
+                                   std::to_string(p.rotate) +
                                    " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                                    std::to_string(5 + 2 * i) + " 0 R >>");
         b.addStream(5 + 2 * i, "", content.str());

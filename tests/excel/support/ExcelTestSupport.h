@@ -58,7 +58,8 @@ struct PageSpec {
     std::vector<Text> texts;
     std::vector<Rule> rules;
     double width = 612, height = 792;
-    int rotate = 0; // the page's /Rotate
+    double left = 0, bottom = 0; // the media box's lower left corner
+    int rotate = 0;              // the page's /Rotate
 };
 
 // A PDF of the pages.

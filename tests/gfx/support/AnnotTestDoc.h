@@ -4,6 +4,9 @@
 #define JX_TESTS_ANNOTTESTDOC_H
 
 #include "GfxTestDoc.h"
+#include "fonts/GlobalParams.h"
+
+#include <cstdio>
 
 using AnnotTestDoc = GfxTestDoc;
 
@@ -11,5 +14,28 @@ using AnnotTestDoc = GfxTestDoc;
 inline std::string gfxAnnotStream(const std::string& data) {
     return PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", data);
 }
+
+// The process-wide configuration while the object lives, read from an empty file, which keeps
+// every default; the configuration in force before comes back when it goes.
+class ScopedGlobalParams {
+public:
+    ScopedGlobalParams()
+        : cfg(PdfBuilder::writeTempFile("", ".cfg")), params(new GlobalParams(cfg.c_str())),
+          saved(globalParams) {
+        globalParams = params;
+    }
+    ~ScopedGlobalParams() {
+        globalParams = saved;
+        delete params;
+        remove(cfg.c_str());
+    }
+    ScopedGlobalParams(const ScopedGlobalParams&) = delete;
+    ScopedGlobalParams& operator=(const ScopedGlobalParams&) = delete;
+
+private:
+    std::string cfg;
+    GlobalParams* params;
+    GlobalParams* saved;
+};
 
 #endif
