@@ -50,6 +50,9 @@ public:
     // than 2 characters).
     static JXString* SystemFont_FindFullNameForFontName(JXString* name, bool isFullMatch);
     static bool SystemFont_IsFontNameExist(JXString* name, bool isFullMatch);
+    // Whether a face of the family is installed under that family name (any style; case is
+    // ignored), as a reader asking Fontconfig for the family finds it.
+    static bool SystemFont_IsFamilyInstalled(const char* family);
     // Autoreleased name of an installed family that Fontconfig's rules declare metric-compatible
     // with the name (Liberation Sans for Arial), for measuring text a reader will set in such
     // a substitute; null when the rules give none or none is installed.
@@ -128,6 +131,9 @@ public:
     // The CSS generic family ("serif", "sans-serif", "monospace", "cursive") that follows a
     // family of the class; null for "decorative" (symbol fonts have no generic stand-in).
     static const char* GenericFamilyForClass(const char* familyClass);
+    // The standard family of the class that readers have or substitute with a face of its
+    // widths (Times New Roman, Arial, Courier New); null for "script" and "decorative".
+    static const char* StandardFamilyForClass(const char* familyClass);
 
     // ---- words ----
     // A new array (caller releases) of the words; the first character alone when the name

@@ -268,3 +268,19 @@ const char* JXPDFFontUtilities::GenericFamilyForClass(const char* familyClass) {
     }
     return "sans-serif";
 }
+
+const char* JXPDFFontUtilities::StandardFamilyForClass(const char* familyClass) {
+    if (familyClass == nullptr) {
+        return nullptr;
+    }
+    if (strcmp(familyClass, "roman") == 0) {
+        return "Times New Roman";
+    }
+    if (strcmp(familyClass, "swiss") == 0) {
+        return "Arial";
+    }
+    if (strcmp(familyClass, "modern") == 0) {
+        return "Courier New";
+    }
+    return nullptr;
+}

@@ -679,6 +679,19 @@ bool JXPDFFontUtilities::SystemFont_IsFontNameExist(JXString* name, bool isFullM
     return SystemFont_FindFullNameForFontName(name, isFullMatch) != nullptr;
 }
 
+bool JXPDFFontUtilities::SystemFont_IsFamilyInstalled(const char* family) {
+    if (family == nullptr || family[0] == '\0') {
+        return false;
+    }
+    ensureList();
+    for (const auto& f : gFonts) {
+        if (strcasecmp(f.record.family, family) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 // The last face a thread's width was measured in: texts are measured a word at a time, mostly

@@ -190,6 +190,7 @@ JXObject* JXDocxRunPict::copy() {
     p->pictZIndex = pictZIndex;
     p->anchorOffset = anchorOffset;
     p->anchorParagraph = anchorParagraph;
+    p->placedOnPage = placedOnPage;
     return p;
 }
 

@@ -135,6 +135,9 @@ public:
     JXDocxParagraph* anchorParagraph;
     JXPoint anchorOffset;
     int32_t pictZIndex;
+    // Placed on the page rather than beside its paragraph (the page's foot): the text that
+    // flows above it neither carries it along nor is pushed by it.
+    bool placedOnPage = false;
 };
 
 class JXDocxRunPictInfo : public JXObject {

@@ -39,6 +39,7 @@
 #include "word/JXDocxUtilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -48,6 +49,88 @@
 #define JX_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
 
 namespace {
+
+// How much wider the one may set the letters than the other, of a font and the family
+// standing in for it: a face of the same kind, not a far wider or narrower one.
+constexpr double kStandInWidthRatioMax = 1.15;
+// A font that shows fewer of the letters tells too little of its widths.
+constexpr int kStandInLettersMin = 5;
+// How much wider the one may set a blank than the other, of a font and its stand-in.
+constexpr double kStandInBlankRatioMax = 1.6;
+
+// Whether a family this machine sets in a face of its widths (Times New Roman in Liberation
+// Serif) sets the letters of a simple font about as wide as the font's own widths do.
+bool setsLettersAsWide(GfxFont* font, const char* standIn) {
+    if (font == nullptr || font->isCIDFont() || font->getType() == fontType3)
+        return false;
+    auto* simple = static_cast<Gfx8BitFont*>(font);
+    char** names = simple->getEncoding();
+    std::string letters;
+    double own = 0;
+    for (int code = 0; names != nullptr && code < 256; code++) {
+        const char* n = names[code];
+        if (n != nullptr && isalnum((unsigned char)n[0]) && n[1] == '\0' &&
+            letters.find(n[0]) == std::string::npos && simple->getWidth((unsigned char)code) > 0) {
+            letters += n[0];
+            own += simple->getWidth((unsigned char)code);
+        }
+    }
+    if ((int)letters.size() < kStandInLettersMin)
+        return false;
+    // The code of the blank, when the font has it there: a word gap of the page's runs is
+    // measured against it, and one far wider or narrower than the stand-in's (a filler
+    // width the font gives the codes it does not use) would set words apart or together.
+    double ownBlank = names != nullptr && names[32] != nullptr && strcmp(names[32], "space") == 0
+                          ? simple->getWidth(32)
+                          : 0;
+    JXString* family = new JXString(-1L, standIn);
+    JXString* face = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(family);
+    family->release();
+    if (face == nullptr)
+        return false;
+    constexpr float kSize = 100;
+    JXString* text = new JXString(-1L, letters.c_str());
+    // An italic font is held against the italic face, whose letters are narrower.
+    double theirs = 0;
+    if (font->isItalic()) {
+        JXString* italic = face->stringByAppendingString(
+            _JXString(-1L, font->isBold() ? " Bold Italic" : " Italic"));
+        theirs = JXPDFFontUtilities::SystemFont_GetFontWidthForString(italic, kSize, font->isBold(),
+                                                                      text);
+    }
+    if (!(theirs > 0))
+        theirs =
+            JXPDFFontUtilities::SystemFont_GetFontWidthForString(face, kSize, font->isBold(), text);
+    theirs /= kSize;
+    text->release();
+    if (!(theirs > 0) || std::max(own, theirs) > kStandInWidthRatioMax * std::min(own, theirs))
+        return false;
+    if (ownBlank <= 0)
+        return true;
+    JXString* blank = new JXString(-1L, " ");
+    double theirBlank =
+        JXPDFFontUtilities::SystemFont_GetFontWidthForString(face, kSize, font->isBold(), blank) /
+        kSize;
+    blank->release();
+    return theirBlank > 0 &&
+           std::max(ownBlank, theirBlank) <= kStandInBlankRatioMax * std::min(ownBlank, theirBlank);
+}
+
+// Whether the family is installed here under its name, as a reader asking for it finds it.
+bool installedHere(const std::string& family) {
+    return JXPDFFontUtilities::SystemFont_IsFamilyInstalled(family.c_str());
+}
+
+// Whether this machine sets the family: installed under its name, or in a face the rules make
+// metric-compatible with it.
+bool canSetHere(const std::string& family) {
+    if (installedHere(family))
+        return true;
+    JXString* name = new JXString(-1L, family.c_str());
+    bool can = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name) != nullptr;
+    name->release();
+    return can;
+}
 
 // Glyphs of one right-to-left stretch lie on one baseline, within this share of a glyph height.
 constexpr float kRightToLeftBaselineShare = 0.3f;
@@ -783,7 +866,8 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
             const char* pdfName;
             const char* replacement;
             bool serif, fixed;
-        } inputs{pdfName, replacement, serif, fixed};
+            GfxFont* font;
+        } inputs{pdfName, replacement, serif, fixed, font};
         // One reference captured: the call wrapper holds it in place, not on the heap.
         auto makeNaming = [&inputs] {
             const char* pdfName = inputs.pdfName;
@@ -802,6 +886,24 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
             naming.standIn = naming.family;
             if (!naming.family.listed && replacement[0])
                 naming.standIn = JXPDFFontUtilities::OutputFontFamily(replacement, serif, fixed);
+            // A family this machine lacks, in no face of its widths either, is set by readers
+            // in their default face, wider or narrower. A stand-in this machine has stays; one
+            // it sets only in a face of its widths, or else the standard family of the kind,
+            // stands in where it sets the font's letters about as wide (the fit then measures
+            // it run by run). A stand-in set in a face of other widths stands in for nothing.
+            if (!canSetHere(naming.family.name) && !installedHere(naming.standIn.name)) {
+                const std::string& standIn = naming.standIn.name;
+                bool settable = standIn != naming.family.name && canSetHere(standIn);
+                if (!settable || !setsLettersAsWide(inputs.font, standIn.c_str())) {
+                    const char* standard =
+                        JXPDFFontUtilities::StandardFamilyForClass(naming.standIn.familyClass);
+                    if (standard != nullptr && setsLettersAsWide(inputs.font, standard))
+                        naming.standIn =
+                            JXPDFFontUtilities::OutputFontFamily(standard, serif, fixed);
+                    else if (settable)
+                        naming.standIn = naming.family;
+                }
+            }
             JXString* nameText = new JXString(-1L, pdfName);
             naming.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
             naming.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);

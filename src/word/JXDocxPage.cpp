@@ -190,6 +190,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::convertPath2TableIfNeed, false},
                                    {&JXDocxPage::convertAnnotation2TextBox, false},
                                    {&JXDocxPage::convertTextInShape2TextBox, false},
+                                   {&JXDocxPage::convertPageFoot2TextBox, false},
                                    {&JXDocxPage::createTextLines, false},
                                    {&JXDocxPage::createPageWithColumn, false},
                                    {&JXDocxPage::convertShapes2ImageIfNeed, true},

@@ -30,11 +30,15 @@ class JXDocxRunPict;
 class JXPDFOptions;
 class JXDocxTableArea;
 class JXDocxRunTextLine;
+class JXDocxParagraph;
 
 // The runs (in drawing order) grouped into lines: a new array of JXDocxRunTextLine, the
 // caller releases it; stops early when the flag (may be null) is raised. With turnedOnly the
 // upright runs are left out: the lines of turned text are those of all runs, in their order.
 JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop, bool turnedOnly = false);
+
+// Readers set the baseline of a line of exact height this share of the height below its top.
+constexpr float kJXDocxExactBaselineShare = 0.8f;
 
 class JXDocxPage : public JXObject {
 public:
@@ -112,9 +116,24 @@ public:
     void convertAnnotation2TextBox();
     // Text drawn over a drawing of touching complex shapes becomes text boxes at its place.
     void convertTextInShape2TextBox();
+    // The page's foot (page numbers, running footers set apart below the text) becomes a text
+    // box placed on the page, out of the text flow; Word output only.
+    void convertPageFoot2TextBox();
+    // The runs of the page's foot in a new array (null when the page has none), and the
+    // bottom of the text above it.
+    JXArray* findPageFootRunTexts(float* textBottom);
     // A text box of the runs laid out at their place, owned by the caller; null for no runs.
-    // It takes the page's next text-box stacking value (1 without a page).
-    static JXDocxRunTextBox* NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPage* page);
+    // It takes the page's next text-box stacking value (1 without a page). The box stands a
+    // little outside the runs; given a line frame, it takes that frame's left and width, and
+    // its lines are set on their baselines (TextBoxLineParagraphs) from the first one's top.
+    static JXDocxRunTextBox* NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPage* page,
+                                                        const JXRect* lineFrame = nullptr);
+    // The runs as a text box's line paragraphs (a new array of JXDocxTextBoxParagraph), one
+    // per line, indented from the frame's left; on baselines, each line's exact height and
+    // space before set its baseline where the PDF draws it, from the first line's top rather
+    // than the frame's, which goes to firstTop (may be null).
+    static JXArray* TextBoxLineParagraphs(JXArray* runs, JXRect frame, std::atomic<bool>* stop,
+                                          bool onBaselines, float* firstTop);
     // The runs grouped into the runs of separate text boxes (a new array of new arrays).
     // Duplicates and blank runs that no box takes are removed from runs, which is left holding
     // what went into the boxes.
@@ -164,6 +183,9 @@ public:
     void doInsertAllRunPictArray(JXArray* list);
     // Whether the object was given to a paragraph, which then writes it.
     bool isAnchoredPict(JXDocxRunPict* pict) const { return anchoredPicts.count(pict) > 0; }
+    // Whether the page has floating objects for the paragraph that holds them at its top: the
+    // foot's boxes go with the page's last paragraph instead, where it has one.
+    bool hasHeadFloatingObjects() const;
 
     // Page margins in Word's usual steps, from the largest margins the content allows
     // ({top, right, bottom, left}); header and footer where the margins leave room.
@@ -206,6 +228,9 @@ public:
     bool sectionStartWritten = false;
     // Blank lines written in a row by the page's plain-text writer.
     int txtBlankLines = 0;
+    // Where the page's foot begins (the bottom of the text above it), or -1 without a foot:
+    // pictures and shapes from there down are placed on the page, with the foot.
+    float footTop = -1;
     std::atomic<bool>* stopFlag = nullptr;
     // Floating objects that paragraphs hold; not retained: the run arrays hold them.
     std::unordered_set<JXDocxRunPict*> anchoredPicts;

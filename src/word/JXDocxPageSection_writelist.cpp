@@ -113,8 +113,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart), true);
     // The page's pictures, shapes and turned text travel in the head section, as before.
     if (isPageHeadSection && page != nullptr && sectionArea == kJXDocxSectionAreaPage) {
-        if (page->allRunImageArray->count > 0 || page->allRunPathArray->count > 0 ||
-            page->allRunTextBoxArray->count > 0 || page->allRunTextPathArray->count > 0)
+        if (page->hasHeadFloatingObjects())
             add(new JXDocxPictureParagraph(this), true);
         for (int line : lines)
             add(new JXDocxLineParagraph(this, line), true);

@@ -151,13 +151,41 @@ void JXDocxPage::insertAllFloatRunPicts() {
     list->release();
 }
 
+bool JXDocxPage::hasHeadFloatingObjects() const {
+    if (allRunImageArray->count > 0 || allRunPathArray->count > 0 || allRunTextPathArray->count > 0)
+        return true;
+    for (long i = 0; i < allRunTextBoxArray->count; i++)
+        if (!static_cast<JXDocxRunPict*>(allRunTextBoxArray->slots[i])->placedOnPage)
+            return true;
+    return false;
+}
+
 void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
     JXDocxParagraph* first = nullptr;
     for (JXDocxPageSection* s : pageSectionArray)
         if ((first = s->firstParagraph(true)) != nullptr)
             break;
-    if (first == nullptr || list == nullptr)
+    if (list == nullptr)
         return;
+    if (first == nullptr) {
+        // Nothing holds the foot's boxes: the paragraph of the page's pictures writes them.
+        if (!hasHeadFloatingObjects() && allRunTextBoxArray->count > 0 && !pageSectionArray.empty())
+            pageSectionArray.front()->ensurePictureParagraph();
+        return;
+    }
+    // The page's last paragraph with text, in the order the page is written.
+    JXDocxParagraph* last = nullptr;
+    for (auto s = pageSectionArray.rbegin(); last == nullptr && s != pageSectionArray.rend(); ++s) {
+        JXArray* objects = (*s)->writeObjectArray;
+        for (long i = objects != nullptr ? objects->count - 1 : -1; i >= 0; i--) {
+            auto* p = dynamic_cast<JXDocxParagraph*>(objects->slots[i]);
+            if (p != nullptr && !p->sectProperty.enabled && p->paragraphText != nullptr &&
+                p->paragraphText->byteLength > 0) {
+                last = p;
+                break;
+            }
+        }
+    }
     auto anchor = [this](JXDocxParagraph* p, JXDocxRunPict* pict) {
         p->insertFloatRunPict(pict);
         anchoredPicts.insert(pict);
@@ -170,11 +198,23 @@ void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
         if (auto* image = dynamic_cast<JXDocxRunImage*>(pict))
             if (image->relationshipId == nullptr || image->relationshipId->byteLength == 0)
                 continue;
+        JXPoint corner = pict->displayRect().origin;
+        // The page's foot, and what is drawn at its height, stays at its place on the page:
+        // its text after the page's text, the rest with the page's first paragraph.
+        if (pict->placedOnPage && last != nullptr) {
+            last->appendFloatRunPict(pict);
+            anchoredPicts.insert(pict);
+            continue;
+        }
+        if (pict->placedOnPage || (footTop >= 0 && corner.y >= footTop)) {
+            anchor(first, pict);
+            pict->anchorParagraph = nullptr;
+            continue;
+        }
         if (list->count > kAnchorEachMax) {
             anchor(first, pict);
             continue;
         }
-        JXPoint corner = pict->displayRect().origin;
         JXDocxParagraph* target = nullptr;
         for (JXDocxPageSection* s : pageSectionArray) {
             if (!(JXRectGetMaxY(s->sectionFrame) > corner.y))

@@ -44,6 +44,8 @@ constexpr float kSameLineEm = 0.2f;
 constexpr float kKernOverlapEm = 0.25f;
 // Word refuses an exact line height under one point.
 constexpr float kLineHeightMin = 1.0f;
+// A line laid out on its baseline is this many of its largest sizes high.
+constexpr float kBaselineLineEm = 1.2f;
 
 JXDocxRunText* textAt(JXArray* a, long i) {
     return static_cast<JXDocxRunText*>(a->slots[i]);
@@ -146,21 +148,26 @@ std::vector<JXDocxRunText*> mergedRuns(const std::vector<JXDocxRunText*>& runs) 
     return out;
 }
 
+} // namespace
+
 // The runs as the box's paragraphs, one per line, top to bottom: each line starts where the
 // PDF starts it, and its height reaches down to the next line's top, so the lines keep their
-// places inside the box.
-JXArray* layOutTextBoxParagraphs(JXArray* runs, JXRect frame, std::atomic<bool>* stop) {
+// places inside the box. On baselines, each line is as high as kBaselineLineEm of its largest
+// written size and sets its baseline where the PDF draws it: readers set an exact line's
+// baseline at kJXDocxExactBaselineShare of its height, which places the first line's top.
+JXArray* JXDocxPage::TextBoxLineParagraphs(JXArray* runs, JXRect frame, std::atomic<bool>* stop,
+                                           bool onBaselines, float* firstTop) {
     JXArray* lines = JXDocxCreateTextLines(runs, stop);
     struct Line {
         std::vector<JXDocxRunText*> runs;
-        float top, bottom, left;
+        float top, bottom, left, baseline, size;
     };
     std::vector<Line> laid;
     for (long i = 0; i < lines->count; i++) {
         JXArray* lineRuns = static_cast<JXDocxRunTextLine*>(lines->slots[i])->runTextArray;
         if (lineRuns == nullptr || lineRuns->count == 0)
             continue;
-        Line line{{}, 0, 0, 0};
+        Line line{{}, 0, 0, 0, 0, 0};
         for (long k = 0; k < lineRuns->count; k++)
             line.runs.push_back(textAt(lineRuns, k));
         std::stable_sort(
@@ -169,21 +176,44 @@ JXArray* layOutTextBoxParagraphs(JXArray* runs, JXRect frame, std::atomic<bool>*
         line.top = line.runs.front()->ctmInfo.yTop;
         line.bottom = bottomOf(line.runs.front()->ctmInfo);
         line.left = line.runs.front()->ctmInfo.xLeft;
+        line.baseline = line.runs.front()->ctmInfo.yBase;
         for (JXDocxRunText* r : line.runs) {
             line.top = std::min(line.top, r->ctmInfo.yTop);
             line.bottom = std::max(line.bottom, bottomOf(r->ctmInfo));
+            line.size = std::max(line.size, r->rProperty.sz);
         }
         laid.push_back(line);
     }
     lines->release();
-    std::stable_sort(laid.begin(), laid.end(),
-                     [](const Line& a, const Line& b) { return a.top < b.top; });
+    std::stable_sort(laid.begin(), laid.end(), [onBaselines](const Line& a, const Line& b) {
+        return onBaselines ? a.baseline < b.baseline : a.top < b.top;
+    });
     auto* paragraphs = new JXArray();
+    float cursor = frame.origin.y;
+    if (onBaselines && !laid.empty()) {
+        cursor = laid[0].baseline - kJXDocxExactBaselineShare * kBaselineLineEm * laid[0].size;
+        if (firstTop != nullptr)
+            *firstTop = cursor;
+    }
     for (size_t i = 0; i < laid.size(); i++) {
         const Line& line = laid[i];
         float height = i + 1 < laid.size() ? laid[i + 1].top - line.top : line.bottom - line.top;
+        float before = 0;
+        if (onBaselines) {
+            height = kBaselineLineEm * line.size;
+            float top = line.baseline - kJXDocxExactBaselineShare * height;
+            // A line that would start above the one before it is made lower instead.
+            if (top < cursor) {
+                height = (line.baseline - cursor) / kJXDocxExactBaselineShare;
+                top = cursor;
+            }
+            before = top - cursor;
+            height = std::max(height, kLineHeightMin);
+            cursor = top + height;
+        }
         float indent = std::max(0.0f, line.left - frame.origin.x - kTextBoxMargin);
         auto* p = new JXDocxTextBoxParagraph(std::max(height, kLineHeightMin), indent);
+        p->pProperty.spacing.before = before;
         addWordSpaces(line.runs);
         for (JXDocxRunText* r : mergedRuns(line.runs)) {
             p->addRunText(r);
@@ -195,6 +225,8 @@ JXArray* layOutTextBoxParagraphs(JXArray* runs, JXRect frame, std::atomic<bool>*
     return paragraphs;
 }
 
+namespace {
+
 bool blankRunFlag() {
     JXPDFOptions* options = JXDocxManager::SharedInstance()->options;
     if (options == nullptr || options->wordOptions == nullptr)
@@ -204,11 +236,20 @@ bool blankRunFlag() {
 
 } // namespace
 
-JXDocxRunTextBox* JXDocxPage::NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPage* page) {
+JXDocxRunTextBox* JXDocxPage::NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPage* page,
+                                                         const JXRect* lineFrame) {
     if (runs == nullptr || runs->count == 0)
         return nullptr;
     JXRect text = JXDocxRunText::FrameOfRunTextArray(runs);
     JXRect frame = JXRectInset(text, -kTextBoxMargin, -kTextBoxMargin);
+    JXArray* lines = nullptr;
+    if (lineFrame != nullptr) {
+        frame = *lineFrame;
+        float top = frame.origin.y;
+        lines = TextBoxLineParagraphs(runs, frame, nullptr, true, &top);
+        frame.size.height += frame.origin.y - top;
+        frame.origin.y = top;
+    }
     auto* info = new JXDocxTextBoxInfo();
     info->displayX = frame.origin.x;
     info->displayY = frame.origin.y;
@@ -226,7 +267,10 @@ JXDocxRunTextBox* JXDocxPage::NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPa
     box->pdfFormDepth = first->pdfFormDepth;
     box->pdfScanIndex_original = first->pdfScanIndex_original;
     box->setPdfScanIndex(first->pdfScanIndex);
-    if (page != nullptr) {
+    if (lines != nullptr) {
+        box->setParagraphs(lines);
+        lines->release();
+    } else if (page != nullptr) {
         // The text is laid out as the box's own page: its margins leave exactly the box.
         JXSize size = page->pageSize();
         JXDocx_SectPr property = JXDocxUtilities::defaultSectPropertyHidden();
@@ -249,7 +293,7 @@ JXDocxRunTextBox* JXDocxPage::NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPa
         box->setPageSections(sections);
         sections->release();
     } else {
-        JXArray* paragraphs = layOutTextBoxParagraphs(runs, frame, nullptr);
+        JXArray* paragraphs = TextBoxLineParagraphs(runs, frame, nullptr, false, nullptr);
         box->setParagraphs(paragraphs);
         paragraphs->release();
     }

@@ -277,24 +277,38 @@ void JXDocxParagraph::updateFirstWord() {
     }
 }
 
+// The group (a line's runs) an anchored object joins, made when the paragraph has none; null
+// for an object without placement.
+static JXArray* anchorGroup(JXDocxParagraph* p, JXDocxRunPict* pict, bool last) {
+    pict->anchorParagraph = p;
+    JXDocxRunPictInfo* info = pict->getPictInfo();
+    if (info == nullptr)
+        return nullptr;
+    pict->anchorOffset = JXPoint{info->displayX - p->contentFrame.origin.x,
+                                 info->displayY - p->contentFrame.origin.y};
+    if (p->writeRunGroupArray->count == 0) {
+        auto* group = new JXArray();
+        p->writeRunGroupArray->addObject(group);
+        group->release();
+    }
+    return groupAt(p->writeRunGroupArray, last ? p->writeRunGroupArray->count - 1 : 0);
+}
+
 void JXDocxParagraph::insertFloatRunPict(JXDocxRunPict* pict) {
     if (pict == nullptr)
         return;
-    pict->anchorParagraph = this;
-    JXDocxRunPictInfo* info = pict->getPictInfo();
-    if (info == nullptr)
-        return;
-    pict->anchorOffset =
-        JXPoint{info->displayX - contentFrame.origin.x, info->displayY - contentFrame.origin.y};
-    if (writeRunGroupArray->count == 0) {
-        auto* group = new JXArray();
-        writeRunGroupArray->addObject(group);
-        group->release();
-    }
     // Text boxes read in the order the page gave them.
-    JXArray* group = groupAt(writeRunGroupArray, 0);
-    floatRunPictCount = std::min(floatRunPictCount, group->count);
-    group->insertObjectAtIndex(floatRunPictCount++, pict);
+    if (JXArray* group = anchorGroup(this, pict, false)) {
+        floatRunPictCount = std::min(floatRunPictCount, group->count);
+        group->insertObjectAtIndex(floatRunPictCount++, pict);
+    }
+}
+
+void JXDocxParagraph::appendFloatRunPict(JXDocxRunPict* pict) {
+    if (pict == nullptr)
+        return;
+    if (JXArray* group = anchorGroup(this, pict, true))
+        group->addObject(pict);
 }
 
 void JXDocxParagraph::setYBefore(float before, float height, float after) {

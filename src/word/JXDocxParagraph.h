@@ -68,6 +68,8 @@ public:
     // Anchors the floating object here: before the paragraph's own runs, after the objects
     // anchored here before it.
     void insertFloatRunPict(JXDocxRunPict* pict);
+    // Anchors the floating object here after the paragraph's own runs: it reads after them.
+    void appendFloatRunPict(JXDocxRunPict* pict);
     // Leader runs under typed-in text become spaces and underline that text.
     void fixOutsideSpacingError();
 

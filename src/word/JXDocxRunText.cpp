@@ -1129,6 +1129,27 @@ float JXDocxRunText::fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookR
                 }
             }
             replaced = !measured && replacement[0] != '\0' && answers->replacementInstalled(c);
+            // A stand-in this machine sets only in a face of its widths (Times New Roman in
+            // Liberation Serif) names the run where that face has its glyphs, and a run of
+            // several glyphs keeps the page's width with the spacing it needs in that face.
+            // A glyph's run keeps the page's width as it is: the stand-in is another design,
+            // whose difference taken for spacing would swallow the word gaps between glyphs.
+            if (!measured && !replaced && replacement[0] != '\0' &&
+                strcmp(replacement, font) != 0) {
+                const std::string& face = answers->metricCompatible(replacement);
+                float w =
+                    face.empty() ? 0 : answers->width(face.c_str(), size, rProperty.bold, text);
+                if (w > 0 && text->length() > 1) {
+                    takeReplacement(
+                        [&](bool bold) { return answers->width(face.c_str(), size, bold, text); });
+                    measured = true;
+                } else if (w > 0) {
+                    for (int i = 0; i < 4; i++)
+                        rProperty.fontNames[i] = rProperty.replaceFontNames[i];
+                    *tookReplacement = true;
+                    measured = true;
+                }
+            }
             if (!measured && !replaced)
                 condenseInReaderFace();
         }

@@ -49,6 +49,7 @@ JXObject* JXDocxRunTextBox::copy() {
     }
     b->setParagraphs(paragraphs);
     b->setPageSections(pageSections);
+    b->placedOnPage = placedOnPage;
     return b;
 }
 
@@ -297,8 +298,11 @@ void addWrapDistances(jxvml::Style& style, JXDocxTextBoxInfo* info) {
     style.add("mso-wrap-distance-bottom:%0.0fpt;", info->distanceBottom);
 }
 
-void writeWrapAtPage(JXXMLFileWriter* w) {
+// A box placed on the page lets the text flow under it: it pushes nothing aside.
+void writeWrapAtPage(JXXMLFileWriter* w, bool placedOnPage) {
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
+    if (placedOnPage)
+        jxvml::plain(w, "type", "none");
     jxvml::plain(w, "anchorx", "page");
     jxvml::plain(w, "anchory", "page");
     w->writeEndElement();
@@ -335,7 +339,8 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
         style.add("margin-left:%0.0fpt;", x);
         style.add("width:%0.0fpt;", width);
         style.add("height:%0.0fpt;", height);
-        if (anchorParagraph != nullptr && gl_docxLayoutHooks.paragraphContentTop != nullptr) {
+        if (anchorParagraph != nullptr && !placedOnPage &&
+            gl_docxLayoutHooks.paragraphContentTop != nullptr) {
             style.add("mso-position-vertical-relative:%s;", "paragraph");
             style.add("margin-top:%0.0fpt;",
                       y - gl_docxLayoutHooks.paragraphContentTop(anchorParagraph));
@@ -358,13 +363,16 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     // Lines turned a quarter clockwise run top to bottom: plain vertical flow, which every
     // reader knows; the office suite reads an alternative flow of right-to-left as no flow at
     // all and sets the lines across the narrow box, a few letters to a line.
+    // A box placed on the page grows to fit its lines as the reader sets them: it pushes
+    // nothing, and no line it holds is cut off.
     const char* flow = rotation == 90 ? "layout-flow:vertical"
                        : rotation == 180
                            ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
                        : rotation == 270 ? "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top"
+                       : placedOnPage    ? "mso-fit-shape-to-text:t"
                                          : nullptr;
     _writeShapeContent(w, info, flow);
-    writeWrapAtPage(w);
+    writeWrapAtPage(w, placedOnPage);
     w->writeEndElement(); // v:shape
 }
 
@@ -399,7 +407,7 @@ void JXDocxRunTextBox::_writeTurnedTextBox(JXXMLFileWriter* w, JXDocxTextBoxInfo
     _writeShapeContent(w, info, nullptr);
     w->writeEndElement(); // v:shape
 
-    writeWrapAtPage(w);
+    writeWrapAtPage(w, false);
     JXDocxShapeIds::EndGroup(w);
 }
 
@@ -430,7 +438,7 @@ void JXDocxRunTextBox::_writeShapeContent(JXXMLFileWriter* w, JXDocxTextBoxInfo*
     jxvml::startV(w, "textbox");
     // The layout has sized the box to its lines: a box that grew to fit its text as a reader
     // sets it could push its anchor paragraph onward, and the office suite never settles such
-    // a page.
+    // a page. Only a box placed on the page, which wraps no text, may grow (its flow style).
     if (flow != nullptr) {
         jxvml::plain(w, "style", flow);
     }

@@ -126,6 +126,7 @@ protected:
 
 TEST_F(FigureLabels, EachLabelIsATextBoxOfItsOwnSizedByTheLayout) {
     std::vector<std::string> ids, spids;
+    int labels = 0;
     for (size_t at = xml.find("<v:shape "); at != std::string::npos;
          at = xml.find("<v:shape ", at + 1)) {
         std::string start = xml.substr(at, xml.find('>', at) - at);
@@ -133,11 +134,17 @@ TEST_F(FigureLabels, EachLabelIsATextBoxOfItsOwnSizedByTheLayout) {
             continue;
         ids.push_back(attributeValues(start, "id")[0]);
         spids.push_back(attributeValues(start, "o:spid")[0]);
+        // The captions at the pages' foot float on the page in boxes that grow to fit their
+        // lines and push nothing aside; the labels keep the size the layout gave them.
+        std::string shape = xml.substr(at, xml.find("</v:shape>", at) - at);
+        if (shape.find("mso-fit-shape-to-text") == std::string::npos)
+            labels++;
+        else
+            EXPECT_NE(shape.find("<w10:wrap type=\"none\""), std::string::npos) << shape;
     }
-    EXPECT_EQ(ids.size(), (size_t)(kPages * kLabelsPerPage));
+    EXPECT_EQ(labels, kPages * kLabelsPerPage);
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
     EXPECT_EQ(std::set<std::string>(spids.begin(), spids.end()).size(), spids.size());
-    EXPECT_EQ(xml.find("mso-fit-shape-to-text"), std::string::npos);
     // The type the boxes name is defined before the first of them.
     size_t type = xml.find("<v:shapetype id=\"_x0000_t202\"");
     ASSERT_NE(type, std::string::npos);

@@ -14,29 +14,6 @@ using jx_test::quote;
 
 namespace {
 
-int convert(const std::string& pdf, const std::string& out) {
-    return jx_test::run(quote(converterPath()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f docx -o " +
-                        quote(out) + " >/dev/null 2>&1")
-        .status;
-}
-
-std::string documentXml(const std::string& docx) {
-    return jx_test::run("unzip -p " + quote(docx) + " word/document.xml").out;
-}
-
-// Every piece of the text from an occurrence of open to the end of the next close after it.
-std::vector<std::string> allBetween(const std::string& text, const std::string& open,
-                                    const std::string& close) {
-    std::vector<std::string> found;
-    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-        size_t end = text.find(close, at);
-        if (end == std::string::npos)
-            break;
-        found.push_back(text.substr(at, end + close.size() - at));
-    }
-    return found;
-}
-
 // Pages filled from top to bottom like a typeset report: ragged lines of body text in
 // paragraphs, each page's number at its foot.
 std::vector<std::string> fullPages(int count) {
@@ -75,7 +52,7 @@ TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
     // In Times, whose metric-compatible face the office suite finds in the Liberation fonts.
     writeFile(pdf, makePdf(fullPages(3), "", "[0 0 612 792]", "Times-Roman"));
     std::string docx = folder.file("three.docx");
-    ASSERT_EQ(convert(pdf, docx), 0);
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
     std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
     ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
     EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
@@ -90,8 +67,8 @@ TEST(Pagination, EachPageStartsWithOneNewPageBreak) {
     std::string pdf = folder.file("three.pdf");
     writeFile(pdf, makePdf(fullPages(3)));
     std::string docx = folder.file("three.docx");
-    ASSERT_EQ(convert(pdf, docx), 0);
-    std::string xml = documentXml(docx);
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
+    std::string xml = documentXmlOf(docx);
     ASSERT_FALSE(xml.empty());
 
     std::vector<std::string> sections = allBetween(xml, "<w:sectPr>", "</w:sectPr>");
@@ -142,8 +119,8 @@ TEST(Pagination, TurnedPagesTakeTheirShownOrientation) {
         std::string pdf = folder.file("turned" + std::to_string(n) + ".pdf");
         std::string docx = folder.file("turned" + std::to_string(n++) + ".docx");
         writeFile(pdf, makePdf({"BT /F1 12 Tf 72 700 Td (A turned page of text) Tj ET"}, c.rotate));
-        ASSERT_EQ(convert(pdf, docx), 0);
-        std::vector<std::string> sizes = allBetween(documentXml(docx), "<w:pgSz ", "/>");
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        std::vector<std::string> sizes = allBetween(documentXmlOf(docx), "<w:pgSz ", "/>");
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_NE(sizes[0].find(c.size), std::string::npos) << sizes[0];
         EXPECT_EQ(sizes[0].find("w:orient=\"landscape\"") != std::string::npos, c.landscape)

@@ -93,6 +93,29 @@ bool haveCommand(const char* name) {
     return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
 }
 
+int convertPdf(const std::string& pdf, const std::string& out, const char* format) {
+    using jx_test::quote;
+    return jx_test::run(quote(converterPath()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f " +
+                        format + " -o " + quote(out) + " >/dev/null 2>&1")
+        .status;
+}
+
+std::string documentXmlOf(const std::string& docx) {
+    return jx_test::run("unzip -p " + jx_test::quote(docx) + " word/document.xml").out;
+}
+
+std::vector<std::string> allBetween(const std::string& text, const std::string& open,
+                                    const std::string& close) {
+    std::vector<std::string> found;
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        size_t end = text.find(close, at);
+        if (end == std::string::npos)
+            break;
+        found.push_back(text.substr(at, end + close.size() - at));
+    }
+    return found;
+}
+
 std::string renderWithOfficeSuite(const std::string& document, const std::string& outFolder) {
     using jx_test::quote;
     // The limit is on processor time, which a loaded machine does not eat into: a suite that

@@ -41,6 +41,13 @@ void writeFile(const std::string& path, const std::string& data);
 // The converter program of the build, and whether a command is on the PATH.
 std::string converterPath();
 bool haveCommand(const char* name);
+// The program's exit status converting the PDF to the format, its messages discarded.
+int convertPdf(const std::string& pdf, const std::string& out, const char* format = "docx");
+// The main part (word/document.xml) of a docx; "" when it cannot be read.
+std::string documentXmlOf(const std::string& docx);
+// Every piece of the text from an occurrence of open to the end of the next close after it.
+std::vector<std::string> allBetween(const std::string& text, const std::string& open,
+                                    const std::string& close);
 
 // Has the office suite render the document as a PDF into outFolder (made when missing; the
 // suite's profile goes there too); the PDF's path, or "" when none came within 60 seconds of

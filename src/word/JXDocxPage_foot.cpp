@@ -1,0 +1,184 @@
+// The page's foot: page numbers, running footers and what else stands apart below the text at
+// the bottom of a page. A reader sets the text a little taller than the PDF often enough (a
+// face drawn a little wider, a table's padding): written at the end of the flow, the foot
+// would ride on that text and be pushed onto a page of its own. It floats at its place on the
+// page instead, in a box that grows to fit its lines, and the text above may take its room.
+#include "foundation/JXArray.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxPageSection.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The foot lies in the lowest share of the page, and is at most this share of its height.
+constexpr float kFootZone = 0.2f;
+constexpr float kFootHeightMax = 0.15f;
+// A foot has at most this many rows; rows of one foot stand closer than this share of the
+// lower height of the two.
+constexpr size_t kFootRowsMax = 2;
+constexpr float kFootRowJoin = 0.8f;
+// A part's box ends this far before the next part begins.
+constexpr float kFootBoxGap = 2.0f;
+
+// A band of runs that share their height on the page.
+struct Row {
+    float top, bottom, lineHeight;
+};
+
+float topOf(JXDocxRunText* run) {
+    return run->ctmInfo.frame.origin.y;
+}
+
+float bottomOf(JXDocxRunText* run) {
+    return run->ctmInfo.frame.origin.y + run->ctmInfo.frame.size.height;
+}
+
+bool isUprightText(JXDocxRunText* run) {
+    return !JXDocxIsSideRunText(run) && run->text != nullptr && run->text->byteLength > 0 &&
+           std::isfinite(topOf(run)) && std::isfinite(bottomOf(run)) &&
+           run->ctmInfo.frame.size.height > 0;
+}
+
+} // namespace
+
+JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
+    float pageHeight = sectProperty.pgSz.height;
+    if (!(pageHeight > 0))
+        return nullptr;
+    // The rows of the page's upright text, top to bottom.
+    std::vector<JXDocxRunText*> runs;
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+        if (isUprightText(run) && !run->isBankSpaceRunText())
+            runs.push_back(run);
+    }
+    if (runs.empty())
+        return nullptr;
+    // The tables' text has left the page's runs: each table stands as one tall row.
+    std::vector<Row> boxes;
+    for (JXDocxRunText* run : runs)
+        boxes.push_back(Row{topOf(run), bottomOf(run), run->ctmInfo.frame.size.height});
+    for (long i = 0; allTableArray != nullptr && i < allTableArray->count; i++) {
+        JXRect r = static_cast<JXDocxTable*>(allTableArray->slots[i])->bounds;
+        if (std::isfinite(r.origin.y) && std::isfinite(r.size.height) && r.size.height > 0)
+            boxes.push_back(Row{r.origin.y, r.origin.y + r.size.height, r.size.height});
+    }
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const Row& a, const Row& b) { return a.top < b.top; });
+    std::vector<Row> rows;
+    for (const Row& box : boxes) {
+        if (!rows.empty() && box.top < rows.back().bottom) {
+            Row& row = rows.back();
+            row.bottom = std::max(row.bottom, box.bottom);
+            row.lineHeight = std::max(row.lineHeight, box.lineHeight);
+        } else {
+            rows.push_back(box);
+        }
+    }
+    if (rows.size() < 2)
+        return nullptr;
+    // The foot grows upwards from the lowest row while the row above stands as close as rows
+    // of one footer do; the first wider gap sets it apart from the text.
+    size_t first = rows.size() - 1;
+    while (first > 0) {
+        const Row& above = rows[first - 1];
+        const Row& below = rows[first];
+        float join = kFootRowJoin * std::min(above.lineHeight, below.lineHeight);
+        if (below.top - above.bottom > join)
+            break;
+        first--;
+    }
+    if (first == 0 || rows.size() - first > kFootRowsMax)
+        return nullptr;
+    float top = rows[first].top, bottom = rows.back().bottom;
+    if (top < (1 - kFootZone) * pageHeight || bottom - top > kFootHeightMax * pageHeight)
+        return nullptr;
+    // A table in the foot's band keeps the foot in the text.
+    for (long i = 0; allTableArray != nullptr && i < allTableArray->count; i++) {
+        JXRect r = static_cast<JXDocxTable*>(allTableArray->slots[i])->bounds;
+        if (r.origin.y + r.size.height > top)
+            return nullptr;
+    }
+    // Every run of the page whose middle lies in the foot's band, blanks too.
+    auto* foot = new JXArray();
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+        if (!isUprightText(run))
+            continue;
+        float middle = (topOf(run) + bottomOf(run)) / 2;
+        if (middle >= top && middle <= bottom)
+            foot->addObject(run);
+    }
+    if (textBottom != nullptr)
+        *textBottom = rows[first - 1].bottom;
+    return foot;
+}
+
+void JXDocxPage::convertPageFoot2TextBox() {
+    if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx)
+        return;
+    float textBottom = 0;
+    JXArray* foot = findPageFootRunTexts(&textBottom);
+    if (foot == nullptr)
+        return;
+    // The foot's parts, left to right: runs set further apart than a tab's gap stand apart
+    // (a footer's title, its date, the page number), each in a box of its own, so that one
+    // part the reader sets wider does not push the next.
+    std::vector<JXDocxRunText*> runs;
+    for (long i = 0; i < foot->count; i++)
+        runs.push_back(static_cast<JXDocxRunText*>(foot->slots[i]));
+    std::stable_sort(runs.begin(), runs.end(), [](JXDocxRunText* a, JXDocxRunText* b) {
+        return a->ctmInfo.xLeft < b->ctmInfo.xLeft;
+    });
+    std::vector<std::vector<JXDocxRunText*>> parts;
+    float right = 0;
+    for (JXDocxRunText* run : runs) {
+        float em = run->ctmInfo.fontSize.height;
+        if (parts.empty() || run->ctmInfo.xLeft - right > kJXDocxTabGapEm * em) {
+            parts.emplace_back();
+            right = run->ctmInfo.xRight;
+        }
+        parts.back().push_back(run);
+        right = std::max(right, run->ctmInfo.xRight);
+    }
+    float pageWidth = sectProperty.pgSz.width;
+    bool made = false;
+    for (size_t p = 0; p < parts.size(); p++) {
+        auto* part = new JXArray();
+        float left = parts[p].front()->ctmInfo.xLeft;
+        for (JXDocxRunText* run : parts[p]) {
+            part->addObject(run);
+            left = std::min(left, run->ctmInfo.xLeft);
+        }
+        // Wide enough to the next part, or the page's edge: the reader's wider face sets a
+        // line out to the right rather than on more lines.
+        float end = p + 1 < parts.size() ? parts[p + 1].front()->ctmInfo.xLeft : pageWidth;
+        JXRect text = JXDocxRunText::FrameOfRunTextArray(part);
+        JXRect frame{{left, text.origin.y},
+                     {std::max(end - left - kFootBoxGap, text.size.width), text.size.height}};
+        // Kept in the drawing order: the runs leave the main text, where they are numbered.
+        JXArray* ordered = JXDocxRunTextLine::SortRunTextArrayByIndex(part);
+        if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(ordered, this, &frame)) {
+            box->placedOnPage = true;
+            allRunTextBoxArray->addObject(box);
+            box->release();
+            made = true;
+        }
+        ordered->release();
+        part->release();
+    }
+    if (made) {
+        allRunTextArray->removeObjectsInArray(foot);
+        footTop = textBottom;
+        updateAllPDFScanIndex();
+    }
+    foot->release();
+}

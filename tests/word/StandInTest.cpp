@@ -1,0 +1,149 @@
+// A face that neither this machine nor a face of its widths can set is set by readers in their
+// default face, whose other widths reflow the text: where the standard family of its kind sets
+// its letters about as wide, that family stands in for it.
+#include "../pdf/support/PdfBuilder.h"
+#include "../testsupport/RunCommand.h"
+#include "support/ExportTestSupport.h"
+#include "testsupport/Fonts.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace exporttest;
+using jx_test::quote;
+
+namespace {
+
+// Advance widths of Times Roman's letters (thousandths of an em), A to Z, then a to z.
+const int kTimesCapitals[26] = {722, 667, 667, 722, 611, 556, 722, 722, 333, 389, 722, 611, 889,
+                                722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611};
+const int kTimesSmall[26] = {444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778,
+                             500, 500, 500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444};
+
+// A non-embedded serif font whose widths are Times Roman's scaled; other codes 500.
+std::string fontObject(const std::string& name, double scale, int descriptor) {
+    std::string widths;
+    for (int code = 32; code <= 126; code++) {
+        int w = 500;
+        if (code == 32)
+            w = 250;
+        else if (code >= 'A' && code <= 'Z')
+            w = kTimesCapitals[code - 'A'];
+        else if (code >= 'a' && code <= 'z')
+            w = kTimesSmall[code - 'a'];
+        widths += std::to_string((int)(w * scale)) + " ";
+    }
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name +
+           " /FirstChar 32 /LastChar 126 /Widths [" + widths +
+           "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
+}
+
+std::string descriptorObject(const std::string& name) {
+    return "<< /Type /FontDescriptor /FontName /" + name +
+           " /Flags 34 /FontBBox [0 -220 1000 900] /ItalicAngle 0 /Ascent 890 /Descent -216 "
+           "/CapHeight 662 /StemV 80 >>";
+}
+
+struct Face {
+    std::string name;
+    double scale;
+};
+
+// Pages of the contents, each with the faces as F1, F2, ...
+std::string facesPdf(const std::vector<Face>& faces, const std::vector<std::string>& contents) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string fonts, kids;
+    int next = 3;
+    for (size_t i = 0; i < faces.size(); i++, next += 2) {
+        fonts += "/F" + std::to_string(i + 1) + " " + std::to_string(next) + " 0 R ";
+        objects.push_back(fontObject(faces[i].name, faces[i].scale, next + 1));
+        objects.push_back(descriptorObject(faces[i].name));
+    }
+    for (const std::string& content : contents) {
+        kids += std::to_string(next) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                          "/Font << " +
+                          fonts + ">> >> /Contents " + std::to_string(next + 1) + " 0 R >>");
+        objects.push_back(PdfBuilder::streamText("", content));
+        next += 2;
+    }
+    objects[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+}
+
+// The families the runs of a converted document name: the defaults' and the run styles'.
+std::string runFamilies(const std::string& docx) {
+    return jx_test::run("unzip -p " + quote(docx) + " word/styles.xml").out;
+}
+
+TEST(StandIn, TheStandardFamilyOfItsKindStandsInForAFaceNoReaderIsSureToHave) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    // Times New Roman stands in where this machine sets it in a face of its widths.
+    JX_REQUIRE_FACES("Liberation Serif");
+    struct Case {
+        Face face;
+        const char* named;   // the family the runs name
+        const char* unnamed; // a family no run names
+    } cases[] = {
+        // Letters a twentieth narrower than Times: Times New Roman stands in.
+        {{"Garamond", 0.95}, "Times New Roman", "Garamond"},
+        // Far wider letters: the face keeps its name, whatever readers set it in.
+        {{"Playbill", 1.4}, "Playbill", "Times New Roman\" w:hAnsi"},
+        // An installed family is set as it is.
+        {{"DejaVuSerif", 1.0}, "DejaVu Serif", "Times New Roman\" w:hAnsi"},
+    };
+    TempFolder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face.name);
+        std::string pdf = folder.file("face" + std::to_string(n) + ".pdf");
+        std::string docx = folder.file("face" + std::to_string(n++) + ".docx");
+        writeFile(pdf, facesPdf({c.face}, {"BT /F1 12 Tf 72 700 Td (Serif words in the face "
+                                           "the page names) Tj ET"}));
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        std::string styles = runFamilies(docx);
+        EXPECT_NE(styles.find(std::string("w:ascii=\"") + c.named + "\""), std::string::npos)
+            << styles;
+        EXPECT_EQ(styles.find(std::string("w:ascii=\"") + c.unnamed), std::string::npos) << styles;
+    }
+}
+
+// Full pages of justified text in a face the office suite lacks keep their count: set in its
+// default face, a fifth wider, every page's text would run onto another.
+TEST(StandIn, PagesInAFaceTheOfficeSuiteLacksKeepTheirCount) {
+    if (access(converterPath().c_str(), X_OK) != 0 || !haveCommand("qpdf"))
+        GTEST_SKIP() << "program or qpdf missing";
+    if (!haveCommand("soffice"))
+        GTEST_SKIP() << "the office suite (soffice) is not installed: pages not counted";
+    JX_REQUIRE_FACES("Liberation Serif");
+    static const char* words[] = {"the",  "quick", "brown", "fox",   "jumps", "over",
+                                  "a",    "lazy",  "dog",   "while", "seven", "wise",
+                                  "owls", "watch", "from",  "old",   "oak",   "trees"};
+    std::vector<std::string> pages;
+    int k = 0;
+    for (int p = 0; p < 3; p++) {
+        std::string c = "BT /F1 11 Tf 13 TL 72 740 Td\n";
+        for (int line = 0; line < 52; line++) {
+            std::string text;
+            while (text.size() < 86)
+                text += std::string(text.empty() ? "" : " ") + words[k++ % 18];
+            if (line % 9 == 8)
+                text = text.substr(0, 30); // a paragraph's short last line
+            c += "(" + text + ") Tj T*\n";
+        }
+        pages.push_back(c + "ET\n");
+    }
+    TempFolder folder;
+    std::string pdf = folder.file("garamond.pdf"), docx = folder.file("garamond.docx");
+    writeFile(pdf, facesPdf({{"Garamond", 0.95}}, pages));
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
+    std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
+    ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
+    EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
+}
+
+} // namespace
