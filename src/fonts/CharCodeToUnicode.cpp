@@ -156,10 +156,10 @@ bool unicodeToken(const char* tok, int len, Unicode* u) {
     return len >= 3 && len <= 10 && isHexToken(tok, len) && parseHexCode(tok, len, u);
 }
 
-} // namespace
-
-std::vector<Unicode> CharCodeToUnicode::invertUnicodeCMap(FILE* f) {
-    std::vector<Unicode> map;
+// Calls single(code, length, cid) for each line of the cidchar blocks of the CMap in f, and
+// range(low, its length, high, its length, cid) for each line of its cidrange blocks.
+template <class Single, class Range>
+void readCidBlocks(FILE* f, Single single, Range range) {
     PSTokenizer pst(&getCharFromFile, f);
     char tok1[256], tok2[256], tok3[256];
     int n1, n2, n3;
@@ -172,22 +172,38 @@ std::vector<Unicode> CharCodeToUnicode::invertUnicodeCMap(FILE* f) {
         } else if (!strcmp(tok1, "endcidchar") || !strcmp(tok1, "endcidrange")) {
             block = none;
         } else if (block == cidChar) {
-            Unicode u;
-            if (pst.getToken(tok2, sizeof tok2, &n2) && unicodeToken(tok1, n1, &u)) {
-                setInverse(map, (CharCode)strtoul(tok2, nullptr, 10), u);
+            if (pst.getToken(tok2, sizeof tok2, &n2)) {
+                single(tok1, n1, (CharCode)strtoul(tok2, nullptr, 10));
             }
         } else if (block == cidRange) {
+            if (pst.getToken(tok2, sizeof tok2, &n2) && pst.getToken(tok3, sizeof tok3, &n3)) {
+                range(tok1, n1, tok2, n2, (CharCode)strtoul(tok3, nullptr, 10));
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Unicode> CharCodeToUnicode::invertUnicodeCMap(FILE* f) {
+    std::vector<Unicode> map;
+    readCidBlocks(
+        f,
+        [&map](const char* tok, int n, CharCode cid) {
+            Unicode u;
+            if (unicodeToken(tok, n, &u)) {
+                setInverse(map, cid, u);
+            }
+        },
+        [&map](const char* tok1, int n1, const char* tok2, int n2, CharCode cid) {
             Unicode lo, hi;
-            if (pst.getToken(tok2, sizeof tok2, &n2) && pst.getToken(tok3, sizeof tok3, &n3) &&
-                unicodeToken(tok1, n1, &lo) && unicodeToken(tok2, n2, &hi) && lo <= hi &&
+            if (unicodeToken(tok1, n1, &lo) && unicodeToken(tok2, n2, &hi) && lo <= hi &&
                 hi - lo <= maxCollectionCID) {
-                CharCode cid = (CharCode)strtoul(tok3, nullptr, 10);
                 for (Unicode u = lo; u <= hi; ++u) {
                     setInverse(map, cid + (u - lo), u);
                 }
             }
-        }
-    }
+        });
     return map;
 }
 
@@ -217,9 +233,6 @@ int oneByteCode(const char* tok, int len) {
 
 // Gives each ASCII code 0x20-0x7E of the CMap in f its CID's value where the CID has none.
 void addAsciiOfOneByteCodes(std::vector<Unicode>& map, FILE* f) {
-    PSTokenizer pst(&getCharFromFile, f);
-    char tok1[256], tok2[256], tok3[256];
-    int n1, n2, n3;
     auto give = [&map](int code, CharCode cid) {
         if (code >= 0x20 && code <= 0x7E && cid <= maxCollectionCID) {
             if (cid >= map.size()) {
@@ -230,28 +243,14 @@ void addAsciiOfOneByteCodes(std::vector<Unicode>& map, FILE* f) {
             }
         }
     };
-    enum { none, cidChar, cidRange } block = none;
-    while (pst.getToken(tok1, sizeof tok1, &n1)) {
-        if (!strcmp(tok1, "begincidchar")) {
-            block = cidChar;
-        } else if (!strcmp(tok1, "begincidrange")) {
-            block = cidRange;
-        } else if (!strcmp(tok1, "endcidchar") || !strcmp(tok1, "endcidrange")) {
-            block = none;
-        } else if (block == cidChar) {
-            if (pst.getToken(tok2, sizeof tok2, &n2)) {
-                give(oneByteCode(tok1, n1), (CharCode)strtoul(tok2, nullptr, 10));
+    readCidBlocks(
+        f, [&give](const char* tok, int n, CharCode cid) { give(oneByteCode(tok, n), cid); },
+        [&give](const char* tok1, int n1, const char* tok2, int n2, CharCode cid) {
+            int lo = oneByteCode(tok1, n1), hi = oneByteCode(tok2, n2);
+            for (int c = lo; lo >= 0 && c <= hi; ++c) {
+                give(c, cid + (CharCode)(c - lo));
             }
-        } else if (block == cidRange) {
-            if (pst.getToken(tok2, sizeof tok2, &n2) && pst.getToken(tok3, sizeof tok3, &n3)) {
-                int lo = oneByteCode(tok1, n1), hi = oneByteCode(tok2, n2);
-                CharCode cid = (CharCode)strtoul(tok3, nullptr, 10);
-                for (int c = lo; lo >= 0 && c <= hi; ++c) {
-                    give(c, cid + (CharCode)(c - lo));
-                }
-            }
-        }
-    }
+        });
 }
 
 } // namespace
