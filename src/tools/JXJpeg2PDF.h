@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // The writer's colour argument: which colour space the image samples use.
@@ -127,11 +128,12 @@ uint64_t JXJpeg2PDF_BMP_GetBitsSize(unsigned width, unsigned height, unsigned bi
 
 // Reads the file and adds its page. 0 when handled (a file that is neither JPEG nor BMP adds
 // nothing), 1 when it cannot be read or its header is refused. When no page was added, reason
-// (when not null) says why in a few words ("an empty file"); otherwise it is emptied.
+// (when not null) says why in a few words ("an empty file"); otherwise it is emptied. cutShort
+// (when not null) tells whether the page is of a JPEG whose data ends before its picture does.
 int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDocument* document,
                                JXPageOrientation orientation, JXScaleMethod scaleMethod,
                                int pageHeightFromImage, int pageWidthFromImage,
-                               std::string* reason = nullptr);
+                               std::string* reason = nullptr, bool* cutShort = nullptr);
 // Sizes in inches, of the picture as shown (a JPEG's Exif orientation counted). 0 on success, 1
 // when a file cannot be read or measured.
 int getImageDimension(const char* path, int64_t fileSize, double* width, double* height);
@@ -147,6 +149,18 @@ struct JXJpeg2PDFSkippedImage {
     std::string reason; // a few words: "an empty file", "not a JPEG or BMP image", ...
 };
 
+// An input image as it was (stat) before it was first read. A file that changes while the PDF
+// is made gives pages of part old, part new data: the run fails instead.
+struct JXJpeg2PDFInputState {
+    std::string path; // as the user named it
+    struct stat before;
+};
+// The first input that is no longer the file its state describes (JXFileChangedSince), or null.
+const JXJpeg2PDFInputState*
+JXJpeg2PDF_FirstChangedInput(const std::vector<JXJpeg2PDFInputState>* inputs);
+// Puts the failure for an input that changed while it was read into errorInfo (when not null).
+void JXJpeg2PDF_SetChangedError(char* errorInfo, const JXJpeg2PDFInputState& input);
+
 // The reason of the one image listed when memory ran out while it was added: the run fails
 // with the error text, which names it as the writer was given it.
 constexpr const char* kJXJpeg2PDFOutOfMemory = "out of memory";
@@ -160,14 +174,17 @@ constexpr const char* kJXJpeg2PDFOutOfMemory = "out of memory";
 // skippedBefore (the images the caller already left out) is 0; otherwise the result is 0 and
 // errorInfo is empty, for the caller to name the missing images. When memory runs out while an
 // image is added, the result is 0, errorInfo says so, and skipped holds that image alone, with
-// the reason kJXJpeg2PDFOutOfMemory.
+// the reason kJXJpeg2PDFOutOfMemory. When an input of readInputs changed since its state was
+// taken, the finished PDF does not replace the output: the result is 0 and errorInfo names that
+// input; warnings of JPEGs cut short are then not given, the cut being the change.
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
                       char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped = nullptr,
-                      int skippedBefore = 0);
+                      int skippedBefore = 0,
+                      const std::vector<JXJpeg2PDFInputState>* readInputs = nullptr);
 
 // Size of the message buffers the facade hands in.
 const size_t JXJpeg2PDFErrorInfoSize = 1024;

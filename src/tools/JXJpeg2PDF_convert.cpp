@@ -1,4 +1,5 @@
 // The Images to PDF driver: reads each image, adds its page and writes the document.
+#include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 #include "tools/JXJpeg2PDF.h"
 #include "tools/JXToolsStop.h"
@@ -76,9 +77,14 @@ int jpegColour(const JXJpegHeaderInfo& info) {
 }
 
 // Writes the document to a private file beside the output and renames it over the output, so
-// that a failure leaves any earlier file whole. Frees the document in every case.
-bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool* created) {
+// that a failure leaves any earlier file whole. Frees the document in every case. *changed is
+// the first of the inputs that changed while they were read, found once every byte is written:
+// the output is then left as it was.
+bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile,
+                     const std::vector<JXJpeg2PDFInputState>* inputs, bool* created,
+                     const JXJpeg2PDFInputState** changed) {
     *created = false;
+    *changed = nullptr;
     std::string temp;
     int fd = JXOutputTempFileOpen(outputFile, &temp);
     FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -100,7 +106,11 @@ bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool*
         JXFileNoteWriteError(errno);
         written = false;
     }
-    ok = ok && written && JXOutputFileCommit(temp, outputFile);
+    ok = ok && written;
+    if (ok) {
+        *changed = JXJpeg2PDF_FirstChangedInput(inputs);
+        ok = *changed == nullptr && JXOutputFileCommit(temp, outputFile);
+    }
     JXOutputTempFileDiscard(temp);
     return ok;
 }
@@ -140,12 +150,46 @@ std::string refusal(const JXJpeg2PDFDocument* document) {
     return "too large for the PDF, or out of memory";
 }
 
+// The JPEGs cut short, warned of as the run ends: when an input changed while it was read, the
+// run fails with that cause and a cut is no news.
+struct CutShortWarnings {
+    const std::vector<JXJpeg2PDFInputState>* inputs = nullptr;
+    std::vector<std::string> paths;
+    ~CutShortWarnings() {
+        if (paths.empty() || JXJpeg2PDF_FirstChangedInput(inputs))
+            return;
+        fflush(stdout);
+        for (const std::string& path : paths)
+            fprintf(stderr,
+                    "Warning, %s is cut short: its page shows only the part of the picture its "
+                    "data holds\n",
+                    path.c_str());
+    }
+};
+
 } // namespace
+
+const JXJpeg2PDFInputState*
+JXJpeg2PDF_FirstChangedInput(const std::vector<JXJpeg2PDFInputState>* inputs) {
+    if (inputs)
+        for (const JXJpeg2PDFInputState& input : *inputs)
+            if (JXFileChangedSince(input.path.c_str(), input.before))
+                return &input;
+    return nullptr;
+}
+
+void JXJpeg2PDF_SetChangedError(char* errorInfo, const JXJpeg2PDFInputState& input) {
+    setError(errorInfo,
+             "%s: the file changed while it was being read; convert it again once it is complete",
+             input.path.c_str());
+}
 
 int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDocument* document,
                                JXPageOrientation orientation, JXScaleMethod scaleMethod,
-                               int pageHeightFromImage, int pageWidthFromImage,
-                               std::string* reason) {
+                               int pageHeightFromImage, int pageWidthFromImage, std::string* reason,
+                               bool* cutShort) {
+    if (cutShort)
+        *cutShort = false;
     std::string ignored;
     std::string& why = reason ? *reason : ignored;
     why.clear();
@@ -165,14 +209,10 @@ int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDoc
                                jpegColour(info), orientation, scaleMethod, info.xdpi, info.ydpi,
                                pageHeightFromImage, pageWidthFromImage, info.orientation) != 0) {
             why = refusal(document);
-        } else if (!JXJpeg2PDF_JpegIsComplete(data.data(), data.size())) {
+        } else if (cutShort && !JXJpeg2PDF_JpegIsComplete(data.data(), data.size())) {
             // The data passes through as it is, so its page shows what it holds; the user is
-            // told that this is only part of the picture.
-            fflush(stdout);
-            fprintf(stderr,
-                    "Warning, %s is cut short: its page shows only the part of the picture "
-                    "its data holds\n",
-                    path);
+            // to be told that this is only part of the picture.
+            *cutShort = true;
         }
         return 0;
     }
@@ -264,7 +304,7 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
                       char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped,
-                      int skippedBefore) {
+                      int skippedBefore, const std::vector<JXJpeg2PDFInputState>* readInputs) {
     std::vector<JXJpeg2PDFSkippedImage> ignored;
     std::vector<JXJpeg2PDFSkippedImage>& missing = skipped ? *skipped : ignored;
     missing.clear();
@@ -338,6 +378,8 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         setError(errorInfo, "Can't start the PDF document.");
         return 0;
     }
+    CutShortWarnings cutShort;
+    cutShort.inputs = readInputs;
 
     for (int i = 0; i < inputCount; ++i) {
         if (JXToolsStopRequested(stop)) {
@@ -348,6 +390,7 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         const char* path = paths[static_cast<size_t>(i)].c_str();
         std::string reason;
         struct stat st;
+        bool cut = false;
         const uint64_t pagesBefore = document->pageCount;
         if (stat(path, &st) != 0)
             reason = std::string("cannot be read: ") + strerror(errno);
@@ -356,7 +399,7 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         else {
             try {
                 JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
-                                           pageHeightFromImage, pageWidthFromImage, &reason);
+                                           pageHeightFromImage, pageWidthFromImage, &reason, &cut);
             } catch (const std::bad_alloc&) {
                 // The caller knows the image by the name the user gave it.
                 setError(errorInfo, "Out of memory while adding %s to the PDF.", path);
@@ -368,6 +411,8 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         // One bad image costs its page, not the whole document.
         if (document->pageCount == pagesBefore)
             missing.push_back({i, path, reason.empty() ? "no page was made of it" : reason});
+        else if (cut)
+            cutShort.paths.push_back(path);
     }
     // A PDF without some of the pages asked for would pass for the whole one: nothing is
     // written, and the caller names the images that are missing.
@@ -394,8 +439,11 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         return 0;
     }
     bool created = false;
-    if (!writeAtomically(document, outputFile, &created)) {
-        if (created)
+    const JXJpeg2PDFInputState* changed = nullptr;
+    if (!writeAtomically(document, outputFile, readInputs, &created, &changed)) {
+        if (changed)
+            JXJpeg2PDF_SetChangedError(errorInfo, *changed);
+        else if (created)
             setError(errorInfo, "Can't write file '%s'. Aborted.", outputFile);
         else
             setError(errorInfo, "Can't create file '%s'. Aborted.", outputFile);

@@ -149,6 +149,17 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     std::vector<std::string> accepted;
     std::vector<int> acceptedInput; // the input each accepted path stands for
     std::vector<JXJpeg2PDFSkippedImage> skipped;
+    // Each image as it was before its first byte was read, compared again before the PDF takes
+    // the output's place.
+    std::vector<JXJpeg2PDFInputState> readInputs;
+    // An image that changed while it was read is the cause of whatever failed after it.
+    auto failedForAChange = [&]() {
+        const JXJpeg2PDFInputState* changed = JXJpeg2PDF_FirstChangedInput(&readInputs);
+        if (!changed || JXToolsStopRequested(stop))
+            return false;
+        JXJpeg2PDF_SetChangedError(errorInfo, *changed);
+        return true;
+    };
     for (int i = 0; inputFiles && i < inputCount; ++i) {
         // Decoding a folder of large pictures takes a while: a stop is looked for before each.
         if (JXToolsStopRequested(stop)) {
@@ -163,6 +174,8 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
         const std::string lower = lowerAscii(path);
         struct stat st;
         const bool regular = stat(path, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular)
+            readInputs.push_back({path, st});
         if ((endsWith(lower, ".jpg") || endsWith(lower, ".jpeg")) &&
             (!regular || startsLikeJpeg(path))) {
             accepted.push_back(path);
@@ -206,6 +219,8 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
         skipped.push_back({i, path, reason});
     }
     if (accepted.empty() && !skipped.empty()) {
+        if (failedForAChange())
+            return 0;
         if (errorInfo)
             snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "%s",
                      skippedMessage(skipped, false, inputCount).c_str());
@@ -220,9 +235,11 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
         list.empty() ? nullptr : list.data(), static_cast<int>(list.size()), outputFile,
         pageSizeFromImages, orientation, scaleMethod, pageWidthFromImage, pageHeightFromImage,
         pageWidth, pageHeight, pageMargin, title, author, keywords, subject, creator, stop,
-        writerError, &skippedLater, static_cast<int>(skipped.size()));
+        writerError, &skippedLater, static_cast<int>(skipped.size()), &readInputs);
     if (written == 1)
         return 1;
+    if (failedForAChange())
+        return 0;
     // The writer names the copies it was given: the user knows the inputs.
     for (JXJpeg2PDFSkippedImage& s : skippedLater) {
         s.index = acceptedInput[static_cast<size_t>(s.index)];

@@ -397,11 +397,25 @@ std::string pdfWithAPageMissing() {
     return pdf.replace(body, end - body, "null" + std::string(end - body - 4, ' '));
 }
 
+// A folder of JPEGs of noise, about a megabyte each: big enough that a run takes a while.
+void writeNoisyJpegs(const std::string& folder, const std::vector<std::string>& names) {
+    mkdir(folder.c_str(), 0755);
+    const int side = 900;
+    std::vector<unsigned char> pixels(side * side * 3);
+    unsigned seed = 11;
+    for (unsigned char& p : pixels)
+        p = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
+    for (const std::string& name : names)
+        ASSERT_EQ(jpeg_utils_save_buffer_to_jpeg((folder + "/" + name).c_str(), pixels.data(), side,
+                                                 side, 95, JXImagePixelFormatRGB),
+                  1);
+}
+
 } // namespace
 
-// What was read of a damaged PDF is converted and a warning line says what it was; a PDF or a
-// text that changes while it is read fails, since what was read is part of the old file and
-// part of the new, and the earlier output stays.
+// What was read of a damaged PDF is converted and a warning line says what it was; a PDF, a
+// text or an image that changes while it is read fails, since what was read is part of the old
+// file and part of the new, and the earlier output stays.
 TEST(SafeOutput, DamagedAndChangingInputs) {
     SKIP_WITHOUT_PROGRAM();
     std::string whole = makePDF(6);
@@ -411,9 +425,9 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         text += "Line " + std::to_string(i) + " of a text that grows shorter while it is read.\n";
     struct Case {
         const char* what;
-        std::string input;
+        std::string input; // its bytes; for a folder, "" and the folder is made of noisy JPEGs
         std::vector<std::string> args;
-        bool cut; // the input is cut short once the run has started
+        bool cut; // the input (in a folder, its image a.jpg) is cut short once the run started
         int status;
         const char* message;
     } cases[] = {
@@ -441,12 +455,26 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          true,
          1,
          "x.txt: the file changed while it was being read"},
+        {"an image cut short while the PDF is made",
+         "",
+         {"-a", "Images2PDF", "-i", "imgs", "-o", "x.pdf"},
+         true,
+         1,
+         "imgs/a.jpg: the file changed while it was being read"},
     };
     for (const Case& c : cases) {
         Scene s;
         std::string input = s.run + "/" + c.args[3];
         std::string output = s.run + "/" + c.args[5];
-        writeFile(input, c.input);
+        std::string cut = input;
+        if (c.input.empty()) {
+            writeNoisyJpegs(input, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+            cut = input + "/a.jpg";
+        } else {
+            writeFile(input, c.input);
+        }
+        struct stat whole;
+        ASSERT_EQ(stat(cut.c_str(), &whole), 0);
         writeFile(output, "the earlier output");
         RunOptions options;
         // The file keeps shrinking until the run ends: the start is announced before the input
@@ -457,8 +485,8 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
             options.signalWhen = "The converter has started.";
             options.then = [&] {
                 cutter = std::thread([&] {
-                    for (off_t size = (off_t)c.input.size() / 3; !ended && size > 0; --size) {
-                        (void)!truncate(input.c_str(), size);
+                    for (off_t size = whole.st_size / 3; !ended && size > 0; --size) {
+                        (void)!truncate(cut.c_str(), size);
                         usleep(2000);
                     }
                 });

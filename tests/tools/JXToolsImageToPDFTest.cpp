@@ -557,4 +557,58 @@ TEST(JXToolsImageToPDF, DefaultTextsAndSupportedTypes) {
     EXPECT_FALSE(JXToolsImageToPDF::isSupportImageType(nullptr));
 }
 
+// Once the PDF is written, each image is compared with the state noted before it was first
+// read: one that changed meanwhile fails the run by its name, the earlier output stays, and
+// the cut short data it left is no warning. Unchanged, the same images make the PDF.
+TEST(JXToolsImageToPDF, AnImageThatChangedWhileReadKeepsTheEarlierOutput) {
+    Folder in;
+    std::vector<unsigned char> px(64 * 48 * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<unsigned char>(i * 37 % 251);
+    std::vector<std::string> paths = {in.path("a.jpg"), in.path("b.jpg")};
+    std::vector<JXJpeg2PDFInputState> states(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(paths[i].c_str(), px.data(), 64, 48, 90,
+                                                    JXImagePixelFormatRGB));
+        states[i].path = paths[i];
+        ASSERT_EQ(0, stat(paths[i].c_str(), &states[i].before));
+    }
+    ASSERT_EQ(0, truncate(paths[1].c_str(), 600)); // still a frame header: its page is made
+    const std::string out = in.path("out.pdf");
+    for (bool changed : {true, false}) {
+        if (!changed) {
+            ASSERT_EQ(0, stat(paths[1].c_str(), &states[1].before));
+        }
+        writeText(out, "previous");
+        std::vector<char*> list;
+        for (std::string& p : paths)
+            list.push_back(&p[0]);
+        char error[JXJpeg2PDFErrorInfoSize] = {0};
+        testing::internal::CaptureStderr();
+        const int r =
+            JXJpeg2PDFConvert(list.data(), 2, const_cast<char*>(out.c_str()), 0,
+                              JXPageOrientationAuto, JXScaleMethodFit, 0, 0, 2, 2, 0, "", "", "",
+                              nullptr, nullptr, nullptr, error, nullptr, 0, &states);
+        const std::string warnings = testing::internal::GetCapturedStderr();
+        std::vector<std::string> names = in.names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ((std::vector<std::string>{"a.jpg", "b.jpg", "out.pdf"}), names);
+        if (changed) {
+            EXPECT_EQ(0, r);
+            EXPECT_EQ(paths[1] + ": the file changed while it was being read; convert it again "
+                                 "once it is complete",
+                      std::string(error));
+            EXPECT_EQ("previous", readText(out));
+            EXPECT_EQ("", warnings);
+        } else {
+            EXPECT_EQ(1, r) << error;
+            EXPECT_EQ(0u, readText(out).find("%PDF-"));
+            EXPECT_EQ("Warning, " + paths[1] +
+                          " is cut short: its page shows only the part of the picture its data "
+                          "holds\n",
+                      warnings);
+        }
+    }
+}
+
 } // namespace
