@@ -167,11 +167,11 @@ bool JXTextIsMainlyRightToLeft(const char* utf8) {
     p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
-        // Arabic-Indic digits belong to right-to-left text but read from the left: they
+        // Digits, Arabic-Indic ones too, read from the left in text of either direction: they
         // count for neither side.
         if (JXIsRightToLeftLetter(cp))
             rtl++;
-        else if (JXIsLeftToRightLetter(cp) && !isArabicIndicDigit(cp))
+        else if (JXIsLeftToRightLetter(cp) && !isArabicIndicDigit(cp) && !(cp >= '0' && cp <= '9'))
             ltr++;
     }
     return rtl > ltr;

@@ -51,8 +51,10 @@ uint32_t JXLastCodePoint(const char* utf8);
 // has none of them. Null is 0.
 int JXTextDirection(const char* utf8);
 
-// True when the UTF-8 text has more right-to-left letters than left-to-right letters and
-// digits: a paragraph of such text reads from the right.
+// True when the UTF-8 text has more right-to-left letters than left-to-right letters: a
+// paragraph of such text reads from the right. Digits count for neither side: Hebrew and
+// Arabic text holds numbers as Latin text does, and a form's line of a short word and a long
+// number reads from the right.
 bool JXTextIsMainlyRightToLeft(const char* utf8);
 
 // False when none of the n bytes can start a right-to-left letter (U+0590-08FF,

@@ -431,6 +431,7 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
             std::string turned = JXMirroredText(glyph);
             if (turned != glyph)
                 r->takeRunText(new JXString((long)turned.size(), turned.c_str()));
+            r->inRightToLeftStretch = true;
         }
         // Drawing order follows: the layout reads glyphs that follow each other left to
         // right as one word.

@@ -110,13 +110,18 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
 
 int directionOf(JXObject* o) {
     auto* run = JXDocxCast<JXDocxRunText>(o);
-    return run != nullptr && run->text != nullptr ? JXDocxTextDirection(run->text->UTF8String())
-                                                  : 0;
+    if (run == nullptr || run->text == nullptr)
+        return 0;
+    int d = JXDocxTextDirection(run->text->UTF8String());
+    // A mark mirrored with a right-to-left stretch is in its place within it already: it goes
+    // where the stretch goes, not to the other end of the line.
+    return d == 0 && run->inRightToLeftStretch ? 1 : d;
 }
 
 // A line's runs come left to right as the page shows them, each right-to-left stretch already
 // in reading order. A paragraph laid out from the right reads the line's stretches from the
-// right: their order is reversed, each stretch (and the neutral runs inside it) kept as it is.
+// right: their order is reversed, each stretch (and the neutral runs inside it and at its ends
+// that were mirrored with it) kept as it is.
 // The caller releases the new array.
 JXArray* newRightToLeftOrder(JXArray* group) {
     struct Stretch {

@@ -421,6 +421,7 @@ JXObject* JXDocxRunText::copy() {
     r->startsWithBlank = startsWithBlank;
     r->endsWithBlank = endsWithBlank;
     r->afterBlank = afterBlank;
+    r->inRightToLeftStretch = inRightToLeftStretch;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;

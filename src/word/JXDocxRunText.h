@@ -200,6 +200,10 @@ public:
     // A blank glyph was drawn just before this run's first glyph, on its line, and left out
     // with the page's other blanks: the run starts a word, however close it was set.
     bool afterBlank = false;
+    // The glyph was put into reading order with a right-to-left stretch of its line: a blank or
+    // a mark among such glyphs reads with that stretch, on whichever side it was drawn, and
+    // no glyph outside the stretch joins a run with it.
+    bool inRightToLeftStretch = false;
     // Never null after construction.
     JXString* text;
     float spaceWidth;

@@ -58,6 +58,9 @@ TEST(JXTextDirectionTest, DirectionFromLetters) {
     EXPECT_EQ(JXTextDirection((kBeh + "7").c_str()), -1); // digits read from the left
     EXPECT_TRUE(JXTextIsMainlyRightToLeft((kBeh + kMeem + kAlef + " ab").c_str()));
     EXPECT_FALSE(JXTextIsMainlyRightToLeft((kBeh + kMeem + " abc").c_str()));
+    // Digits take no side: a short word and a long number read from the right.
+    EXPECT_TRUE(JXTextIsMainlyRightToLeft((kBeh + kMeem + ": 1,000,000.5").c_str()));
+    EXPECT_FALSE(JXTextIsMainlyRightToLeft("12345 ab"));
     EXPECT_FALSE(JXTextIsMainlyRightToLeft(nullptr));
     EXPECT_TRUE(JXIsRightToLeftMark(0x0651));     // shadda
     EXPECT_TRUE(JXIsRightToLeftMark(0x05B8));     // qamats

@@ -17,8 +17,8 @@ a footer stays apart from it, white text over a photo is read, text under a high
 a word drawn over its shadow or copy is read once, words stamped over each other stay
 whole, letter-spaced words are read as words, a stamp in tiny type is read, full-width Latin
 lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
-beside a Hebrew word keeps the blanks between them, and a note's kerned letters stay one word
-in plain text.
+beside a Hebrew word keeps the blanks between them, punctuation beside Hebrew words reads
+where a reader reads it, and a note's kerned letters stay one word in plain text.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -194,6 +194,28 @@ FILLER_SPACE_FONT = (
     + "500 " * 97 + "556 556 500 556 556 278 556 556 222 222 500 222 833 556 556 556 556 333 "
     "500 278 556 500 722 500 500 500] /Encoding << /Differences [97 "
     + " ".join("/" + c for c in "abcdefghijklmnopqrstuvwxyz") + "] >> >>")
+
+# Helvetica whose codes E0 to E4 give the Hebrew letters alef to he (its ToUnicode map is
+# object 8).
+HEBREW_FONT = (
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+    "/ToUnicode 8 0 R >>",
+    stream(to_unicode([("E0", "05D0"), ("E1", "05D1"), ("E2", "05D2"), ("E3", "05D3"),
+                       ("E4", "05D4")]).replace("<0000> <FFFF>", "<00> <FF>")))
+
+# Lines of Hebrew with punctuation, blanks, numbers and a Latin word, each drawn left to right
+# as the eye sees it (a right-to-left producer's order), and what a reader reads: the marks
+# between a Hebrew word and a number, between two Hebrew words or at the line's end read with
+# the Hebrew; a comma drawn to the left of a Latin word follows it; numbers keep their own
+# marks and brackets still enclose their word.
+RTL_NEUTRAL_LINES = (
+    (r"123 :\342\341\340", "\u05d0\u05d1\u05d2: 123"),
+    (r"\344\343 :\342\341\340", "\u05d0\u05d1\u05d2: \u05d3\u05d4"),
+    (r".\344\343 \342\341\340", "\u05d0\u05d1\u05d2 \u05d3\u05d4."),
+    (r"\344\343 ,word \342\341\340", "\u05d0\u05d1\u05d2 word, \u05d3\u05d4"),
+    (r"\344\343 \(word\) \342\341\340", "\u05d0\u05d1\u05d2 (word) \u05d3\u05d4"),
+    (r"\344\343 1,000.5 \342\341 12:30 \340", "\u05d0 12:30 \u05d1\u05d2 1,000.5 \u05d3\u05d4"),
+)
 
 # Helvetica whose glyph names are Unicode names ("uniA749" is no glyph number "uniA" 749),
 # beside a name that numbers its glyph; the codes of the Latvian letters are those of § ’ Ž in
@@ -619,16 +641,19 @@ CASES = [
      "BT /F2 14 Tf -28 Tc 300 700 Td <00200021002200230024> Tj 0 Tc ET", "", (),
      {f: ("\u0645\u0631\u062d\u0628\u0627",) for f in ("docx", "txt", "html")}),
     # Hebrew words, numbers and colons drawn in one string as the eye sees them: the blanks
-    # that mirroring moves to a word's far end still part it from the number beside it.
+    # that mirroring moves to a word's far end still part it from the number beside it, and
+    # the colon drawn to the left of the line's first word follows that word.
     ("numbers and Hebrew words parted by blanks",
      "BT /F4 14 Tf 72 700 Td (11:\\344\\343\\342\\341   00:\\342\\341\\340   "
-     "01001    : \\344\\343\\342\\341\\340) Tj ET", "", (
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-         "/ToUnicode 8 0 R >>",
-         stream(to_unicode([("E0", "05D0"), ("E1", "05D1"), ("E2", "05D2"), ("E3", "05D3"),
-                            ("E4", "05D4")]).replace("<0000> <FFFF>", "<00> <FF>"))),
-     {f: ("01001", "!01001\u05d0", "!\u05d001001", "!01001\u05d4", "!\u05d401001")
+     "01001    : \\344\\343\\342\\341\\340) Tj ET", "", HEBREW_FONT,
+     {f: ("01001", "!01001\u05d0", "!\u05d001001", "!01001\u05d4", "!\u05d401001",
+          "\u05d0\u05d1\u05d2\u05d3\u05d4 : 01001")
       for f in ("docx", "txt", "html")}, "/F4 7 0 R"),
+    ("punctuation, numbers and a Latin word in Hebrew lines",
+     " ".join("BT /F4 14 Tf 72 %d Td (%s) Tj ET" % (700 - 60 * i, drawn)
+              for i, (drawn, _) in enumerate(RTL_NEUTRAL_LINES)), "", HEBREW_FONT,
+     {f: tuple(read for _, read in RTL_NEUTRAL_LINES) for f in ("docx", "txt", "html")},
+     "/F4 7 0 R"),
     # A note's text, laid out in its own box, reads in plain text as in Word: letters kerned
     # apart stay one word.
     ("a note whose letters are kerned apart",

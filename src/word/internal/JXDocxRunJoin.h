@@ -2,8 +2,9 @@
 // after first, on its baseline, further right, starting within the merge gap of prevRight (the
 // end of the run drawn just before r) widened by that run's letter spacing (prevTracking), in
 // the same property, and not after a blank that was left out (a word set close to the one
-// before stays a word). The column layout asks the same to know whether making a line would
-// join runs at all.
+// before stays a word), nor across the end of a right-to-left stretch mirrored into reading
+// order (the glyphs that touch there were not neighbours as drawn). The column layout asks the
+// same to know whether making a line would join runs at all.
 #pragma once
 
 #include "word/JXDocxRunText.h"
@@ -17,6 +18,7 @@ inline bool JXDocxRunJoinsGroup(const JXDocxRunText* first, const JXDocxRunText*
     return std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
            r->pdfScanIndex == first->pdfScanIndex + n && r->ctmInfo.xLeft > first->ctmInfo.xLeft &&
            r->ctmInfo.xLeft - prevRight < kJXDocxLineMergeGap + prevTracking && !r->afterBlank &&
+           r->inRightToLeftStretch == first->inRightToLeftStretch &&
            IsEqualRPr(r->rProperty, first->rProperty);
 }
 
