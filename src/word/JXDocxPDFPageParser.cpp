@@ -37,6 +37,7 @@
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -2273,6 +2274,10 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     // reads from the right there is no stretch to mirror, and the runs are not read again.
     if (!stopped() && scanner->sawRightToLeftLetter())
         mirrorRightToLeftStretches(currentPage->allRunTextArray);
+    // Letters that a string sets apart by even offsets are a word, as character spacing makes
+    // one: the glyphs note the gaps as their letter spacing, read in the line's order.
+    if (!stopped())
+        JXDocxNoteEvenlySpacedStrings(currentPage->allRunTextArray);
     // The interpreter's states are gone once the scan returns: closing the last text box must
     // not read the one seen last.
     currentState = nullptr;
