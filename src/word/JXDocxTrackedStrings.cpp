@@ -25,13 +25,13 @@ JXDocxRunText* runAt(JXObject* const* slots, long i) {
     return static_cast<JXDocxRunText*>(slots[i]);
 }
 
-// b is the glyph that a's string draws next along a's line.
-bool continuesString(const JXDocxRunText* a, const JXDocxRunText* b) {
-    return b->textObject != 0 && b->textObject == a->textObject &&
-           b->ShowTextIndex == a->ShowTextIndex && b->pdfScanIndex == a->pdfScanIndex + 1 &&
+// b is the glyph that a's string draws next, along a's line (a string's glyphs are all turned
+// or none). Mirroring right-to-left text may have moved glyphs of other strings in between.
+bool nextOfString(const JXDocxRunText* a, const JXDocxRunText* b) {
+    return b->textObject == a->textObject && b->ShowTextIndex == a->ShowTextIndex &&
+           b->textObject != 0 && b->pdfScanIndex == a->pdfScanIndex + 1 &&
            std::fabs(b->ctmInfo.yBase - a->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
-           b->ctmInfo.xLeft > a->ctmInfo.xLeft && !JXDocxIsSideRunText(a) &&
-           !JXDocxIsSideRunText(b);
+           b->ctmInfo.xLeft > a->ctmInfo.xLeft && !JXDocxIsSideRunText(b);
 }
 
 // What a glyph's text starts with: a blank, a letter of any script, a digit, or none of them
@@ -86,7 +86,7 @@ float evenLetterGap(JXObject* const* slots, long first, long end, std::vector<Ki
     return *middle;
 }
 
-// The runs first .. end-1 are one string's glyphs along one line.
+// The runs first .. end-1, drawn by one string, one glyph each.
 void settleString(JXObject* const* slots, long first, long end, std::vector<float>& gaps,
                   std::vector<Kind>& kinds) {
     float even = evenLetterGap(slots, first, end, kinds, gaps);
@@ -102,6 +102,8 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<floa
     if (alike < kEvenGapsMin)
         return;
     for (long k = first; k + 1 < end; k++) {
+        if (!nextOfString(runAt(slots, k), runAt(slots, k + 1)))
+            return;
         Kind a = kinds[(size_t)(k - first)], b = kinds[(size_t)(k + 1 - first)];
         if (a == Kind::blank || b == Kind::blank)
             continue;
@@ -128,24 +130,13 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<floa
 
 } // namespace
 
-void JXDocxNoteEvenlySpacedStrings(JXArray* runs) {
-    if (runs == nullptr || runs->count <= kEvenGapsMin)
+void JXDocxNoteEvenlySpacedStrings(JXArray* runs, const std::vector<JXDocxDrawnString>& strings) {
+    if (runs == nullptr)
         return;
     JXObject* const* slots = runs->slots;
-    long n = runs->count;
     std::vector<float> gaps;
     std::vector<Kind> kinds;
-    long first = 0;
-    // Only a string with a gap the line would not close is looked at.
-    bool apart = false;
-    for (long i = 1; i <= n; i++) {
-        if (i < n && continuesString(runAt(slots, i - 1), runAt(slots, i))) {
-            apart = apart || gapAfter(slots, i - 1) > kJXDocxLineMergeGap;
-            continue;
-        }
-        if (apart && i - first > kEvenGapsMin)
-            settleString(slots, first, i, gaps, kinds);
-        first = i;
-        apart = false;
-    }
+    for (const JXDocxDrawnString& s : strings)
+        if (s.first >= 0 && s.end <= runs->count && s.end - s.first > kEvenGapsMin)
+            settleString(slots, s.first, s.end, gaps, kinds);
 }
