@@ -34,9 +34,11 @@
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1269,7 +1271,32 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->ShowTextIndex = currentState->showTextCount;
     run->textBlockIndex = currentState->beginTextCount;
     run->textObject = currentState->textObject;
+    noteDrawnGlyph(scanIndex, info.xLeft, info.xRight, currentPage->allRunTextArray->count);
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
+}
+
+inline void JXDocxPDFPageParser::noteDrawnGlyph(int32_t scanIndex, float left, float right,
+                                                long place) {
+    OpenString& s = drawnString_;
+    int32_t textObject = currentState->textObject, show = currentState->showTextCount;
+    if (textObject == s.textObject && show == s.show && scanIndex == s.lastIndex + 1) {
+        s.apart = s.apart || left - s.right > kJXDocxLineMergeGap;
+    } else {
+        if (JX_UNLIKELY(s.apart))
+            closeDrawnString(place);
+        s.textObject = textObject;
+        s.show = show;
+        s.first = place;
+        s.apart = false;
+    }
+    s.lastIndex = scanIndex;
+    s.right = right;
+}
+
+void JXDocxPDFPageParser::closeDrawnString(long end) {
+    if (drawnString_.apart && drawnString_.textObject != 0)
+        apartStrings_.push_back(JXDocxDrawnString{drawnString_.first, end});
+    drawnString_ = OpenString{};
 }
 
 float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box) {
@@ -2246,6 +2273,8 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     fontCache_.xref = page->getPDFDoc() != nullptr ? page->getPDFDoc()->getXRef() : nullptr;
     noCharacterFound = true;
     untrackedString_ = -1;
+    drawnString_ = OpenString{};
+    apartStrings_.clear();
     discardOpenText();
     if (currentPage)
         currentPage->release();
@@ -2274,6 +2303,12 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     // reads from the right there is no stretch to mirror, and the runs are not read again.
     if (!stopped() && scanner->sawRightToLeftLetter())
         mirrorRightToLeftStretches(currentPage->allRunTextArray);
+    // Letters that a string sets apart by even offsets are a word, as character spacing makes
+    // one: the glyphs note the gaps as their letter spacing, read in the line's order.
+    closeDrawnString(currentPage->allRunTextArray->count);
+    if (!stopped())
+        JXDocxNoteEvenlySpacedStrings(currentPage->allRunTextArray, apartStrings_);
+    apartStrings_.clear();
     // The interpreter's states are gone once the scan returns: closing the last text box must
     // not read the one seen last.
     currentState = nullptr;

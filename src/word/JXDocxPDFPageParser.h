@@ -97,6 +97,11 @@ constexpr float kJXDocxPatternResolution = 300.0f;
 // A transform whose determinant is smaller than this is not inverted.
 constexpr float kJXDocxSingularDeterminant = 1e-12f;
 
+// The places first .. end-1 of a page's text runs that one string drew, one glyph each.
+struct JXDocxDrawnString {
+    long first, end;
+};
+
 class JXDocxPDFPageParser final : public PDXScannerDelegate {
 public:
     JXDocxPDFPageParser(JXDocxDocument* document, std::atomic<bool>* stopFlag);
@@ -186,6 +191,19 @@ private:
     // The letter spacing a glyph keeps: none when the string takes back the spacing of the
     // glyph drawn just before it, which then loses it too, as do the string's glyphs before.
     float settleTracking(float tracking, const JXPDFCTMInfo& box);
+    // The string whose glyphs main text is taking, where its last glyph ends, and the page's
+    // strings that set a glyph further from the one before than a line closes, which
+    // JXDocxNoteEvenlySpacedStrings reads after the scan. noteDrawnGlyph follows each glyph
+    // to the run place it takes; closeDrawnString keeps the string, ending at end, if apart.
+    struct OpenString {
+        int32_t textObject = 0, show = 0, lastIndex = -2;
+        long first = 0;
+        float right = 0;
+        bool apart = false;
+    } drawnString_;
+    std::vector<JXDocxDrawnString> apartStrings_;
+    void noteDrawnGlyph(int32_t scanIndex, float left, float right, long place);
+    void closeDrawnString(long end);
     bool nextCTMInfoPending_ = false;
     bool mainTextCTMInfoPending_ = false;
     void settleNextCTMInfo();

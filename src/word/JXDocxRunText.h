@@ -223,8 +223,9 @@ public:
     // The interpreter's number of the text object that drew the run (never reused on a page),
     // 0 when unknown; with ShowTextIndex it names the string the run's glyphs came from.
     int32_t textObject = 0;
-    // The character spacing drawn after the glyph: a letter-spaced word's gaps, which part no
-    // words. 0 without spacing, and for a run of several glyphs that of its first.
+    // The letter spacing drawn after the glyph, by character spacing or by a string's even
+    // offsets: a letter-spaced word's gaps, which part no words. 0 without spacing, and for a
+    // run of several glyphs that of its first.
     float trackingWidth = 0;
     // Never null after construction; "en-US" at first.
     JXString* language;

@@ -15,7 +15,8 @@ columns read from right to left, Arabic keeps its marks, its digits and its word
 accents and vowel signs drawn without an advance stay with their letters, a page number beside
 a footer stays apart from it, white text over a photo is read, text under a highlight stays,
 a word drawn over its shadow or copy is read once, words stamped over each other stay
-whole, letter-spaced words are read as words, a stamp in tiny type is read, full-width Latin
+whole, letter-spaced words are read as words (spaced by character spacing or by a string's
+offsets), a stamp in tiny type is read, full-width Latin
 lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
 beside a Hebrew word keeps the blanks between them, punctuation beside Hebrew words reads
 where a reader reads it, and a note's kerned letters stay one word in plain text.
@@ -620,6 +621,28 @@ CASES = [
      "(Regular Italic) Tj ET BT /F1 14 Tf 2 Tc 72 620 Td (THE QUICK FOX) Tj ET "
      "BT /F1 10 Tf 2 Tc 72 580 Td [(4) (5) 200 (5) 200 (9)] TJ 0 Tc ET", "", (),
      {f: ("ROBOTO TYPE", "Regular Italic", "THE QUICK FOX", "4 559", "!R O", "!T H")
+      for f in ("docx", "txt", "html")}),
+    # The same made with a string's offsets: a heading, a line whose words are parted by blank
+    # glyphs, one whose words are parted by wider offsets, and a word whose spacing adds to the
+    # character spacing read whole; a line kerned by small uneven offsets, and body text whose
+    # offsets part its words, one-letter words too (three alone, set against brackets, or
+    # beside digits), keep their words.
+    ("letters spaced out by a string's offsets",
+     "BT /F1 20 Tf 72 700 Td [(H) -400 (E) -400 (A) -400 (D) -400 (I) -400 (N) -400 (G)] TJ ET "
+     "BT /F1 14 Tf 72 650 Td [(T) -300 (H) -300 (E) -300 ( ) -300 (Q) -300 (U) -300 (I) -300 "
+     "(C) -300 (K) -300 ( ) -300 (F) -300 (O) -300 (X)] TJ ET "
+     "BT /F1 14 Tf 72 600 Td [(L) -250 (A) -250 (Z) -250 (Y) -600 (D) -250 (O) -250 (G) -250 "
+     "(S) -600 (R) -250 (U) -250 (N)] TJ ET "
+     "BT /F1 16 Tf 2 Tc 72 550 Td [(t) -150 (u) -150 (b) -150 (a)] TJ 0 Tc ET "
+     "BT /F1 12 Tf 72 500 Td [(T) 70 (o) -15 (w) 10 (ards the V) 60 (alley of W) 80 (ater) -20 "
+     "(falls)] TJ ET "
+     "BT /F1 12 Tf 14 TL 72 450 Td [(Some) -333 (words) -333 (in) -333 (a) -333 (b) -333 (c) "
+     "-333 (order) -333 (run) -333 (on) -333 (here)] TJ T* [(x) -333 (y) -333 (z)] TJ ( and ) Tj "
+     "[(\\(a) -333 (b) -333 (c) -333 (d\\))] TJ ( or ) Tj "
+     "[(7) -333 (8) -333 (9) -333 (A) -333 (B) -333 (C) -333 (D)] TJ T* (end.) Tj ET", "", (),
+     {f: ("HEADING", "THE QUICK FOX", "LAZY DOGS RUN", "tuba", "Towards the Valley of Waterfalls",
+          "Some words in a b c order run on here x y z and (a b c d) or 7 8 9 A B C D",
+          "!H E", "!T H", "!L A", "!t u")
       for f in ("docx", "txt", "html")}),
     # A drawing frame's stamp set at 2 to 2.8 points is read; a speck of text under a point is
     # not.
