@@ -205,7 +205,11 @@ int main(int argc, char** argv) {
                 "the work files were removed.\n",
                 input.empty() ? "the run" : "converting ", input.c_str(), number,
                 strsignal(number));
-        return 128 + number;
+        // Everything is cleaned up: the process ends here, without the exit-time work of the
+        // libraries, which a CPU-time limit leaves no time for (its kill follows within a
+        // second of SIGXCPU).
+        fflush(stderr);
+        _exit(128 + number);
     }
     return status;
 }
