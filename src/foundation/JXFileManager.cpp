@@ -172,43 +172,46 @@ int removeFailed(ShownPath const& shown, int error) {
     return -1;
 }
 
-int removeContents(int fd, ShownPath& shown, int depth);
+// What a removal gives when it ran out of descriptors (ulimit -n) on its way down: it is tried
+// again holding two at most.
+constexpr int kOutOfHandles = -2;
 
-int removeFolderAt(int parentFd, char const* name, ShownPath& shown, int depth) {
-    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return removeFailed(shown, errno);
-    }
-    if (removeContents(fd, shown, depth) != 0) {
-        return -1;
-    }
-    if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {
-        return removeFailed(shown, errno);
-    }
-    return 0;
+bool outOfHandles(int error) {
+    return error == EMFILE || error == ENFILE;
 }
 
-// Removes everything inside the folder open at fd (fd is consumed). Entries are examined
+// Removes everything inside the folder open at fd; the caller closes fd. Entries are examined
 // without following links, so a link to a folder is removed as a link. The first entry that
 // cannot be removed is noted with its reason (JXFileNoteDeleteFailure); the others are still
 // tried, so that as little as possible stays. The names are read with getdents64 into a buffer
 // on the stack, not through a DIR the C library allocates.
-int removeContents(int fd, ShownPath& shown, int depth) {
+//
+// Each level down holds a descriptor, which a process at its limit of open files may not have:
+// the run that failed for want of them must still remove its work folders. Frugal, a folder's
+// descriptor is closed while a subfolder's contents go and opened again through the
+// subfolder's "..", checked to be the same folder (a folder moved meanwhile is not followed);
+// fd then changes, and is -1 when the folder is lost. Its names are read again from the start,
+// so the first subfolder that cannot be removed ends the frugal removal of its folder.
+int removeContents(int& fd, ShownPath& shown, int depth, bool frugal) {
     alignas(8) char names[2048];
     int result = 0;
+    struct stat self;
+    if (frugal && fstat(fd, &self) != 0) {
+        return removeFailed(shown, errno);
+    }
     for (;;) {
         ssize_t got = getdents64(fd, names, sizeof names);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            result = removeFailed(shown, errno);
-            break;
+            return removeFailed(shown, errno);
         }
         if (got == 0) {
             break;
         }
-        for (ssize_t at = 0; at < got;) {
+        bool reopened = false;
+        for (ssize_t at = 0; at < got && !reopened;) {
             auto* entry = reinterpret_cast<struct dirent64*>(names + at);
             at += entry->d_reclen;
             char const* name = entry->d_name;
@@ -227,19 +230,65 @@ int removeContents(int fd, ShownPath& shown, int depth) {
             }
             size_t before = shown.append("/");
             shown.append(name);
-            if (folder) {
-                if (depth >= kMaxRemoveDepth) {
-                    result = removeFailed(shown, ELOOP);
-                } else if (removeFolderAt(fd, name, shown, depth + 1) != 0) {
-                    result = -1;
+            if (!folder) {
+                if (unlinkat(fd, name, 0) != 0 && errno != ENOENT) { // ENOENT: gone meanwhile
+                    result = removeFailed(shown, errno);
                 }
-            } else if (unlinkat(fd, name, 0) != 0 && errno != ENOENT) { // ENOENT: gone meanwhile
-                result = removeFailed(shown, errno);
+                shown.restore(before);
+                continue;
+            }
+            int child = depth >= kMaxRemoveDepth
+                            ? -1
+                            : openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                int error = depth >= kMaxRemoveDepth ? ELOOP : errno;
+                if (!frugal && outOfHandles(error)) {
+                    shown.restore(before);
+                    return kOutOfHandles;
+                }
+                result = removeFailed(shown, error);
+                shown.restore(before);
+                continue;
+            }
+            if (frugal) {
+                close(fd);
+                fd = -1;
+            }
+            int inside = removeContents(child, shown, depth + 1, frugal);
+            if (frugal) {
+                fd = child >= 0 ? openat(child, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+                reopened = true;
+            }
+            if (child >= 0) {
+                close(child);
+            }
+            if (inside == kOutOfHandles) {
+                shown.restore(before);
+                return kOutOfHandles;
+            }
+            struct stat back;
+            if (frugal && (fd < 0 || fstat(fd, &back) != 0 || back.st_dev != self.st_dev ||
+                           back.st_ino != self.st_ino)) {
+                if (fd >= 0) {
+                    close(fd);
+                }
+                fd = -1;
+                shown.restore(before);
+                return removeFailed(shown, ESTALE);
+            }
+            if (inside == 0 && unlinkat(fd, name, AT_REMOVEDIR) != 0) {
+                inside = removeFailed(shown, errno);
             }
             shown.restore(before);
+            if (inside != 0) {
+                result = -1;
+                // Read again from its start, the folder would give the same subfolder again.
+                if (frugal) {
+                    return result;
+                }
+            }
         }
     }
-    close(fd);
     return result;
 }
 
@@ -298,10 +347,28 @@ int jx_removeDir(char const* path) {
     noteFolderChange();
     ShownPath shown(path);
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    int inside = fd < 0 && outOfHandles(errno) ? kOutOfHandles : 0;
+    if (fd < 0 && inside == 0) {
         return removeFailed(shown, errno);
     }
-    if (removeContents(fd, shown, 0) != 0) {
+    if (fd >= 0) {
+        inside = removeContents(fd, shown, 0, false);
+        close(fd);
+    }
+    if (inside == kOutOfHandles) {
+        // The lock on the marker of a work folder of this run holds a descriptor that serves
+        // better now.
+        JXWorkFolderReleaseLock(path);
+        fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return removeFailed(shown, errno);
+        }
+        inside = removeContents(fd, shown, 0, true);
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    if (inside != 0) {
         return -1;
     }
     if (rmdir(path) != 0) {

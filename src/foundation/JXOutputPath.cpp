@@ -38,6 +38,7 @@ std::mutex gFailureMutex;
 std::string gFirstFailure;
 std::string gFirstWriteErrorPlace;
 std::string gFirstDeleteFailure;
+std::string gFirstDeleteFailurePath;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -606,13 +607,28 @@ void JXFileNoteFailure(const std::string& text) {
         gFirstFailure = text;
 }
 
+namespace {
+
+// A removal that failed for want of descriptors or memory is often done later (the work folder
+// goes whole at the end): what is gone by then is no longer worth a warning.
+bool stillThere(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+} // namespace
+
 void JXFileNoteDeleteFailure(const std::string& path, int error) {
     std::lock_guard<std::mutex> lock(gFailureMutex);
-    if (gFirstDeleteFailure.empty())
+    if (gFirstDeleteFailure.empty() || !stillThere(gFirstDeleteFailurePath)) {
         gFirstDeleteFailure = "cannot delete " + path + ": " + strerror(error);
+        gFirstDeleteFailurePath = path;
+    }
 }
 
 std::string JXFileFirstDeleteFailure() {
     std::lock_guard<std::mutex> lock(gFailureMutex);
+    if (!gFirstDeleteFailure.empty() && !stillThere(gFirstDeleteFailurePath))
+        return "";
     return gFirstDeleteFailure;
 }

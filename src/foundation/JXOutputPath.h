@@ -70,8 +70,9 @@ void JXFileResetWriteError();
 std::string JXFileFirstFailure();
 void JXFileNoteFailure(const std::string& text);
 
-// The first item the file manager could not delete, as "cannot delete PATH: REASON", or "".
-// What stays behind is named: the command line warns of it after a run that succeeded.
+// The first item the file manager could not delete and that is still there, as "cannot delete
+// PATH: REASON", or "". What stays behind is named: the command line warns of it after a run that
+// succeeded.
 void JXFileNoteDeleteFailure(const std::string& path, int error);
 std::string JXFileFirstDeleteFailure();
 

@@ -42,6 +42,8 @@ struct HeldLock {
 };
 std::mutex gLocksMutex;
 std::vector<HeldLock> gLocks;
+// Set while this thread removes every work folder at once, holding gLocksMutex or not.
+thread_local bool tRemovingNow = false;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -243,7 +245,22 @@ void JXWorkTempFoldersRemoveStale(const std::string& folder) {
     removeStale(folder, kTempTag);
 }
 
+bool JXWorkFolderReleaseLock(const char* folder) {
+    std::unique_lock<std::mutex> lock(gLocksMutex, std::defer_lock);
+    if (!tRemovingNow)
+        lock.lock();
+    for (HeldLock& held : gLocks) {
+        if (held.fd >= 0 && held.folder == folder) {
+            close(held.fd);
+            held.fd = -1; // the entry goes with the next look for gone markers
+            return true;
+        }
+    }
+    return false;
+}
+
 void JXWorkFoldersRemoveNow() {
+    tRemovingNow = true;
     // The thread that holds the list may be the one that failed, or stopped for good: the list
     // is read without its lock once a short wait did not bring it.
     std::unique_lock<std::mutex> lock(gLocksMutex, std::defer_lock);
@@ -262,4 +279,5 @@ void JXWorkFoldersRemoveNow() {
         for (int round = 0; round < 3 && !JXFileManagerDeleteItem(held.folder.c_str()); ++round)
             usleep(10000);
     }
+    tRemovingNow = false;
 }

@@ -45,6 +45,11 @@ void JXWorkFilesRemoveStale(const std::string& outputPath);
 // The same for the work folders in the temporary folder.
 void JXWorkTempFoldersRemoveStale(const std::string& folder);
 
+// Closes the descriptor that holds the lock of the folder's marker, when this process holds
+// one: a removal of the folder short of descriptors (ulimit -n) needs it. From then on another
+// run may remove the folder too. False when there was none.
+bool JXWorkFolderReleaseLock(const char* folder);
+
 // Removes every work folder this process holds, at once: the last resort of a process that must
 // end before its runs could clean up (an exception nothing caught). A folder that holds an earlier
 // output set aside while a new one goes in place is kept.

@@ -74,6 +74,10 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
             struct rlimit limit = {(rlim_t)options.addressLimit, (rlim_t)options.addressLimit};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.openFiles > 0) {
+            struct rlimit limit = {(rlim_t)options.openFiles, (rlim_t)options.openFiles};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         if (options.cpuSeconds > 0) {
             struct rlimit limit = {(rlim_t)options.cpuSeconds, (rlim_t)options.cpuSeconds};
             setrlimit(RLIMIT_CPU, &limit);

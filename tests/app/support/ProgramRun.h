@@ -33,6 +33,7 @@ struct RunOptions {
     // hard), 0 for no limit.
     long addressLimit = 0;
     long cpuSeconds = 0;
+    int openFiles = 0;          // descriptors the run may hold (ulimit -n), 0 for no limit
     int umask = -1;             // the run's umask, -1 for the test's
     uid_t uid = 0, gid = 0;     // the user and group the run runs as (as root only), 0 for this
     std::string where;          // the folder it starts in, below the run's folder; "" for it
