@@ -1433,7 +1433,10 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverte
         std::string output = outputForErrors_.empty() ? "the output" : outputForErrors_;
         std::string noted = JXFileFirstFailure();
         std::string place = JXFileFirstWriteErrorPlace();
-        if (int error = JXFileFirstWriteError())
+        // Memory that ran out while a file was opened or written is no full disk: the run's own
+        // message names it.
+        int error = JXFileFirstWriteError() == ENOMEM ? 0 : JXFileFirstWriteError();
+        if (error)
             fail("cannot write " + (place.empty() ? output : place) + ": " + strerror(error));
         else if (!noted.empty())
             fail("cannot convert " + inputForErrors_ + ": " + noted);

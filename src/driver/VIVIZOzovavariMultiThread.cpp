@@ -7,9 +7,12 @@
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXNumber.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "foundation/JXWorkStop.h"
 #include "foundation/PixelBuffer.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_small_alloc.h"
 #include "image/ImageSavers.h"
 #include "ooxml/JXZipUtils.h"
@@ -23,6 +26,7 @@
 #include <malloc.h>
 #endif
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +206,25 @@ struct RunQueue {
     std::atomic<int> openedCopies{0};
     const char* copyFailure = nullptr;
 
+    // A write that failed while the pages ran (a picture, a page file on a full disk, a file
+    // that could not be opened for want of handles), or memory that ran out where a page went
+    // on without what it asked for (an image left out, a picture not drawn), fails the run:
+    // the page would be saved as a success with the picture missing. The command line names a
+    // write error.
+    bool writeErrorBefore = JXFileFirstWriteError() != 0;
+    unsigned long memoryBefore = jx_memory_ran_out_count();
+    // The message of such a loss, for page %d when perPage is set, or null when there is none.
+    const char* lossOfPage(bool perPage = true) const {
+        if (jx_memory_ran_out_count() != memoryBefore ||
+            (!writeErrorBefore && JXFileFirstWriteError() == ENOMEM))
+            return perPage ? "Out of memory while converting page %d."
+                           : "Out of memory while converting the pages.";
+        if (!writeErrorBefore && JXFileFirstWriteError() != 0)
+            return perPage ? "A work file of page %d could not be written."
+                           : "A work file could not be written.";
+        return nullptr;
+    }
+
     // Keeps the first cause of failure for the end report.
     void fail(const char* text) {
         failed.store(true);
@@ -236,11 +259,13 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
         // A page is converted once: keeping it would hold every page of the document in
         // every worker's copy by the end of a long run.
         copy->doneWithPage(task.pageNumber);
-        if (converted) {
+        if (converted && !run.lossOfPage()) {
             exporter->mergeDocumentPageTempFileInOrderIfReady();
-            return true;
+            if (!run.lossOfPage())
+                return true;
         }
-        snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
+        const char* loss = run.lossOfPage();
+        snprintf(text, sizeof(text), loss ? loss : "Failed to convert page %d.", task.pageNumber);
     } catch (const GMemException&) {
         snprintf(text, sizeof(text), "Out of memory while converting page %d.", task.pageNumber);
     } catch (const std::bad_alloc&) {
@@ -622,6 +647,8 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     bool exclusive = workers == 1 && callerWaits_ && JXObjectExclusiveCountingAllowed();
     if (exclusive)
         JXObjectBeginExclusiveCounting();
+    // Drawing, encoding and decoding below the pages poll the run's flag from here on.
+    JXWorkStopWatch(&stop_);
     std::vector<std::thread> threads;
     try {
         threads.reserve((size_t)workers);
@@ -648,8 +675,11 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         workerLoop(this, delegate_, exporter, document, 1, run, &stop_);
     for (auto& t : threads)
         t.join();
+    JXWorkStopWatch(nullptr);
     if (run.openedCopies.load() == 0)
         run.fail(run.copyFailure ? run.copyFailure : "No worker could open the PDF document.");
+    if (const char* loss = run.lossOfPage(false))
+        run.fail(loss);
     if (exclusive)
         JXObjectEndExclusiveCounting();
     currentExporter_.store(nullptr);

@@ -1,5 +1,6 @@
 #include "foundation/jx_alloc.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,11 @@ namespace {
 // callers are C++ code under the converters' handlers of std::bad_alloc, and ending the process
 // here would leave the run's work folders and name no file.
 [[noreturn]] void outOfMemory() {
+    jx_note_memory_ran_out();
     throw std::bad_alloc();
 }
+
+std::atomic<unsigned long> gMemoryRanOut{0};
 
 // A size no block can have (negative, or past 2147483647 bytes) comes from damaged data or a
 // mistake: it fails the same way, as a request too large to meet.
@@ -72,6 +76,14 @@ void* jxreallocn(void* block, int64_t count, int32_t elementSize) {
 
 void jxfree(void* block) {
     free(block);
+}
+
+void jx_note_memory_ran_out(void) {
+    gMemoryRanOut.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long jx_memory_ran_out_count(void) {
+    return gMemoryRanOut.load(std::memory_order_relaxed);
 }
 
 char* copyJXString(char const* text) {

@@ -1,6 +1,8 @@
 #include "image/ImageSavers.h"
 
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXWorkStop.h"
+#include "foundation/jx_alloc.h"
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
 #include "image/internal/EncodedPngCache.h"
@@ -56,8 +58,10 @@ unsigned char jpegCmykChannel(unsigned char c, unsigned char k) {
 unsigned char* convertToRGB(const unsigned char* rows, size_t stride, size_t width, size_t height,
                             int format, bool jpegCmyk) {
     unsigned char* out = static_cast<unsigned char*>(std::malloc(width * height * 3));
-    if (!out)
+    if (!out) {
+        jx_note_memory_ran_out();
         return nullptr;
+    }
     const size_t bpp = size_t(bytesPerPixel(format));
     for (size_t i = 0; i < height; ++i) {
         const unsigned char* s = rows + i * stride;
@@ -91,6 +95,15 @@ bool sizeAccepted(long width, long height, int format) {
 
 // Writes a new file at path through encode; a failed write leaves no file behind. Frees
 // converted (the pixels encode reads, when they had to be converted) either way. 1 or 0.
+// What the PNG encoder's result says of pixels in memory, which it cannot find wrong: a failure
+// that is no failed write and no stop request is memory that ran out, and the picture it loses
+// must not let the run pass for whole.
+bool pngEncoded(bool ok, FILE* f) {
+    if (!ok && !std::ferror(f) && !JXWorkStopRequested())
+        jx_note_memory_ran_out();
+    return ok;
+}
+
 template <class Encode>
 int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
     FILE* f = std::fopen(path, "wb");
@@ -206,6 +219,7 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
         if (r.colorType == PNG_COLOR_TYPE_PALETTE)
             setPalette(png, info, r.palette, r.paletteCount);
         png_write_info(png, info);
+        bool whole = true;
         if (headOnly) {
         } else if (idat) {
             for (size_t at = 0; at < idat->size(); at += kIdatChunk)
@@ -215,11 +229,15 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
         } else {
             if (r.dropAlpha)
                 png_set_filler(png, 0, PNG_FILLER_AFTER);
-            for (int i = 0; i < r.height; ++i)
+            // A stop request ends the picture: the run throws it away.
+            for (int i = 0; i < r.height && whole; ++i) {
                 png_write_row(png, r.rows + size_t(i) * r.stride);
-            png_write_end(png, info);
+                whole = (i & 63) != 63 || !JXWorkStopRequested();
+            }
+            if (whole)
+                png_write_end(png, info);
         }
-        ok = true;
+        ok = whole;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     return ok;
@@ -346,12 +364,14 @@ int savePngRows(const char* path, const jx_image::PngRows& pixels, unsigned char
         // A caller that keeps the file gets it however few the pixels, as it spares more than
         // the encoding.
         // A large picture's rows are deflated in bands on several threads first.
+        // Rows made on request may fail for their source's own reasons; rows in memory do not.
+        auto encoded = [&](bool ok) { return pixels.source ? ok : pngEncoded(ok, f); };
         std::vector<unsigned char> idat;
-        if (bands &&
-            !jx_image::deflatePngBands(pixels, style, jx_image::pictureThreadLimit(), idat))
+        if (bands && !encoded(jx_image::deflatePngBands(pixels, style,
+                                                        jx_image::pictureThreadLimit(), idat)))
             return false;
         PngSink sink{f, lookUp || kept ? cache.largestKept() : 0, {}};
-        if (!encodePng(&sink, pixels, style, bands ? &idat : nullptr))
+        if (!encoded(encodePng(&sink, pixels, style, bands ? &idat : nullptr)))
             return false;
         if (sink.spilled)
             return true;
@@ -516,7 +536,7 @@ int png_utils_save_samples_to_png(const char* path, const unsigned char* samples
     rows.paletteCount = paletteCount;
     return writeNewFile(path, nullptr, [&](FILE* f) {
         PngSink sink{f, 0, {}};
-        return encodePng(&sink, rows, PngRowStyle::Drawn, nullptr);
+        return pngEncoded(encodePng(&sink, rows, PngRowStyle::Drawn, nullptr), f);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "agg_conv_curve.h"
 #include "agg_conv_transform.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "foundation/PixelBuffer.h"
 #include "image/ImageLimits.h"
 #include "image/ImageSavers.h"
@@ -144,7 +145,7 @@ bool PictureCanvas::drawInBands(const std::function<void(int top, int bottom)>& 
     const size_t stride = 4 * (size_t)ws;
     bool ok = true;
     canvas.clearKeptEdges();
-    for (int first = 0; ok && first < hs; first += bandRows) {
+    for (int first = 0; ok && first < hs && !JXWorkStopRequested(); first += bandRows) {
         const int end = std::min(hs, first + bandRows);
         std::memset(buf, 0, (size_t)(end - first) * stride);
         // Every band starts from the canvas as create leaves it, as drawing the whole does.
@@ -177,7 +178,8 @@ bool PictureCanvas::clipWith(JXArray* clipPaths, const JXTransform* extra) {
 JXString* PictureCanvas::save(JXString* path,
                               std::shared_ptr<const std::vector<unsigned char>>* kept,
                               bool smooth) {
-    if (!path || !buf) {
+    // A stop request throws the picture away unsaved.
+    if (!path || !buf || JXWorkStopRequested()) {
         return nullptr;
     }
     if (banded) {

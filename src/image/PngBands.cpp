@@ -1,6 +1,7 @@
 #include "image/internal/PngBands.h"
 
 #include "foundation/JXSystem.h"
+#include "foundation/JXWorkStop.h"
 #include "image/ImageSavers.h"
 
 #include <algorithm>
@@ -9,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <png.h>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <zlib.h>
@@ -311,8 +312,9 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
         if (band.first > 0)
             d.startBelow(r, band.first - 1);
         bool ok = true;
+        // A stop request ends the band: the run throws the picture away.
         for (int y = band.first; ok && y < band.end; ++y)
-            ok = d.add(band, r, y);
+            ok = d.add(band, r, y) && ((y & 63) != 63 || !JXWorkStopRequested());
         band.ok = d.end(band) && ok;
     } catch (const std::bad_alloc&) {
         band.ok = false;

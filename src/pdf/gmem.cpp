@@ -1,5 +1,7 @@
 #include "pdf/gmem.h"
 
+#include "foundation/jx_alloc.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,7 @@ void* gmalloc(int size) {
     }
     void* p = malloc((size_t)size);
     if (!p) {
+        jx_note_memory_ran_out();
         throw GMemException();
     }
     return p;
@@ -32,6 +35,7 @@ void* grealloc(void* p, int size) {
     }
     void* q = p ? realloc(p, (size_t)size) : malloc((size_t)size);
     if (!q) {
+        jx_note_memory_ran_out();
         throw GMemException();
     }
     return q;
@@ -59,6 +63,7 @@ void* gcallocn(int count, int itemSize) {
     size_t size = (size_t)count * (size_t)itemSize;
     void* p = calloc((size_t)count, (size_t)itemSize);
     if (!p) {
+        jx_note_memory_ran_out();
         throw GMemException();
     }
     // A fresh large block comes zeroed from the system, so calloc need not clear it; its pages

@@ -5,6 +5,7 @@
 #include "foundation/JXNumber.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "image/ImageLimits.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
@@ -401,7 +402,8 @@ void drawPaths(JXCanvas& canvas, JXArray* shapeItems, JXTransform page,
     JXArray* clipped = nullptr;
     bool opened = false;   // the open region stands in place of none
     bool clipSeen = false; // an item before this one had a clip
-    for (long i = 0; i < shapeItems->count; ++i) {
+    // A stop request leaves the rest undrawn: the run throws the picture away.
+    for (long i = 0; i < shapeItems->count && !JXWorkStopRequested(); ++i) {
         PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
         if (!item || !item->path) {
             continue;

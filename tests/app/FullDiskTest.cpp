@@ -1,8 +1,10 @@
 // A full disk fails a run of any mode with one line that names the output and the cause, and
 // leaves the earlier output and nothing else.
+#include "../pdf/support/PdfBuilder.h"
 #include "image/ImageSavers.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
+#include "testsupport/RunCommand.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +16,54 @@
 using namespace app_test;
 using jx_test::readFile;
 using jx_test::writeFile;
+
+namespace {
+
+// Pages of text, each with a picture of its own: noise, so that every picture file is larger
+// than the pages' other files.
+std::string picturesPDF(int pages) {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(4 + 3 * i) + " 0 R ";
+    b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    b.addObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    unsigned seed = 11;
+    for (int i = 0; i < pages; ++i) {
+        int page = 4 + 3 * i;
+        b.addObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                          "/Font << /F1 3 0 R >> /XObject << /Im " +
+                              std::to_string(page + 2) + " 0 R >> >> /Contents " +
+                              std::to_string(page + 1) + " 0 R >>");
+        b.addStream(page + 1, "",
+                    "BT /F1 12 Tf 72 720 Td (Picture " + std::to_string(i + 1) +
+                        " of the paper) Tj ET q 200 0 0 200 72 400 cm /Im Do Q");
+        std::string pixels(120 * 120 * 3, '\0');
+        for (char& p : pixels)
+            p = (char)((seed = seed * 1103515245u + 12345u) >> 16);
+        b.addStream(page + 2,
+                    "/Type /XObject /Subtype /Image /Width 120 /Height 120 /ColorSpace "
+                    "/DeviceRGB /BitsPerComponent 8",
+                    pixels);
+    }
+    return b.finish();
+}
+
+// The pictures an output holds: the media parts of a package, the files of an HTML folder's
+// images.
+size_t pictureCount(const std::string& output) {
+    if (isDirectory(output))
+        return listing(output + "/images").size();
+    std::string names = jx_test::run("unzip -Z1 " + jx_test::quote(output)).out;
+    size_t n = 0;
+    for (size_t at = names.find("/media/"); at != std::string::npos;
+         at = names.find("/media/", at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
 
 // A full disk (here a file-size limit: writes fail with EFBIG as they fail with ENOSPC) fails
 // every format with one line that names what could not be written and the cause: the output,
@@ -104,5 +154,75 @@ TEST(FullDisk, AMissingTemporaryFolderIsNamed) {
                 << args[1];
             EXPECT_EQ(listing(s.run), before) << args[1];
         }
+    }
+}
+
+// A picture that cannot be written (here larger than the file-size limit, which the pages'
+// other files and the package without it are not) fails the run as any other write does: no
+// output that looks whole without its pictures.
+TEST(FullDisk, APictureThatCannotBeWrittenFailsTheRun) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip missing";
+    RunOptions full;
+    full.fileSizeLimit = 30000;
+    std::string pdf = picturesPDF(3);
+    for (const char* output : {"o.docx", "o.html", "o.pptx"}) {
+        Scene s;
+        writeFile(s.run + "/pictures.pdf", pdf);
+        // Each picture alone is too large, the package without them is not.
+        Result whole = s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output});
+        ASSERT_EQ(whole.status, 0) << output << "\n" << whole.err;
+        ASSERT_EQ(pictureCount(s.run + "/" + output), 3u) << output;
+        std::vector<std::string> before = listing(s.run);
+        Result r = s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output, "-t", "2"}, full);
+        EXPECT_EQ(r.status, 1) << output << "\n" << r.err;
+        EXPECT_EQ(r.err,
+                  std::string("Error, cannot write ") + output + ": " + strerror(EFBIG) + "\n")
+            << output;
+        EXPECT_EQ(pictureCount(s.run + "/" + output), 3u) << output;
+        EXPECT_EQ(listing(s.run), before) << output;
+        EXPECT_TRUE(listing(s.tmp).empty()) << output;
+    }
+}
+
+// Few file descriptors (ulimit -n): each run writes its whole output, or fails with one line
+// and leaves nothing, its work folders removed with the descriptors left. Skipped in a program
+// built with the sanitizers: their checks need descriptors of their own, and without them take
+// sound objects for broken ones.
+TEST(FullDisk, FewFileDescriptorsGiveTheWholeOutputOrOneLine) {
+    SKIP_WITHOUT_PROGRAM();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' checks fail without descriptors";
+#endif
+    if (!have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip missing";
+    std::string pdf = picturesPDF(4);
+    for (const char* output : {"o.docx", "o.html"}) {
+        Scene s;
+        writeFile(s.run + "/pictures.pdf", pdf);
+        ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output}).status, 0);
+        ASSERT_EQ(pictureCount(s.run + "/" + output), 4u) << output;
+        std::vector<std::string> before = listing(s.run);
+        int failed = 0;
+        for (int descriptors = 6; descriptors <= 12; ++descriptors) {
+            RunOptions few;
+            few.openFiles = descriptors;
+            Result r =
+                s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output, "-t", "2"}, few);
+            std::string what = std::string(output) + " -n " + std::to_string(descriptors);
+            EXPECT_TRUE(r.status == 0 || r.status == 1) << what << "\n" << r.err;
+            if (r.status == 0)
+                EXPECT_EQ(r.err, "") << what;
+            else
+                EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
+            failed += r.status != 0;
+            EXPECT_EQ(pictureCount(s.run + "/" + output), 4u) << what;
+            EXPECT_EQ(listing(s.run), before) << what;
+            EXPECT_TRUE(listing(s.tmp).empty()) << what;
+        }
+        // The limits span both outcomes: the fewest descriptors cannot hold a run.
+        EXPECT_GT(failed, 0) << output;
+        EXPECT_LT(failed, 7) << output;
     }
 }
