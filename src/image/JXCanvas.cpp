@@ -48,8 +48,8 @@ JXCanvas::JXCanvas()
       strokeTransformer(strokeConverter, currentTransform), dashConverter(curveConverter),
       dashStrokeConverter(dashConverter),
       dashStrokeTransformer(dashStrokeConverter, currentTransform), dashPairCount(0),
-      clipBounds(0, 0, 0, 0), clipActive(false), glyphEngine(32), glyphCache(glyphEngine, 32),
-      glyphMetrics(glyphEngine, 32) {
+      dashPeriod(0.0), clipBounds(0, 0, 0, 0), clipActive(false), glyphEngine(32),
+      glyphCache(glyphEngine, 32), glyphMetrics(glyphEngine, 32) {
     for (unsigned i = 0; i < 256; ++i) {
         fillGradientTable[i] = Color(0, 0, 0, 255);
         strokeGradientTable[i] = Color(0, 0, 0, 255);
@@ -611,6 +611,8 @@ void JXCanvas::addLineDash(double dash, double gap) {
     }
     dashConverter.add_dash(dash, gap);
     ++dashPairCount;
+    const bool drawable = std::isfinite(dash) && std::isfinite(gap) && dash >= 0 && gap >= 0;
+    dashPeriod = drawable ? dashPeriod + dash + gap : NAN;
 }
 
 void JXCanvas::setLineDash(double dash, double gap) {
@@ -621,4 +623,5 @@ void JXCanvas::setLineDash(double dash, double gap) {
 void JXCanvas::removeAllLineDashes() {
     dashConverter.remove_all_dashes();
     dashPairCount = 0;
+    dashPeriod = 0.0;
 }

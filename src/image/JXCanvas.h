@@ -313,7 +313,9 @@ public:
     LineCap lineCap() const { return lineCapStyle; }
     void setLineJoin(LineJoin join);
     LineJoin lineJoin() const { return lineJoinStyle; }
-    // At most 16 dash-gap pairs are kept; further pairs are ignored.
+    // At most 16 dash-gap pairs are kept; further pairs are ignored. A pattern that cannot be
+    // drawn (a negative or non-finite length, nothing but zeros) leaves strokes solid, as does
+    // one whose dashes along a path would be absurdly many for its length (see drawPath).
     void addLineDash(double dash, double gap);
     void setLineDash(double dash, double gap);
     void removeAllLineDashes();
@@ -539,6 +541,8 @@ private:
     // its rows: its cells, which a long thin stroke makes several of for every pixel it
     // crosses, are then held for one band at a time, and the pixels are the same.
     template <class VertexSource> void drawCoverage(VertexSource& vs, bool fill);
+    // Whether the current path's stroke takes the dash pattern (see addLineDash).
+    bool dashesDrawable() const;
     // Adds to ras the edges of the vertex source that can make cells in the rows limitRows left
     // open; false when a line comes before any move (see drawCoverage), with ras then partly
     // filled.
@@ -674,6 +678,8 @@ private:
     ConvDashStroke dashStrokeConverter;
     DashStrokeTransform dashStrokeTransformer;
     unsigned dashPairCount;
+    // The length of one repeat of the dash pattern, NaN when a length cannot be drawn.
+    double dashPeriod;
     Rect clipBounds;
     Rasterizer clipRasterizer;
     ScanlineStorage clipCoverage;

@@ -1,6 +1,7 @@
 // Paths, path rendering and the clip region of the canvas.
 #include "agg_bezier_arc.h"
 #include "agg_rounded_rect.h"
+#include "foundation/JXWorkStop.h"
 #include "image/JXCanvas.h"
 #include "image/internal/JXCanvasRenderer.h"
 #include "image/internal/VertexBounds.h"
@@ -13,6 +14,36 @@
 namespace {
 
 const double kBandHalfWidth = 5120.0;
+
+// The dashes one stroke may make, and the shortest repeat of its pattern in pixels. A pattern
+// far finer than its path (a length damaged into a tiny number, a path damaged into a huge one)
+// would make billions and keep the page drawing for hours; dashes that repeat within a fraction
+// of a pixel would blur into a line anyway. Such a stroke is drawn solid. A dotted rule across
+// a page makes a few hundred dashes, a map's dashed borders some tens of thousands, each a few
+// pixels long; a million take a fraction of a second.
+const double kMaxDashesPerStroke = 1 << 20;
+const double kMinDashPeriodPixels = 0.25;
+
+// The vertices a source gives, ended early once the run is asked to stop: a stroke of
+// millions of vertices is then left unfinished instead of drawn to its end first.
+template <class VertexSource> class StopPolling {
+public:
+    explicit StopPolling(VertexSource& source) : source(source) {}
+    void rewind(unsigned id) {
+        given = 0;
+        source.rewind(id);
+    }
+    unsigned vertex(double* x, double* y) {
+        if ((++given & 4095) == 0 && JXWorkStopRequested()) {
+            return agg::path_cmd_stop;
+        }
+        return source.vertex(x, y);
+    }
+
+private:
+    VertexSource& source;
+    unsigned given = 0;
+};
 
 } // namespace
 
@@ -370,7 +401,8 @@ void JXCanvas::clearKeptEdges() {
     KeptEdges::Store().swap(keptScratch);
 }
 
-template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool fill) {
+template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& source, bool fill) {
+    StopPolling<VertexSource> vs(source);
     const int rows = (int)renderingBuffer.height();
     // A path that stays within the open rows makes cells in them alone: it is drawn as ever.
     // One whose edges are kept reached past an earlier band's rows.
@@ -472,13 +504,50 @@ void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd) {
         drawCoverage(pathTransformer, false);
     }
     if (stroke && strokeSolidColor.a != 0 && strokeWidth > 0.0) {
-        if (dashPairCount > 0) {
+        if (dashPairCount > 0 && dashesDrawable()) {
             drawCoverage(dashStrokeTransformer, false);
         } else {
             drawCoverage(strokeTransformer, false);
         }
     }
     currentPath.remove_all();
+}
+
+bool JXCanvas::dashesDrawable() const {
+    if (!(dashPeriod > 0)) {
+        return false;
+    }
+    // The length of the path's lines and of its curves' control polygons (no less than the
+    // curves'), in path units and in pixels.
+    double length = 0, pixels = 0;
+    double start[2] = {0, 0}, last[2] = {0, 0};
+    const unsigned n = currentPath.total_vertices();
+    for (unsigned i = 0; i < n; ++i) {
+        double x, y;
+        unsigned cmd = currentPath.vertex(i, &x, &y);
+        if (agg::is_close(cmd)) {
+            x = start[0];
+            y = start[1];
+        } else if (!agg::is_vertex(cmd)) {
+            continue;
+        }
+        if (agg::is_move_to(cmd)) {
+            start[0] = x;
+            start[1] = y;
+        } else {
+            double dx = x - last[0], dy = y - last[1];
+            length += std::hypot(dx, dy);
+            currentTransform.transform_2x2(&dx, &dy);
+            pixels += std::hypot(dx, dy);
+        }
+        last[0] = x;
+        last[1] = y;
+    }
+    if (!(length > 0)) {
+        return std::isfinite(length); // nothing long enough for a dash
+    }
+    return length / dashPeriod * dashPairCount <= kMaxDashesPerStroke &&
+           dashPeriod * pixels / length >= kMinDashPeriodPixels;
 }
 
 void JXCanvas::renderPath(bool fill, bool noClip) {

@@ -1,9 +1,11 @@
 #include "image/JXCanvas.h"
 
+#include "foundation/JXWorkStop.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "support/ImageTestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -323,6 +325,53 @@ TEST(JXCanvasTest, StrokesDashesAndPathLifetime) {
     none.canvas.drawPath(JXCanvas::StrokeOnly, false);
     for (size_t i = 3; i < none.pixels.size(); i += 4) {
         ASSERT_EQ(0, none.pixels[i]);
+    }
+}
+
+// A dash pattern that would make absurdly many dashes on its path, or repeat within a fraction
+// of a pixel, draws the stroke solid instead of dashing it for hours; others dash as ever. A
+// damaged pattern (negative, not finite, all zeros) draws solid too.
+TEST(JXCanvasTest, DashesBeyondReasonDrawSolid) {
+    const struct {
+        double dash, gap, scale, length;
+        bool dashed;
+    } cases[] = {
+        {4, 4, 1, 1e6, true},        // 125 000 dashes
+        {4, 4, 1, 1e7, false},       // 1 250 000 dashes
+        {0.4, 0.4, 10, 40, true},    // 8 pixels a repeat
+        {0.01, 0.01, 10, 40, false}, // a fifth of a pixel a repeat
+        {4, -4, 1, 40, false},       {4, NAN, 1, 40, false}, {0, 0, 1, 40, false},
+    };
+    for (const auto& c : cases) {
+        Picture pic(40, 10);
+        pic.canvas.setLineWidth(2 / c.scale);
+        pic.canvas.setLineCap(JXCanvas::ButtCap);
+        pic.canvas.scaleTransformCTM(c.scale, c.scale);
+        pic.canvas.setLineDash(c.dash, c.gap);
+        pic.canvas.moveTo(0, 5 / c.scale);
+        pic.canvas.lineTo(c.length, 5 / c.scale);
+        pic.canvas.drawPath(JXCanvas::StrokeOnly, false);
+        SCOPED_TRACE(std::to_string(c.dash) + " " + std::to_string(c.length));
+        EXPECT_EQ(255u, pic.alpha(2, 5));
+        // Pixel 6 lies in the first gap of every pattern dashed here.
+        EXPECT_EQ(c.dashed ? 0u : 255u, pic.alpha(6, 5));
+    }
+}
+
+// A stop request ends a path of many vertices part way: what a worker draws when the run is
+// asked to stop is thrown away, and it is not finished first.
+TEST(JXCanvasTest, StopRequestEndsAPathPartWay) {
+    for (bool stop : {false, true}) {
+        std::atomic<bool> flag{stop};
+        JXWorkStopWatch(&flag);
+        Picture pic(100, 10);
+        pic.canvas.setLineWidth(2);
+        pic.canvas.moveTo(0, 5);
+        for (int i = 1; i <= 50000; ++i)
+            pic.canvas.lineTo(i * 100.0 / 50000, i % 2 ? 4 : 6);
+        pic.canvas.drawPath(JXCanvas::StrokeOnly, false);
+        JXWorkStopWatch(nullptr);
+        EXPECT_EQ(stop ? 0u : 255u, pic.alpha(98, 5)) << stop;
     }
 }
 
