@@ -11,6 +11,7 @@
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
 #include <cctype>
@@ -225,11 +226,14 @@ void JXDocxParagraph::convertToWriteRunArray() {
             if (R == nullptr)
                 continue;
             float gap = R->ctmInfo.xLeft - L->ctmInfo.xRight;
-            bool tight = gap < L->insideSpacing &&
+            // The spacing a letter-spaced word spreads between its letters says nothing of the
+            // gap after it.
+            float inside = L->insideSpacing - L->trackingWidth * std::max(0.0f, lengthOf(L) - 1);
+            bool tight = gap < inside &&
                          (double)gap + kJXDocxGapTightSlack < (double)L->pdfSpaceWidth &&
                          (double)gap + kJXDocxGapTightSlack < (double)R->pdfSpaceWidth;
             R->outsideSpacing += R->insideSpacing;
-            float t = std::max(1.0f, L->pdfSpaceWidth * kJXDocxGapSmallShare);
+            float t = std::max(JXDocxLineMergeGapOf(L), L->pdfSpaceWidth * kJXDocxGapSmallShare);
             bool overlap = gap < -kJXDocxGapOverlapHeights * L->ctmInfo.frame.size.height ||
                            gap < -kJXDocxGapOverlapShare * L->textWidth ||
                            gap < -kJXDocxGapOverlapShare * R->textWidth;
@@ -241,9 +245,9 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 // string drawn over another string in its style, "page3" over "Page") stay
                 // two words: a space after the first, taken back from its spacing so that
                 // nothing moves. Runs of one string that overlap are merged.
-                bool strings = L->textObject != 0 && R->textObject != 0 &&
-                               (L->textObject != R->textObject ||
-                                L->ShowTextIndex != R->ShowTextIndex);
+                bool strings =
+                    L->textObject != 0 && R->textObject != 0 &&
+                    (L->textObject != R->textObject || L->ShowTextIndex != R->ShowTextIndex);
                 // The space goes after the text that R follows, which may have come after L.
                 JXDocxRunText* before = JXDocxCast<JXDocxRunText>(group->lastObject());
                 if (before == nullptr)
