@@ -38,7 +38,8 @@ constexpr float kJXDocxPageSideMin = 7.0f;
 constexpr float kJXDocxGlyphEmVisibleMin = 1.0f;
 // Runs are written at this size at least (points).
 constexpr float kJXDocxGlyphEmMin = 3.0f;
-// Character spacing up to this share of the em letter-spaces a word (see trackingWidth).
+// Character spacing up to this share of the em letter-spaces a word (see trackingWidth); more
+// may part columns. Tracked headings set their letters 0.1 to 0.45 em apart.
 constexpr float kJXDocxTrackingEmMax = 0.5f;
 // A string takes back its character spacing, which is then no letter spacing, when a gap
 // keeps less than this share of it between digits (a number's groups set apart by spacing

@@ -76,7 +76,7 @@ bool stringGaps(JXObject* const* slots, long first, long end, std::vector<Gap>& 
         if (last >= 0) {
             JXDocxRunText* before = runAt(slots, last);
             float width = r->ctmInfo.xLeft - before->ctmInfo.xRight;
-            if (!blankSince && width < JXDocxLineMergeGapOf(before) / 2)
+            if (!blankSince && width < kJXDocxSetCloseShare * JXDocxLineMergeGapOf(before))
                 return false;
             gaps.push_back(Gap{last, width, blankSince, kindOf(before), kind});
         }
@@ -131,7 +131,7 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
         // string shows, however kerning varies them.
         if (!(kJXDocxWordGapStep * letters <= wordGap))
             return;
-        parting = letters + (wordGap - letters) / 2;
+        parting = wordGap;
     } else {
         // Gaps all alike: as wide as the font's own space, they part words (one-letter words
         // in a list), narrower they space a word's letters out.

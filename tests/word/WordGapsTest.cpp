@@ -74,8 +74,11 @@ TEST(WordGaps, EvenOffsetsAgainstTheFontsSpace) {
         // Two letter gaps alike are too few to tell a word from three one-letter words.
         {"BT /F1 12 Tf 72 700 Td [(T) -200 (H) -200 (E)] TJ ET", "T H E\n"},
         {"BT /F1 12 Tf 72 700 Td [(T) -200 (H) -200 (E) -200 (M)] TJ ET", "THEM\n"},
-        // A bracket set close against a letter: words set whole, their gaps kept.
+        // A bracket set close against a letter: words set whole, their gaps kept; so too two
+        // letters 0.4 points apart (under half the merge gap), while 0.6 points part nothing.
         {"BT /F1 12 Tf 72 700 Td [(\\(a) -200 (b) -200 (c) -200 (d\\))] TJ ET", "(a b c d)\n"},
+        {"BT /F1 12 Tf 72 700 Td [(T) -200 (R) -200 (A) -200 (C) -33.3 (K)] TJ ET", "T R A CK\n"},
+        {"BT /F1 12 Tf 72 700 Td [(T) -200 (R) -200 (A) -200 (C) -50 (K)] TJ ET", "TRACK\n"},
     };
     expectLines(cases, std::size(cases));
 }

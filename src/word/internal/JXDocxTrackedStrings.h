@@ -14,8 +14,14 @@ constexpr float kJXDocxWordGapStepEm = 0.05f;
 // 0.25, Helvetica and Arial 0.278, Computer Modern 0.333 (Type 3 bitmap fonts of TeX have no
 // space glyph).
 constexpr float kJXDocxNominalSpaceEm = 0.25f;
-// Fewer letters spaced alike may be one-letter words ("x y z" set with word gaps).
+// Fewer letters spaced alike may be one-letter words: "x y z" set with word gaps of a fifth
+// of an em reads as three words, "THEM" tracked by as much as one.
 constexpr long kJXDocxTrackedGapsMin = 3;
+// Two glyphs of a string set closer than this share of the merge gap (kerned or touching) show
+// that it sets its words whole, as LaTeX and word processors set body text with offsets at
+// word gaps only, or a bracket against a one-letter word: its gaps are word gaps. Tracked
+// headings keep their letters a point and more apart.
+constexpr float kJXDocxSetCloseShare = 0.5f;
 
 // Notes the letter spacing of the strings of the page's text runs (JXDocxRunText, in drawing
 // order) that set their glyphs apart: in a string drawn along one line, each glyph followed by
