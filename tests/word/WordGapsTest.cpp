@@ -21,7 +21,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // A page with F1 Helvetica (its space 0.278 em) and F2 a composite font without a space
-// glyph of its own, every glyph 0.5 em wide, whose two-byte codes are the Unicode values.
+// glyph of its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3
+// em), whose two-byte codes are the Unicode values.
 std::string twoFontPdf(const std::string& content) {
     const std::string toUnicode =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -39,7 +40,8 @@ std::string twoFontPdf(const std::string& content) {
          "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
          "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
-         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1633 1641 300 "
+         "2406 2415 300] >>",
          PdfBuilder::streamText("", toUnicode)},
         "%PDF-1.4\n");
 }
@@ -122,14 +124,14 @@ TEST(WordGaps, LettersAgainstTheWordGapsBesideThem) {
         {"BT /F1 24 Tf 72 700 Td [(R) -180 (O) -150 (B) -210 (O) -160 (T) -120 (O) -640 (T) "
          "-110 (Y) -140 (P) -170 (E) -640 (S) -160 (P) -170 (E) -150 (C) -190 (I) -160 (M) "
          "-150 (E) -170 (N)] TJ ET",
-         "ROBOTO  TYPE  SPECIMEN\n"},
+         "ROBOTO TYPE SPECIMEN\n"},
         // Blanks part the words of letters 0.45 em apart; 0.55 em is no letter spacing.
         {"BT /F1 14 Tf 72 700 Td [(T) -450 (H) -450 (E) -450 ( ) -450 (F) -450 (O) -450 (X) "
          "-450 (E) -450 (S)] TJ ET",
          "THE FOXES\n"},
         {"BT /F1 14 Tf 72 700 Td [(T) -550 (H) -550 (E) -550 ( ) -550 (F) -550 (O) -550 (X) "
          "-550 (E) -550 (S)] TJ ET",
-         "T H E  F O X E S\n"},
+         "T H E F O X E S\n"},
     };
     expectLines(cases, std::size(cases));
 }
@@ -145,7 +147,7 @@ TEST(WordGaps, CharacterSpacing) {
         {"BT /F1 24 Tf 3 Tc 72 700 Td [(T) 87.5 (Y) (P) (E) ( ) (S) (P) (E) (C)] TJ ET",
          "TYPE SPEC\n"},
         {"BT /F1 24 Tf 3 Tc 72 700 Td [(T) 112.5 (Y) (P) (E) ( ) (S) (P) (E) (C)] TJ ET",
-         "TY PE  SPEC\n"},
+         "TY PE SPEC\n"},
         // A heading's word gap made by spacing the string takes back after every letter.
         {"BT /F1 11 Tf 4.13 Tc 72 700 Td [(As) 378 (e) 378 (c) 378 (t) 378 (i) 378 (o) 378 (n)] "
          "TJ ET",
@@ -167,13 +169,14 @@ TEST(WordGaps, CharacterSpacing) {
 }
 
 // Text so small that a point is a word gap keeps its words apart when they are placed one by
-// one: a gap of half the font's space parts them, under half of it (kerning) does not.
+// one: a gap of more than half the font's space parts them, less (kerning) does not.
 TEST(WordGaps, TinyTextPlacedWordByWord) {
-    // At 2.5 points Helvetica's space is 0.695 points; "Sign." is 5.6975 points wide.
+    // At 2.5 points Helvetica's space is 0.695 points (0.834 as written, at the least size of
+    // 3 points); "Sign." is 5.6975 points wide: gaps of a space, 0.5 and 0.2 points.
     const Case cases[] = {
         {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 6.3925 0 Td (and) Tj ET", "Sign. and\n"},
-        {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 6.1 0 Td (and) Tj ET", "Sign. and\n"},
-        {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 5.95 0 Td (and) Tj ET", "Sign.and\n"},
+        {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 6.1975 0 Td (and) Tj ET", "Sign. and\n"},
+        {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 5.8975 0 Td (and) Tj ET", "Sign.and\n"},
         // A drawing's title block in a font without a space glyph: words 0.3 em apart.
         {"BT /F2 3 Tf 72 700 Td <041F043E0434043F002E> Tj 8.4 0 Td <0438> Tj 2.4 0 Td "
          "<0434043004420430> Tj ET",
