@@ -8,6 +8,7 @@
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
+#include "foundation/JXUnicodeKind.h"
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
@@ -182,6 +183,12 @@ double ownSpaceAdvance(GfxFont* font) {
     double dx = 0, dy = 0, ox = 0, oy = 0;
     font->getNextChar(s, 1, &code, u, 4, &uLen, &dx, &dy, &ox, &oy);
     return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
+}
+
+// A decimal digit of any script starts the glyph's text.
+bool startsWithDigit(JXString* text) {
+    return text != nullptr &&
+           JXUnicodeKindOf(JXFirstCodePoint(text->UTF8String())) == JXUnicodeKind::digit;
 }
 
 bool inOpenRange(float v, float lo, float hi) {
@@ -1260,7 +1267,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
     if (JX_UNLIKELY(tracking > 0 || untrackedString_ >= 0))
-        run->trackingWidth = settleTracking(tracking, box);
+        run->trackingWidth = settleTracking(tracking, box, text);
     // A new run's first drawing index is also its original one.
     int scanIndex = currentPage->nextPdfScanIndex++;
     run->pdfScanIndex = scanIndex;
@@ -1299,7 +1306,22 @@ void JXDocxPDFPageParser::closeDrawnString(long end) {
     drawnString_ = OpenString{};
 }
 
-float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box) {
+namespace {
+
+// Whether the glyph of text at box, drawn right after `last` by the same string, takes back
+// the character spacing drawn after `last`: between digits, more than half of it, between
+// other glyphs nearly all of it, as kerning that narrows a tracked word's gap does not.
+bool takesBackTracking(const JXDocxRunText* last, const JXPDFCTMInfo& box, JXString* text) {
+    float gap = box.xLeft - last->ctmInfo.xRight;
+    if (!(gap < kJXDocxTrackingKeptDigitsShare * last->trackingWidth))
+        return false;
+    return gap < kJXDocxTrackingKeptShare * last->trackingWidth ||
+           (startsWithDigit(text) && startsWithDigit(last->text));
+}
+
+} // namespace
+
+float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box, JXString* text) {
     int64_t string =
         (int64_t)(uint32_t)currentState->textObject << 32 | (uint32_t)currentState->showTextCount;
     if (string == untrackedString_)
@@ -1319,11 +1341,11 @@ float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& bo
     if (last == nullptr || last->trackingWidth <= 0 ||
         last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
         last->textObject != currentState->textObject ||
-        last->ShowTextIndex != currentState->showTextCount ||
-        !(box.xLeft - last->ctmInfo.xRight < last->trackingWidth / 2))
+        last->ShowTextIndex != currentState->showTextCount || !takesBackTracking(last, box, text))
         return tracking;
     // Spacing that the next gap does not keep is no letter spacing: a producer that spaces a
-    // number's digits out and takes the spacing back inside its groups sets groups apart.
+    // number's digits out and takes the spacing back inside its groups sets groups apart, one
+    // that spaces a heading's words with it and takes it back after each letter sets words.
     untrackedString_ = string;
     for (long i = runs->count - 1; i >= 0; i--) {
         auto* r = static_cast<JXDocxRunText*>(runs->slots[i]);

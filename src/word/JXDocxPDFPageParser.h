@@ -38,8 +38,18 @@ constexpr float kJXDocxPageSideMin = 7.0f;
 constexpr float kJXDocxGlyphEmVisibleMin = 1.0f;
 // Runs are written at this size at least (points).
 constexpr float kJXDocxGlyphEmMin = 3.0f;
-// Character spacing up to this share of the em letter-spaces a word (see trackingWidth).
+// Character spacing up to this share of the em letter-spaces a word (see trackingWidth); more
+// may part columns. Tracked headings set their letters 0.1 to 0.45 em apart.
 constexpr float kJXDocxTrackingEmMax = 0.5f;
+// A string takes back its character spacing, which is then no letter spacing, when a gap
+// keeps less than this share of it between digits (a number's groups set apart by spacing
+// taken back inside them keep none of 2 points) ...
+constexpr float kJXDocxTrackingKeptDigitsShare = 0.5f;
+// ... or less than this share between other glyphs: a heading whose word gap is made by
+// character spacing taken back after each letter keeps 0.01 of 4.1 points, while kerning in
+// a tracked heading leaves a third of the spacing and more (1.1 of 3 points for a pair kerned
+// by 80 units at 24 points).
+constexpr float kJXDocxTrackingKeptShare = 0.2f;
 // Opacity below which painted text is invisible.
 constexpr double kJXDocxVisibleOpacityMin = 0.01;
 // White text before anything else on the page: every byte of its colour above this.
@@ -188,9 +198,10 @@ private:
     // The string (text object, showing operator) whose letter spacing its own offsets took
     // back; its glyphs keep none (see settleTracking).
     int64_t untrackedString_ = -1;
-    // The letter spacing a glyph keeps: none when the string takes back the spacing of the
-    // glyph drawn just before it, which then loses it too, as do the string's glyphs before.
-    float settleTracking(float tracking, const JXPDFCTMInfo& box);
+    // The letter spacing a glyph keeps: none when the string takes back the spacing between
+    // the digit drawn just before it and this digit (text), which then loses it too, as do
+    // the string's glyphs before.
+    float settleTracking(float tracking, const JXPDFCTMInfo& box, JXString* text);
     // The string whose glyphs main text is taking, where its last glyph ends, and the page's
     // strings that set a glyph further from the one before than a line closes, which
     // JXDocxNoteEvenlySpacedStrings reads after the scan. noteDrawnGlyph follows each glyph

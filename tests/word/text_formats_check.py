@@ -622,13 +622,13 @@ CASES = [
      "BT /F1 10 Tf 2 Tc 72 580 Td [(4) (5) 200 (5) 200 (9)] TJ 0 Tc ET", "", (),
      {f: ("ROBOTO TYPE", "Regular Italic", "THE QUICK FOX", "4 559", "!R O", "!T H")
       for f in ("docx", "txt", "html")}),
-    # The same made with a string's offsets: a heading, a line whose words are parted by blank
-    # glyphs, one whose words are parted by wider offsets, and a word whose spacing adds to the
-    # character spacing read whole; a line kerned by small uneven offsets, and body text whose
-    # offsets part its words, one-letter words too (three alone, set against brackets, or
-    # beside digits), keep their words.
+    # The same made with a string's offsets: a heading spaced less than the font's space, a
+    # line whose words are parted by blank glyphs, one whose words are parted by wider
+    # offsets, and a word whose spacing adds to the character spacing read whole; a line
+    # kerned by small uneven offsets, and body text whose offsets part its words, one-letter
+    # words too (three alone, set against brackets, or beside digits), keep their words.
     ("letters spaced out by a string's offsets",
-     "BT /F1 20 Tf 72 700 Td [(H) -400 (E) -400 (A) -400 (D) -400 (I) -400 (N) -400 (G)] TJ ET "
+     "BT /F1 20 Tf 72 700 Td [(H) -250 (E) -250 (A) -250 (D) -250 (I) -250 (N) -250 (G)] TJ ET "
      "BT /F1 14 Tf 72 650 Td [(T) -300 (H) -300 (E) -300 ( ) -300 (Q) -300 (U) -300 (I) -300 "
      "(C) -300 (K) -300 ( ) -300 (F) -300 (O) -300 (X)] TJ ET "
      "BT /F1 14 Tf 72 600 Td [(L) -250 (A) -250 (Z) -250 (Y) -600 (D) -250 (O) -250 (G) -250 "
