@@ -21,4 +21,8 @@ public:
     // The faces for runs set in the font, from its names (the scanner's, read as they are) and
     // its widths. Any thread; the font is only read.
     static JXWrittenFace forFont(GfxFont* font);
+    // forFont's answer, kept for the last few fonts this thread asked about (by the stamp of
+    // their names), for writers that ask for every glyph. The reference holds until the
+    // thread's next call.
+    static const JXWrittenFace& forFontKept(GfxFont* font);
 };

@@ -91,6 +91,10 @@ public:
     bool getEmbeddedFontID(Ref* embID);
     GString* getEmbeddedFontName() { return embeddedFontName; }
     int getFlags() { return flags; }
+    // The flags the font descriptor gives (serif alone without a descriptor), before the
+    // font's widths and a scanner complete them (the scanner's completion may depend on the
+    // fonts a machine has installed).
+    int getOwnFlags() { return ownFlags; }
     int isFixedWidth() { return flags & fontFixedWidth; }
     int isSerif() { return flags & fontSerif; }
     int isSymbolic() { return flags & fontSymbolic; }
@@ -137,6 +141,7 @@ public:
     GString* nameReplace;
     GfxFontType type;
     int flags;
+    int ownFlags = 0;
     GString* embeddedFontName;
     GString* charSet;
     Ref embeddedFontID;

@@ -1089,12 +1089,15 @@ private:
         if (w > run_.textWidth * (1 + kMetricAgreement))
             setWidth(w);
     }
-    // A stand-in this machine sets only in a face of its widths (Times New Roman in Liberation
-    // Serif) names the run where that face has its glyphs, and a run of several glyphs keeps
-    // the page's width with the spacing it needs in that face. A glyph's run keeps the page's
-    // width as it is: the stand-in is another design, whose difference taken for spacing
-    // would swallow the word gaps between glyphs. False where no such face sets the text.
-    bool takeStandInOfItsWidths();
+    // A stand-in names the run whatever faces this machine has: the face policy chose it for
+    // the font's own widths. The run is measured in the stand-in where this machine sets it
+    // (itself, or a face of its widths such as Liberation Serif for Times New Roman), and a
+    // run of several glyphs keeps the page's width with the spacing it needs in that face. A
+    // glyph's run set only in a face of its widths keeps the page's width as it is: the
+    // stand-in is another design, whose difference taken for spacing would swallow the word
+    // gaps between glyphs. Where nothing here sets the stand-in, the run keeps the page's
+    // width.
+    void takeStandIn(JXDocxFontAnswers::Choice* c);
     // The run takes the size, spacing and blank width worked out. Letters that join take
     // their width from their neighbours, so a face measures them one by one far wider than a
     // word sets them: such text keeps the page's width and no spacing squeezes it.
@@ -1109,18 +1112,30 @@ private:
     const char* replacement_;
 };
 
-bool InstalledFontFit::takeStandInOfItsWidths() {
-    const std::string& face = answers_->metricCompatible(replacement_);
+void InstalledFontFit::takeStandIn(JXDocxFontAnswers::Choice* c) {
     JXString* text = run_.text;
     bool bold = run_.rProperty.bold;
-    float w = face.empty() ? 0 : answers_->width(face.c_str(), size_, bold, text);
-    if (!(w > 0))
-        return false;
-    if (text->length() > 1)
-        takeReplacement([&](bool b) { return answers_->width(face.c_str(), size_, b, text); });
+    if (c != nullptr ? answers_->replacementInstalled(*c)
+                     : fontExists(answers_, replacement_, false)) {
+        takeReplacement([&](bool b) { return widthOf(answers_, replacement_, size_, b, text); });
+        float sw = 0;
+        if (c != nullptr) {
+            sw = answers_->replacementBlank(*c);
+        } else {
+            JXString* blank = new JXString(-1, " ");
+            sw = widthOf(answers_, replacement_, size_, bold, blank);
+            blank->release();
+        }
+        if (sw > 0)
+            pendingSpace_ = sw;
+        return;
+    }
+    std::string face = metricCompatibleName(answers_, replacement_);
+    float w = face.empty() ? 0 : widthOf(answers_, face.c_str(), size_, bold, text);
+    if (w > 0 && text->length() > 1)
+        takeReplacement([&](bool b) { return widthOf(answers_, face.c_str(), size_, b, text); });
     else
         takeReplacementNames();
-    return true;
 }
 
 float InstalledFontFit::finish() {
@@ -1146,6 +1161,10 @@ float InstalledFontFit::withAnswers() {
     bool bold = run_.rProperty.bold;
     JXDocxFontAnswers::Choice& c = answers_->choice(font_, replacement_, size_, bold);
     chosen_ = &c;
+    if (replacement_[0] != '\0' && strcmp(replacement_, font_) != 0) {
+        takeStandIn(&c);
+        return finish();
+    }
     bool replaced = false;
     if (font_[0] != '\0' && c.fontInstalled) {
         float w = answers_->width(font_, size_, bold, text);
@@ -1169,8 +1188,6 @@ float InstalledFontFit::withAnswers() {
             }
         }
         replaced = !measured && replacement_[0] != '\0' && answers_->replacementInstalled(c);
-        if (!measured && !replaced && replacement_[0] != '\0' && strcmp(replacement_, font_) != 0)
-            measured = takeStandInOfItsWidths();
         if (!measured && !replaced)
             condenseInReaderFace();
     }
@@ -1184,6 +1201,10 @@ float InstalledFontFit::withAnswers() {
 }
 
 float InstalledFontFit::withoutAnswers() {
+    if (replacement_[0] != '\0' && strcmp(replacement_, font_) != 0) {
+        takeStandIn(nullptr);
+        return finish();
+    }
     JXString* text = run_.text;
     bool bold = run_.rProperty.bold;
     // A font that is not installed is measured in a face the rules declare metric-compatible
