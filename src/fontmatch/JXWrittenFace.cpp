@@ -143,14 +143,14 @@ OwnLetters ownLetters(GfxFont* font) {
         const char* n = names[code];
         double w = simple->getWidth((unsigned char)code);
         if (n != nullptr && std::isalpha((unsigned char)n[0]) && n[1] == '\0' && !seen[(int)n[0]] &&
-            w > 0 && own.letters.size() < 52) {
+            w > 0 && simple->hasOwnWidth((unsigned char)code) && own.letters.size() < 52) {
             seen[(int)n[0]] = true;
             own.widths[own.letters.size()] = w;
             own.letters += n[0];
             own.sum += w;
         }
     }
-    if (names[32] != nullptr && strcmp(names[32], "space") == 0)
+    if (names[32] != nullptr && strcmp(names[32], "space") == 0 && simple->hasOwnWidth(32))
         own.blank = simple->getWidth(32);
     return own;
 }

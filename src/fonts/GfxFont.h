@@ -232,6 +232,9 @@ public:
     int getHasEncoding() { return hasEncoding; }
     int getUsesMacRomanEnc() { return usesMacRomanEnc; }
     double getWidth(unsigned char c) { return widths[c]; }
+    // Whether the font dictionary's Widths array gives the code's width (else it is the
+    // missing width or a built-in font's).
+    bool hasOwnWidth(unsigned char c) { return c >= ownWidthsFirst && c <= ownWidthsLast; }
     // With one more reference for the caller; null when none.
     CharCodeToUnicode* getToUnicode();
     Dict* getCharProcs() { return charProcs.isDict() ? charProcs.getDict() : nullptr; }
@@ -260,6 +263,7 @@ private:
                         double* dx);
 
     int predefinedCharSet;
+    int ownWidthsFirst = 1, ownWidthsLast = 0;
     const Base14FontMapEntry* base14;
     char* encoding[256];
     bool encodingOwned[256];
