@@ -155,20 +155,24 @@ OwnLetters ownLetters(GfxFont* font) {
     return own;
 }
 
-// Monospaced by the descriptor's flag, by the family, by the name, or by letters all of one
-// width (enough of them to tell: a subset of one glyph has one width too).
-bool isFixedPitch(GfxFont* font, const JXOutputFontFamily& family, const std::string& key,
-                  const OwnLetters& own) {
-    if ((font->getOwnFlags() & fontFixedWidth) != 0 || (family.listed && family.fixedPitch) ||
-        namesFixedPitchDesign(key))
-        return true;
-    if ((int)own.letters.size() < kStandInLettersMin)
-        return false;
+// Whether the letters of a simple font are all of one width: none or one letter says nothing.
+bool lettersVary(const OwnLetters& own) {
     for (size_t i = 1; i < own.letters.size(); i++) {
         if (std::fabs(own.widths[i] - own.widths[0]) > 1e-6)
-            return false;
+            return true;
     }
-    return true;
+    return false;
+}
+
+// Monospaced by the descriptor's flag, the family or the name, unless the font's own letters
+// are of several widths; or by letters all of one width, enough of them to tell (a subset of
+// one glyph has one width too).
+bool isFixedPitch(bool flagged, const JXOutputFontFamily& family, const std::string& key,
+                  const OwnLetters& own) {
+    if (lettersVary(own))
+        return false;
+    return flagged || (family.listed && family.fixedPitch) || namesFixedPitchDesign(key) ||
+           (int)own.letters.size() >= kStandInLettersMin;
 }
 
 // The family of the built-in table whose widths set the letters of a simple font closest to
@@ -225,10 +229,13 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
     OwnedString nameText(pdfName);
     written.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText.get());
     written.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText.get());
+    // The fixed-pitch flag holds where the font's own letters do not contradict it.
+    OwnLetters own = ownLetters(font);
+    bool fixedFlag = (flags & fontFixedWidth) != 0 && !lettersVary(own);
     // Runs name a family readers have or substitute well, not the PDF's internal name: an
     // unknown name makes them fall back to a default font of other widths.
-    written.family = JXPDFFontUtilities::OutputFontFamily(name, (flags & fontSerif) != 0,
-                                                          (flags & fontFixedWidth) != 0);
+    written.family =
+        JXPDFFontUtilities::OutputFontFamily(name, (flags & fontSerif) != 0, fixedFlag);
     written.standIn = written.family;
     std::string key = compactLower(name);
     // A twin is written as it is; so are a symbol font, an East Asian one and a Type 3 font,
@@ -236,9 +243,8 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
     if (written.family.twin || font->getType() == fontType3 || isSymbolFont(font, written.family) ||
         isEastAsian(font, name, key))
         return written;
-    OwnLetters own = ownLetters(font);
     // A monospaced face keeps its columns in the monospaced family every reader has.
-    if (isFixedPitch(font, written.family, key, own)) {
+    if (isFixedPitch(fixedFlag, written.family, key, own)) {
         written.standIn = JXPDFFontUtilities::OutputFontFamily("Courier New", false, true);
         return written;
     }

@@ -112,12 +112,15 @@ TEST_F(WrittenFace, EachFontIsWrittenInOneFaceWhateverTheMachineHas) {
         // An embedded subset is flagged symbolic for its own codes: its widths decide.
         {{"ABCDEF+FrutigerNext", kSymbolic, 1, 1, 'A', 'z', false, true}, "Arial", "embedded"},
         // Monospaced faces, by flag, by equal widths or by name, in a monospaced family.
-        {{"LucidaSansTypewriter", kFixed}, "Courier New", "fixed pitch"},
-        {{"CMUTypewriter-Regular", kSans}, "Courier New", "fixed pitch"},
-        {{"DroidSansMono", kSans}, "Courier New", "fixed pitch"},
-        {{"RobotoMono-Regular", kSans}, "Courier New", "fixed pitch"},
-        {{"Consolas", kSans}, "Courier New", "fixed pitch"},
+        {{"LucidaSansTypewriter", kFixed, 1, 1, 'A', 'z', true}, "Courier New", "fixed pitch"},
+        {{"CMUTypewriter-Regular", kSans, 1, 1, 'A', 'z', true}, "Courier New", "fixed pitch"},
+        {{"DroidSansMono", kSans, 1, 1, 'A', 'z', true}, "Courier New", "fixed pitch"},
+        {{"RobotoMono-Regular", kSans, 1, 1, 'A', 'z', true}, "Courier New", "fixed pitch"},
+        {{"Consolas", kSans, 1, 1, 'A', 'z', true}, "Courier New", "fixed pitch"},
         {{"SomeTerminalFace", kSans, 1, 1, 'A', 'z', true}, "Courier New", "equal widths"},
+        // A flag, a family or a name the font's own letters of several widths contradict.
+        {{"ABCDEF+FooEmoji", kFixed}, "Arial", "letters of several widths"},
+        {{"Consolas", kSans}, "Arial", "letters of several widths"},
         // Keywords of proportional faces are no monospace.
         {{"SourceSansPro-Regular", kSans}, "Arial", "proportional"},
         {{"MonotypeCorsiva", kSans}, "Arial", "proportional"},

@@ -23,8 +23,9 @@ const int kTimesCapitals[26] = {722, 667, 667, 722, 611, 556, 722, 722, 333, 389
 const int kTimesSmall[26] = {444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778,
                              500, 500, 500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444};
 
-// A non-embedded serif font whose widths are Times Roman's scaled; other codes 500.
-std::string fontObject(const std::string& name, double scale, int descriptor) {
+// A non-embedded serif font whose widths are Times Roman's scaled (or all 600); other codes
+// 500.
+std::string fontObject(const std::string& name, double scale, bool monospaced, int descriptor) {
     std::string widths;
     for (int code = 32; code <= 126; code++) {
         int w = 500;
@@ -34,7 +35,7 @@ std::string fontObject(const std::string& name, double scale, int descriptor) {
             w = kTimesCapitals[code - 'A'];
         else if (code >= 'a' && code <= 'z')
             w = kTimesSmall[code - 'a'];
-        widths += std::to_string((int)(w * scale)) + " ";
+        widths += std::to_string(monospaced ? 600 : (int)(w * scale)) + " ";
     }
     return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name +
            " /FirstChar 32 /LastChar 126 /Widths [" + widths +
@@ -50,7 +51,8 @@ std::string descriptorObject(const std::string& name, int flags) {
 struct Face {
     std::string name;
     double scale;
-    int flags = 34; // serif, not symbolic
+    int flags = 34;          // serif, not symbolic
+    bool monospaced = false; // every width 600
 };
 
 // Pages of the contents, each with the faces as F1, F2, ...
@@ -60,7 +62,7 @@ std::string facesPdf(const std::vector<Face>& faces, const std::vector<std::stri
     int next = 3;
     for (size_t i = 0; i < faces.size(); i++, next += 2) {
         fonts += "/F" + std::to_string(i + 1) + " " + std::to_string(next) + " 0 R ";
-        objects.push_back(fontObject(faces[i].name, faces[i].scale, next + 1));
+        objects.push_back(fontObject(faces[i].name, faces[i].scale, faces[i].monospaced, next + 1));
         objects.push_back(descriptorObject(faces[i].name, faces[i].flags));
     }
     for (const std::string& content : contents) {
@@ -101,7 +103,7 @@ TEST(StandIn, EachFaceIsWrittenInAFamilyReadersHave) {
         // its codes as letters.
         {{"MTExtra", 1.0, 4}, "MTExtra", "Times New Roman\" w:hAnsi"},
         // A typewriter face in a monospaced family.
-        {{"LucidaSansTypewriter", 1.0, 33}, "Courier New", "Times New Roman\" w:hAnsi"},
+        {{"LucidaSansTypewriter", 1.0, 33, true}, "Courier New", "Times New Roman\" w:hAnsi"},
     };
     TempFolder folder;
     int n = 0;
