@@ -60,19 +60,7 @@ def main():
         lines.append('    {"%s", "%s", "%s", {' % (family, cls, source))
         for style in styles:
             row = widths(face_file(source, style))
-            text = ", ".join(str(w) for w in row)
-            # Rows of at most 100 columns.
-            chunks, line = [], ""
-            for item in text.split(", "):
-                piece = item + ","
-                if len(line) + len(piece) + 1 > 88:
-                    chunks.append(line)
-                    line = ""
-                line += (" " if line else "") + piece
-            chunks.append(line)
-            lines.append("        {")
-            lines += ["            " + c for c in chunks]
-            lines.append("        },")
+            lines.append("        {" + ", ".join(str(w) for w in row) + "},")
         lines.append("    }},")
     lines.append("};")
     lines.append("const int kJXStandInFaceCount = sizeof kJXStandInFaces / sizeof "
