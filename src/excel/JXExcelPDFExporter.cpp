@@ -7,6 +7,7 @@
 #include "excel/JXExcelStyle.h"
 #include "excel/JXExcelUtilities.h"
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
@@ -219,8 +220,8 @@ JXExcelRunTextProperty* JXExcelPDFPageParser::currentRProperty() {
                                                           : _JXString("%s", "Arial");
     if (!replace)
         replace = chosen;
-    JXString* used =
-        JXPDFFontUtilities::SystemFont_IsFontNameExist(chosen, true) ? chosen : replace;
+    // The face the Word writer names for the font, whatever this machine has installed.
+    JXString* used = _JXString("%s", JXWrittenFaces::forFontKept(font).standIn.name.c_str());
     if (!used || used->byteLength == 0)
         used = chosen;
     p->setFontName(used);

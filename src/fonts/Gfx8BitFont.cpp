@@ -598,6 +598,8 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         if (lastChar - firstChar >= n) {
             lastChar = firstChar + n - 1;
         }
+        ownWidthsFirst = firstChar;
+        ownWidthsLast = lastChar;
         for (int code = firstChar; code <= lastChar; ++code) {
             if (obj1.arrayGet(code - firstChar, &obj2)->isNum()) {
                 widths[code] = obj2.getNum() * mul;

@@ -337,6 +337,7 @@ void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
         readNumberArray(fd, "FontBBox", 4, 0.001, fontBBox);
     }
     fontDesc.free();
+    ownFlags = flags;
 }
 
 CharCodeToUnicode* GfxFont::readToUnicodeCMap(Dict* fontDict, int nBits, CharCodeToUnicode* ctu) {

@@ -91,6 +91,10 @@ public:
     bool getEmbeddedFontID(Ref* embID);
     GString* getEmbeddedFontName() { return embeddedFontName; }
     int getFlags() { return flags; }
+    // The flags the font descriptor gives (serif alone without a descriptor), before the
+    // font's widths and a scanner complete them (the scanner's completion may depend on the
+    // fonts a machine has installed).
+    int getOwnFlags() { return ownFlags; }
     int isFixedWidth() { return flags & fontFixedWidth; }
     int isSerif() { return flags & fontSerif; }
     int isSymbolic() { return flags & fontSymbolic; }
@@ -137,6 +141,7 @@ public:
     GString* nameReplace;
     GfxFontType type;
     int flags;
+    int ownFlags = 0;
     GString* embeddedFontName;
     GString* charSet;
     Ref embeddedFontID;
@@ -227,6 +232,9 @@ public:
     int getHasEncoding() { return hasEncoding; }
     int getUsesMacRomanEnc() { return usesMacRomanEnc; }
     double getWidth(unsigned char c) { return widths[c]; }
+    // Whether the font dictionary's Widths array gives the code's width (else it is the
+    // missing width or a built-in font's).
+    bool hasOwnWidth(unsigned char c) { return c >= ownWidthsFirst && c <= ownWidthsLast; }
     // With one more reference for the caller; null when none.
     CharCodeToUnicode* getToUnicode();
     Dict* getCharProcs() { return charProcs.isDict() ? charProcs.getDict() : nullptr; }
@@ -255,6 +263,7 @@ private:
                         double* dx);
 
     int predefinedCharSet;
+    int ownWidthsFirst = 1, ownWidthsLast = 0;
     const Base14FontMapEntry* base14;
     char* encoding[256];
     bool encodingOwned[256];

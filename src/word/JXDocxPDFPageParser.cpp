@@ -1,6 +1,7 @@
 #include "word/JXDocxPDFPageParser.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
@@ -52,88 +53,6 @@
 #define JX_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
 
 namespace {
-
-// How much wider the one may set the letters than the other, of a font and the family
-// standing in for it: a face of the same kind, not a far wider or narrower one.
-constexpr double kStandInWidthRatioMax = 1.15;
-// A font that shows fewer of the letters tells too little of its widths.
-constexpr int kStandInLettersMin = 5;
-// How much wider the one may set a blank than the other, of a font and its stand-in.
-constexpr double kStandInBlankRatioMax = 1.6;
-
-// Whether a family this machine sets in a face of its widths (Times New Roman in Liberation
-// Serif) sets the letters of a simple font about as wide as the font's own widths do.
-bool setsLettersAsWide(GfxFont* font, const char* standIn) {
-    if (font == nullptr || font->isCIDFont() || font->getType() == fontType3)
-        return false;
-    auto* simple = static_cast<Gfx8BitFont*>(font);
-    char** names = simple->getEncoding();
-    std::string letters;
-    double own = 0;
-    for (int code = 0; names != nullptr && code < 256; code++) {
-        const char* n = names[code];
-        if (n != nullptr && isalnum((unsigned char)n[0]) && n[1] == '\0' &&
-            letters.find(n[0]) == std::string::npos && simple->getWidth((unsigned char)code) > 0) {
-            letters += n[0];
-            own += simple->getWidth((unsigned char)code);
-        }
-    }
-    if ((int)letters.size() < kStandInLettersMin)
-        return false;
-    // The code of the blank, when the font has it there: a word gap of the page's runs is
-    // measured against it, and one far wider or narrower than the stand-in's (a filler
-    // width the font gives the codes it does not use) would set words apart or together.
-    double ownBlank = names != nullptr && names[32] != nullptr && strcmp(names[32], "space") == 0
-                          ? simple->getWidth(32)
-                          : 0;
-    JXString* family = new JXString(-1L, standIn);
-    JXString* face = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(family);
-    family->release();
-    if (face == nullptr)
-        return false;
-    constexpr float kSize = 100;
-    JXString* text = new JXString(-1L, letters.c_str());
-    // An italic font is held against the italic face, whose letters are narrower.
-    double theirs = 0;
-    if (font->isItalic()) {
-        JXString* italic = face->stringByAppendingString(
-            _JXString(-1L, font->isBold() ? " Bold Italic" : " Italic"));
-        theirs = JXPDFFontUtilities::SystemFont_GetFontWidthForString(italic, kSize, font->isBold(),
-                                                                      text);
-    }
-    if (!(theirs > 0))
-        theirs =
-            JXPDFFontUtilities::SystemFont_GetFontWidthForString(face, kSize, font->isBold(), text);
-    theirs /= kSize;
-    text->release();
-    if (!(theirs > 0) || std::max(own, theirs) > kStandInWidthRatioMax * std::min(own, theirs))
-        return false;
-    if (ownBlank <= 0)
-        return true;
-    JXString* blank = new JXString(-1L, " ");
-    double theirBlank =
-        JXPDFFontUtilities::SystemFont_GetFontWidthForString(face, kSize, font->isBold(), blank) /
-        kSize;
-    blank->release();
-    return theirBlank > 0 &&
-           std::max(ownBlank, theirBlank) <= kStandInBlankRatioMax * std::min(ownBlank, theirBlank);
-}
-
-// Whether the family is installed here under its name, as a reader asking for it finds it.
-bool installedHere(const std::string& family) {
-    return JXPDFFontUtilities::SystemFont_IsFamilyInstalled(family.c_str());
-}
-
-// Whether this machine sets the family: installed under its name, or in a face the rules make
-// metric-compatible with it.
-bool canSetHere(const std::string& family) {
-    if (installedHere(family))
-        return true;
-    JXString* name = new JXString(-1L, family.c_str());
-    bool can = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name) != nullptr;
-    name->release();
-    return can;
-}
 
 // Glyphs of one right-to-left stretch lie on one baseline, within this share of a glyph height.
 constexpr float kRightToLeftBaselineShare = 0.3f;
@@ -307,18 +226,6 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
     stream.free();
     ref.free();
     return panose;
-}
-
-// A subset font's name without its six-letter tag ("ABCDEF+Arial" is Arial to the reader).
-std::string fontNameWithoutSubsetTag(const char* name) {
-    if (strlen(name) > 7 && name[6] == '+') {
-        bool tag = true;
-        for (int i = 0; i < 6; i++)
-            tag = tag && name[i] >= 'A' && name[i] <= 'Z';
-        if (tag)
-            return name + 7;
-    }
-    return name;
 }
 
 // Every kind of shading is painted: function-based (1), axial (2), radial (3) and the meshes
@@ -860,7 +767,6 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         !sameName(current->replacement, replacementText, replacement)) {
         fontCache_.font = font;
         fontCache_.ownSpace = ownSpaceAdvance(font);
-        bool serif = font->isSerif() != 0, fixed = font->isFixedWidth() != 0;
         fontCache_.styleBits = fontStyleBits(font);
         std::string& key = fontCache_.key;
         key.assign(reinterpret_cast<const char*>(&document), sizeof document);
@@ -872,52 +778,14 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         // The names' answers hold for the whole document: worked out on the first page that
         // names them, and kept by the document, which a page asks again for the few fonts it
         // takes back after others.
-        struct NamingInputs {
-            const char* pdfName;
-            const char* replacement;
-            bool serif, fixed;
-            GfxFont* font;
-        } inputs{pdfName, replacement, serif, fixed, font};
-        // One reference captured: the call wrapper holds it in place, not on the heap.
-        auto makeNaming = [&inputs] {
-            const char* pdfName = inputs.pdfName;
-            const char* replacement = inputs.replacement;
-            bool serif = inputs.serif, fixed = inputs.fixed;
+        // One pointer captured: the call wrapper holds it in place, not on the heap.
+        auto makeNaming = [font] {
+            JXWrittenFace written = JXWrittenFaces::forFont(font);
             JXDocxDocument::FontNaming naming;
-            // Runs name a family readers have or substitute well, not the PDF's internal
-            // name: an unknown name makes them fall back to a default font of other widths.
-            naming.family = JXPDFFontUtilities::OutputFontFamily(
-                pdfName[0]       ? fontNameWithoutSubsetTag(pdfName).c_str()
-                : replacement[0] ? replacement
-                                 : "Arial",
-                serif, fixed);
-            // The stand-in the run takes when this machine lacks the family is named as a
-            // family too; a listed family is itself what readers should get.
-            naming.standIn = naming.family;
-            if (!naming.family.listed && replacement[0])
-                naming.standIn = JXPDFFontUtilities::OutputFontFamily(replacement, serif, fixed);
-            // A family this machine lacks, in no face of its widths either, is set by readers
-            // in their default face, wider or narrower. A stand-in this machine has stays; one
-            // it sets only in a face of its widths, or else the standard family of the kind,
-            // stands in where it sets the font's letters about as wide (the fit then measures
-            // it run by run). A stand-in set in a face of other widths stands in for nothing.
-            if (!canSetHere(naming.family.name) && !installedHere(naming.standIn.name)) {
-                const std::string& standIn = naming.standIn.name;
-                bool settable = standIn != naming.family.name && canSetHere(standIn);
-                if (!settable || !setsLettersAsWide(inputs.font, standIn.c_str())) {
-                    const char* standard =
-                        JXPDFFontUtilities::StandardFamilyForClass(naming.standIn.familyClass);
-                    if (standard != nullptr && setsLettersAsWide(inputs.font, standard))
-                        naming.standIn =
-                            JXPDFFontUtilities::OutputFontFamily(standard, serif, fixed);
-                    else if (settable)
-                        naming.standIn = naming.family;
-                }
-            }
-            JXString* nameText = new JXString(-1L, pdfName);
-            naming.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
-            naming.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
-            nameText->release();
+            naming.family = std::move(written.family);
+            naming.standIn = std::move(written.standIn);
+            naming.boldName = written.boldName;
+            naming.italicName = written.italicName;
             // The names fill most of the property; they are set once per font, not per glyph.
             JXDocx_RPr& named = naming.named;
             named = JXDocxUtilities::defaultRProperty();
