@@ -397,6 +397,26 @@ std::string pdfWithAPageMissing() {
     return pdf.replace(body, end - body, "null" + std::string(end - body - 4, ' '));
 }
 
+// A PDF whose table sends its pages' content streams a few bytes off their objects: it opens
+// (the catalog and pages are where the table says), and its text is where the file holds it.
+std::string pdfWithContentsMisplaced() {
+    std::string pdf = makePDF(3);
+    size_t table = pdf.find('\n', pdf.rfind("\nxref\n") + 6) + 1;
+    for (size_t num : {5, 7, 9}) {
+        char digits[16];
+        snprintf(digits, sizeof(digits), "%010lu",
+                 std::stoul(pdf.substr(table + 20 * num, 10)) + 3);
+        pdf.replace(table + 20 * num, 10, digits);
+    }
+    return pdf;
+}
+
+// A PDF cut short after its page tree, which names two pages the file no longer holds.
+std::string pdfWithNoPageLeft() {
+    std::string pdf = makePDF(2);
+    return pdf.substr(0, pdf.find("\n4 0 obj\n") + 1);
+}
+
 // A folder of JPEGs of noise, about a megabyte each: big enough that a run takes a while.
 void writeNoisyJpegs(const std::string& folder, const std::vector<std::string>& names) {
     mkdir(folder.c_str(), 0755);
@@ -413,9 +433,10 @@ void writeNoisyJpegs(const std::string& folder, const std::vector<std::string>& 
 
 } // namespace
 
-// What was read of a damaged PDF is converted and a warning line says what it was; a PDF, a
-// text or an image that changes while it is read fails, since what was read is part of the old
-// file and part of the new, and the earlier output stays.
+// What was read of a damaged PDF is converted and a warning line says what it was, but a PDF of
+// which no page asked for can be read fails; a PDF, a text or an image that changes while it is
+// read fails, since what was read is part of the old file and part of the new, and the earlier
+// output stays.
 TEST(SafeOutput, DamagedAndChangingInputs) {
     SKIP_WITHOUT_PROGRAM();
     std::string whole = makePDF(6);
@@ -430,6 +451,7 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         bool cut; // the input (in a folder, its image a.jpg) is cut short once the run started
         int status;
         const char* message;
+        const char* writes = nullptr; // a text the output holds
     } cases[] = {
         {"a PDF cut short",
          whole.substr(0, whole.size() * 2 / 3),
@@ -443,6 +465,26 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          false,
          0,
          "x.pdf is damaged: 4 of the 5 pages could be read; the other is left empty"},
+        {"a PDF whose table sends objects elsewhere",
+         pdfWithContentsMisplaced(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
+         false,
+         0,
+         "x.pdf is damaged and was repaired to be read: 3 pages converted",
+         "PAGE3"},
+        {"a PDF of which no page can be read",
+         pdfWithNoPageLeft(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         1,
+         "x.pdf: it is damaged and none of its 2 pages could be read"},
+        // The pages after the lost one move up: the fifth place is the one left empty.
+        {"the one page asked for cannot be read",
+         pdfWithAPageMissing(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt", "-p", "5"},
+         false,
+         1,
+         "x.pdf: it is damaged and the page asked for could not be read"},
         {"a PDF cut short while it is read",
          longPDF,
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt", "-t", "2"},
@@ -501,6 +543,9 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << c.what << "\n" << r.err;
         EXPECT_EQ(readFile(output) == "the earlier output", c.status != 0) << c.what;
+        if (c.writes) {
+            EXPECT_NE(readFile(output).find(c.writes), std::string::npos) << c.what;
+        }
         EXPECT_EQ(listing(s.run), sorted({"in.pdf", "work", c.args[3], c.args[5]})) << c.what;
         EXPECT_TRUE(listing(s.tmp).empty()) << c.what;
     }
