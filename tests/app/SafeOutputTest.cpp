@@ -35,8 +35,9 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-f", "html", "-o", "work"},
          "work is a folder this program did not write",
          ""},
-        {{"-a", v, "-i", "in.pdf", "-o", "in.pdf", "-f", "docx"}, "is the input file", ""},
-        {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "./in.pdf"}, "is the input file", ""},
+        // the input named as the output: its suffix names another format than -f
+        {{"-a", v, "-i", "in.pdf", "-o", "in.pdf", "-f", "docx"}, "in.pdf ends in .pdf, but", ""},
+        {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "./in.pdf"}, "in.pdf ends in .pdf", ""},
         {{"-a", v, "-i", "in.pdf", "-o", "alias.docx"}, "is the input file", "link"},
         {{"-a", v, "-i", "in.pdf", "-o", "pipe.txt"}, "pipe.txt is not a regular file", "fifo"},
         {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "/dev/stdout"},
@@ -59,6 +60,26 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-o", "x.doc"}, "the output x.doc ends in .doc, no format", ""},
         {{"-a", v, "-i", "in.pdf", "-o", "x"}, "the output x has no suffix naming a format", ""},
         {{"-a", v, "-i", "in.pdf", "-f", "word"}, "-f word is no output format", ""},
+        // -f and a suffix that names another format: a txt file named .docx is no document
+        {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "y.docx"},
+         "the output y.docx ends in .docx, but -f names txt; give the output the suffix .txt",
+         ""},
+        {{"-a", v, "-i", "in.pdf", "-f", "DOCX", "-o", "y.Txt"},
+         "the output y.Txt ends in .Txt, but -f names docx",
+         ""},
+        {{"-a", v, "-i", "in.pdf", "-f", "csv", "-o", "y.pdf"},
+         "ends in .pdf, but -f names csv",
+         ""},
+        // empty values name the option, not an empty path
+        {{"-a", v, "-i", "in.pdf", "-o", ""}, "-o is empty: name the output", ""},
+        {{"-a", v, "-i", "", "-o", "x.txt"}, "-i is empty: name the PDF to convert", ""},
+        {{"-a", v, "-i", "in.pdf", "-f", ""}, "-f is empty: name one of docx, html", ""},
+        {{"-a", i2p, "-i", "work", "-o", ""}, "-o is empty: name the PDF to write", ""},
+        {{"-a", t2w, "-i", "", "-o", "x.docx"}, "-i is empty: name the text file", ""},
+        // an output named by where it is, in a folder of the user's: the folder is named
+        {{"-a", v, "-i", "in.pdf", "-f", "csv", "-o", "work/."},
+         "/run/work is a folder this program did not write",
+         ""},
         // formats the program does not write are refused before any work
         {{"-a", v, "-i", "in.pdf", "-o", "out.png"},
          "out.png ends in .png, no format this program writes; use one of docx, html, txt",
@@ -79,6 +100,9 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
          "-l 2: the HTML layout mode is a whole number from 0 to 1",
          ""},
         {{"-a", v, "-i", "in.pdf", "-d", "10"}, "-d 10: the image resolution in dpi", ""},
+        {{"-a", v, "-i", "in.pdf", "-o", "x.html", "-d", "300"},
+         "-d applies to page images only, which this program does not write; this output is html",
+         ""},
         // options the format does not read
         {{"-a", v, "-i", "in.pdf", "-f", "docx", "-z"},
          "-z applies to html output only; this output is docx",
@@ -89,7 +113,7 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-i", "b.pdf"}, "-i is given twice", ""},
         {{"-a", v, "-i", "in.pdf", "-l", "-o", "out.html"}, "option requires argument -l", ""},
         {{"-a", v, "-i", "in.pdf", "-f", "html", "-b", "-z"}, "option requires argument -b", ""},
-        {{"-a", v, "-i", "in.pdf", "-q"}, "unknown option -q", ""},
+        {{"-a", v, "-i", "in.pdf", "-q"}, "Error, unknown option -q; -a MODE -h lists", ""},
         {{"-a", v, "-i", "in.pdf", "-p", "0"}, "the page range \"0\" names no page of", ""},
         {{"-a", v, "-i", "in.pdf", "-p", "4"}, "the page range \"4\" names no page of", ""},
         // a part no document could read is malformed, told before the PDF is opened
@@ -119,7 +143,7 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-o", "nowhere/x.docx"},
          "cannot write nowhere/x.docx: the folder nowhere: No such file or directory",
          ""},
-        {{"-a", v}, "The input file is null", ""},
+        {{"-a", v}, "-i is missing: name the PDF to convert", ""},
         // the mode itself
         {{}, "no mode given: name one with -a", ""},
         {{"-a", "PDF2Word"}, "unknown mode \"PDF2Word\"", ""},
@@ -175,6 +199,7 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.compare(0, 7, "Error, "), 0) << what << "\n" << r.err;
         EXPECT_EQ(r.out.find("Successfully converted!"), std::string::npos) << what;
         EXPECT_EQ(readFile(s.run + "/in.pdf"), s.pdf) << what;
         EXPECT_EQ(listing(s.run), before) << what;
@@ -207,6 +232,10 @@ TEST(SafeOutput, SuffixCasePageOrderAndLinks) {
     EXPECT_LT(p1, p2);
     EXPECT_EQ(text.find("PAGE3", p3 + 1), std::string::npos) << text;
     EXPECT_EQ(text.find("PAGE1", p1 + 1), std::string::npos) << text;
+    // -f is matched as the suffix is, and agrees with a suffix of the same format in any case.
+    r = s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", "TXT", "-o", "x.TXT", "-p", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(s.run + "/x.TXT").find("PAGE2"), std::string::npos);
 
     writeFile(s.run + "/target.txt", "old");
     ASSERT_EQ(symlink("target.txt", (s.run + "/link.txt").c_str()), 0);
@@ -339,6 +368,9 @@ TEST(SafeOutput, ReRunFromInsideTheEarlierOutput) {
         {"in.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-f", "csv"}},
         {"in.html", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "../in.html", "-z"}},
         {"x.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "./../x.csv"}},
+        // named by where it is: the folder's name gives the format, and the work goes beside it
+        {"x.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", ".", "-f", "csv"}},
+        {"x.html", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "."}},
     };
     for (const Case& c : cases) {
         Scene s;
