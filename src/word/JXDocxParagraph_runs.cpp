@@ -11,6 +11,7 @@
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRunDirection.h"
 
 #include <algorithm>
 #include <cctype>
@@ -198,6 +199,18 @@ void JXDocxParagraph::convertToWriteRunArray() {
             }
             return lineDirection > 0;
         };
+        // Whether L and R would stand in different stretches of the line, were it read from
+        // the right; asked only of lines that may be.
+        auto readsAcross = [&](JXDocxRunText* l, JXDocxRunText* r) {
+            auto mayReadFromRight = [](JXDocxRunText* run) {
+                return run->text != nullptr && run->text->buffer != nullptr &&
+                       JXTextMayHoldRightToLeftLetter(run->text->buffer,
+                                                      (long)run->text->byteLength);
+            };
+            if (!mayReadFromRight(l) && !mayReadFromRight(r) && !readsRightToLeft())
+                return false;
+            return JXDocxRunReadingDirection(l) != JXDocxRunReadingDirection(r);
+        };
         // Sized for the line's runs and some of the spaces and tabs put between them, so that
         // it is mostly not grown.
         auto* group = new JXArray((int)std::max(8L, runs->count + runs->count / 2));
@@ -377,7 +390,14 @@ void JXDocxParagraph::convertToWriteRunArray() {
             appendText(gathered, R);
             if (L == fullRun)
                 fullRun = nullptr;
-            if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
+            JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr);
+            // A right-to-left paragraph reverses the order of the line's stretches of one
+            // direction: a blank kept at the end of a run that ends its stretch would go with
+            // it to the far side of the next one ("3 " before a Hebrew word). Between stretches
+            // the blank is a run of its own, even after one glyph.
+            if (S == nullptr && readsAcross(L, R))
+                S = L->newBlankSpaceRunTextBehind();
+            if (S != nullptr) {
                 S->outsideSpacing += gap - S->textWidth;
                 if (gap > kJXDocxGapWideSpaces * S->textWidth)
                     S->outsideSpacing -= 1;

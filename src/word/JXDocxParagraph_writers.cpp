@@ -20,6 +20,7 @@
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRunDirection.h"
 #include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
@@ -109,13 +110,7 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
 }
 
 int directionOf(JXObject* o) {
-    auto* run = JXDocxCast<JXDocxRunText>(o);
-    if (run == nullptr || run->text == nullptr)
-        return 0;
-    int d = JXDocxTextDirection(run->text->UTF8String());
-    // A mark mirrored with a right-to-left stretch is in its place within it already: it goes
-    // where the stretch goes, not to the other end of the line.
-    return d == 0 && run->inRightToLeftStretch ? 1 : d;
+    return JXDocxRunReadingDirection(JXDocxCast<JXDocxRunText>(o));
 }
 
 // A line's runs come left to right as the page shows them, each right-to-left stretch already

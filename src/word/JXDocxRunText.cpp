@@ -630,6 +630,10 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
             *removed = true;
         }
     }
+    return newBlankSpaceRunTextBehind();
+}
+
+JXDocxRunText* JXDocxRunText::newBlankSpaceRunTextBehind() {
     // Made as a glyph's run is, with the page's language, this run's property and placement
     // and its own blank: nothing zeroed or filled only to be replaced.
     JXDocxRunText* space = new JXDocxRunText(new JXString(1, " "), rProperty, ctmInfo);

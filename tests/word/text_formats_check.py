@@ -18,8 +18,9 @@ a word drawn over its shadow or copy is read once, words stamped over each other
 whole, letter-spaced words are read as words (spaced by character spacing or by a string's
 offsets), a stamp in tiny type is read, full-width Latin
 lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
-beside a Hebrew word keeps the blanks between them, punctuation beside Hebrew words reads
-where a reader reads it, and a note's kerned letters stay one word in plain text.
+beside a Hebrew word keeps the blanks between them (a number of one digit, a page number at
+the far end of an Arabic line too), punctuation beside Hebrew words reads where a reader reads
+it, and a note's kerned letters stay one word in plain text.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -216,6 +217,12 @@ RTL_NEUTRAL_LINES = (
     (r"\344\343 ,word \342\341\340", "\u05d0\u05d1\u05d2 word, \u05d3\u05d4"),
     (r"\344\343 \(word\) \342\341\340", "\u05d0\u05d1\u05d2 (word) \u05d3\u05d4"),
     (r"\344\343 1,000.5 \342\341 12:30 \340", "\u05d0 12:30 \u05d1\u05d2 1,000.5 \u05d3\u05d4"),
+    # A number of one digit keeps its blanks as a longer one does, at either end of the line,
+    # in its middle, and beside a word of one letter.
+    (r"\344\343 3 \342\341\340", "\u05d0\u05d1\u05d2 3 \u05d3\u05d4"),
+    (r"7 \344\343 3.25 \342\341\340", "\u05d0\u05d1\u05d2 3.25 \u05d3\u05d4 7"),
+    (r"\342\341\340 4", "4 \u05d0\u05d1\u05d2"),
+    (r"9 \340", "\u05d0 9"),
 )
 
 # Helvetica whose glyph names are Unicode names ("uniA749" is no glyph number "uniA" 749),
@@ -551,6 +558,16 @@ CASES = [
      "<004C0061007400650078> -250 <0031003400340032> -250 <0027002600210020>] TJ ET", "", (),
      {"*": (ARABIC_LINE, "!\u0627\u0644\u0639\u0631 ", "!\u0662\u0664\u0664\u0661"),
       "docx": (ARABIC_LINE, "<<w:bidi/>", "!<<w:tab/>")}),
+    # A header of an Arabic word at the right and a page number at the left end of the line,
+    # and an Arabic word beside a number of one Arabic-Indic digit: each number stays a word
+    # of its own, read where the line reads it.
+    ("Arabic words with page numbers at the far end of their lines",
+     "BT /F1 12 Tf 72 700 Td (19) Tj ET BT /F2 14 Tf 480 700 Td <0024> Tj ET "
+     "BT /F1 12 Tf 72 660 Td (7) Tj ET BT /F2 14 Tf 400 660 Td <00240023002200210020> Tj ET "
+     "BT /F2 14 Tf 200 620 Td [<0033> -250 <00240023002200210020>] TJ ET", "", (),
+     {f: ("\u0627", "19", "!19\u0627", "!\u062719", "\u0645\u0631\u062d\u0628\u0627",
+          "!7\u0645", "!\u06277", "\u0645\u0631\u062d\u0628\u0627 \u0663", "!\u0663\u0645")
+      for f in ("docx", "txt", "html")}),
     # The full stop drawn at the left end of an Arabic line ends it; the comma touching an
     # Arabic word stays after it, and brackets around a Latin word still enclose it.
     ("an Arabic line ending in a full stop",
