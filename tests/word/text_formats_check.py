@@ -20,7 +20,8 @@ offsets), a stamp in tiny type is read, full-width Latin
 lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
 beside a Hebrew word keeps the blanks between them (a number of one digit, a page number at
 the far end of an Arabic line too), punctuation beside Hebrew words reads where a reader reads
-it, and a note's kerned letters stay one word in plain text.
+it, a note's kerned letters stay one word in plain text, and a large initial joins its word in
+plain text while a step's number or a letter set beside a paragraph does not.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -705,6 +706,31 @@ CASES = [
          "BT /F1 12 Tf 110 515 Td [(N) -100 (o) -100 (t) -100 (e) -100 (d)] TJ ET\n"
          "\nendstream"),
      {f: ("Body text", "Noted") for f in ("txt", "html")} | {"page": "/Annots [7 0 R]"}),
+    # Large initials as they are set: a drop cap level with the first line's capitals whose
+    # foot stands between two lines, a raised cap on the first line, a drop cap in Times taller
+    # than two lines standing a fifth of an em above the second line. A grade letter beside a
+    # paragraph, half an em off both the top and the lines, and a step's number standing on a
+    # line are words of their own, read before their paragraphs.
+    ("large initials and letters beside paragraphs",
+     "BT /F1 39.6 Tf 72 680 Td (W) Tj ET BT /F1 11 Tf 112 700 Td 13 TL "
+     "(hen the wind rose over the hills, the old mill began to turn) Tj "
+     "T* (and the miller woke to the sound of its sails turning slowly) Tj "
+     "T* (against the grey morning sky above the river valley.) Tj ET "
+     "BT /F1 30 Tf 72 600 Td (S) Tj /F1 11 Tf (ome say the world will end in fire, and some) Tj "
+     "0 -13 Td (say in ice, but nobody here has any wish to find out.) Tj ET "
+     "BT /F4 40 Tf 72 488.4 Td (O) Tj ET BT /F4 12 Tf 104 500 Td 14 TL "
+     "(nce upon a time there lived a king who had three daughters,) Tj "
+     "T* (each of them fairer than the one before her.) Tj ET "
+     "BT /F1 30 Tf 72 381 Td (G) Tj ET BT /F1 11 Tf 100 400 Td 13 TL "
+     "(Good work on the project, with a clear structure and) Tj "
+     "T* (careful use of the sources it names.) Tj ET "
+     "BT /F1 30 Tf 72 287 Td (3) Tj ET BT /F1 11 Tf 100 300 Td 13 TL "
+     "(Check the cable before you close the cover of the unit) Tj "
+     "T* (and switch the power back on.) Tj ET", "",
+     ("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",),
+     {"txt": ("When the wind rose", "Some say the world", "Once upon a time", "Good work",
+              "!GGood", "!G Good", ("3\n", "Check the cable"), "!3Check", "!3 Check")},
+     "/F4 7 0 R"),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
