@@ -422,6 +422,7 @@ JXObject* JXDocxRunText::copy() {
     r->endsWithBlank = endsWithBlank;
     r->afterBlank = afterBlank;
     r->inRightToLeftStretch = inRightToLeftStretch;
+    r->placedWithoutAdvance = placedWithoutAdvance;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;

@@ -207,6 +207,9 @@ public:
     // a mark among such glyphs reads with that stretch, on whichever side it was drawn, and
     // no glyph outside the stretch joins a run with it.
     bool inRightToLeftStretch = false;
+    // The glyph's font gives no glyph an advance (its widths are all 0): the content placed
+    // it, and its box has the width its letter is drawn with.
+    bool placedWithoutAdvance = false;
     // Never null after construction.
     JXString* text;
     float spaceWidth;

@@ -20,8 +20,9 @@ offsets), a stamp in tiny type is read, full-width Latin
 lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
 beside a Hebrew word keeps the blanks between them (a number of one digit, a page number at
 the far end of an Arabic line too), punctuation beside Hebrew words reads where a reader reads
-it, a note's kerned letters stay one word in plain text, and a large initial joins its word in
-plain text while a step's number or a letter set beside a paragraph does not.
+it, a note's kerned letters stay one word in plain text, a large initial joins its word in
+plain text while a step's number or a letter set beside a paragraph does not, and the glyphs
+of fonts without advances read as the words they place.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -205,6 +206,31 @@ HEBREW_FONT = (
     "/ToUnicode 8 0 R >>",
     stream(to_unicode([("E0", "05D0"), ("E1", "05D1"), ("E2", "05D2"), ("E3", "05D3"),
                        ("E4", "05D4")]).replace("<0000> <FFFF>", "<00> <FF>")))
+
+# Fonts whose glyphs have no advance: Helvetica whose Widths are all 0 (object 7), and a Type 0
+# font of Identity codes giving ASCII letters whose default width is 0 (objects 8 to 10).
+ZERO_WIDTH_FONTS = (
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+    "/FirstChar 32 /LastChar 126 /Widths [%s] >>" % ("0 " * 95),
+    "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H "
+    "/DescendantFonts [9 0 R] /ToUnicode 10 0 R >>",
+    "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry "
+    "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 0 >>",
+    stream(to_unicode([], "1 beginbfrange <0020> <007A> <0020> endbfrange\n").replace(
+        "0 beginbfchar\nendbfchar\n", "")))
+
+
+def placed(text, pitch, left, y):
+    """Each glyph of the text placed by Td, pitch apart, in /F4 at 12 points; a blank leaves its
+    cell empty."""
+    moves, gap = [], 0
+    for c in text:
+        gap += pitch
+        if c != " ":
+            moves.append("%g 0 Td (%s) Tj" % (gap - pitch, c))
+            gap = pitch
+    return "BT /F4 12 Tf %g %g Td %s ET" % (left, y, " ".join(moves))
+
 
 # Lines of Hebrew with punctuation, blanks, numbers and a Latin word, each drawn left to right
 # as the eye sees it (a right-to-left producer's order), and what a reader reads: the marks
@@ -706,6 +732,26 @@ CASES = [
          "BT /F1 12 Tf 110 515 Td [(N) -100 (o) -100 (t) -100 (e) -100 (d)] TJ ET\n"
          "\nendstream"),
      {f: ("Body text", "Noted") for f in ("txt", "html")} | {"page": "/Annots [7 0 R]"}),
+    # Glyphs of fonts without advances, placed by the content: at one pitch by Td and by even
+    # offsets, with an empty cell or a blank glyph between words, a short word at the page's
+    # pitch, words placed by the letters' own widths, and offsets that differ by under 2%.
+    ("glyphs of fonts without advances",
+     placed("Two words", 7, 72, 700) + " "
+     "BT /F4 12 Tf 72 680 Td [(E) -583.33 (v) -583.33 (e) -583.33 (n) -1166.67 (o) -583.33 "
+     "(f) -583.33 (f) -583.33 (s) -583.33 (e) -583.33 (t) -583.33 (s)] TJ ET " +
+     placed("to", 7, 72, 660) + " " +
+     placed("Space", 7, 72, 640) + " BT /F4 12 Tf 107 640 Td ( ) Tj ET " +
+     placed("glyph", 7, 114, 640) + " "
+     "BT /F4 12 Tf 72 620 Td (H) Tj 8.664 0 Td (e) Tj 6.672 0 Td (l) Tj 2.664 0 Td (l) Tj "
+     "2.664 0 Td (o) Tj 10.008 0 Td (w) Tj 8.664 0 Td (o) Tj 6.672 0 Td (r) Tj "
+     "3.996 0 Td (l) Tj 2.664 0 Td (d) Tj ET "
+     "BT /F5 14 Tf 72 600 Td [<0043> -571.43 <0049> -571.43 <0044> -1142.86 <0066> -571.43 "
+     "<006F> -571.43 <006E> -571.43 <0074>] TJ ET "
+     "BT /F4 12 Tf 72 580 Td [(K) -600 (e) -610 (r) -600 (n) -610 (e) -600 (d)] TJ ET", "",
+     ZERO_WIDTH_FONTS,
+     {f: ("Two words", "Even offsets", "to", "!t o", "Space glyph", "Hello world", "CID font",
+          "Kerned")
+      for f in ("docx", "txt", "html")}, "/F4 7 0 R /F5 8 0 R"),
     # Large initials as they are set: a drop cap level with the first line's capitals whose
     # foot stands between two lines, a raised cap on the first line, a drop cap in Times taller
     # than two lines standing a fifth of an em above the second line. A grade letter beside a
