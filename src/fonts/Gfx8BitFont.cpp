@@ -591,27 +591,10 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
     obj1.free();
     double mul = (type == fontType3) ? fontMatrix[0] : 0.001;
-    fontDict->lookup("Widths", &obj1);
-    if (obj1.isArray()) {
-        flags |= fontFixedWidth;
-        int n = obj1.arrayGetLength();
-        if (lastChar - firstChar >= n) {
-            lastChar = firstChar + n - 1;
-        }
-        ownWidthsFirst = firstChar;
-        ownWidthsLast = lastChar;
-        for (int code = firstChar; code <= lastChar; ++code) {
-            if (obj1.arrayGet(code - firstChar, &obj2)->isNum()) {
-                widths[code] = obj2.getNum() * mul;
-                if (fabs(widths[code] - widths[firstChar]) > 0.00001) {
-                    flags &= ~fontFixedWidth;
-                }
-            }
-            obj2.free();
-        }
-    } else if (builtinFont) {
-        applyBuiltinWidths(builtinFont, encoding, widths);
-    } else {
+    // The metrics that stand in for missing widths: those of the base-14 font named, else
+    // of the standard family the flags describe.
+    BuiltinFont* standIn = builtinFont;
+    if (!standIn) {
         int i;
         if (flags & fontFixedWidth) {
             i = 0;
@@ -626,7 +609,37 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         if (flags & fontItalic) {
             i += 1;
         }
-        applyBuiltinWidths(builtinFontSubst[i], encoding, widths);
+        standIn = builtinFontSubst[i];
+    }
+    fontDict->lookup("Widths", &obj1);
+    if (obj1.isArray()) {
+        flags |= fontFixedWidth;
+        int n = obj1.arrayGetLength();
+        if (lastChar - firstChar >= n) {
+            lastChar = firstChar + n - 1;
+        }
+        ownWidthsFirst = firstChar;
+        ownWidthsLast = lastChar;
+        bool anyWidth = false;
+        for (int code = firstChar; code <= lastChar; ++code) {
+            if (obj1.arrayGet(code - firstChar, &obj2)->isNum()) {
+                widths[code] = obj2.getNum() * mul;
+                anyWidth = anyWidth || widths[code] != 0;
+                if (fabs(widths[code] - widths[firstChar]) > 0.00001) {
+                    flags &= ~fontFixedWidth;
+                }
+            }
+            obj2.free();
+        }
+        // Every width 0: the content places each glyph itself. The glyphs are still drawn as
+        // wide as their letters are; the stand-in metrics say how wide.
+        if (!anyWidth && n > 0 && missingWidth == 0) {
+            zeroWidths = true;
+            drawnWidths.assign(256, 0.0);
+            applyBuiltinWidths(standIn, encoding, drawnWidths.data());
+        }
+    } else {
+        applyBuiltinWidths(standIn, encoding, widths);
     }
     obj1.free();
 

@@ -6,6 +6,8 @@
 #include "fonts/CharCodeToUnicode.h"
 #include "pdf/Object.h"
 
+#include <vector>
+
 class Dict;
 class XRef;
 class CMap_pdf;
@@ -120,6 +122,12 @@ public:
     double getTextSpaceEm() { return textSpaceEm; }
     // The Unicode map (borrowed; may be null).
     CharCodeToUnicode* getUnicodeMap() { return toUnicode; }
+    // True when the font gives every glyph an advance of 0 (Widths, or W and DW, all 0): the
+    // content places each glyph itself, and the pen does not move from one to the next.
+    bool hasZeroWidths() const { return zeroWidths; }
+    // For such a font, the width a glyph is drawn with (text space, size 1) as far as the
+    // font's metrics tell it; 0 when they do not.
+    virtual double getDrawnWidth(CharCode) { return 0; }
 
     // True while the names and flags are those the font was made with: from construction (or
     // from a kept font being handed out again) until a setter runs.
@@ -155,6 +163,7 @@ public:
     double blankSpaceWidth;
     int fontLanguage;
     double textSpaceEm;
+    bool zeroWidths = false;
     bool fresh;
     unsigned long long namesStamp;
 
@@ -235,6 +244,9 @@ public:
     // Whether the font dictionary's Widths array gives the code's width (else it is the
     // missing width or a built-in font's).
     bool hasOwnWidth(unsigned char c) { return c >= ownWidthsFirst && c <= ownWidthsLast; }
+    double getDrawnWidth(CharCode c) override {
+        return c < drawnWidths.size() ? drawnWidths[c] : 0;
+    }
     // With one more reference for the caller; null when none.
     CharCodeToUnicode* getToUnicode();
     Dict* getCharProcs() { return charProcs.isDict() ? charProcs.getDict() : nullptr; }
@@ -270,6 +282,8 @@ private:
     int hasEncoding;
     int usesMacRomanEnc;
     double widths[256];
+    // The stand-in metrics' widths of a font whose widths are all 0; empty otherwise.
+    std::vector<double> drawnWidths;
     Object charProcs;
     Object resources;
     // The code page's CMap (code to CID) and the CIDs' text; null for a font of single bytes.

@@ -47,6 +47,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The glyph road's rejections are rare: without the hint the compiler takes the making of the
 // run at its end for a cold path, and copies the property and the box with slow string moves.
@@ -58,6 +60,17 @@ namespace {
 constexpr float kRightToLeftBaselineShare = 0.3f;
 // Glyphs closer than this share of a glyph height touch: no word gap parts them.
 constexpr float kTouchingGapShare = 0.15f;
+
+// Glyphs of a font without advances follow at one pitch when their steps differ by no more
+// than this share (and a rounding of the positions written): generated placements repeat one
+// step exactly, while the widths of a font's letters differ by more than this.
+constexpr float kPlacedPitchSlack = 0.02f;
+constexpr float kPlacedPitchRounding = 0.05f;
+// A step of more ems than this is no cell of a word: fixed pitches of Latin text are 0.5 to
+// 0.8 em, of ideographs 1 em.
+constexpr float kPlacedCellMaxEm = 1.5f;
+// The pitch is told by this many steps at least.
+constexpr size_t kPlacedPitchMinSteps = 2;
 
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
@@ -364,6 +377,101 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         if (blankLast && last + 1 < end)
             runAt(last + 1)->afterBlank = true;
         i = last + 1;
+    }
+}
+
+// The glyphs of a font without advances are placed by the content one by one, and a producer
+// that places them at one pitch (letters set in cells, or by even offsets) draws a word as
+// glyphs that far apart, whatever their widths: a narrow letter stands as far from the next
+// as a wide one. A glyph that the next follows at the pitch fills the step, so that a word's
+// letters touch, while a longer step (a cell left empty) still parts words. The pitch of a
+// row of such glyphs is the step most of its steps take; a row too short to tell takes that of
+// the page's glyphs of its size. Glyphs placed by their own widths seldom follow each other at
+// one step, and where they do, the step is their width.
+void fitPlacedGlyphs(JXArray* runs) {
+    struct Step {
+        JXDocxRunText* run;
+        float em, step;
+        size_t row;
+    };
+    std::vector<Step> steps;
+    size_t rows = 0;
+    bool open = false;
+    for (long i = 1; i < runs->count; i++) {
+        auto* a = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)(i - 1)));
+        auto* b = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+        bool follows =
+            a != nullptr && b != nullptr && a->placedWithoutAdvance && b->placedWithoutAdvance;
+        float em = follows ? a->ctmInfo.fontSize.width : 0;
+        float step = follows ? b->ctmInfo.xLeft - a->ctmInfo.xLeft : 0;
+        follows =
+            follows && std::fabs(b->ctmInfo.fontSize.width - em) <= kPlacedPitchSlack * em &&
+            std::fabs(b->ctmInfo.yBase - a->ctmInfo.yBase) <= kRightToLeftBaselineShare * em &&
+            step > 0 && step <= kPlacedCellMaxEm * em;
+        if (!follows) {
+            open = false;
+            continue;
+        }
+        if (!open)
+            rows++;
+        open = true;
+        steps.push_back(Step{a, em, step, rows - 1});
+    }
+    auto near = [](float step, float pitch) {
+        return step >= pitch - kPlacedPitchRounding &&
+               step <= pitch * (1 + kPlacedPitchSlack) + kPlacedPitchRounding;
+    };
+    // The step most of the given steps take, when at least kPlacedPitchMinSteps and half of
+    // them take it; else 0.
+    auto pitchOf = [&](std::vector<float> taken) {
+        std::sort(taken.begin(), taken.end());
+        size_t most = 0;
+        float pitch = 0;
+        for (size_t k = 0, m = 0; k < taken.size(); k++) {
+            m = std::max(m, k);
+            while (m < taken.size() && near(taken[m], taken[k]))
+                m++;
+            if (m - k > most) {
+                most = m - k;
+                pitch = taken[k];
+            }
+        }
+        return most >= kPlacedPitchMinSteps && 2 * most >= taken.size() ? pitch : 0.0f;
+    };
+    auto fill = [](const Step& s) {
+        JXPDFCTMInfo& box = s.run->ctmInfo;
+        float right = box.xLeft + s.step;
+        if (right > box.xRight) {
+            box.xRight = right;
+            box.frame.size.width = right - box.xLeft;
+            s.run->textWidth = box.frame.size.width;
+        }
+    };
+    // The page's pitches of glyphs of one size, worked out once a size.
+    std::vector<std::pair<float, float>> pagePitches;
+    auto pagePitch = [&](float em) {
+        for (const auto& known : pagePitches)
+            if (std::fabs(known.first - em) <= kPlacedPitchSlack * em)
+                return known.second;
+        std::vector<float> sized;
+        for (const Step& s : steps)
+            if (std::fabs(s.em - em) <= kPlacedPitchSlack * em)
+                sized.push_back(s.step);
+        pagePitches.emplace_back(em, pitchOf(std::move(sized)));
+        return pagePitches.back().second;
+    };
+    std::vector<float> taken;
+    for (size_t r = 0, k = 0; r < rows; r++) {
+        size_t end = k;
+        taken.clear();
+        while (end < steps.size() && steps[end].row == r)
+            taken.push_back(steps[end++].step);
+        float pitch = pitchOf(taken);
+        if (pitch == 0)
+            pitch = pagePitch(steps[k].em);
+        for (; k < end; k++)
+            if (pitch > 0 && near(steps[k].step, pitch))
+                fill(steps[k]);
     }
 }
 
@@ -1131,6 +1239,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (ownText == nullptr)
         run->setRunText(text);
     run->textWidth = info.xRight - info.xLeft;
+    if (JX_UNLIKELY(font != nullptr && font->hasZeroWidths())) {
+        run->placedWithoutAdvance = true;
+        placedGlyphs_ = true;
+    }
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
@@ -2187,8 +2299,11 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         scanner->setImageStore(document->imageStore.get());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
+    placedGlyphs_ = false;
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     foundLayer = scanner->ocrLayer();
+    if (!stopped() && placedGlyphs_)
+        fitPlacedGlyphs(currentPage->allRunTextArray);
     // The runs' texts are glyphs' texts the scanner handed on: where none had a letter that
     // reads from the right there is no stretch to mirror, and the runs are not read again.
     if (!stopped() && scanner->sawRightToLeftLetter())

@@ -213,6 +213,8 @@ private:
         bool apart = false;
     } drawnString_;
     std::vector<JXDocxDrawnString> apartStrings_;
+    // A glyph of a font without advances was taken on this page.
+    bool placedGlyphs_ = false;
     void noteDrawnGlyph(int32_t scanIndex, float left, float right, long place);
     void closeDrawnString(long end);
     bool nextCTMInfoPending_ = false;

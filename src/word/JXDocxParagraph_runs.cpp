@@ -11,6 +11,7 @@
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRunDirection.h"
 #include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
@@ -160,6 +161,7 @@ private:
     bool fullAnswer = false;
 
     bool readsRightToLeft();
+    bool readsAcross(JXDocxRunText* l, JXDocxRunText* r);
     bool leftIsFullWidth(JXDocxRunText* run) {
         return run == fullRun && run->text == fullText ? fullAnswer : isFullWidthText(run->text);
     }
@@ -194,6 +196,18 @@ bool LineConversion::readsRightToLeft() {
         lineDirection = JXTextIsMainlyRightToLeft(text.c_str()) ? 1 : -1;
     }
     return lineDirection > 0;
+}
+
+// Whether l and r would stand in different stretches of the line, were it read from the
+// right; asked only of lines that may be.
+bool LineConversion::readsAcross(JXDocxRunText* l, JXDocxRunText* r) {
+    auto mayReadFromRight = [](JXDocxRunText* run) {
+        return run->text != nullptr && run->text->buffer != nullptr &&
+               JXTextMayHoldRightToLeftLetter(run->text->buffer, (long)run->text->byteLength);
+    };
+    if (!mayReadFromRight(l) && !mayReadFromRight(r) && !readsRightToLeft())
+        return false;
+    return JXDocxRunReadingDirection(l) != JXDocxRunReadingDirection(r);
 }
 
 // R drawn over L (or far back over it): merged into L when both are one string's in one style,
@@ -298,7 +312,14 @@ long LineConversion::space(long i, JXDocxRunText* R, float gap) {
     appendText(gathered, R);
     if (L == fullRun)
         fullRun = nullptr;
-    if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
+    JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr);
+    // A right-to-left paragraph reverses the order of the line's stretches of one direction:
+    // a blank kept at the end of a run that ends its stretch would go with it to the far side
+    // of the next one ("3 " before a Hebrew word). Between stretches the blank is a run of its
+    // own, even after one glyph.
+    if (S == nullptr && readsAcross(L, R))
+        S = L->newBlankSpaceRunTextBehind();
+    if (S != nullptr) {
         S->outsideSpacing += gap - S->textWidth;
         if (gap > kJXDocxGapWideSpaces * S->textWidth)
             S->outsideSpacing -= 1;

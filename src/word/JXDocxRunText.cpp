@@ -422,6 +422,7 @@ JXObject* JXDocxRunText::copy() {
     r->endsWithBlank = endsWithBlank;
     r->afterBlank = afterBlank;
     r->inRightToLeftStretch = inRightToLeftStretch;
+    r->placedWithoutAdvance = placedWithoutAdvance;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;
@@ -630,6 +631,10 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
             *removed = true;
         }
     }
+    return newBlankSpaceRunTextBehind();
+}
+
+JXDocxRunText* JXDocxRunText::newBlankSpaceRunTextBehind() {
     // Made as a glyph's run is, with the page's language, this run's property and placement
     // and its own blank: nothing zeroed or filled only to be replaced.
     JXDocxRunText* space = new JXDocxRunText(new JXString(1, " "), rProperty, ctmInfo);
