@@ -9,7 +9,6 @@
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
-#include "foundation/JXUnicodeKind.h"
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
@@ -119,8 +118,7 @@ double ownSpaceAdvance(GfxFont* font) {
 
 // A decimal digit of any script starts the glyph's text.
 bool startsWithDigit(JXString* text) {
-    return text != nullptr &&
-           JXUnicodeKindOf(JXFirstCodePoint(text->UTF8String())) == JXUnicodeKind::digit;
+    return text != nullptr && JXIsDigit(JXFirstCodePoint(text->UTF8String()));
 }
 
 bool inOpenRange(float v, float lo, float hi) {

@@ -4,7 +4,6 @@
 
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
-#include "foundation/JXUnicodeKind.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
@@ -38,14 +37,10 @@ Kind kindOf(const JXDocxRunText* r) {
     if (r->startsWithBlank || r->endsWithBlank)
         return Kind::blank;
     const char* t = r->text != nullptr ? r->text->UTF8String() : "";
-    switch (JXUnicodeKindOf(JXFirstCodePoint(t))) {
-    case JXUnicodeKind::letter:
+    uint32_t cp = JXFirstCodePoint(t);
+    if (JXIsLetter(cp))
         return Kind::letter;
-    case JXUnicodeKind::digit:
-        return Kind::digit;
-    default:
-        return Kind::other;
-    }
+    return JXIsDigit(cp) ? Kind::digit : Kind::other;
 }
 
 // One gap of the string between two glyphs that are no blanks: after glyph `at`, and whether

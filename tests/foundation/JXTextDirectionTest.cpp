@@ -82,6 +82,8 @@ TEST(JXTextDirectionTest, DigitsOfEveryScript) {
         {0x1E953, true, false}, {0x00B2, false, false},                        // Adlam, superscript
         {'A', false, true},     {0x05D0, false, true},  {0x0627, false, true},
         {0x4E00, false, true},  {0x0301, false, false}, {'(', false, false},
+        {0x00E0, false, true},  {0x0414, false, true},  {0x093F, false, false}, // à, De, vowel i
+        {0x2163, false, false}, {0x060C, false, false}, {0x110000, false, false}, // Roman four
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JXIsDigit(c.cp), c.digit) << std::hex << c.cp;
