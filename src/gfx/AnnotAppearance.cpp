@@ -379,7 +379,8 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     // shows.
     if (!appearance.isNull()) {
         Object ft, ffObj, mkObj, ca;
-        const int ff = fieldLookup(field, acroForm, "Ff", &ffObj)->isInt() ? ffObj.getInt() : 0;
+        int ff = 0;
+        fieldLookup(field, acroForm, "Ff", &ffObj)->getFlagBits(&ff);
         fieldLookup(field, acroForm, "FT", &ft);
         bool pushbutton = ft.isName("Btn") && (ff & fieldFlagPushbutton);
         bool password = ft.isName("Tx") && (ff & fieldFlagPassword);
@@ -416,7 +417,8 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
         obj1.free();
     }
     fieldLookup(field, acroForm, "FT", &ftObj);
-    int ff = fieldLookup(field, acroForm, "Ff", &obj1)->isInt() ? obj1.getInt() : 0;
+    int ff = 0;
+    fieldLookup(field, acroForm, "Ff", &obj1)->getFlagBits(&ff);
     obj1.free();
 
     if (mk && bw > 0) {
