@@ -215,13 +215,6 @@ int colorByte(GfxColorComp c) {
     return ((c * 255 + 0x8000) >> 16) & 0xFF;
 }
 
-// Every blend mode but Normal keeps what lies beneath visible in the result, dark text as dark
-// or as a contrast, except Luminosity, which takes the painted lightness alone.
-bool blendsWithBackdrop(GfxState* state) {
-    GfxBlendMode mode = state->getBlendMode();
-    return mode != gfxBlendNormal && mode != gfxBlendLuminosity;
-}
-
 JXColor* colorFromRGB(const GfxRGB& rgb) {
     return new JXColor(colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), 255);
 }
@@ -1875,7 +1868,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     white->release();
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -1925,7 +1918,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent() && !info->blendsWithBackdrop)
+        !info->isTransparent() && !info->blendsWithBackdrop())
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
@@ -2086,7 +2079,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     info->isSoftMask = state->inSoftMask != 0;
     info->corners[0] = at.p00;
     info->corners[1] = at.p10;
@@ -2116,7 +2109,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     std::string suffix = lowerSuffix(file);
     bool upright = std::fabs(at.degrees) < kJXDocxCoverRotationMax ||
                    std::fabs(at.degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop &&
+    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop() &&
         at.width > kJXDocxCoverSideMin && at.height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
@@ -2138,7 +2131,7 @@ void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, co
         name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
     info->fileName = fileName->retain();
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->displayX = display.origin.x;
