@@ -1062,11 +1062,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
                     !std::isfinite(box.yTop) || !std::isfinite(box.yBottom) ||
                     !std::isfinite(box.yBase)))
         return;
-    // Text clipped away is not seen.
+    // Text clipped away is not seen: a glyph that a clip's edge cuts shows its part within.
     if (JX_UNLIKELY(state->getClipPathCount() > 0)) {
         PDXClipBoxes& clips = clipBoxesForState(state);
         if (clips.count() > 0 &&
-            !clips.isContentVisible(currentPageCropBox.size, box.frame, nullptr, nullptr))
+            !clips.isContentVisible(currentPageCropBox.size,
+                                    glyphExtent(ts, pen, shape.box, t, advance), nullptr, nullptr))
             return;
     }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
@@ -1352,6 +1353,22 @@ bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JX
     auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
     return JXPDFGlyphOutsidePage(at(shape.pA), at(shape.pD), at(shape.endAscent),
                                  at(shape.endDescent), currentPageCropBox.size);
+}
+
+JXRect JXDocxPDFPageParser::glyphExtent(const TextStateMemo& ts, const PenPoint& pen,
+                                        const JXPDFGlyphBoxShape& shape, const JXTransform& t,
+                                        JXSize advance) {
+    auto at = [](JXPoint p, const JXTransform& m) { return JXPoint{p.x + m.tx, p.y + m.ty}; };
+    JXPoint endAscent = at(shape.endAscent, t), endDescent = at(shape.endDescent, t);
+    // A pen that goes back (letters set closer than their widths, right to left) or only down
+    // tells nothing of the glyph's width: an em stands for it.
+    if (advance.width > 0) {
+        // The glyph's linear part is the same where the pen goes next.
+        JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
+        endAscent = at(shape.pA, next);
+        endDescent = at(shape.pD, next);
+    }
+    return JXPDFQuadBounds(at(shape.pA, t), at(shape.pD, t), endAscent, endDescent);
 }
 
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
