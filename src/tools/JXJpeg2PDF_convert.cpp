@@ -403,7 +403,8 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
             } catch (const std::bad_alloc&) {
                 // The caller knows the image by the name the user gave it.
                 setError(errorInfo, "Out of memory while adding %s to the PDF.", path);
-                missing.assign(1, {i, path, kJXJpeg2PDFOutOfMemory});
+                missing.assign(1,
+                               {i, path, kJXJpeg2PDFOutOfMemory, JXJpeg2PDFSkipKind::outOfMemory});
                 JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
                 return 0;
             }
