@@ -44,20 +44,16 @@ bool readWholeFile(const char* path, int64_t fileSize, std::vector<unsigned char
         close(fd);
         return false;
     }
-    FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        close(fd);
-        return false;
-    }
     // Memory running out is the run's failure, not the image's: it is thrown on.
     try {
         out.resize(static_cast<size_t>(fileSize));
     } catch (...) {
-        fclose(f);
+        close(fd);
         throw;
     }
-    bool ok = fileSize == 0 || fread(out.data(), 1, out.size(), f) == out.size();
-    fclose(f);
+    bool ok = fileSize == 0 ||
+              JXFileReadAll(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    close(fd);
     return ok;
 }
 
