@@ -7,6 +7,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
+#include "image/ImageLoaders.h"
 #include "tools/JXJpeg2PDF.h"
 
 #include <algorithm>
@@ -287,12 +288,33 @@ bool naturalNameLess(const std::string& a, const std::string& b) {
     return a < b; // equal in value ("p01", "p1"): any fixed order
 }
 
+namespace {
+
+// Names a JPEG may have that the scan does not take.
+const char* const kOtherJpegSuffixes[] = {".jfif", ".jpe", ".jif"};
+
+// Why a file is left out for its name.
+std::string notTakenForItsName(const std::string& lower, const char* const* suffixes,
+                               int suffixCount) {
+    for (const char* jpeg : kOtherJpegSuffixes)
+        if (str_ends_with(lower.c_str(), jpeg))
+            return "a JPEG name this mode does not take: rename it .jpg";
+    std::string why = "not named as an image this mode takes (";
+    for (int i = 0; i < suffixCount; ++i)
+        why += std::string(i > 0 ? ", " : "") + suffixes[i];
+    return why + ")";
+}
+
+} // namespace
+
 int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
-                   int suffixCount) {
+                   int suffixCount, std::vector<JXLeftOutFile>* leftOut) {
     if (paths)
         *paths = nullptr;
     if (count)
         *count = 0;
+    if (leftOut)
+        leftOut->clear();
     if (!folder || !paths || !count)
         return 1;
     char base[2048] = {0};
@@ -300,31 +322,51 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
     DIR* dir = opendir(base);
     if (!dir)
         return 1; // errno tells why; the caller names the folder
+    auto leaveOut = [&](const std::string& path, const std::string& why) {
+        if (leftOut)
+            leftOut->push_back({path, why});
+    };
+    const char* const folderReason = "a folder: what it holds is not read";
     while (struct dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         // Hidden names are no pictures of the folder: ".", "..", the ".DS_Store" and the
         // "._IMG_0001.jpg" resource forks macOS leaves beside every file, editors' copies.
         if (name[0] == '.')
             continue;
-        if (entry->d_type == DT_DIR)
+        const std::string whole = std::string(base) + "/" + name;
+        char full[2048];
+        if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full)) {
+            leaveOut(whole, "its path is too long"); // a cut path would name another file
             continue;
+        }
+        // A folder, or one reached through a link, is no image. A FIFO, a device or a dangling
+        // link named like an image is listed: the converter checks each file before it opens
+        // one and names it among the skipped images, so that the run says everything it left
+        // out in one line.
+        struct stat st;
+        if (entry->d_type == DT_DIR ||
+            (entry->d_type != DT_REG && stat(full, &st) == 0 && S_ISDIR(st.st_mode))) {
+            leaveOut(whole, folderReason);
+            continue;
+        }
         std::string lower(name);
         for (auto& ch : lower)
             ch = (char)tolower((unsigned char)ch);
         bool match = false;
         for (int i = 0; i < suffixCount && !match; ++i)
             match = str_ends_with(lower.c_str(), suffixes[i]);
-        if (!match)
+        if (!match) {
+            leaveOut(whole, notTakenForItsName(lower, suffixes, suffixCount));
             continue;
-        char full[2048];
-        if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full))
-            continue; // a cut path would name another file
-        // A folder reached through a link is no image. A FIFO, a device or a dangling link named
-        // like an image is listed: the converter checks each file before it opens one and names
-        // it among the skipped images, so that the run says everything it left out in one line.
-        struct stat st;
-        if (entry->d_type != DT_REG && stat(full, &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
+        }
+        // A TIFF makes the page of its first frame alone.
+        if (leftOut &&
+            (str_ends_with(lower.c_str(), ".tif") || str_ends_with(lower.c_str(), ".tiff"))) {
+            const int frames = agg_tiff_frame_count(full);
+            if (frames > 1)
+                leaveOut(whole, "its frames 2 to " + std::to_string(frames) +
+                                    ": a TIFF makes the page of its first frame alone");
+        }
         char** grown = (char**)realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
         if (!grown)
             break;
@@ -338,7 +380,32 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
     // Pages follow the names, not the order the file system happens to list them in.
     std::sort(*paths, *paths + *count,
               [](const char* x, const char* y) { return naturalNameLess(x, y); });
+    if (leftOut)
+        std::sort(leftOut->begin(), leftOut->end(),
+                  [](const JXLeftOutFile& x, const JXLeftOutFile& y) {
+                      return naturalNameLess(x.path, y.path);
+                  });
     return 0;
+}
+
+std::string leftOutFilesMessage(const std::vector<JXLeftOutFile>& leftOut) {
+    // The reasons in the order their first file comes.
+    std::vector<std::string> reasons;
+    for (const JXLeftOutFile& f : leftOut)
+        if (std::find(reasons.begin(), reasons.end(), f.why) == reasons.end())
+            reasons.push_back(f.why);
+    std::string line;
+    for (const std::string& why : reasons) {
+        line += line.empty() ? "" : "; ";
+        bool first = true;
+        for (const JXLeftOutFile& f : leftOut)
+            if (f.why == why) {
+                line += (first ? "" : ", ") + f.path;
+                first = false;
+            }
+        line += " (" + why + ")";
+    }
+    return line;
 }
 
 // ---------------------------------------------------------------- usage
@@ -1331,7 +1398,8 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     static const char* const kSuffixes[] = {".jpg", ".jpeg", ".png", ".gif",
                                             ".tif", ".tiff", ".bmp", ".ico"};
     ImageList list;
-    if (scanImageFiles(input, &list.files, &list.count, kSuffixes, 8) != 0)
+    std::vector<JXLeftOutFile> leftOut;
+    if (scanImageFiles(input, &list.files, &list.count, kSuffixes, 8, &leftOut) != 0)
         return fail(std::string("cannot open the folder ") + input + ": " + strerror(errno));
     char** files = list.files;
     const int fileCount = list.count;
@@ -1343,9 +1411,13 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
         if (sameFile(files[i], target))
             return fail(std::string("the output ") + output + " is the input image " + files[i] +
                         "; name another output");
+    const std::string leftOutFiles = leftOutFilesMessage(leftOut);
     if (fileCount == 0)
-        return fail(std::string(input) +
-                    " holds no image (jpg, jpeg, png, gif, tif, tiff, bmp, ico)");
+        return fail(std::string(input) + " holds no image (jpg, jpeg, png, gif, tif, tiff, bmp, " +
+                    "ico)" + (leftOutFiles.empty() ? "" : ": it holds " + leftOutFiles));
+    // What the PDF will not hold is said before the run, which may fail for another cause.
+    if (!leftOutFiles.empty())
+        warn("left out of the PDF: " + leftOutFiles);
     ended_ = false;
     succeeded_ = false;
     JXFileResetWriteError();

@@ -186,7 +186,7 @@ bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
     std::string text;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxMarkerBytes) {
         text.resize(static_cast<size_t>(st.st_size));
-        ssize_t n = text.empty() ? 0 : read(fd, &text[0], text.size());
+        ssize_t n = text.empty() ? 0 : JXFileReadAll(fd, &text[0], text.size());
         text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     }
     close(fd);

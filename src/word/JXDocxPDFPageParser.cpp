@@ -152,13 +152,6 @@ int colorByte(GfxColorComp c) {
     return ((c * 255 + 0x8000) >> 16) & 0xFF;
 }
 
-// Every blend mode but Normal keeps what lies beneath visible in the result, dark text as dark
-// or as a contrast, except Luminosity, which takes the painted lightness alone.
-bool blendsWithBackdrop(GfxState* state) {
-    GfxBlendMode mode = state->getBlendMode();
-    return mode != gfxBlendNormal && mode != gfxBlendLuminosity;
-}
-
 JXColor* colorFromRGB(const GfxRGB& rgb) {
     return new JXColor(colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), 255);
 }
@@ -1050,11 +1043,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
                     !std::isfinite(box.yTop) || !std::isfinite(box.yBottom) ||
                     !std::isfinite(box.yBase)))
         return;
-    // Text clipped away is not seen.
+    // Text clipped away is not seen: a glyph that a clip's edge cuts shows its part within.
     if (JX_UNLIKELY(state->getClipPathCount() > 0)) {
         PDXClipBoxes& clips = clipBoxesForState(state);
         if (clips.count() > 0 &&
-            !clips.isContentVisible(currentPageCropBox.size, box.frame, nullptr, nullptr))
+            !clips.isContentVisible(currentPageCropBox.size,
+                                    glyphExtent(ts, pen, shape.box, t, advance), nullptr, nullptr))
             return;
     }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
@@ -1359,6 +1353,22 @@ bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JX
     auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
     return JXPDFGlyphOutsidePage(at(shape.pA), at(shape.pD), at(shape.endAscent),
                                  at(shape.endDescent), currentPageCropBox.size);
+}
+
+JXRect JXDocxPDFPageParser::glyphExtent(const TextStateMemo& ts, const PenPoint& pen,
+                                        const JXPDFGlyphBoxShape& shape, const JXTransform& t,
+                                        JXSize advance) {
+    auto at = [](JXPoint p, const JXTransform& m) { return JXPoint{p.x + m.tx, p.y + m.ty}; };
+    JXPoint endAscent = at(shape.endAscent, t), endDescent = at(shape.endDescent, t);
+    // A pen that goes back (letters set closer than their widths, right to left) or only down
+    // tells nothing of the glyph's width: an em stands for it.
+    if (advance.width > 0) {
+        // The glyph's linear part is the same where the pen goes next.
+        JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
+        endAscent = at(shape.pA, next);
+        endDescent = at(shape.pD, next);
+    }
+    return JXPDFQuadBounds(at(shape.pA, t), at(shape.pD, t), endAscent, endDescent);
 }
 
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
@@ -1875,7 +1885,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     white->release();
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -1925,7 +1935,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent() && !info->blendsWithBackdrop)
+        !info->isTransparent() && !info->blendsWithBackdrop())
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
@@ -2086,7 +2096,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     info->isSoftMask = state->inSoftMask != 0;
     info->corners[0] = at.p00;
     info->corners[1] = at.p10;
@@ -2116,7 +2126,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     std::string suffix = lowerSuffix(file);
     bool upright = std::fabs(at.degrees) < kJXDocxCoverRotationMax ||
                    std::fabs(at.degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop &&
+    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop() &&
         at.width > kJXDocxCoverSideMin && at.height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
@@ -2138,7 +2148,7 @@ void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, co
         name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
     info->fileName = fileName->retain();
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->displayX = display.origin.x;

@@ -181,6 +181,7 @@ private:
     JXPDFCTMInfo currentGlyphBox();
     // Whether the glyph of the shape, placed by t, lies wholly off the page.
     bool glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t);
+
     // Appends combining marks drawn without an advance to the main-text run drawn just before
     // them when they lie on it; false, changing nothing, otherwise.
     bool joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box);
@@ -282,6 +283,11 @@ private:
     PenPoint penPoint(const TextStateMemo& s);
     JXTransform displayTransformAt(const TextStateMemo& s, PenPoint pen, bool move, float dx,
                                    float dy);
+    // Where the glyph of the shape, placed by t at the pen, may show: the upright box about it
+    // from its start to where the advance takes the pen (an em along its baseline when the
+    // advance does not take it forward), between its descent and ascent lines, at any angle.
+    JXRect glyphExtent(const TextStateMemo& ts, const PenPoint& pen,
+                       const JXPDFGlyphBoxShape& shape, const JXTransform& t, JXSize advance);
     JXPDFCTMInfo glyphBoxOf(const TextStateMemo& s, JXTransform t);
     JXSize spaceFrameSize(const TextStateMemo& s, JXTransform t, float width);
     // Its width alone, for the font's size and metrics as spaceFrameSize reads them, from the

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -267,6 +268,27 @@ TEST_F(JXFileManagerTest, TemporaryFoldersArePrivate) {
     } else {
         unsetenv("TMPDIR");
     }
+}
+
+// A whole read takes as many reads as the data comes in (a pipe gives what was written so far),
+// stops at the end of a shorter file, and reports a read error as -1.
+TEST(JXFileReadAllTest, ReadsUntilTheSizeOrTheEnd) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], "abc", 3), 3);
+    std::thread later([&] {
+        usleep(20000);
+        EXPECT_EQ(write(pipeFds[1], "defg", 4), 4);
+        close(pipeFds[1]);
+    });
+    char buffer[16] = {};
+    EXPECT_EQ(JXFileReadAll(pipeFds[0], buffer, 7), 7);
+    EXPECT_STREQ(buffer, "abcdefg");
+    later.join();
+    EXPECT_EQ(JXFileReadAll(pipeFds[0], buffer, 7), 0);
+    close(pipeFds[0]);
+    EXPECT_EQ(JXFileReadAll(pipeFds[0], buffer, 7), -1);
+    EXPECT_EQ(errno, EBADF);
 }
 
 } // namespace
