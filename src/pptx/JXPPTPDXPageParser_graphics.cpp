@@ -190,6 +190,7 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
     info->hasStroke = stroke;
     info->lineCap = state->getLineCap();
     info->lineWidth = w;
+    info->hairline = stroke && !(state->getLineWidth() > 0);
     JXColor white(1.0f, 1.0f, 1.0f, 1.0f);
     GfxRGB rgb;
     if (stroke && state->getStrokeColorSpace()) {
@@ -254,6 +255,7 @@ PDXShapePath* shapeItemOf(JXPath* path, JXPPTXFreeformInfo* info, JXArray* clips
     item->filled = info->hasFill;
     item->stroked = info->hasStroke;
     item->strokeWeight = info->lineWidth;
+    item->hairline = info->hairline;
     item->lineCap = info->lineCap;
     item->setFillcolor(info->fillcolor);
     item->setStrokecolor(info->strokecolor);

@@ -1855,6 +1855,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     info->filled = fill;
     info->stroked = stroke;
     info->strokeweight = lineWidth;
+    info->hairline = stroke && !(state->getLineWidth() > 0);
     info->lineCap = state->getLineCap();
     info->alpha = state->formAlpha;
     info->transform = JXTransformIdentity;
