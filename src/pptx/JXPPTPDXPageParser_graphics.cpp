@@ -447,17 +447,25 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
         cropped = PDXImageCropOfClips(K, currentPageTransform, T, &crop);
         releaseIf(K);
     }
-    if (cropped) {
-        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped.
-        if (crop.size.width <= 0 || crop.size.height <= 0) {
-            info->release();
-            return;
-        }
-        if (!PDXCropIsWhole(crop)) {
+    if (cropped && (crop.size.width <= 0 || crop.size.height <= 0)) {
+        info->release();
+        return;
+    }
+    // A photograph cut by rectangles along its sides stays a JPEG: its file is kept, cropped,
+    // where the clip trims its margins; otherwise only the part that shows is written.
+    if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+        JXString* cut = PDXCutPicture(file, &crop, false, image->name, mediaFolder(),
+                                      (int)std::lround(kJXPPTXClipJPEGQuality * 100));
+        if (cut) {
             info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
-            info->crop = crop;
+            file = cut;
         }
-    } else if (state->getClipPathCount() > 0) {
+        cropped = cut != nullptr;
+    } else if (cropped && !PDXCropIsWhole(crop)) {
+        info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
+        info->crop = crop;
+    }
+    if (!cropped && state->getClipPathCount() > 0) {
         JXArray* K = clipPathsOf(state);
         JXRect outRect = JXRectZero;
         JXSize outSize = JXSizeZero;

@@ -13,6 +13,7 @@
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
+#include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
 #include "image/PDXPictureRendering.h"
 #include "pdf/Dict.h"
@@ -2030,15 +2031,33 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     JXTransform shown = transformA;
     JXRect crop{{0, 0}, {1, 1}};
     bool drawn = false;
+    bool partTurned = false; // the part cut is already turned
     if (state->getClipPathCount() > 0 && from != nullptr) {
         JXArray* clips = clipPathsForState(state);
-        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped: drawing
-        // it through the clip made a PNG many times its size, one for each page.
-        if (isJPEGFile(file) &&
-            PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop)) {
-            if (crop.size.width <= 0 || crop.size.height <= 0)
-                return;
-        } else {
+        // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
+        // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
+        // where the clip trims its margins; otherwise only the part that shows is written.
+        bool cropped =
+            isJPEGFile(file) && PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
+        if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
+            return;
+        if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+            JXRect part = crop;
+            JXString* cut = PDXCutPicture(file, &part, at.flipY, image->name, from->mediaFolder(),
+                                          qualityPercent(options));
+            if (cut != nullptr) {
+                file = cut;
+                shown = PDXCroppedImageTransform(shown, part);
+                crop = JXRect{{0, 0}, {1, 1}};
+                partTurned = at.flipY;
+                if (partTurned)
+                    shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
+                at = placementOf(shown);
+            }
+            cropped = cut != nullptr;
+        }
+        if (!cropped) {
+            crop = JXRect{{0, 0}, {1, 1}};
             // Otherwise a clipped image becomes the picture of what its clip lets through.
             int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
             resolution = std::max(kJXDocxPictureResolutionMin,
@@ -2062,7 +2081,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
             }
         }
     }
-    if (!drawn) {
+    if (!drawn && !partTurned) {
         // A mirrored image is written with its picture turned upside down and placed unmirrored:
         // readers differ on a mirrored picture's flip, never on its pixels.
         JXString* turned =
