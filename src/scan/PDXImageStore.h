@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 class JXString;
 
@@ -59,9 +60,16 @@ public:
 
     // The first picture file handed here whose bytes are those of path's file, or path itself
     // when it is the first (kept until the store goes): a document's pages then share one part
-    // for pictures they made apart. Files are told apart by their length and a 128-bit hash of
-    // their bytes, read once for each path. Null when the file cannot be read.
+    // for pictures they made apart. Files are found by their length and a 128-bit hash of their
+    // bytes, read once for each path, and a file of the same hash is the same picture only when
+    // its bytes are. Null when the file cannot be read.
     JXString* sameContent(JXString* path);
+    // Whether the file at path must stay until the store goes: a picture of the store, or the
+    // first file of its bytes, which later files of the same hash are compared with.
+    bool keepsFile(const char* path);
+    // Keeps only the bits of the mask in each half of the hash: with 0, every file of a length
+    // has the same hash, as two files whose hashes collide would.
+    void setHashMaskForTesting(uint64_t mask) { hashMask_ = mask; }
 
 private:
     void settle(const std::string& key, JXString* file);
@@ -71,7 +79,8 @@ private:
     // Key -> its picture; null while being made.
     std::map<std::string, JXString*> files_;
     std::set<std::string> paths_;
-    // Length and hash of a file's bytes -> the first file of them; path -> that file.
+    // Length and hash of a file's bytes -> the first file of each bytes of that hash; path ->
+    // the first file of its bytes.
     struct Content {
         uint64_t length, hash1, hash2;
         bool operator<(const Content& o) const {
@@ -80,8 +89,10 @@ private:
                                       : hash2 < o.hash2;
         }
     };
-    std::map<Content, JXString*> contents_;
+    std::map<Content, std::vector<JXString*>> contents_;
+    std::set<std::string> firstFiles_;
     std::map<std::string, JXString*> sameContents_;
+    uint64_t hashMask_ = ~uint64_t(0);
 };
 
 #endif

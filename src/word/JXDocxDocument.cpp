@@ -255,8 +255,9 @@ bool JXDocxDocument::zipMedia(const std::string& path) {
     std::string name = std::string("word/media/") + (slash ? slash + 1 : path.c_str());
     if (ZipAdd(zip_, name.c_str(), path.c_str()) != JXZipResult_OK)
         return false;
-    // A stored picture stays for the pages still to draw it; the work folder goes at the end.
-    if (!imageStore || !imageStore->holds(path.c_str()))
+    // A stored picture stays for the pages still to draw it, and the first file of some bytes
+    // for those of the same hash to be compared with; the work folder goes at the end.
+    if (!imageStore || !imageStore->keepsFile(path.c_str()))
         unlink(path.c_str());
     return true;
 }

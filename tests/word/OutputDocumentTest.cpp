@@ -237,8 +237,9 @@ TEST(OutputDocument, PictureFolderOnlyForPagesWithPictures) {
     }
 }
 
-// A merged page's pictures go into the package at once and their work files go; one that is
-// gone by then fails the output, and nothing is left.
+// A merged page's pictures go into the package at once; a work file stays, as the first of its
+// bytes, for later pictures of the same hash to be compared with, until the work folder goes. A
+// picture gone by then fails the output, and nothing is left.
 TEST(OutputDocument, MergedPagePicturesGoStraightIntoThePackage) {
     setUpParserConfiguration();
     for (bool lose : {false, true}) {
@@ -264,7 +265,7 @@ TEST(OutputDocument, MergedPagePicturesGoStraightIntoThePackage) {
             if (lose)
                 unlink(media.c_str());
             EXPECT_TRUE(run.document->mergeDocumentPageTempFileInOrderIfReady());
-            EXPECT_NE(stat(media.c_str(), &st), 0);
+            EXPECT_EQ(stat(media.c_str(), &st) == 0, !lose);
             run.document->writeDocumentEnd();
             EXPECT_EQ(run.document->packetZipFileIfNeed(nullptr), !lose);
         }
