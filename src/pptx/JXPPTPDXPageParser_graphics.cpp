@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -40,11 +39,6 @@ JXArray* clipPathsOf(GfxState* state) {
 void releaseIf(JXObject* o) {
     if (o)
         o->release();
-}
-
-bool isJPEGFile(JXString* file) {
-    const char* dot = strrchr(file->UTF8String(), '.');
-    return dot && (strcasecmp(dot, ".jpeg") == 0 || strcasecmp(dot, ".jpg") == 0);
 }
 
 // Whether a path with the bounds *visible (slide space) can be seen under the clip paths; on
@@ -442,7 +436,7 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     JXString* file = image->filePath;
     JXRect crop{{0, 0}, {1, 1}};
     bool cropped = false;
-    if (state->getClipPathCount() > 0 && !info->isSoftMask && isJPEGFile(file)) {
+    if (state->getClipPathCount() > 0 && !info->isSoftMask && PDXIsJPEGFile(file)) {
         JXArray* K = clipPathsOf(state);
         cropped = PDXImageCropOfClips(K, currentPageTransform, T, &crop);
         releaseIf(K);

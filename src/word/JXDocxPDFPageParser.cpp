@@ -1987,11 +1987,6 @@ std::string lowerSuffix(JXString* file) {
     return suffix;
 }
 
-bool isJPEGFile(JXString* file) {
-    std::string suffix = lowerSuffix(file);
-    return suffix == "jpg" || suffix == "jpeg";
-}
-
 // The options' JPEG quality in percent.
 int qualityPercent(const JXPDFOptions* options) {
     float q = options ? options->pictureQuality : 0.92f;
@@ -2037,8 +2032,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
         // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
         // where the clip trims its margins; otherwise only the part that shows is written.
-        bool cropped =
-            isJPEGFile(file) && PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
+        bool cropped = PDXIsJPEGFile(file) &&
+                       PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
         if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
             return;
         if (cropped && !PDXCropCutsOnlyMargins(crop)) {
