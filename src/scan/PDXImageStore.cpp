@@ -1,8 +1,10 @@
 #include "scan/PDXImageStore.h"
 
+#include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
+#include "image/PDXImageKit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -254,4 +256,46 @@ JXString* PDXImageStore::sameContent(JXString* path) {
     }
     sameContents_[name] = same;
     return same;
+}
+
+PDXTurnedPictures::~PDXTurnedPictures() {
+    reset(nullptr, nullptr);
+}
+
+void PDXTurnedPictures::reset(PDXImageStore* store, JXString* folder) {
+    if (made_)
+        made_->release();
+    made_ = nullptr;
+    if (folder)
+        folder->retain();
+    if (folder_)
+        folder_->release();
+    folder_ = folder;
+    store_ = store;
+}
+
+JXString* PDXTurnedPictures::picture(JXString* file, int quality) {
+    if (!file || file->byteLength == 0)
+        return nullptr;
+    const char* path = file->UTF8String();
+    const char* slash = strrchr(path, '/');
+    std::string base = slash ? slash + 1 : path;
+    base = base.substr(0, base.rfind('.'));
+    if (store_ && store_->holds(path)) {
+        // A stored picture's name is its key, of letters, digits, "_" and "-".
+        PDXImageStore::Claim claim = store_->claim(base + "-turned");
+        return claim.file() ? claim.file()
+                            : claim.finish(PDXTurnPictureUpsideDown(file, base.c_str(),
+                                                                    store_->folder(), quality));
+    }
+    if (!folder_)
+        return nullptr;
+    if (!made_)
+        made_ = new JXDictionary();
+    if (auto* made = static_cast<JXString*>(made_->objectForKey(path)))
+        return made;
+    JXString* made = PDXTurnPictureUpsideDown(file, base.c_str(), folder_, quality);
+    if (made)
+        made_->setObjectForKey(made, path);
+    return made;
 }

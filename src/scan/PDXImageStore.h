@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class JXDictionary;
 class JXString;
 
 // The store's folder inside a conversion's work folder; the output writers leave it out of the
@@ -93,6 +94,30 @@ private:
     std::set<std::string> firstFiles_;
     std::map<std::string, JXString*> sameContents_;
     uint64_t hashMask_ = ~uint64_t(0);
+};
+
+// The pictures turned upside down (PDXTurnPictureUpsideDown) for the images a page shows
+// mirrored, which the Word and HTML writers place unmirrored: made once for the document where
+// the store holds the image's picture, else once until reset. One page's scan uses it, on its
+// own thread.
+class PDXTurnedPictures {
+public:
+    PDXTurnedPictures() = default;
+    ~PDXTurnedPictures();
+    PDXTurnedPictures(const PDXTurnedPictures&) = delete;
+    PDXTurnedPictures& operator=(const PDXTurnedPictures&) = delete;
+
+    // Forgets the pictures made so far (a page's writer may move them): the next ones go into
+    // the store (may be null) or, for pictures not its own, into folder.
+    void reset(PDXImageStore* store, JXString* folder);
+    // The picture file turned upside down; null when it cannot be made.
+    JXString* picture(JXString* file, int quality);
+
+private:
+    PDXImageStore* store_ = nullptr;
+    JXString* folder_ = nullptr;
+    // Picture path -> its turned picture, for pictures not in the store.
+    JXDictionary* made_ = nullptr;
 };
 
 #endif

@@ -2080,7 +2080,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         // A mirrored image is written with its picture turned upside down and placed unmirrored:
         // readers differ on a mirrored picture's flip, never on its pixels.
         JXString* turned =
-            at.flipY && from ? from->turnedPicture(file, qualityPercent(options)) : nullptr;
+            at.flipY && from ? turnedPictures_.picture(file, qualityPercent(options)) : nullptr;
         if (turned != nullptr) {
             file = turned;
             shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
@@ -2310,6 +2310,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner = new PDXScanner(this, folder, stopFlag);
     if (document)
         scanner->setImageStore(document->imageStore.get());
+    turnedPictures_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
