@@ -353,8 +353,16 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
         f.size = p->fontSize;
         f.bold = p->bold;
         f.italic = p->italic;
+        // The document takes them in page order (see assignCellValues); a page sets its text
+        // in few fonts.
         auto* styleFont = new JXExcelStyleFont(f, p->color);
-        documentHandle->style->collectStyleFonts(styleFont);
+        JXArray& fonts = currentPage->scannedFonts;
+        bool known = false;
+        for (int i = 0; i < (int)fonts.count && !known; ++i)
+            known =
+                static_cast<JXExcelStyleFont*>(fonts.objectAtIndex(i))->isEqualToFont(styleFont);
+        if (!known)
+            fonts.addObject(styleFont);
         styleFont->release();
     }
     run->release();

@@ -14,6 +14,7 @@
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
+#include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
 #include "image/PDXPictureRendering.h"
 #include "pdf/Dict.h"
@@ -1865,6 +1866,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     info->filled = fill;
     info->stroked = stroke;
     info->strokeweight = lineWidth;
+    info->hairline = stroke && !(state->getLineWidth() > 0);
     info->lineCap = state->getLineCap();
     info->alpha = state->formAlpha;
     info->transform = JXTransformIdentity;
@@ -1995,11 +1997,6 @@ std::string lowerSuffix(JXString* file) {
     return suffix;
 }
 
-bool isJPEGFile(JXString* file) {
-    std::string suffix = lowerSuffix(file);
-    return suffix == "jpg" || suffix == "jpeg";
-}
-
 // The options' JPEG quality in percent.
 int qualityPercent(const JXPDFOptions* options) {
     float q = options ? options->pictureQuality : 0.92f;
@@ -2039,15 +2036,33 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     JXTransform shown = transformA;
     JXRect crop{{0, 0}, {1, 1}};
     bool drawn = false;
+    bool partTurned = false; // the part cut is already turned
     if (state->getClipPathCount() > 0 && from != nullptr) {
         JXArray* clips = clipPathsForState(state);
-        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped: drawing
-        // it through the clip made a PNG many times its size, one for each page.
-        if (isJPEGFile(file) &&
-            PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop)) {
-            if (crop.size.width <= 0 || crop.size.height <= 0)
-                return;
-        } else {
+        // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
+        // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
+        // where the clip trims its margins; otherwise only the part that shows is written.
+        bool cropped = PDXIsJPEGFile(file) &&
+                       PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
+        if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
+            return;
+        if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+            JXRect part = crop;
+            JXString* cut = PDXCutPicture(file, &part, at.flipY, image->name, from->mediaFolder(),
+                                          qualityPercent(options));
+            if (cut != nullptr) {
+                file = cut;
+                shown = PDXCroppedImageTransform(shown, part);
+                crop = JXRect{{0, 0}, {1, 1}};
+                partTurned = at.flipY;
+                if (partTurned)
+                    shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
+                at = placementOf(shown);
+            }
+            cropped = cut != nullptr;
+        }
+        if (!cropped) {
+            crop = JXRect{{0, 0}, {1, 1}};
             // Otherwise a clipped image becomes the picture of what its clip lets through.
             int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
             resolution = std::max(kJXDocxPictureResolutionMin,
@@ -2071,11 +2086,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
             }
         }
     }
-    if (!drawn) {
+    if (!drawn && !partTurned) {
         // A mirrored image is written with its picture turned upside down and placed unmirrored:
         // readers differ on a mirrored picture's flip, never on its pixels.
         JXString* turned =
-            at.flipY && from ? from->turnedPicture(file, qualityPercent(options)) : nullptr;
+            at.flipY && from ? turnedPictures_.picture(file, qualityPercent(options)) : nullptr;
         if (turned != nullptr) {
             file = turned;
             shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
@@ -2305,6 +2320,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner = new PDXScanner(this, folder, stopFlag);
     if (document)
         scanner->setImageStore(document->imageStore.get());
+    turnedPictures_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     placedGlyphs_ = false;

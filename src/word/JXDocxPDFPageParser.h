@@ -8,6 +8,7 @@
 #include "foundation/JXTransform.h"
 #include "image/PDXPathConversions.h"
 #include "ooxml/JXDocxValueTypes.h"
+#include "scan/PDXImageStore.h"
 #include "scan/PDXScanner.h"
 
 #include <atomic>
@@ -348,6 +349,8 @@ private:
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.
     JXString* pageFolder_ = nullptr;
+    // The pictures turned for the images the scan shows mirrored.
+    PDXTurnedPictures turnedPictures_;
 
     // What the run property takes from the current font, kept while the font stays.
     // The clip paths of the current clip, converted once for the glyphs drawn under it.
