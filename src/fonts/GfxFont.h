@@ -12,6 +12,7 @@ class Dict;
 class XRef;
 class CMap_pdf;
 class GString;
+struct BuiltinFont;
 
 enum GfxFontType {
     fontUnknownType = 0,
@@ -259,6 +260,19 @@ public:
                              int nExcludes);
 
 private:
+    // The steps of the constructor, in its order.
+    void findBase14Name();
+    BuiltinFont* readMetrics(XRef* xref, Dict* fontDict);
+    void readType3Dicts(Dict* fontDict);
+    const char** readBaseEncoding(Dict* fontDict, bool* baseIsPDFDoc);
+    bool readProgramEncoding(XRef* xref, const char*** baseEnc);
+    void fillCodeNames(XRef* xref, Dict* fontDict, BuiltinFont* builtinFont, const char** baseEnc,
+                       bool fromProgram, bool baseIsPDFDoc);
+    void applyDifferences(Dict* fontDict);
+    void setUpToUnicode(Dict* fontDict);
+    void remapUnicodeToUnicode();
+    BuiltinFont* standInMetrics();
+    void readWidths(Dict* fontDict, BuiltinFont* builtinFont);
     // What the blank width starts from when widths[32] is a filler rather than a space's
     // width: the narrowest width of the codes the font draws; else widths[32].
     double fillerSpaceStandIn();
