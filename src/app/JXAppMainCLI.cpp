@@ -7,6 +7,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
+#include "image/ImageLoaders.h"
 #include "tools/JXJpeg2PDF.h"
 
 #include <algorithm>
@@ -27,6 +28,16 @@
 char* g_optarg = nullptr;
 int g_optind = 0;
 char* g_scan = nullptr;
+
+namespace {
+
+// In the form of every other error line; which options there are depends on the mode.
+void reportUnknownOption(const char* given) {
+    fflush(stdout);
+    fprintf(stderr, "Error, unknown option %s; -a MODE -h lists the options of each mode\n", given);
+}
+
+} // namespace
 
 int g_getopt(int argc, const char** argv, const char* optstring) {
     g_optarg = nullptr;
@@ -51,7 +62,7 @@ int g_getopt(int argc, const char** argv, const char* optstring) {
         // its second '-'.
         if (arg[1] == '-') {
             ++g_optind;
-            fprintf(stderr, "%s: unknown option %s\n", argv[0], arg);
+            reportUnknownOption(arg);
             return '?';
         }
         g_scan = const_cast<char*>(arg) + 1;
@@ -60,7 +71,8 @@ int g_getopt(int argc, const char** argv, const char* optstring) {
     char c = *g_scan++;
     const char* place = strchr(optstring, c);
     if (!place || c == ':') {
-        fprintf(stderr, "%s: unknown option -%c\n", argv[0], c);
+        const char given[] = {'-', c, '\0'};
+        reportUnknownOption(given);
         return '?';
     }
     if (place[1] == ':') {
@@ -75,15 +87,18 @@ int g_getopt(int argc, const char** argv, const char* optstring) {
             // that has to start with '-' can be attached, as in -w-secret.
             const char* next = argv[g_optind];
             if (next && next[0] == '-' && isalpha((unsigned char)next[1])) {
-                fprintf(stderr, "%s: option requires argument -%c (found the option %s instead)\n",
-                        argv[0], c, next);
+                fflush(stdout);
+                fprintf(stderr,
+                        "Error, option requires argument -%c (found the option %s instead)\n", c,
+                        next);
                 return '?';
             }
             g_optarg = const_cast<char*>(argv[g_optind]);
             ++g_optind;
             return c;
         }
-        fprintf(stderr, "%s: option requires argument -%c\n", argv[0], c);
+        fflush(stdout);
+        fprintf(stderr, "Error, option requires argument -%c\n", c);
         return '?';
     }
     return c;
@@ -273,12 +288,33 @@ bool naturalNameLess(const std::string& a, const std::string& b) {
     return a < b; // equal in value ("p01", "p1"): any fixed order
 }
 
+namespace {
+
+// Names a JPEG may have that the scan does not take.
+const char* const kOtherJpegSuffixes[] = {".jfif", ".jpe", ".jif"};
+
+// Why a file is left out for its name.
+std::string notTakenForItsName(const std::string& lower, const char* const* suffixes,
+                               int suffixCount) {
+    for (const char* jpeg : kOtherJpegSuffixes)
+        if (str_ends_with(lower.c_str(), jpeg))
+            return "a JPEG name this mode does not take: rename it .jpg";
+    std::string why = "not named as an image this mode takes (";
+    for (int i = 0; i < suffixCount; ++i)
+        why += std::string(i > 0 ? ", " : "") + suffixes[i];
+    return why + ")";
+}
+
+} // namespace
+
 int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
-                   int suffixCount) {
+                   int suffixCount, std::vector<JXLeftOutFile>* leftOut) {
     if (paths)
         *paths = nullptr;
     if (count)
         *count = 0;
+    if (leftOut)
+        leftOut->clear();
     if (!folder || !paths || !count)
         return 1;
     char base[2048] = {0};
@@ -286,31 +322,51 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
     DIR* dir = opendir(base);
     if (!dir)
         return 1; // errno tells why; the caller names the folder
+    auto leaveOut = [&](const std::string& path, const std::string& why) {
+        if (leftOut)
+            leftOut->push_back({path, why});
+    };
+    const char* const folderReason = "a folder: what it holds is not read";
     while (struct dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         // Hidden names are no pictures of the folder: ".", "..", the ".DS_Store" and the
         // "._IMG_0001.jpg" resource forks macOS leaves beside every file, editors' copies.
         if (name[0] == '.')
             continue;
-        if (entry->d_type == DT_DIR)
+        const std::string whole = std::string(base) + "/" + name;
+        char full[2048];
+        if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full)) {
+            leaveOut(whole, "its path is too long"); // a cut path would name another file
             continue;
+        }
+        // A folder, or one reached through a link, is no image. A FIFO, a device or a dangling
+        // link named like an image is listed: the converter checks each file before it opens
+        // one and names it among the skipped images, so that the run says everything it left
+        // out in one line.
+        struct stat st;
+        if (entry->d_type == DT_DIR ||
+            (entry->d_type != DT_REG && stat(full, &st) == 0 && S_ISDIR(st.st_mode))) {
+            leaveOut(whole, folderReason);
+            continue;
+        }
         std::string lower(name);
         for (auto& ch : lower)
             ch = (char)tolower((unsigned char)ch);
         bool match = false;
         for (int i = 0; i < suffixCount && !match; ++i)
             match = str_ends_with(lower.c_str(), suffixes[i]);
-        if (!match)
+        if (!match) {
+            leaveOut(whole, notTakenForItsName(lower, suffixes, suffixCount));
             continue;
-        char full[2048];
-        if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full))
-            continue; // a cut path would name another file
-        // A folder reached through a link is no image. A FIFO, a device or a dangling link named
-        // like an image is listed: the converter checks each file before it opens one and names
-        // it among the skipped images, so that the run says everything it left out in one line.
-        struct stat st;
-        if (entry->d_type != DT_REG && stat(full, &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
+        }
+        // A TIFF makes the page of its first frame alone.
+        if (leftOut &&
+            (str_ends_with(lower.c_str(), ".tif") || str_ends_with(lower.c_str(), ".tiff"))) {
+            const int frames = agg_tiff_frame_count(full);
+            if (frames > 1)
+                leaveOut(whole, "its frames 2 to " + std::to_string(frames) +
+                                    ": a TIFF makes the page of its first frame alone");
+        }
         char** grown = (char**)realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
         if (!grown)
             break;
@@ -324,7 +380,32 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
     // Pages follow the names, not the order the file system happens to list them in.
     std::sort(*paths, *paths + *count,
               [](const char* x, const char* y) { return naturalNameLess(x, y); });
+    if (leftOut)
+        std::sort(leftOut->begin(), leftOut->end(),
+                  [](const JXLeftOutFile& x, const JXLeftOutFile& y) {
+                      return naturalNameLess(x.path, y.path);
+                  });
     return 0;
+}
+
+std::string leftOutFilesMessage(const std::vector<JXLeftOutFile>& leftOut) {
+    // The reasons in the order their first file comes.
+    std::vector<std::string> reasons;
+    for (const JXLeftOutFile& f : leftOut)
+        if (std::find(reasons.begin(), reasons.end(), f.why) == reasons.end())
+            reasons.push_back(f.why);
+    std::string line;
+    for (const std::string& why : reasons) {
+        line += line.empty() ? "" : "; ";
+        bool first = true;
+        for (const JXLeftOutFile& f : leftOut)
+            if (f.why == why) {
+                line += (first ? "" : ", ") + f.path;
+                first = false;
+            }
+        line += " (" + why + ")";
+    }
+    return line;
 }
 
 // ---------------------------------------------------------------- usage
@@ -369,7 +450,8 @@ const char* const kUsageVAD2Ivivi[] = {
     "                                                             2: Merge CSS and JS and Small "
     "Images, 3: Merge CSS and JS and All Images}",
     " -z                        [options]html, package as a zip file (output.html.zip)",
-    " -d dpi                    [options]image, image dpi = {72 ~ 600, 300(default)}",
+    " -d dpi                    [options]image, image dpi = {72 ~ 600, 300(default)}; page "
+    "images are not written, so no format takes it",
     " -h                        [help]print this help message",
     "Outputs: docx, txt, pptx, xlsx are one file; html and csv are a folder (html with -z: a zip "
     "holding that folder). An existing output is replaced once the new one is complete.",
@@ -562,16 +644,17 @@ void reportBadValue(JXPDF2AllConverterType mode, char option, const char* what, 
     fprintf(stderr, "Error, Invalid %s \"%s\" for option -%c.\n", what, value ? value : "", option);
 }
 
-// Echoes a path option; a missing one shows the mode's usage, says which option is missing
-// and stops the mode.
-bool echoRequiredPath(JXPDF2AllConverterType mode, const char* label, const char* path,
-                      const char* missing) {
+// Echoes a path option. A missing one shows the mode's usage; a missing or empty one (-o "")
+// says which option it is and what it names, and stops the mode.
+bool echoRequiredPath(JXPDF2AllConverterType mode, const char* label, char option, const char* path,
+                      const char* what) {
     printf("%s: \"%s\"\n", label, path ? path : "");
-    if (!path) {
+    if (path && *path)
+        return true;
+    if (!path)
         JXAppMainCLI::usage(mode);
-        fail(missing);
-    }
-    return path != nullptr;
+    fail(std::string("-") + option + (path ? " is empty" : " is missing") + ": name " + what);
+    return false;
 }
 
 // Each option is given once: of two values one would be dropped without a word (two outputs,
@@ -676,6 +759,10 @@ namespace {
 // formats are refused before any work, since no exporter draws pages.
 const char* const kFormats[] = {"docx", "pptx", "xlsx", "html", "csv", "txt"};
 const char* const kFormatList = "docx, html, txt, pptx, xlsx, csv";
+// Suffixes that name a format of their own, which -f may not contradict: a txt file named
+// y.docx is no Word document whatever its name says.
+const char* const kOtherFormatSuffixes[] = {"pdf", "jpg", "jpeg", "png",
+                                            "bmp", "gif", "tif",  "tiff"};
 
 // The numeric options and the ranges their help states.
 struct RangeOption {
@@ -701,8 +788,10 @@ struct FormatOption {
     const char* named;
 };
 const FormatOption kFormatOptions[] = {
-    {"lebmz", " html ", "html"},
-    {"x", " xlsx csv ", "xlsx and csv"},
+    {"lebmz", " html ", "html output only"},
+    {"x", " xlsx csv ", "xlsx and csv output only"},
+    // The resolution of page images, which no format this program writes draws.
+    {"d", " ", "page images only, which this program does not write"},
 };
 
 // The first option in given that the format does not read, with the reason; "" when none.
@@ -712,8 +801,8 @@ std::string optionNotForFormat(const std::string& given, const char* format) {
             continue;
         for (char c : given)
             if (strchr(o.letters, c))
-                return std::string("-") + c + " applies to " + o.named +
-                       " output only; this output is " + format;
+                return std::string("-") + c + " applies to " + o.named + "; this output is " +
+                       format;
     }
     return std::string();
 }
@@ -746,12 +835,48 @@ bool resourcesPresent(const std::string& output) {
     return false;
 }
 
-// The format a text names: exactly for -f, without regard to case for a suffix.
-const char* knownFormat(const char* text, bool anyCase) {
+// The format a suffix or -f names, without regard to case; null for none.
+const char* knownFormat(const char* text) {
     for (const char* known : kFormats)
-        if (text && (anyCase ? strcasecmp(text, known) : strcmp(text, known)) == 0)
+        if (text && strcasecmp(text, known) == 0)
             return known;
     return nullptr;
+}
+
+// Whether a suffix names a format, one this program writes or another.
+bool namesAFormat(const std::string& suffix) {
+    if (knownFormat(suffix.c_str()))
+        return true;
+    for (const char* other : kOtherFormatSuffixes)
+        if (strcasecmp(suffix.c_str(), other) == 0)
+            return true;
+    return false;
+}
+
+// The suffix of the path's last name, from its dot on (".docx"); "" when it has none.
+std::string suffixOf(const std::string& path) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    return path.substr(dot);
+}
+
+// An output named "." or ".." (or ending in "/." or "/..") names a folder by where it is: the
+// run takes the folder's own path, so that the messages name it and the work folder goes
+// beside it rather than inside the output it is to replace (cd out.csv, then -o .). Unchanged
+// otherwise, or when there is no such folder.
+std::string outputNamedByItself(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last != "." && last != "..")
+        return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string named = real;
+    free(real);
+    return named;
 }
 
 // What a file that is no PDF looks like, from its first bytes.
@@ -927,9 +1052,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         return fail(std::string("unexpected argument \"") + argv[g_optind] +
                     "\": one input per run (-i names it); to convert many files, run the "
                     "program once per file");
-    if (!input)
-        return fail("The input file is null: name the PDF with -i");
-    printf("inputFilePath: \"%s\"\n", input);
+    if (!echoRequiredPath(JXPDF2AllConverterType_VAD2Ivivi, "inputFilePath", 'i', input,
+                          "the PDF to convert"))
+        return 1;
     std::string srcPath;
     if (strchr(input, '/') || strchr(input, '\\')) {
         srcPath = input;
@@ -946,23 +1071,35 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     // The password itself never reaches any output.
     if (password)
         printf("pdfPassword: ***\n");
+    if (output && !*output)
+        return fail("-o is empty: name the output, or leave -o out to write beside the input");
     std::string problem = output ? systemPathProblem(output) : std::string();
     if (!problem.empty())
         return fail(problem);
-    if (format && *format) {
-        const char* known = knownFormat(format, false);
+    std::string outputPath = output ? outputNamedByItself(output) : std::string();
+    if (output)
+        output = outputPath.c_str();
+    const std::string suffix = output ? suffixOf(output) : std::string();
+    if (format) {
+        const char* known = knownFormat(format);
+        if (!*format)
+            return fail(std::string("-f is empty: name one of ") + kFormatList +
+                        ", or leave -f out");
         if (!known)
             return fail(std::string("-f ") + format +
                         " is no output format; use one of: " + kFormatList);
         format = known;
+        // The suffix is matched as it is without -f: .TXT is txt.
+        if (suffix.size() > 1 && namesAFormat(suffix.substr(1)) &&
+            strcasecmp(suffix.c_str() + 1, format) != 0)
+            return fail(std::string("the output ") + output + " ends in " + suffix +
+                        ", but -f names " + format + "; give the output the suffix ." + format +
+                        ", or leave -f out");
     } else if (output) {
         // Without -f the output's suffix says the format; one that names none is a slip.
-        const char* dot = strrchr(output, '.');
-        const char* slash = strrchr(output, '/');
-        bool suffix = dot && (!slash || dot > slash);
-        const char* known = suffix ? knownFormat(dot + 1, true) : nullptr;
-        if (!known && suffix)
-            return fail(std::string("the output ") + output + " ends in " + dot +
+        const char* known = suffix.empty() ? nullptr : knownFormat(suffix.c_str() + 1);
+        if (!known && !suffix.empty())
+            return fail(std::string("the output ") + output + " ends in " + suffix +
                         ", no format this program writes; use one of " + kFormatList +
                         " (or give -f)");
         if (!known)
@@ -1250,10 +1387,10 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     if (g_optind < argc)
         return fail(std::string("unexpected argument \"") + argv[g_optind] +
                     "\": -i names the one folder of images");
-    if (!echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "outputFilePath", output,
-                          "-o is missing: name the PDF to write") ||
-        !echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "inputFilePath", input,
-                          "-i is missing: name the folder of images"))
+    if (!echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "outputFilePath", 'o', output,
+                          "the PDF to write") ||
+        !echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "inputFilePath", 'i', input,
+                          "the folder of images"))
         return 1;
     std::string target;
     if (!prepareToolOutput(output, ".pdf", &target))
@@ -1261,7 +1398,8 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     static const char* const kSuffixes[] = {".jpg", ".jpeg", ".png", ".gif",
                                             ".tif", ".tiff", ".bmp", ".ico"};
     ImageList list;
-    if (scanImageFiles(input, &list.files, &list.count, kSuffixes, 8) != 0)
+    std::vector<JXLeftOutFile> leftOut;
+    if (scanImageFiles(input, &list.files, &list.count, kSuffixes, 8, &leftOut) != 0)
         return fail(std::string("cannot open the folder ") + input + ": " + strerror(errno));
     char** files = list.files;
     const int fileCount = list.count;
@@ -1273,9 +1411,13 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
         if (sameFile(files[i], target))
             return fail(std::string("the output ") + output + " is the input image " + files[i] +
                         "; name another output");
+    const std::string leftOutFiles = leftOutFilesMessage(leftOut);
     if (fileCount == 0)
-        return fail(std::string(input) +
-                    " holds no image (jpg, jpeg, png, gif, tif, tiff, bmp, ico)");
+        return fail(std::string(input) + " holds no image (jpg, jpeg, png, gif, tif, tiff, bmp, " +
+                    "ico)" + (leftOutFiles.empty() ? "" : ": it holds " + leftOutFiles));
+    // What the PDF will not hold is said before the run, which may fail for another cause.
+    if (!leftOutFiles.empty())
+        warn("left out of the PDF: " + leftOutFiles);
     ended_ = false;
     succeeded_ = false;
     JXFileResetWriteError();
@@ -1347,10 +1489,10 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     if (g_optind < argc)
         return fail(std::string("unexpected argument \"") + argv[g_optind] +
                     "\": one input per run (-i names it)");
-    if (!echoRequiredPath(JXPDF2AllConverterType_Text2Word, "inputFilePath", input,
-                          "-i is missing: name the text file") ||
-        !echoRequiredPath(JXPDF2AllConverterType_Text2Word, "outputFilePath", output,
-                          "-o is missing: name the Word document to write"))
+    if (!echoRequiredPath(JXPDF2AllConverterType_Text2Word, "inputFilePath", 'i', input,
+                          "the text file") ||
+        !echoRequiredPath(JXPDF2AllConverterType_Text2Word, "outputFilePath", 'o', output,
+                          "the Word document to write"))
         return 1;
     std::string problem = checkInputFile(input, "a text file");
     if (!problem.empty())

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 
 enum JXPDF2AllConverterType {
     JXPDF2AllConverterType_General = 0,
@@ -38,10 +39,20 @@ std::string malformedPageRangePart(const char* text);
 // Less than for file names in natural order: runs of digits compare by their value, so
 // "page2" comes before "page10".
 bool naturalNameLess(const std::string& a, const std::string& b);
+// A file of the folder that the scan leaves out, and why, in a few words.
+struct JXLeftOutFile {
+    std::string path;
+    std::string why;
+};
 // Image files directly in a folder whose names end (in lower case) with one of the suffixes.
 // 0 on success, 1 when the folder cannot be opened. The caller frees the strings and the array.
+// leftOut (when not null) receives, in name order, every other entry but the hidden ones (names
+// starting with a dot): files of other names, folders, and the TIFFs found whose frames after
+// the first no page shows.
 int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
-                   int suffixCount);
+                   int suffixCount, std::vector<JXLeftOutFile>* leftOut = nullptr);
+// One line naming the files left out, those left out for the same reason together: "" for none.
+std::string leftOutFilesMessage(const std::vector<JXLeftOutFile>& leftOut);
 void removeTrailingSlash(const char* path, char* output, size_t size);
 bool str_ends_with(const char* text, const char* suffix);
 bool is_absolute_path(const char* path);

@@ -47,9 +47,10 @@ void watchSignals(sigset_t set) {
         return;
     gSignal.store(number);
     // Asked again until the mode returns: a run that starts after the first request clears
-    // the driver's stop flag when it is accepted. A second signal from someone means the user
-    // will not wait for the clean-up: the process ends at once. One the kernel repeats by
-    // itself (SIGXCPU every second past the soft CPU limit) waits for the clean-up.
+    // the driver's stop flag when it is accepted. Later signals are taken and change nothing:
+    // Ctrl-C pressed twice, GNU timeout (which sends its signal to the process and again to
+    // its group) and SIGXCPU repeated every second all meet a clean-up that is already under
+    // way, and ending the process then would leave the work folders and say nothing.
     const struct timespec pause = {0, 20 * 1000 * 1000};
     while (!gFinished.load()) {
         {
@@ -58,9 +59,7 @@ void watchSignals(sigset_t set) {
                 cli->cancel();
         }
         siginfo_t info;
-        int again = sigtimedwait(&set, &info, &pause);
-        if (again > 0 && info.si_code <= 0)
-            _exit(128 + again);
+        sigtimedwait(&set, &info, &pause);
     }
 }
 

@@ -201,6 +201,9 @@ struct RunQueue {
 
     // The pages the file could not give (damaged), converted as empty pages.
     std::atomic<int> unreadable{0};
+    // A worker's copy had to repair the file to read its pages: the damage may lie in what
+    // only the pages use (a content stream's place in the table), which opening never reads.
+    std::atomic<bool> copyRepaired{false};
     // Workers that opened their copy of the document; the others left at once, the first
     // with its cause (under messageMutex).
     std::atomic<int> openedCopies{0};
@@ -423,6 +426,8 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
                                                                         ok, message);
         }
     }
+    if (copy->wasRepaired())
+        run.copyRepaired.store(true);
     delete copy;
 }
 
@@ -701,7 +706,20 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         snprintf(message, kVIVIZOzovavariMessageSize, "%s", run.failure);
         return false;
     }
-    lastRunDamage_.repaired = document->wasRepaired();
+    // An output of empty pages alone would pass for a conversion of a blank document.
+    if (run.unreadable.load() >= total) {
+        exporter->convertPDFDiscard();
+        const char* whose = total == pageCount ? "its" : "the";
+        const char* asked = total == pageCount ? "" : " asked for";
+        if (total == 1)
+            snprintf(message, kVIVIZOzovavariMessageSize,
+                     "it is damaged and %s page%s could not be read", whose, asked);
+        else
+            snprintf(message, kVIVIZOzovavariMessageSize,
+                     "it is damaged and none of %s %d pages%s could be read", whose, total, asked);
+        return false;
+    }
+    lastRunDamage_.repaired = document->wasRepaired() || run.copyRepaired.load();
     lastRunDamage_.pages = total;
     lastRunDamage_.unreadable = run.unreadable.load();
     if (!beginSaving()) {

@@ -266,34 +266,59 @@ void JXExcelDocument::writeDocumentBegin() {
 void JXExcelDocument::writeDocumentPage(JXExcelPage* page) {
     if (!page)
         return;
-    bool ok = true;
-    if (!aiosWriter)
-        ok = xlsx ? page->writePageSheet() : page->writePageCSV();
+    // The page waits for its turn in the merge, which numbers its strings and styles.
+    std::lock_guard<std::mutex> g(lock);
+    pages.setObjectForKey(page, _JXString("Page_%d", page->pageIndex));
+    writtenPagesCount += 1;
+}
+
+// Under mergeLock_: the page's values, then its sheet written or joined to the one sheet.
+void JXExcelDocument::mergePage(JXExcelPage* page) {
+    page->assignCellValues();
+    if (aiosWriter) {
+        if (JXExcelManager::SharedInstance()->isAllInOneSheetAddToRow())
+            aiosWriter->collectPageXMLToRow(page);
+        else
+            aiosWriter->collectPageXMLToColumn(page);
+        return;
+    }
+    bool ok = xlsx ? page->writePageSheet() : page->writePageCSV();
     std::lock_guard<std::mutex> g(lock);
     if (!ok)
         pageWriteFailed = true;
-    if (aiosWriter) {
-        pages.setObjectForKey(page, _JXString("Page_%d", page->pageIndex));
-    } else {
-        writtenSheets.push_back(page->pageIndex);
-        mergedPagesCount += 1;
-    }
-    writtenPagesCount += 1;
+    writtenSheets.push_back(page->pageIndex);
+}
+
+// Takes the page at the position out of the waiting pages (one reference, for the caller), or
+// null when it has not come.
+JXExcelPage* JXExcelDocument::takePage(int position) {
+    std::lock_guard<std::mutex> g(lock);
+    JXString* key = _JXString("Page_%d", position);
+    auto* page = static_cast<JXExcelPage*>(pages.objectForKey(key));
+    if (!page)
+        return nullptr;
+    page->retain();
+    pages.removeObjectForKey(key);
+    return page;
 }
 
 bool JXExcelDocument::mergeDocumentPageTempFileInOrderIfReady() {
     {
-        std::lock_guard<std::mutex> g(lock);
-        while (aiosWriter && mergedPagesCount < pageCount) {
-            JXString* key = _JXString("Page_%d", mergedPagesCount + 1);
-            auto* page = static_cast<JXExcelPage*>(pages.objectForKey(key));
+        std::lock_guard<std::mutex> merging(mergeLock_);
+        for (;;) {
+            int next;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                next = mergedPagesCount + 1;
+                if (next > pageCount)
+                    break;
+            }
+            JXExcelPage* page = takePage(next);
             if (!page)
                 break;
-            if (JXExcelManager::SharedInstance()->isAllInOneSheetAddToRow())
-                aiosWriter->collectPageXMLToRow(page);
-            else
-                aiosWriter->collectPageXMLToColumn(page);
-            pages.removeObjectForKey(key);
+            mergePage(page);
+            page->release();
+            std::lock_guard<std::mutex> g(lock);
             mergedPagesCount += 1;
         }
     }
@@ -585,22 +610,20 @@ bool JXExcelDocument::packetZipFileIfNeed(JXPDFInfo*) {
     if (!workFolder || pageWriteFailed)
         return false;
     JXString* W = workFolder;
-    if (aiosWriter) {
+    {
         // Pages still waiting (one before them never arrived) join in page order.
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::mutex> merging(mergeLock_);
         for (int n = mergedPagesCount + 1; n <= pageCount; ++n) {
-            JXString* key = _JXString("Page_%d", n);
-            auto* page = static_cast<JXExcelPage*>(pages.objectForKey(key));
-            if (!page)
-                continue;
-            if (JXExcelManager::SharedInstance()->isAllInOneSheetAddToRow())
-                aiosWriter->collectPageXMLToRow(page);
-            else
-                aiosWriter->collectPageXMLToColumn(page);
-            pages.removeObjectForKey(key);
-            mergedPagesCount += 1;
+            if (JXExcelPage* page = takePage(n)) {
+                mergePage(page);
+                page->release();
+                std::lock_guard<std::mutex> g(lock);
+                mergedPagesCount += 1;
+            }
         }
     }
+    if (pageWriteFailed)
+        return false;
     if (!xlsx) {
         bool ok = !aiosWriter || aiosWriter->writePageCSV();
         JXFileManagerDeleteItemS(_JXString("%s/tempMedia", W->UTF8String()));

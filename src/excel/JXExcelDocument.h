@@ -113,6 +113,10 @@ private:
     bool xlsxWrite_XL_Theme(HZIP zip);
     // The folder of CSV sheets in place of the output.
     bool putOutputInPlace();
+    JXExcelPage* takePage(int position);
+    void mergePage(JXExcelPage* page);
+    // Held by the one thread merging pages; taken before lock.
+    std::mutex mergeLock_;
     bool xlsx = true;
     bool sharedStringsOpened = false;
     bool pageWriteFailed = false;

@@ -7,6 +7,7 @@
 #include "excel/JXExcelStyle.h"
 #include "excel/JXExcelUtilities.h"
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
@@ -219,8 +220,8 @@ JXExcelRunTextProperty* JXExcelPDFPageParser::currentRProperty() {
                                                           : _JXString("%s", "Arial");
     if (!replace)
         replace = chosen;
-    JXString* used =
-        JXPDFFontUtilities::SystemFont_IsFontNameExist(chosen, true) ? chosen : replace;
+    // The face the Word writer names for the font, whatever this machine has installed.
+    JXString* used = _JXString("%s", JXWrittenFaces::forFontKept(font).standIn.name.c_str());
     if (!used || used->byteLength == 0)
         used = chosen;
     p->setFontName(used);
@@ -352,8 +353,16 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
         f.size = p->fontSize;
         f.bold = p->bold;
         f.italic = p->italic;
+        // The document takes them in page order (see assignCellValues); a page sets its text
+        // in few fonts.
         auto* styleFont = new JXExcelStyleFont(f, p->color);
-        documentHandle->style->collectStyleFonts(styleFont);
+        JXArray& fonts = currentPage->scannedFonts;
+        bool known = false;
+        for (int i = 0; i < (int)fonts.count && !known; ++i)
+            known =
+                static_cast<JXExcelStyleFont*>(fonts.objectAtIndex(i))->isEqualToFont(styleFont);
+        if (!known)
+            fonts.addObject(styleFont);
         styleFont->release();
     }
     run->release();

@@ -434,6 +434,61 @@ JXArray* JXExcelPage::FixedCrossMergedCells(JXArray* list) {
     return copy;
 }
 
+void JXExcelPage::assignCellValues() {
+    JXExcelManager* manager = JXExcelManager::SharedInstance();
+    if (document && document->style)
+        for (int i = 0; i < (int)scannedFonts.count; ++i)
+            document->style->collectStyleFonts(
+                static_cast<JXExcelStyleFont*>(scannedFonts.objectAtIndex(i)));
+    scannedFonts.removeAllObjects();
+    for (int i = 0; i < (int)pendingCells.count; ++i) {
+        auto* cell = static_cast<JXExcelCell*>(pendingCells.objectAtIndex(i));
+        JXExcelStringItem* item = cell->stringItem;
+        bool done = false;
+        if (manager->isNeedValidNumbers() && item->runs.count == 1) {
+            JXExcelRunText* run = runAt(item->runs, 0);
+            auto* number = new JXExcelNumber(run);
+            if (number->isValidNumber && isNumericText(number->realNumber)) {
+                int fill = 0;
+                if (document && document->style)
+                    fill = document->style->getFillIdWithCellFrame(item->itemInfo->textBoxRect());
+                cell->setCellValue(number->realNumber);
+                cell->setDataType(_JXString("%s", "n"));
+                if (document)
+                    cell->styleIndex = document->collectCellStyleIndexForNumberFormat_Number(
+                        run, number, fill, cell->alignment);
+                done = true;
+            }
+            number->release();
+        }
+        if (!done) {
+            // The style darkens the run colours in place, so it is taken before the item goes
+            // to the shared strings, which the document writes out as it merges pages.
+            // Right-to-left text starts at the cell's right edge and reads from there.
+            std::string text;
+            for (long r = 0; r < item->runs.count; r++)
+                if (JXExcelRunText* run = runAt(item->runs, (int)r); run && run->text)
+                    text += run->text->UTF8String();
+            const bool rightToLeft = JXTextIsMainlyRightToLeft(text.c_str());
+            if (rightToLeft && cell->alignment == JXExcel_Xf_Alignment_Horizontal_Left)
+                cell->alignment = JXExcel_Xf_Alignment_Horizontal_Right;
+            if (document)
+                cell->styleIndex = document->collectCellStyleIndexForNumberFormat_Text(
+                    item, cell->alignment, rightToLeft);
+            if (document && document->sharedStrings && document->isXLSX()) {
+                JXArray one;
+                one.addObject(item);
+                int index = document->sharedStrings->collectStringItemsFromArray(&one);
+                cell->setCellValue(_JXString("%d", index));
+            }
+            cell->setDataType(_JXString("%s", "s"));
+        }
+        cell->hasValue = true;
+    }
+
+    pendingCells.removeAllObjects();
+}
+
 void JXExcelPage::createPageSheet() {
     layoutAllRunTexts();
     JXExcelManager* manager = JXExcelManager::SharedInstance();
@@ -524,50 +579,11 @@ void JXExcelPage::createPageSheet() {
         JXExcelUtilities::UpdateColumnCellsAlignment(
             &static_cast<JXExcelColumn*>(sheetColumns.objectAtIndex(i))->cells);
 
-    for (int i = 0; i < (int)cells.count; ++i) {
-        auto* cell = static_cast<JXExcelCell*>(cells.objectAtIndex(i));
-        JXExcelStringItem* item = cell->stringItem;
-        bool done = false;
-        if (manager->isNeedValidNumbers() && item->runs.count == 1) {
-            JXExcelRunText* run = runAt(item->runs, 0);
-            auto* number = new JXExcelNumber(run);
-            if (number->isValidNumber && isNumericText(number->realNumber)) {
-                int fill = 0;
-                if (document && document->style)
-                    fill = document->style->getFillIdWithCellFrame(item->itemInfo->textBoxRect());
-                cell->setCellValue(number->realNumber);
-                cell->setDataType(_JXString("%s", "n"));
-                if (document)
-                    cell->styleIndex = document->collectCellStyleIndexForNumberFormat_Number(
-                        run, number, fill, cell->alignment);
-                done = true;
-            }
-            number->release();
-        }
-        if (!done) {
-            // The style darkens the run colours in place, so it is taken before the item goes
-            // to the shared strings, which another thread may write out at any moment.
-            // Right-to-left text starts at the cell's right edge and reads from there.
-            std::string text;
-            for (long r = 0; r < item->runs.count; r++)
-                if (JXExcelRunText* run = runAt(item->runs, (int)r); run && run->text)
-                    text += run->text->UTF8String();
-            const bool rightToLeft = JXTextIsMainlyRightToLeft(text.c_str());
-            if (rightToLeft && cell->alignment == JXExcel_Xf_Alignment_Horizontal_Left)
-                cell->alignment = JXExcel_Xf_Alignment_Horizontal_Right;
-            if (document)
-                cell->styleIndex = document->collectCellStyleIndexForNumberFormat_Text(
-                    item, cell->alignment, rightToLeft);
-            if (document && document->sharedStrings && document->isXLSX()) {
-                JXArray one;
-                one.addObject(item);
-                int index = document->sharedStrings->collectStringItemsFromArray(&one);
-                cell->setCellValue(_JXString("%d", index));
-            }
-            cell->setDataType(_JXString("%s", "s"));
-        }
-        cell->hasValue = true;
-    }
+    // The workbook's shared strings and styles are numbered in page order: a page of a
+    // document has its values when the document merges it.
+    pendingCells.addObjectsFromArray(&cells);
+    if (!document)
+        assignCellValues();
 
     if (manager->isNeedDefaultColumnWidth()) {
         // Rows and columns without gaps; merged ranges follow their corner cells.

@@ -19,8 +19,13 @@ public:
     const char* idClassName() override { return "JXExcelPage"; }
     const char* className() override { return "JXExcelPage"; }
 
-    // Lays out the runs and builds rows, columns, merged ranges and cell values.
+    // Lays out the runs and builds rows, columns and merged ranges; the cell values too for a
+    // page without a document, whose document gives them when it merges the page.
     void createPageSheet();
+    // The cells' values and styles, their text in the document's shared strings, and the fonts
+    // the page's runs were set in among the document's: in the order of the document's pages
+    // when it merges them, so that the workbook is the same whatever thread made which page.
+    void assignCellValues();
     // Grid reconstruction: every run gets its row, column and merge lengths.
     void layoutAllRunTexts();
     void calculateRunTextMergeLength();
@@ -39,6 +44,10 @@ public:
     JXArray sheetRows;
     JXArray sheetMergeCells;
     JXArray allRunTextArray;
+    // Fonts of the page's runs (JXExcelStyleFont), in scan order, for the document's styles.
+    JXArray scannedFonts;
+    // Cells whose values assignCellValues gives.
+    JXArray pendingCells;
     bool isScanning = true;
     int32_t pageIndex;
     JXExcelDocument* document = nullptr;

@@ -29,6 +29,11 @@ struct JXOutputFontFamily {
     // The name is one the tables know (a standard family, a clone's or a TeX font's), not
     // the PDF's own family part.
     bool listed = false;
+    // The family is written for the font as it is, whatever the font's widths: a metric twin
+    // that Word's platforms and Fontconfig's rules both know (Palatino Linotype for P052),
+    // or the table's choice for a TeX font. False for a family of its own name and for
+    // listed families no such rule sets (Garamond, Segoe UI).
+    bool twin = false;
 };
 
 // A character the font a reader sets a text in lacks is taken from another face; its width is

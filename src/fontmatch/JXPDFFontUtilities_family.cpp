@@ -18,7 +18,10 @@ struct Known {
     const char* prefix; // compact lower-case name: letters and digits only
     const char* family;
     Class familyClass;
+    bool twin = true; // see JXOutputFontFamily::twin
 };
+
+constexpr bool kOwnFace = false;
 
 // First match wins: the longer prefixes of a family come before the shorter ones.
 const Known kKnown[] = {
@@ -46,25 +49,38 @@ const Known kKnown[] = {
     {"arimo", "Arial", kSwiss},
     {"tinos", "Times New Roman", kRoman},
     {"cousine", "Courier New", kModern},
+    {"albany", "Arial", kSwiss},
+    {"thorndale", "Times New Roman", kRoman},
+    {"cumberland", "Courier New", kModern},
+    {"carlito", "Calibri", kSwiss},
+    {"caladea", "Cambria", kRoman},
+    {"gelasio", "Georgia", kRoman},
+    {"standardsymbols", "Symbol", kDecorative},
     {"texgyreheros", "Arial", kSwiss},
     {"texgyretermes", "Times New Roman", kRoman},
     {"texgyrecursor", "Courier New", kModern},
     {"texgyrepagella", "Palatino Linotype", kRoman},
     {"texgyrebonum", "Bookman Old Style", kRoman},
     {"texgyreschola", "Century Schoolbook", kRoman},
-    {"texgyreadventor", "Century Gothic", kSwiss},
+    {"texgyreadventor", "Century Gothic", kSwiss, kOwnFace},
     {"urwpalladio", "Palatino Linotype", kRoman},
     {"palatinolinotype", "Palatino Linotype", kRoman},
     {"palatino", "Palatino Linotype", kRoman},
+    {"palladio", "Palatino Linotype", kRoman},
+    {"p052", "Palatino Linotype", kRoman},
+    // Monotype's Palatino, of the same widths.
+    {"bookantiqua", "Palatino Linotype", kRoman},
     {"urwbookman", "Bookman Old Style", kRoman},
     {"bookmanoldstyle", "Bookman Old Style", kRoman},
     {"bookman", "Bookman Old Style", kRoman},
-    {"urwgothic", "Century Gothic", kSwiss},
-    {"avantgarde", "Century Gothic", kSwiss},
-    {"itcavantgarde", "Century Gothic", kSwiss},
+    // Century Gothic has Avant Garde's widths, but no Fontconfig rule makes it so.
+    {"urwgothic", "Century Gothic", kSwiss, kOwnFace},
+    {"avantgarde", "Century Gothic", kSwiss, kOwnFace},
+    {"itcavantgarde", "Century Gothic", kSwiss, kOwnFace},
     {"centuryschl", "Century Schoolbook", kRoman},
     {"centurysch", "Century Schoolbook", kRoman},
     {"newcenturyschlbk", "Century Schoolbook", kRoman},
+    {"c059", "Century Schoolbook", kRoman},
     {"urwchancery", "Monotype Corsiva", kScript},
     {"zapfchancery", "Monotype Corsiva", kScript},
     // TeX: Computer Modern, Latin Modern, the EC and CM-Super fonts. Sans and typewriter
@@ -74,6 +90,8 @@ const Known kKnown[] = {
     {"ecss", "Arial", kSwiss},
     {"sfss", "Arial", kSwiss},
     {"cmunss", "Arial", kSwiss},
+    {"cmusans", "Arial", kSwiss},
+    {"cmubright", "Arial", kSwiss},
     {"cmtt", "Courier New", kModern},
     {"cmitt", "Courier New", kModern},
     {"cmsltt", "Courier New", kModern},
@@ -82,6 +100,7 @@ const Known kKnown[] = {
     {"ectt", "Courier New", kModern},
     {"sftt", "Courier New", kModern},
     {"cmuntt", "Courier New", kModern},
+    {"cmutypewriter", "Courier New", kModern},
     {"cmmi", "Cambria Math", kRoman},
     {"cmsy", "Cambria Math", kRoman},
     {"cmex", "Cambria Math", kRoman},
@@ -109,34 +128,64 @@ const Known kKnown[] = {
     {"sfbx", "Times New Roman", kRoman},
     {"sfti", "Times New Roman", kRoman},
     {"sfsl", "Times New Roman", kRoman},
-    // Families that keep their name; listed for their spelling and class.
-    {"calibrilight", "Calibri Light", kSwiss},
+    // Families that keep their name; listed for their spelling and class. Calibri, Cambria
+    // and Georgia have twins both kinds of reader know (Carlito, Caladea, Gelasio).
+    {"calibrilight", "Calibri Light", kSwiss, kOwnFace},
     {"calibri", "Calibri", kSwiss},
     {"cambria", "Cambria", kRoman},
-    {"candara", "Candara", kSwiss},
-    {"consolas", "Consolas", kModern},
-    {"constantia", "Constantia", kRoman},
-    {"corbel", "Corbel", kSwiss},
+    {"candara", "Candara", kSwiss, kOwnFace},
+    {"consolas", "Consolas", kModern, kOwnFace},
+    {"constantia", "Constantia", kRoman, kOwnFace},
+    {"corbel", "Corbel", kSwiss, kOwnFace},
     {"georgia", "Georgia", kRoman},
-    {"verdana", "Verdana", kSwiss},
-    {"tahoma", "Tahoma", kSwiss},
-    {"trebuchet", "Trebuchet MS", kSwiss},
-    {"segoeui", "Segoe UI", kSwiss},
-    {"garamond", "Garamond", kRoman},
-    {"bookantiqua", "Book Antiqua", kRoman},
-    {"centurygothic", "Century Gothic", kSwiss},
-    {"century", "Century", kRoman},
-    {"lucidaconsole", "Lucida Console", kModern},
-    {"lucidasansunicode", "Lucida Sans Unicode", kSwiss},
-    {"lucidasans", "Lucida Sans", kSwiss},
-    {"comicsans", "Comic Sans MS", kScript},
-    {"impact", "Impact", kSwiss},
-    {"dejavusansmono", "DejaVu Sans Mono", kModern},
-    {"dejavusans", "DejaVu Sans", kSwiss},
-    {"dejavuserif", "DejaVu Serif", kRoman},
+    {"verdana", "Verdana", kSwiss, kOwnFace},
+    {"tahoma", "Tahoma", kSwiss, kOwnFace},
+    {"trebuchet", "Trebuchet MS", kSwiss, kOwnFace},
+    {"segoeui", "Segoe UI", kSwiss, kOwnFace},
+    {"garamond", "Garamond", kRoman, kOwnFace},
+    {"centurygothic", "Century Gothic", kSwiss, kOwnFace},
+    {"century", "Century", kRoman, kOwnFace},
+    {"lucidaconsole", "Lucida Console", kModern, kOwnFace},
+    {"lucidasanstypewriter", "Lucida Sans Typewriter", kModern, kOwnFace},
+    {"lucidatypewriter", "Lucida Sans Typewriter", kModern, kOwnFace},
+    {"lucidabright", "Lucida Bright", kRoman, kOwnFace},
+    {"lucidasansunicode", "Lucida Sans Unicode", kSwiss, kOwnFace},
+    {"lucidasans", "Lucida Sans", kSwiss, kOwnFace},
+    {"comicsans", "Comic Sans MS", kScript, kOwnFace},
+    {"impact", "Impact", kSwiss, kOwnFace},
+    {"dejavusansmono", "DejaVu Sans Mono", kModern, kOwnFace},
+    {"dejavusans", "DejaVu Sans", kSwiss, kOwnFace},
+    {"dejavuserif", "DejaVu Serif", kRoman, kOwnFace},
 };
 
 const char* const kClassNames[] = {"roman", "swiss", "modern", "script", "decorative"};
+
+// Symbol and pi fonts the keyword test misses (compact lower-case parts of the name).
+const char* const kSymbolFamilies[] = {"mtextra",        "pifont",        "universalpi",
+                                       "mathematicalpi", "euclidsymbol",  "euclidextra",
+                                       "fontawesome",    "materialicons", "msreferencespecialty"};
+// Well-known designs the names' keywords do not class, so that a font whose flags leave out
+// its serifs is not stood in for by a face of the other kind.
+const char* const kSerifDesigns[] = {
+    "garamond",     "caslon",   "baskerville",  "bodoni",   "didot",   "goudy",
+    "sabon",        "janson",   "plantin",      "utopia",   "charter", "cheltenham",
+    "clarendon",    "rockwell", "lucidabright", "palatino", "georgia", "century",
+    "antiqua",      "perpetua", "galliard",     "electra",  "stempel", "warnock",
+    "merriweather", "crimson",  "literata",     "egyptian", "slab",    "mercury"};
+const char* const kSansDesigns[] = {
+    "arial",   "verdana",  "tahoma",     "segoe",          "frutiger",  "univers",
+    "futura",  "gillsans", "myriad",     "franklingothic", "roboto",    "opensans",
+    "calibri", "candara",  "corbel",     "avenir",         "helvetica", "trebuchet",
+    "dinpro",  "ubuntu",   "montserrat", "raleway",        "gotham"};
+
+template <size_t N> bool holdsAny(const std::string& key, const char* const (&parts)[N]) {
+    for (const char* part : parts) {
+        if (key.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Words a family name does not hold: the style part of a full name.
 const char* const kStyleWords[] = {"Regular", "Book",    "Roman",  "Normal", "Bold",
@@ -223,6 +272,7 @@ JXOutputFontFamily JXPDFFontUtilities::OutputFontFamily(const char* pdfName, boo
             out.familyClass = kClassNames[k.familyClass];
             out.fixedPitch = k.familyClass == kModern;
             out.listed = true;
+            out.twin = k.twin;
             return out;
         }
     }
@@ -233,13 +283,14 @@ JXOutputFontFamily JXPDFFontUtilities::OutputFontFamily(const char* pdfName, boo
         return out;
     }
     // Symbol and dingbat fonts keep their name: their text may be in the font's own codes.
-    if (holds(isSymbolFontName, name)) {
+    if (holds(isSymbolFontName, name) || holdsAny(key, kSymbolFamilies)) {
         out.familyClass = "decorative";
         return out;
     }
     fixedPitch = fixedPitch || holds(isFixedWidthFontName, name);
-    bool sans = holds(isSansSerifFontName, name);
-    serif = !sans && (serif || holds(isSerifFontName, name));
+    bool serifDesign = holdsAny(key, kSerifDesigns);
+    bool sans = holds(isSansSerifFontName, name) || (holdsAny(key, kSansDesigns) && !serifDesign);
+    serif = !sans && (serif || holds(isSerifFontName, name) || serifDesign);
     out.fixedPitch = fixedPitch;
     out.familyClass = fixedPitch ? "modern" : serif ? "roman" : "swiss";
     // The free clones that are not listed look like the standard font of their kind.

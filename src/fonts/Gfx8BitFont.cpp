@@ -181,283 +181,24 @@ void applyBuiltinWidths(BuiltinFont* bf, char** encoding, double* widths) {
     }
 }
 
-} // namespace
+// A glyph name that spells several letters, and the code it stands at.
+struct Spelled {
+    int code;
+    int len;
+    Unicode u[8];
+};
 
-Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
-                         Ref embeddedFontIDA, Dict* fontDict)
-    : GfxFont(tagA, idA, nameA, typeA, embeddedFontIDA), predefinedCharSet(0), base14(nullptr),
-      hasEncoding(0), usesMacRomanEnc(0), wideCMap(nullptr), wideToUnicode(nullptr) {
-    Object obj1, obj2;
-    charProcs.initNull();
-    resources.initNull();
-    for (int i = 0; i < 256; ++i) {
-        encoding[i] = nullptr;
-        encodingOwned[i] = false;
-        widths[i] = 0;
-    }
+// The text of each code of a simple font as its glyph names tell it.
+struct DerivedUnicodes {
+    Unicode vals[256];
+    // Names that spell several letters (ligatures), set once the ToUnicode map is in.
+    std::vector<Spelled> spelled;
+};
 
-    // Base-14 name: "ABCDEF+Arial, Bold" stands for Helvetica-Bold.
-    if (name) {
-        GString* name2 = name->copy();
-        for (int i = 0; i < name2->getLength();) {
-            if (name2->getChar(i) == ' ') {
-                name2->del(i);
-            } else {
-                ++i;
-            }
-        }
-        const char* s = name2->getCString();
-        const char* plus = strchr(s, '+');
-        if (plus) {
-            s = plus + 1;
-        }
-        const char* star = strchr(s, '*');
-        if (star) {
-            s = star + 1;
-        }
-        int a = 0, b = nBase14;
-        while (b - a > 1) {
-            int m = (a + b) / 2;
-            if (strcmp(base14FontMap[m].altName, s) <= 0) {
-                a = m;
-            } else {
-                b = m;
-            }
-        }
-        if (!strcmp(s, base14FontMap[a].altName)) {
-            base14 = &base14FontMap[a];
-        }
-        delete name2;
-    }
-
-    // Metrics defaults.
-    BuiltinFont* builtinFont = nullptr;
-    if (base14) {
-        for (int i = 0; i < 14; ++i) {
-            if (!strcmp(base14->base14Name, builtinFonts[i].name)) {
-                builtinFont = &builtinFonts[i];
-                break;
-            }
-        }
-    }
-    if (builtinFont) {
-        ascent = 0.001 * builtinFont->ascent;
-        descent = 0.001 * builtinFont->descent;
-        for (int i = 0; i < 4; ++i) {
-            fontBBox[i] = 0.001 * builtinFont->bbox[i];
-        }
-        readFontDescriptor(xref, fontDict);
-        if (embeddedFontID.num < 0) {
-            ascent = 0.001 * builtinFont->ascent;
-            descent = 0.001 * builtinFont->descent;
-            for (int i = 0; i < 4; ++i) {
-                fontBBox[i] = 0.001 * builtinFont->bbox[i];
-            }
-        }
-    } else {
-        ascent = 0.95;
-        descent = -0.35;
-        readFontDescriptor(xref, fontDict);
-    }
-
-    // Font matrix.
-    readNumberArray(fontDict, "FontMatrix", 6, 1.0, fontMatrix);
-
-    // Type 3 specifics.
-    if (type == fontType3) {
-        readNumberArray(fontDict, "FontBBox", 4, 1.0, fontBBox);
-        charProcs.free();
-        if (!fontDict->lookup("CharProcs", &charProcs)->isDict()) {
-            error(catSyntaxError, -1, "Missing or invalid CharProcs dictionary in Type 3 font");
-            charProcs.free();
-            charProcs.initNull();
-        }
-        resources.free();
-        if (!fontDict->lookup("Resources", &resources)->isDict()) {
-            resources.free();
-            resources.initNull();
-        }
-    }
-
-    // Base encoding.
-    const char** baseEnc = nullptr;
-    bool baseEncFromFontFile = false;
-    bool baseIsPDFDoc = false;
-    fontDict->lookup("Encoding", &obj1);
-    if (obj1.isDict()) {
-        obj1.getDict()->lookup("BaseEncoding", &obj2);
-    } else if (obj1.isName()) {
-        obj1.copy(&obj2);
-    } else {
-        obj2.initNull();
-    }
-    if (obj2.isName("MacRomanEncoding")) {
-        baseEnc = MacRomanEncodingNames;
-        predefinedCharSet = 2;
-        hasEncoding = usesMacRomanEnc = 1;
-    } else if (obj2.isName("MacExpertEncoding")) {
-        baseEnc = MacExpertEncodingNames;
-        predefinedCharSet = 3;
-        hasEncoding = 1;
-    } else if (obj2.isName("WinAnsiEncoding")) {
-        baseEnc = AdobeWinAnsiEncodingNames;
-        predefinedCharSet = 1;
-        hasEncoding = 1;
-    } else if (obj2.isName("PDFDocEncoding")) {
-        baseEnc = PDFDocEncodingNames;
-        baseIsPDFDoc = true;
-        predefinedCharSet = 7;
-        hasEncoding = 1;
-    } else if (obj2.isName("Symbol")) {
-        baseEnc = AdobeSymbolEncodingNames;
-        predefinedCharSet = 5;
-        hasEncoding = 1;
-    } else if (obj2.isName("ZapfDingbats")) {
-        baseEnc = ZapfEncodingNames;
-        predefinedCharSet = 6;
-        hasEncoding = 1;
-    }
-    obj2.free();
-    obj1.free();
-    if (base14 && !strcmp(base14->base14Name, "Symbol")) {
-        flags |= fontSymbolic;
-        baseEnc = AdobeSymbolEncodingNames;
-        baseIsPDFDoc = false;
-        predefinedCharSet = 5;
-        hasEncoding = 1;
-    } else if (base14 && !strcmp(base14->base14Name, "ZapfDingbats")) {
-        flags |= fontSymbolic;
-        baseEnc = ZapfEncodingNames;
-        baseIsPDFDoc = false;
-        predefinedCharSet = 6;
-        hasEncoding = 1;
-    }
-
-    // Embedded Type 1 / CFF program: its own name and, failing a named encoding, its built-in
-    // encoding.
-    FoFiType1* ffT1 = nullptr;
-    FoFiType1C* ffT1C = nullptr;
-    if ((type == fontType1 || type == fontType1C) && embeddedFontID.num >= 0) {
-        int len = 0;
-        char* buf = readEmbFontFile(xref, &len);
-        if (buf) {
-            char* progName = nullptr;
-            char** progEnc = nullptr;
-            if (type == fontType1) {
-                if ((ffT1 = FoFiType1::make(buf, len))) {
-                    progName = ffT1->getName();
-                    progEnc = ffT1->getEncoding();
-                }
-            } else {
-                if ((ffT1C = FoFiType1C::make(buf, len))) {
-                    progName = ffT1C->getName();
-                    progEnc = ffT1C->getEncoding();
-                }
-            }
-            if (progName) {
-                delete embeddedFontName;
-                embeddedFontName = new GString(progName);
-            }
-            if (!baseEnc && progEnc) {
-                baseEnc = (const char**)progEnc;
-                baseEncFromFontFile = true;
-            }
-            // The parsers keep what they hand out; the buffer is no longer needed only once
-            // the names have been copied below, so it is freed after them.
-            for (int code = 0; code < 256 && baseEncFromFontFile; ++code) {
-                if (baseEnc[code]) {
-                    encoding[code] = copyString(baseEnc[code]);
-                    encodingOwned[code] = true;
-                }
-            }
-            delete ffT1;
-            delete ffT1C;
-            ffT1 = nullptr;
-            ffT1C = nullptr;
-            gfree(buf);
-        }
-    }
-
-    // Default base encoding.
-    bool namedEncoding = false;
-    if (!fontDict->lookup("Encoding", &obj1)->isNull()) {
-        namedEncoding = true;
-    }
-    obj1.free();
-    bool macCodes[256] = {};
-    if (!baseEnc && !namedEncoding && embeddedFontID.num >= 0 &&
-        (type == fontTrueType || type == fontTrueTypeOT) && !(flags & fontNonsymbolic)) {
-        // A symbolic TrueType font without an encoding draws each code through the program's
-        // own character map; one that has only the Mac Roman map shows its codes as Mac Roman
-        // letters (0xD5 a closing quote, 0xA5 a bullet), not as Latin-1.
-        findMacRomanCodes(xref, macCodes);
-    }
-    if (!baseEnc) {
-        if (builtinFont && embeddedFontID.num < 0) {
-            baseEnc = builtinFont->defaultBaseEnc;
-            hasEncoding = 1;
-        } else if (type == fontTrueType) {
-            baseEnc = AdobeWinAnsiEncodingNames;
-        } else {
-            baseEnc = StandardEncodingNames;
-        }
-    }
-
-    // Code names.
-    if (baseEncFromFontFile) {
-        if (type == fontType1C) {
-            for (int code = 0; code < 256; ++code) {
-                if (!encoding[code] && StandardEncodingNames[code]) {
-                    encoding[code] = (char*)StandardEncodingNames[code];
-                }
-            }
-        }
-    } else if (baseIsPDFDoc) {
-        for (int code = 24; code < 256; ++code) {
-            encoding[code] = (char*)baseEnc[code - 24];
-        }
-    } else {
-        for (int code = 0; code < 256; ++code) {
-            encoding[code] = (char*)(macCodes[code] ? MacRomanEncodingNames : baseEnc)[code];
-        }
-    }
-
-    // Differences.
-    fontDict->lookup("Encoding", &obj1);
-    if (obj1.isDict()) {
-        obj1.getDict()->lookup("Differences", &obj2);
-        if (obj2.isArray()) {
-            hasEncoding = 1;
-            long code = 0;
-            Object obj3;
-            for (int i = 0; i < obj2.arrayGetLength(); ++i) {
-                obj2.arrayGet(i, &obj3);
-                if (obj3.isInt()) {
-                    code = obj3.getInt();
-                } else if (obj3.isName()) {
-                    if (code >= 0 && code < 256) {
-                        if (encodingOwned[code]) {
-                            gfree(encoding[code]);
-                        }
-                        encoding[code] = copyString(obj3.getName());
-                        encodingOwned[code] = true;
-                    }
-                    ++code;
-                } else {
-                    error(catSyntaxError, -1,
-                          "Wrong type in font encoding resource differences ({0:s})",
-                          obj3.getTypeName());
-                }
-                obj3.free();
-            }
-        }
-        obj2.free();
-    }
-    obj1.free();
-
-    // Unicode values, pass 1: the glyph list, the letters a composed name spells, then the
-    // predefined table of the encoding.
-    Unicode toUnicodeVals[256];
+void deriveUnicodes(char* const* encoding, int predefinedCharSet, DerivedUnicodes& out) {
+    // Pass 1: the glyph list, the letters a composed name spells, then the predefined table
+    // of the encoding.
+    Unicode* toUnicodeVals = out.vals;
     const unsigned short* predef = PDF_UnicodesForPredefinedCharSet(predefinedCharSet);
     bool numbersGlyphs = false;
     for (int code = 0; code < 256; ++code) {
@@ -467,13 +208,7 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
             numbersGlyphs = true;
         }
     }
-    // Names that spell several letters (ligatures); set once the ToUnicode map is in.
-    struct Spelled {
-        int code;
-        int len;
-        Unicode u[8];
-    };
-    std::vector<Spelled> spelled;
+    std::vector<Spelled>& spelled = out.spelled;
     bool isSpelled[256] = {};
     bool missing = false, usesHex = false;
     for (int code = 0; code < 256; ++code) {
@@ -529,12 +264,330 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
             }
         }
     }
+}
 
-    // The Unicode map: derived values, overridden by the font's ToUnicode stream, except where
-    // that gives a code no text, or only control codes, and the glyph's name spells letters.
-    toUnicode = CharCodeToUnicode::make8BitToUnicode(toUnicodeVals);
+} // namespace
+
+Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
+                         Ref embeddedFontIDA, Dict* fontDict)
+    : GfxFont(tagA, idA, nameA, typeA, embeddedFontIDA), predefinedCharSet(0), base14(nullptr),
+      hasEncoding(0), usesMacRomanEnc(0), wideCMap(nullptr), wideToUnicode(nullptr) {
+    charProcs.initNull();
+    resources.initNull();
+    for (int i = 0; i < 256; ++i) {
+        encoding[i] = nullptr;
+        encodingOwned[i] = false;
+        widths[i] = 0;
+    }
+    findBase14Name();
+    BuiltinFont* builtinFont = readMetrics(xref, fontDict);
+    readNumberArray(fontDict, "FontMatrix", 6, 1.0, fontMatrix);
+    if (type == fontType3) {
+        readType3Dicts(fontDict);
+    }
+
+    // The encoding: a named base encoding, else the embedded program's own, else the standard
+    // one of the font's kind; then the Differences over it.
+    bool baseIsPDFDoc = false;
+    const char** baseEnc = readBaseEncoding(fontDict, &baseIsPDFDoc);
+    bool fromProgram = readProgramEncoding(xref, &baseEnc);
+    fillCodeNames(xref, fontDict, builtinFont, baseEnc, fromProgram, baseIsPDFDoc);
+    applyDifferences(fontDict);
+
+    setUpToUnicode(fontDict);
+    remapUnicodeToUnicode();
+    readWidths(fontDict, builtinFont);
+    if (type == fontType3) {
+        textSpaceEm = measureType3Em();
+    }
+    setUpWideCodes(fontDict);
+    ok = 1;
+}
+
+// "ABCDEF+Arial, Bold" stands for Helvetica-Bold.
+void Gfx8BitFont::findBase14Name() {
+    if (!name) {
+        return;
+    }
+    GString* name2 = name->copy();
+    for (int i = 0; i < name2->getLength();) {
+        if (name2->getChar(i) == ' ') {
+            name2->del(i);
+        } else {
+            ++i;
+        }
+    }
+    const char* s = name2->getCString();
+    const char* plus = strchr(s, '+');
+    if (plus) {
+        s = plus + 1;
+    }
+    const char* star = strchr(s, '*');
+    if (star) {
+        s = star + 1;
+    }
+    int a = 0, b = nBase14;
+    while (b - a > 1) {
+        int m = (a + b) / 2;
+        if (strcmp(base14FontMap[m].altName, s) <= 0) {
+            a = m;
+        } else {
+            b = m;
+        }
+    }
+    if (!strcmp(s, base14FontMap[a].altName)) {
+        base14 = &base14FontMap[a];
+    }
+    delete name2;
+}
+
+// The built-in metrics of a base-14 font (null for others), with the ascent, descent and box
+// they give unless the font descriptor or the embedded program says otherwise.
+BuiltinFont* Gfx8BitFont::readMetrics(XRef* xref, Dict* fontDict) {
+    BuiltinFont* builtinFont = nullptr;
+    if (base14) {
+        for (int i = 0; i < 14; ++i) {
+            if (!strcmp(base14->base14Name, builtinFonts[i].name)) {
+                builtinFont = &builtinFonts[i];
+                break;
+            }
+        }
+    }
+    if (builtinFont) {
+        ascent = 0.001 * builtinFont->ascent;
+        descent = 0.001 * builtinFont->descent;
+        for (int i = 0; i < 4; ++i) {
+            fontBBox[i] = 0.001 * builtinFont->bbox[i];
+        }
+        readFontDescriptor(xref, fontDict);
+        if (embeddedFontID.num < 0) {
+            ascent = 0.001 * builtinFont->ascent;
+            descent = 0.001 * builtinFont->descent;
+            for (int i = 0; i < 4; ++i) {
+                fontBBox[i] = 0.001 * builtinFont->bbox[i];
+            }
+        }
+    } else {
+        ascent = 0.95;
+        descent = -0.35;
+        readFontDescriptor(xref, fontDict);
+    }
+    return builtinFont;
+}
+
+void Gfx8BitFont::readType3Dicts(Dict* fontDict) {
+    readNumberArray(fontDict, "FontBBox", 4, 1.0, fontBBox);
+    charProcs.free();
+    if (!fontDict->lookup("CharProcs", &charProcs)->isDict()) {
+        error(catSyntaxError, -1, "Missing or invalid CharProcs dictionary in Type 3 font");
+        charProcs.free();
+        charProcs.initNull();
+    }
+    resources.free();
+    if (!fontDict->lookup("Resources", &resources)->isDict()) {
+        resources.free();
+        resources.initNull();
+    }
+}
+
+// The named base encoding of the font dictionary, or that of the Symbol and ZapfDingbats
+// fonts; null when it names none. Notes the predefined character set it stands for.
+const char** Gfx8BitFont::readBaseEncoding(Dict* fontDict, bool* baseIsPDFDoc) {
+    Object obj1, obj2;
+    const char** baseEnc = nullptr;
+    *baseIsPDFDoc = false;
+    fontDict->lookup("Encoding", &obj1);
+    if (obj1.isDict()) {
+        obj1.getDict()->lookup("BaseEncoding", &obj2);
+    } else if (obj1.isName()) {
+        obj1.copy(&obj2);
+    } else {
+        obj2.initNull();
+    }
+    if (obj2.isName("MacRomanEncoding")) {
+        baseEnc = MacRomanEncodingNames;
+        predefinedCharSet = 2;
+        hasEncoding = usesMacRomanEnc = 1;
+    } else if (obj2.isName("MacExpertEncoding")) {
+        baseEnc = MacExpertEncodingNames;
+        predefinedCharSet = 3;
+        hasEncoding = 1;
+    } else if (obj2.isName("WinAnsiEncoding")) {
+        baseEnc = AdobeWinAnsiEncodingNames;
+        predefinedCharSet = 1;
+        hasEncoding = 1;
+    } else if (obj2.isName("PDFDocEncoding")) {
+        baseEnc = PDFDocEncodingNames;
+        *baseIsPDFDoc = true;
+        predefinedCharSet = 7;
+        hasEncoding = 1;
+    } else if (obj2.isName("Symbol")) {
+        baseEnc = AdobeSymbolEncodingNames;
+        predefinedCharSet = 5;
+        hasEncoding = 1;
+    } else if (obj2.isName("ZapfDingbats")) {
+        baseEnc = ZapfEncodingNames;
+        predefinedCharSet = 6;
+        hasEncoding = 1;
+    }
+    obj2.free();
+    obj1.free();
+    if (base14 && !strcmp(base14->base14Name, "Symbol")) {
+        flags |= fontSymbolic;
+        baseEnc = AdobeSymbolEncodingNames;
+        *baseIsPDFDoc = false;
+        predefinedCharSet = 5;
+        hasEncoding = 1;
+    } else if (base14 && !strcmp(base14->base14Name, "ZapfDingbats")) {
+        flags |= fontSymbolic;
+        baseEnc = ZapfEncodingNames;
+        *baseIsPDFDoc = false;
+        predefinedCharSet = 6;
+        hasEncoding = 1;
+    }
+    return baseEnc;
+}
+
+// The embedded Type 1 or CFF program's own name and, where *baseEnc is null, its built-in
+// encoding, whose names become the codes' own; whether that encoding was taken.
+bool Gfx8BitFont::readProgramEncoding(XRef* xref, const char*** baseEnc) {
+    FoFiType1* ffT1 = nullptr;
+    FoFiType1C* ffT1C = nullptr;
+    bool fromProgram = false;
+    if ((type == fontType1 || type == fontType1C) && embeddedFontID.num >= 0) {
+        int len = 0;
+        char* buf = readEmbFontFile(xref, &len);
+        if (buf) {
+            char* progName = nullptr;
+            char** progEnc = nullptr;
+            if (type == fontType1) {
+                if ((ffT1 = FoFiType1::make(buf, len))) {
+                    progName = ffT1->getName();
+                    progEnc = ffT1->getEncoding();
+                }
+            } else {
+                if ((ffT1C = FoFiType1C::make(buf, len))) {
+                    progName = ffT1C->getName();
+                    progEnc = ffT1C->getEncoding();
+                }
+            }
+            if (progName) {
+                delete embeddedFontName;
+                embeddedFontName = new GString(progName);
+            }
+            if (!*baseEnc && progEnc) {
+                *baseEnc = (const char**)progEnc;
+                fromProgram = true;
+            }
+            // The parsers keep what they hand out; the buffer is no longer needed only once
+            // the names have been copied below, so it is freed after them.
+            for (int code = 0; code < 256 && fromProgram; ++code) {
+                if ((*baseEnc)[code]) {
+                    encoding[code] = copyString((*baseEnc)[code]);
+                    encodingOwned[code] = true;
+                }
+            }
+            delete ffT1;
+            delete ffT1C;
+            ffT1 = nullptr;
+            ffT1C = nullptr;
+            gfree(buf);
+        }
+    }
+    return fromProgram;
+}
+
+// Each code's glyph name from the base encoding (the standard one of its kind where the font
+// names none), unless the program's own encoding gave it.
+void Gfx8BitFont::fillCodeNames(XRef* xref, Dict* fontDict, BuiltinFont* builtinFont,
+                                const char** baseEnc, bool fromProgram, bool baseIsPDFDoc) {
+    Object obj1;
+    bool namedEncoding = false;
+    if (!fontDict->lookup("Encoding", &obj1)->isNull()) {
+        namedEncoding = true;
+    }
+    obj1.free();
+    bool macCodes[256] = {};
+    if (!baseEnc && !namedEncoding && embeddedFontID.num >= 0 &&
+        (type == fontTrueType || type == fontTrueTypeOT) && !(flags & fontNonsymbolic)) {
+        // A symbolic TrueType font without an encoding draws each code through the program's
+        // own character map; one that has only the Mac Roman map shows its codes as Mac Roman
+        // letters (0xD5 a closing quote, 0xA5 a bullet), not as Latin-1.
+        findMacRomanCodes(xref, macCodes);
+    }
+    if (!baseEnc) {
+        if (builtinFont && embeddedFontID.num < 0) {
+            baseEnc = builtinFont->defaultBaseEnc;
+            hasEncoding = 1;
+        } else if (type == fontTrueType) {
+            baseEnc = AdobeWinAnsiEncodingNames;
+        } else {
+            baseEnc = StandardEncodingNames;
+        }
+    }
+    if (fromProgram) {
+        if (type == fontType1C) {
+            for (int code = 0; code < 256; ++code) {
+                if (!encoding[code] && StandardEncodingNames[code]) {
+                    encoding[code] = (char*)StandardEncodingNames[code];
+                }
+            }
+        }
+    } else if (baseIsPDFDoc) {
+        for (int code = 24; code < 256; ++code) {
+            encoding[code] = (char*)baseEnc[code - 24];
+        }
+    } else {
+        for (int code = 0; code < 256; ++code) {
+            encoding[code] = (char*)(macCodes[code] ? MacRomanEncodingNames : baseEnc)[code];
+        }
+    }
+}
+
+// The Differences array of the encoding, over the names so far.
+void Gfx8BitFont::applyDifferences(Dict* fontDict) {
+    Object obj1, obj2;
+    fontDict->lookup("Encoding", &obj1);
+    if (obj1.isDict()) {
+        obj1.getDict()->lookup("Differences", &obj2);
+        if (obj2.isArray()) {
+            hasEncoding = 1;
+            long code = 0;
+            Object obj3;
+            for (int i = 0; i < obj2.arrayGetLength(); ++i) {
+                obj2.arrayGet(i, &obj3);
+                if (obj3.isInt()) {
+                    code = obj3.getInt();
+                } else if (obj3.isName()) {
+                    if (code >= 0 && code < 256) {
+                        if (encodingOwned[code]) {
+                            gfree(encoding[code]);
+                        }
+                        encoding[code] = copyString(obj3.getName());
+                        encodingOwned[code] = true;
+                    }
+                    ++code;
+                } else {
+                    error(catSyntaxError, -1,
+                          "Wrong type in font encoding resource differences ({0:s})",
+                          obj3.getTypeName());
+                }
+                obj3.free();
+            }
+        }
+        obj2.free();
+    }
+    obj1.free();
+}
+
+// The Unicode map: derived values, overridden by the font's ToUnicode stream, except where
+// that gives a code no text, or only control codes, and the glyph's name spells letters.
+void Gfx8BitFont::setUpToUnicode(Dict* fontDict) {
+    DerivedUnicodes derived;
+    deriveUnicodes(encoding, predefinedCharSet, derived);
+    toUnicode = CharCodeToUnicode::make8BitToUnicode(derived.vals);
     bool mapped = readToUnicodeCMap(fontDict, 8, toUnicode) != nullptr;
-    for (Spelled& sp : spelled) {
+    for (Spelled& sp : derived.spelled) {
         Unicode u[8];
         int len = toUnicode->mapToUnicode((CharCode)sp.code, u, 8);
         if (len == 0 || onlyControlCodes(u, len)) {
@@ -544,12 +597,14 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     for (int code = 0; mapped && code < 256; ++code) {
         Unicode u[8];
         int len = toUnicode->mapToUnicode((CharCode)code, u, 8);
-        if (len > 0 && onlyControlCodes(u, len) && !onlyControlCodes(&toUnicodeVals[code], 1)) {
-            toUnicode->setMapping((CharCode)code, &toUnicodeVals[code], 1);
+        if (len > 0 && onlyControlCodes(u, len) && !onlyControlCodes(&derived.vals[code], 1)) {
+            toUnicode->setMapping((CharCode)code, &derived.vals[code], 1);
         }
     }
+}
 
-    // Unicode-to-Unicode remapping configured for the font name.
+// The Unicode-to-Unicode remapping configured for the font name, over the map.
+void Gfx8BitFont::remapUnicodeToUnicode() {
     CharCodeToUnicode* utu =
         (name && globalParams) ? globalParams->getUnicodeToUnicode(name) : nullptr;
     if (utu) {
@@ -569,8 +624,32 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         toUnicode->decRefCnt();
         toUnicode = ctu;
     }
+}
 
-    // Widths.
+// The metrics that stand in for missing widths where no base-14 font is named: those of the
+// standard family the flags describe.
+BuiltinFont* Gfx8BitFont::standInMetrics() {
+    int i;
+    if (flags & fontFixedWidth) {
+        i = 0;
+    } else if (flags & fontSerif) {
+        i = 8;
+    } else {
+        i = 4;
+    }
+    if (flags & fontBold) {
+        i += 2;
+    }
+    if (flags & fontItalic) {
+        i += 1;
+    }
+    return builtinFontSubst[i];
+}
+
+// The widths of the codes: the Widths array over the missing width and the built-in or
+// stand-in metrics; a font whose widths are all 0 keeps the stand-in's as drawn widths.
+void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
+    Object obj1, obj2;
     for (int code = 0; code < 256; ++code) {
         widths[code] = 0.001 * missingWidth;
     }
@@ -591,6 +670,7 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
     obj1.free();
     double mul = (type == fontType3) ? fontMatrix[0] : 0.001;
+    BuiltinFont* standIn = builtinFont ? builtinFont : standInMetrics();
     fontDict->lookup("Widths", &obj1);
     if (obj1.isArray()) {
         flags |= fontFixedWidth;
@@ -598,41 +678,30 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         if (lastChar - firstChar >= n) {
             lastChar = firstChar + n - 1;
         }
+        ownWidthsFirst = firstChar;
+        ownWidthsLast = lastChar;
+        bool anyWidth = false;
         for (int code = firstChar; code <= lastChar; ++code) {
             if (obj1.arrayGet(code - firstChar, &obj2)->isNum()) {
                 widths[code] = obj2.getNum() * mul;
+                anyWidth = anyWidth || widths[code] != 0;
                 if (fabs(widths[code] - widths[firstChar]) > 0.00001) {
                     flags &= ~fontFixedWidth;
                 }
             }
             obj2.free();
         }
-    } else if (builtinFont) {
-        applyBuiltinWidths(builtinFont, encoding, widths);
+        // Every width 0: the content places each glyph itself. The glyphs are still drawn as
+        // wide as their letters are; the stand-in metrics say how wide.
+        if (!anyWidth && n > 0 && missingWidth == 0) {
+            zeroWidths = true;
+            drawnWidths.assign(256, 0.0);
+            applyBuiltinWidths(standIn, encoding, drawnWidths.data());
+        }
     } else {
-        int i;
-        if (flags & fontFixedWidth) {
-            i = 0;
-        } else if (flags & fontSerif) {
-            i = 8;
-        } else {
-            i = 4;
-        }
-        if (flags & fontBold) {
-            i += 2;
-        }
-        if (flags & fontItalic) {
-            i += 1;
-        }
-        applyBuiltinWidths(builtinFontSubst[i], encoding, widths);
+        applyBuiltinWidths(standIn, encoding, widths);
     }
     obj1.free();
-
-    if (type == fontType3) {
-        textSpaceEm = measureType3Em();
-    }
-    setUpWideCodes(fontDict);
-    ok = 1;
 }
 
 void Gfx8BitFont::findMacRomanCodes(XRef* xref, bool* macCodes) {

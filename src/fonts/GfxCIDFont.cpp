@@ -287,6 +287,11 @@ void GfxCIDFont::readWidths(XRef* xref, Dict* desFontDict) {
         std::sort(widths.exceps, widths.exceps + widths.nExceps, cmpWidthExcepFunctor());
     }
     obj1.free();
+    // A default width of 0 that no entry of W overrides: the content places each glyph.
+    zeroWidths = widths.defWidth == 0;
+    for (int i = 0; i < widths.nExceps && zeroWidths; ++i) {
+        zeroWidths = widths.exceps[i].width == 0;
+    }
 }
 
 void GfxCIDFont::readVerticalWidths(XRef* xref, Dict* desFontDict) {

@@ -294,9 +294,7 @@ void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
     Object fontDesc, obj1, obj2;
     if (fontDict->lookup("FontDescriptor", &fontDesc)->isDict()) {
         Dict* fd = fontDesc.getDict();
-        if (fd->lookup("Flags", &obj1)->isInt()) {
-            flags = obj1.getInt();
-        }
+        fd->lookup("Flags", &obj1)->getFlagBits(&flags);
         obj1.free();
         if (fd->lookup("FontName", &obj1)->isName()) {
             delete embeddedFontName;
@@ -337,6 +335,7 @@ void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
         readNumberArray(fd, "FontBBox", 4, 0.001, fontBBox);
     }
     fontDesc.free();
+    ownFlags = flags;
 }
 
 CharCodeToUnicode* GfxFont::readToUnicodeCMap(Dict* fontDict, int nBits, CharCodeToUnicode* ctu) {

@@ -6,10 +6,13 @@
 #include "fonts/CharCodeToUnicode.h"
 #include "pdf/Object.h"
 
+#include <vector>
+
 class Dict;
 class XRef;
 class CMap_pdf;
 class GString;
+struct BuiltinFont;
 
 enum GfxFontType {
     fontUnknownType = 0,
@@ -91,6 +94,10 @@ public:
     bool getEmbeddedFontID(Ref* embID);
     GString* getEmbeddedFontName() { return embeddedFontName; }
     int getFlags() { return flags; }
+    // The flags the font descriptor gives (serif alone without a descriptor), before the
+    // font's widths and a scanner complete them (the scanner's completion may depend on the
+    // fonts a machine has installed).
+    int getOwnFlags() { return ownFlags; }
     int isFixedWidth() { return flags & fontFixedWidth; }
     int isSerif() { return flags & fontSerif; }
     int isSymbolic() { return flags & fontSymbolic; }
@@ -116,6 +123,12 @@ public:
     double getTextSpaceEm() { return textSpaceEm; }
     // The Unicode map (borrowed; may be null).
     CharCodeToUnicode* getUnicodeMap() { return toUnicode; }
+    // True when the font gives every glyph an advance of 0 (Widths, or W and DW, all 0): the
+    // content places each glyph itself, and the pen does not move from one to the next.
+    bool hasZeroWidths() const { return zeroWidths; }
+    // For such a font, the width a glyph is drawn with (text space, size 1) as far as the
+    // font's metrics tell it; 0 when they do not.
+    virtual double getDrawnWidth(CharCode) { return 0; }
 
     // True while the names and flags are those the font was made with: from construction (or
     // from a kept font being handed out again) until a setter runs.
@@ -137,6 +150,7 @@ public:
     GString* nameReplace;
     GfxFontType type;
     int flags;
+    int ownFlags = 0;
     GString* embeddedFontName;
     GString* charSet;
     Ref embeddedFontID;
@@ -150,6 +164,7 @@ public:
     double blankSpaceWidth;
     int fontLanguage;
     double textSpaceEm;
+    bool zeroWidths = false;
     bool fresh;
     unsigned long long namesStamp;
 
@@ -227,6 +242,12 @@ public:
     int getHasEncoding() { return hasEncoding; }
     int getUsesMacRomanEnc() { return usesMacRomanEnc; }
     double getWidth(unsigned char c) { return widths[c]; }
+    // Whether the font dictionary's Widths array gives the code's width (else it is the
+    // missing width or a built-in font's).
+    bool hasOwnWidth(unsigned char c) { return c >= ownWidthsFirst && c <= ownWidthsLast; }
+    double getDrawnWidth(CharCode c) override {
+        return c < drawnWidths.size() ? drawnWidths[c] : 0;
+    }
     // With one more reference for the caller; null when none.
     CharCodeToUnicode* getToUnicode();
     Dict* getCharProcs() { return charProcs.isDict() ? charProcs.getDict() : nullptr; }
@@ -239,6 +260,19 @@ public:
                              int nExcludes);
 
 private:
+    // The steps of the constructor, in its order.
+    void findBase14Name();
+    BuiltinFont* readMetrics(XRef* xref, Dict* fontDict);
+    void readType3Dicts(Dict* fontDict);
+    const char** readBaseEncoding(Dict* fontDict, bool* baseIsPDFDoc);
+    bool readProgramEncoding(XRef* xref, const char*** baseEnc);
+    void fillCodeNames(XRef* xref, Dict* fontDict, BuiltinFont* builtinFont, const char** baseEnc,
+                       bool fromProgram, bool baseIsPDFDoc);
+    void applyDifferences(Dict* fontDict);
+    void setUpToUnicode(Dict* fontDict);
+    void remapUnicodeToUnicode();
+    BuiltinFont* standInMetrics();
+    void readWidths(Dict* fontDict, BuiltinFont* builtinFont);
     // What the blank width starts from when widths[32] is a filler rather than a space's
     // width: the narrowest width of the codes the font draws; else widths[32].
     double fillerSpaceStandIn();
@@ -255,12 +289,15 @@ private:
                         double* dx);
 
     int predefinedCharSet;
+    int ownWidthsFirst = 1, ownWidthsLast = 0;
     const Base14FontMapEntry* base14;
     char* encoding[256];
     bool encodingOwned[256];
     int hasEncoding;
     int usesMacRomanEnc;
     double widths[256];
+    // The stand-in metrics' widths of a font whose widths are all 0; empty otherwise.
+    std::vector<double> drawnWidths;
     Object charProcs;
     Object resources;
     // The code page's CMap (code to CID) and the CIDs' text; null for a font of single bytes.

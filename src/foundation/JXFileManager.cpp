@@ -306,6 +306,21 @@ bool copyStream(FILE* in, FILE* out) {
 
 } // namespace
 
+ssize_t JXFileReadAll(int fd, void* buffer, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, static_cast<char*>(buffer) + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 bool jx_copy_dynamic(char const* from, char const* to) {
     if (from == nullptr || to == nullptr) {
         return false;

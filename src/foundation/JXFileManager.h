@@ -77,6 +77,11 @@ bool JXFileStatesMatch(const struct stat& before, const struct stat& now);
 // longer exists is no change: what was read stays as it was read.
 bool JXFileChangedSince(char const* path, const struct stat& before);
 
+// Reads the size bytes that follow the position of the file open at fd into buffer, in as many
+// reads as it takes, an interrupted one tried again. The count read: less than size when the
+// file ends sooner; -1 on a read error, errno telling which.
+ssize_t JXFileReadAll(int fd, void* buffer, size_t size);
+
 // Copies in 4096-byte chunks; false when a file cannot be opened or a read or write fails.
 bool jx_copy_dynamic(char const* from, char const* to);
 // Removes a folder tree without following symbolic links; 0 on success, -1 otherwise.

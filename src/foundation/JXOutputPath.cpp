@@ -187,7 +187,7 @@ bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
     std::string text;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxMarkerBytes) {
         text.resize(static_cast<size_t>(st.st_size));
-        ssize_t n = text.empty() ? 0 : read(fd, &text[0], text.size());
+        ssize_t n = text.empty() ? 0 : JXFileReadAll(fd, &text[0], text.size());
         text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     }
     close(fd);
@@ -357,11 +357,14 @@ std::string unchangeableFolder(const std::string& path, std::string* why) {
     return found;
 }
 
-// Whether a new folder output may replace what is at the path: nothing, a regular file, or a
-// folder this program wrote and nobody changed. Otherwise false with the reason.
+// Whether a new folder output may replace what is at the path: nothing, or a folder this
+// program wrote and nobody changed. Otherwise false with the reason. A file is never replaced by
+// a folder: no output of a folder format is a file, so it is the user's (data.csv beside
+// data.pdf, a page.html of their own).
 bool mayReplaceWithFolder(const std::string& path, const struct stat& st, std::string* reason) {
     if (S_ISREG(st.st_mode))
-        return true;
+        return fail(reason, path + " is a file, and this output is a folder; the file is left "
+                                   "alone (name a new output)");
     if (!S_ISDIR(st.st_mode))
         return fail(reason, path + " is not a regular file (a FIFO, device or socket); it is "
                                    "not replaced");
@@ -428,11 +431,16 @@ bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* 
             return true;
         return fail(reason, "cannot write " + path + ": " + strerror(errno));
     }
+    if (folderOutput)
+        return mayReplaceWithFolder(path, st, reason);
     if (S_ISREG(st.st_mode))
         return true;
     if (S_ISDIR(st.st_mode)) {
-        if (folderOutput)
-            return mayReplaceWithFolder(path, st, reason);
+        std::string foreign;
+        if (isOwnOutputFolder(path, &foreign))
+            return fail(reason, path + " is a folder (an earlier output of this program), and "
+                                       "this output is a file; it is left alone (name a new "
+                                       "output)");
         return fail(reason, path + " is a folder this program did not write; it is left alone "
                                    "(name a new output)");
     }

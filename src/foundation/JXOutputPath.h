@@ -1,8 +1,8 @@
 // Where an output may go and how a finished one is put in place. Nothing the user did not name
 // is deleted: an existing folder is replaced only when it holds nothing but what this program
 // wrote there (its marker file lists every entry, with each file's size and time), a regular
-// file only by a complete new output, and anything else is refused. Paths are UTF-8 byte
-// texts. Thread-safe: no state except the first write error and the first failure.
+// file only by a complete new file (never by a folder), and anything else is refused. Paths are
+// UTF-8 byte texts. Thread-safe: no state except the first write error and the first failure.
 #ifndef JX_FOUNDATION_JXOUTPUTPATH_H
 #define JX_FOUNDATION_JXOUTPUTPATH_H
 
@@ -20,9 +20,9 @@ extern const char* const kJXOutputFolderMarker;
 std::string JXOutputPathFollowLinks(const std::string& path, std::string* reason = nullptr);
 
 // Whether a new output may be written at the path (links already followed): its folder must
-// exist and be writable, and what is there must be nothing, a regular file, or (for a folder
-// output) a folder whose marker lists all it holds, unchanged. False with a reason that names
-// the path and, for a folder, the first entry that is not the program's.
+// exist and be writable, and what is there must be nothing, or for a file output a regular file,
+// or for a folder output a folder whose marker lists all it holds, unchanged. False with a
+// reason that names the path and, for a folder, the first entry that is not the program's.
 bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* reason);
 
 // Writes the marker, listing everything in the folder (each file with its size and a digest of
@@ -31,9 +31,9 @@ bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* 
 bool JXOutputFolderMark(const std::string& folder);
 
 // Marks a finished work folder (its work marker taken out) and moves it to the target. What is at
-// the target (a folder of this program's as JXOutputPathCheck tells, checked again here, or a
-// regular file; anything else is refused) steps aside into a work folder first and is deleted only
-// once the new folder is in place; on failure it is put back. The new folder takes the mode, and
+// the target (a folder of this program's as JXOutputPathCheck tells, checked again here; anything
+// else is refused) steps aside into a work folder first and is deleted only once the new folder
+// is in place; on failure it is put back. The new folder takes the mode, and
 // as far as the process may the owner and group, of the one it replaces (a new one the umask's
 // mode). Works from any current folder, inside the output too. False with a reason that names
 // the target; an earlier output that cannot be deleted afterwards is noted as

@@ -89,14 +89,26 @@ inline JXPDFGlyphBoxShape JXPDFGlyphBoxShapeMake(JXTransform m, float fontSize, 
 inline JXPDFCTMInfo JXPDFGlyphBoxShapeCTMInfo(const JXPDFGlyphBoxShape& shape, float tx, float ty);
 // JXPDFTransformGetFontFrameStart of a matrix of the shape's linear part and metrics.
 inline JXPDFFontFrameStart JXPDFGlyphBoxShapeFrameStart(const JXPDFGlyphBoxShape& shape, float tx);
+// The least and greatest coordinates of the quadrilateral of the four points.
+struct JXPDFQuadExtent {
+    float minX, maxX, minY, maxY;
+};
+inline JXPDFQuadExtent JXPDFQuadExtentOf(JXPoint a, JXPoint b, JXPoint c, JXPoint d) {
+    return {std::fmin(std::fmin(a.x, b.x), std::fmin(c.x, d.x)),
+            std::fmax(std::fmax(a.x, b.x), std::fmax(c.x, d.x)),
+            std::fmin(std::fmin(a.y, b.y), std::fmin(c.y, d.y)),
+            std::fmax(std::fmax(a.y, b.y), std::fmax(c.y, d.y))};
+}
+// The upright box about the quadrilateral, at whatever angle it lies.
+inline JXRect JXPDFQuadBounds(JXPoint a, JXPoint b, JXPoint c, JXPoint d) {
+    JXPDFQuadExtent e = JXPDFQuadExtentOf(a, b, c, d);
+    return JXRect{JXPoint{e.minX, e.minY}, JXSize{e.maxX - e.minX, e.maxY - e.minY}};
+}
 // Whether the quadrilateral of the four points (a glyph's corners, display space) lies wholly
 // beyond one edge of a page of the given size: nothing of it shows, at whatever angle.
 inline bool JXPDFGlyphOutsidePage(JXPoint a, JXPoint b, JXPoint c, JXPoint d, JXSize page) {
-    float minX = std::fmin(std::fmin(a.x, b.x), std::fmin(c.x, d.x));
-    float maxX = std::fmax(std::fmax(a.x, b.x), std::fmax(c.x, d.x));
-    float minY = std::fmin(std::fmin(a.y, b.y), std::fmin(c.y, d.y));
-    float maxY = std::fmax(std::fmax(a.y, b.y), std::fmax(c.y, d.y));
-    return maxX < 0 || minX > page.width || maxY < 0 || minY > page.height;
+    JXPDFQuadExtent e = JXPDFQuadExtentOf(a, b, c, d);
+    return e.maxX < 0 || e.minX > page.width || e.maxY < 0 || e.minY > page.height;
 }
 // The same for a glyph drawn from the display transform start to end (where the pen goes
 // next), from its descent to its ascent (font units, times the size).

@@ -9,16 +9,52 @@
 
 namespace {
 
-bool isArabicIndicDigit(uint32_t cp) {
-    return (cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9);
+bool inRightToLeftBlocks(uint32_t cp) {
+    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
+           (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10800 && cp <= 0x10FFF) ||
+           (cp >= 0x1E800 && cp <= 0x1EFFF);
 }
 
 } // namespace
 
+bool JXIsDigit(uint32_t cp) {
+    if (cp < 0x80)
+        return cp >= '0' && cp <= '9';
+    // No decimal digit lies below the Arabic-Indic ones.
+    if (cp < 0x0660 || cp > 0x10FFFF)
+        return false;
+    return utf8proc_category((utf8proc_int32_t)cp) == UTF8PROC_CATEGORY_ND;
+}
+
+bool JXIsLetter(uint32_t cp) {
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    if (cp > 0x10FFFF)
+        return false;
+    switch (utf8proc_category((utf8proc_int32_t)cp)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool JXIsOpeningMark(uint32_t cp) {
+    if (cp < 0x80)
+        return cp == '"' || cp == '\'' || cp == '(' || cp == '[' || cp == '{' || cp == '<';
+    if (cp > 0x10FFFF)
+        return false;
+    utf8proc_category_t c = utf8proc_category((utf8proc_int32_t)cp);
+    return c == UTF8PROC_CATEGORY_PS || c == UTF8PROC_CATEGORY_PI;
+}
+
 bool JXIsRightToLeftLetter(uint32_t cp) {
-    return ((cp >= 0x0590 && cp <= 0x08FF) && !isArabicIndicDigit(cp)) ||
-           (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
-           (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF);
+    // The digits of these blocks (Arabic-Indic, NKo, Adlam, Hanifi Rohingya) are no letters.
+    return inRightToLeftBlocks(cp) && !JXIsDigit(cp);
 }
 
 bool JXIsRightToLeftMark(uint32_t cp) {
@@ -117,8 +153,8 @@ uint32_t JXLastCodePoint(const char* utf8) {
 bool JXIsLeftToRightLetter(uint32_t cp) {
     if (cp < 0x80)
         return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
-    if (isArabicIndicDigit(cp))
-        return true;
+    // Digits of every script, those of right-to-left blocks too, come out true below: none lies
+    // in the ranges left out.
     if (cp >= 0x0300 && cp <= 0x036F) // combining marks
         return false;
     if (cp >= 0x2000 && cp <= 0x2BFF) // punctuation, symbols, arrows
@@ -144,7 +180,7 @@ int JXTextDirection(const char* utf8) {
             continue;
         }
         uint32_t cp = jx_decode_utf8(&p);
-        if (isArabicIndicDigit(cp))
+        if (inRightToLeftBlocks(cp) && JXIsDigit(cp))
             number = true;
         else if (JXIsLeftToRightLetter(cp))
             return -1;
@@ -167,11 +203,11 @@ bool JXTextIsMainlyRightToLeft(const char* utf8) {
     p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
-        // Digits, Arabic-Indic ones too, read from the left in text of either direction: they
-        // count for neither side.
+        // Digits of every script read from the left in text of either direction: they count
+        // for neither side.
         if (JXIsRightToLeftLetter(cp))
             rtl++;
-        else if (JXIsLeftToRightLetter(cp) && !isArabicIndicDigit(cp) && !(cp >= '0' && cp <= '9'))
+        else if (JXIsLeftToRightLetter(cp) && !JXIsDigit(cp))
             ltr++;
     }
     return rtl > ltr;

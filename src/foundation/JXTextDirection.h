@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
-// Digits, Arabic-Indic ones too, read from the left: a number keeps its order in
+// A decimal digit of any script (Unicode category Nd): ASCII, Arabic-Indic, Devanagari,
+// full-width and the rest. A digit is told by its category, never by the block it lies in.
+bool JXIsDigit(uint32_t codePoint);
+// A letter of any script (Unicode categories Lu, Ll, Lt, Lm and Lo); digits, marks and
+// symbols are none.
+bool JXIsLetter(uint32_t codePoint);
+// An opening bracket or quote (Unicode categories Ps and Pi, and the straight quotes).
+bool JXIsOpeningMark(uint32_t codePoint);
+// Digits, of right-to-left scripts too, read from the left: a number keeps its order in
 // right-to-left text.
 bool JXIsRightToLeftLetter(uint32_t codePoint);
 bool JXIsLeftToRightLetter(uint32_t codePoint);
@@ -46,9 +54,9 @@ uint32_t JXFirstCodePoint(const char* utf8);
 uint32_t JXLastCodePoint(const char* utf8);
 
 // 1 when the UTF-8 text has right-to-left letters and no left-to-right letters or digits, -1
-// when it has left-to-right ones, -2 when it has Arabic-Indic digits and neither (a number of
-// right-to-left text: it reads from the left, but apart from a Latin word beside it), 0 when it
-// has none of them. Null is 0.
+// when it has left-to-right ones, -2 when it has digits of a right-to-left script (Arabic-Indic
+// ones) and neither (a number of right-to-left text: it reads from the left, but apart from a
+// Latin word beside it), 0 when it has none of them. Null is 0.
 int JXTextDirection(const char* utf8);
 
 // True when the UTF-8 text has more right-to-left letters than left-to-right letters: a

@@ -90,6 +90,40 @@ bool readsAsUTF16(const unsigned char* b, size_t n, bool bigEndian) {
     return zeroHigh * 32 >= units && !(asciiPairs >= 4 && otherPairs == 0);
 }
 
+// Whether the one zero byte among the sample's bytes is a stray in ASCII text: every other
+// byte a printable ASCII character or white space. Read as UTF-16, such text would come out as
+// ideographs ("Hello\0" as U+6548 U+6C6C U+006F).
+bool strayZeroInAscii(const unsigned char* b, size_t n) {
+    size_t zeros = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = b[i];
+        if (c == 0) {
+            ++zeros;
+        } else if (c >= 0x7F ||
+                   (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')) {
+            return false;
+        }
+    }
+    return zeros == 1;
+}
+
+// Whether the sample holds one zero byte among bytes that are otherwise text: no other control
+// character but tab, the line and page breaks and escape (which ISO-2022 text uses). Binary
+// data holds many zero bytes, and other control characters beside them.
+bool holdsLoneZero(const char* bytes, size_t n) {
+    size_t zeros = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0) {
+            ++zeros;
+        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' &&
+                   c != 0x1B) {
+            return false;
+        }
+    }
+    return zeros == 1;
+}
+
 // Unicode told without a statistical guess: by its byte-order mark, or, without one, by its
 // zero bytes. Text in every other charset holds no zero byte, while UTF-16 has one in each
 // space, line break and Latin letter, and UTF-32 two or three in every character; uchardet
@@ -107,7 +141,7 @@ const char* detectUnicode(const unsigned char* b, size_t n) {
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         return "UTF-16";
     }
-    if (memchr(b, 0, n) == nullptr) {
+    if (memchr(b, 0, n) == nullptr || strayZeroInAscii(b, n)) {
         return nullptr;
     }
     if (decodesAsText(b, n, 4, false)) {
@@ -269,15 +303,73 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
     return guess;
 }
 
+// The code pages that read the same script from the same bytes as one uchardet may name: an
+// ISO page and the Windows page built on it, which puts letters and signs where the ISO page
+// has its C1 control characters (0x80 to 0x9F); and the Central European pages beside the
+// Western ones, whose signs they read as letters ("Za\xBF\xF3\xB3\xE6" is "Zażółć" in
+// ISO-8859-2, "Za¿ó³æ" in Windows-1252).
+struct CodePageFamily {
+    const char* members[5];
+};
+const CodePageFamily kCodePageFamilies[] = {
+    {{"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2"}},
+    {{"WINDOWS-1251", "ISO-8859-5"}},
+    {{"WINDOWS-1253", "ISO-8859-7"}},
+    {{"WINDOWS-1254", "ISO-8859-9"}},
+    {{"WINDOWS-1255", "ISO-8859-8"}},
+    {{"WINDOWS-1256", "ISO-8859-6"}},
+    {{"WINDOWS-1257", "ISO-8859-13"}},
+    {{"WINDOWS-874", "TIS-620"}},
+};
+
+// Where the bytes and the code page named disagree, the reading they support: the code page of
+// its family (kCodePageFamilies) that reads them with the fewest odd characters, a C1 control
+// counting as one, when that is fewer than the named one's; the first of several alike.
+const char* readingTheBytesSupport(const char* bytes, size_t n, const char* named) {
+    const std::vector<uint32_t> namedPoints = decodeSingleByte(bytes, n, named);
+    if (namedPoints.empty()) {
+        return named; // no single-byte code page, or bytes it leaves unassigned
+    }
+    size_t fewest = oddCharacters(bytes, namedPoints);
+    const char* best = named;
+    for (const CodePageFamily& family : kCodePageFamilies) {
+        bool member = false;
+        for (const char* m : family.members) {
+            member = member || (m != nullptr && strcasecmp(m, named) == 0);
+        }
+        if (!member) {
+            continue;
+        }
+        for (const char* other : family.members) {
+            if (fewest == 0 || other == nullptr) {
+                break;
+            }
+            const std::vector<uint32_t> points = decodeSingleByte(bytes, n, other);
+            const size_t odd = points.empty() ? SIZE_MAX : oddCharacters(bytes, points);
+            if (odd < fewest) {
+                fewest = odd;
+                best = other;
+            }
+        }
+    }
+    return best;
+}
+
 // The charset of the bytes, or null when none is recognised. mayBeCut: the bytes are the
 // start of a longer text.
 const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
     if (const char* unicode = detectUnicode(reinterpret_cast<const unsigned char*>(bytes), n)) {
         return internCharsetName(unicode);
     }
-    // Zero bytes that are no Unicode text are binary data, whatever uchardet would guess.
+    // Zero bytes that are no Unicode text are binary data, whatever uchardet would guess; but
+    // one among text is a stray the conversion leaves out, and the text is told without it.
     if (memchr(bytes, 0, n) != nullptr) {
-        return nullptr;
+        if (!holdsLoneZero(bytes, n)) {
+            return nullptr;
+        }
+        std::string text(bytes, n);
+        text.erase(text.find('\0'), 1);
+        return text.empty() ? nullptr : detectCharset(text.data(), text.size(), mayBeCut);
     }
     if (isWellFormedUTF8(bytes, n, mayBeCut)) {
         return internCharsetName("UTF-8");
@@ -292,7 +384,8 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
         const char* name = uchardet_get_charset(detector);
         // An empty name is uchardet's way of saying it reached no decision.
         if (name != nullptr && name[0] != '\0') {
-            result = internCharsetName(preferWindows1252(bytes, n, name));
+            result = internCharsetName(
+                readingTheBytesSupport(bytes, n, preferWindows1252(bytes, n, name)));
         }
     }
     uchardet_delete(detector);
@@ -592,7 +685,97 @@ long getFileSize(FILE* file) {
     return size;
 }
 
-bool JXStringConvert2UTF8File(const char* inPath, const char* outPath) {
+namespace {
+
+// Windows-1252 at 0x80 to 0x9F, where Latin-1 has its C1 controls; 0 where it has nothing.
+const uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// What a byte no character of the charset takes is read as: in UTF-8 text, the Windows-1252
+// character (a Latin-1 letter from a legacy editor, as in "caf\xE9"), else U+FFFD.
+uint32_t strayReading(unsigned char byte, bool utf8) {
+    if (!utf8 || byte < 0x80) {
+        return 0xFFFD;
+    }
+    if (byte >= 0xA0) {
+        return byte;
+    }
+    return kWindows1252High[byte - 0x80] != 0 ? kWindows1252High[byte - 0x80] : 0xFFFD;
+}
+
+bool isWideUnicode(const char* charset) {
+    return strncasecmp(charset, "UTF-16", 6) == 0 || strncasecmp(charset, "UTF-32", 6) == 0 ||
+           strncasecmp(charset, "UCS-", 4) == 0;
+}
+
+// The bytes in the charset as UTF-8, every byte kept: one that starts no character of the
+// charset (or a sequence cut by the end) becomes its strayReading, and a zero byte of a
+// byte-oriented charset, which no text holds, is left out; each is listed in strays. False when
+// iconv does not know the charset.
+bool convertKeepingStrays(const char* data, size_t n, const char* charset, std::string* out,
+                          std::vector<JXTextStrayByte>* strays) {
+    iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    const bool utf8 = strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0;
+    const bool zeroIsStray = !isWideUnicode(charset);
+    auto stray = [&](size_t at, uint32_t readAs) {
+        strays->push_back(
+            {static_cast<uint64_t>(at), static_cast<unsigned char>(data[at]), readAs});
+        if (readAs != 0) {
+            jx_utf8_append(*out, readAs);
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr); // the next character starts afresh
+    };
+    out->clear();
+    std::vector<char> buffer(16384);
+    size_t at = 0;
+    while (at < n) {
+        // A byte-oriented charset is converted up to its next zero byte, which goes alone.
+        const char* zero =
+            zeroIsStray ? static_cast<const char*>(memchr(data + at, 0, n - at)) : nullptr;
+        const size_t end = zero != nullptr ? static_cast<size_t>(zero - data) : n;
+        char* in = const_cast<char*>(data + at);
+        size_t inLeft = end - at;
+        while (inLeft > 0) {
+            char* put = buffer.data();
+            size_t putLeft = buffer.size();
+            const size_t rc = iconv(cd, &in, &inLeft, &put, &putLeft);
+            const int error = errno;
+            out->append(buffer.data(), buffer.size() - putLeft);
+            if (rc != static_cast<size_t>(-1) || error == E2BIG) {
+                continue;
+            }
+            // EILSEQ: a byte no character starts with; EINVAL: a character cut by the end.
+            const size_t bad = static_cast<size_t>(in - data);
+            stray(bad, strayReading(static_cast<unsigned char>(data[bad]), utf8));
+            ++in;
+            --inLeft;
+        }
+        at = end;
+        if (zero != nullptr) {
+            stray(at, 0);
+            ++at;
+        }
+    }
+    char* put = buffer.data();
+    size_t putLeft = buffer.size();
+    iconv(cd, nullptr, nullptr, &put, &putLeft); // the shift sequence a stateful charset owes
+    out->append(buffer.data(), buffer.size() - putLeft);
+    iconv_close(cd);
+    return true;
+}
+
+} // namespace
+
+bool JXStringConvert2UTF8File(const char* inPath, const char* outPath,
+                              std::vector<JXTextStrayByte>* strays) {
+    std::vector<JXTextStrayByte> ignored;
+    std::vector<JXTextStrayByte>& kept = strays != nullptr ? *strays : ignored;
+    kept.clear();
     if (inPath == nullptr || outPath == nullptr) {
         return false;
     }
@@ -603,28 +786,60 @@ bool JXStringConvert2UTF8File(const char* inPath, const char* outPath) {
     unsigned long length = 0;
     char* data = charReadFile(input, &length);
     const char* charset = JXStringDetectEncodeFile(input);
+    fclose(input);
     fprintf(stdout, "input file(%s), length = %d\n", charset != nullptr ? charset : "(null)",
             static_cast<int>(length));
+    // The detector saw the start alone: text it calls ASCII may hold UTF-8 further on.
+    if (charset != nullptr &&
+        (strcasecmp(charset, "ASCII") == 0 || strcasecmp(charset, "US-ASCII") == 0)) {
+        charset = "UTF-8";
+    }
 
     bool result = false;
-    char* converted = nullptr;
-    unsigned long convertedLength = 0;
-    if (charset != nullptr && data != nullptr) {
-        converted = _convertData2UTF8(data, length, &convertedLength, charset);
-    }
-    free(data);
-    if (converted != nullptr && convertedLength > 0) {
+    std::string converted;
+    if (charset != nullptr && data != nullptr && length > 0 &&
+        convertKeepingStrays(data, length, charset, &converted, &kept) && !converted.empty()) {
         FILE* output = jx_fopen_utf8(outPath, "w+");
         if (output != nullptr) {
             // Written by count: a U+0000 in the text must not cut the rest of the file.
-            size_t written = fwrite(converted, 1, convertedLength, output);
-            result = written == convertedLength;
+            result = fwrite(converted.data(), 1, converted.size(), output) == converted.size();
             if (fclose(output) != 0) {
                 result = false;
             }
         }
     }
-    free(converted);
-    fclose(input);
+    free(data);
     return result;
+}
+
+bool JXStringIsCleanUTF8File(const char* path) {
+    FILE* file = path != nullptr ? jx_fopen_utf8(path, "rb") : nullptr;
+    if (file == nullptr) {
+        return false;
+    }
+    // A character may straddle two reads: its first bytes wait for the rest.
+    char buffer[65536];
+    size_t held = 0;
+    bool clean = true;
+    for (;;) {
+        const size_t got = fread(buffer + held, 1, sizeof(buffer) - held, file);
+        const size_t n = held + got;
+        if (n == 0) {
+            break;
+        }
+        if (memchr(buffer, 0, n) != nullptr) {
+            clean = false;
+            break;
+        }
+        const size_t whole = jx_utf8_well_formed_length(buffer, n);
+        held = n - whole;
+        if (got == 0 || held > 3) {
+            clean = held == 0;
+            break;
+        }
+        memmove(buffer, buffer + whole, held);
+    }
+    clean = clean && !ferror(file);
+    fclose(file);
+    return clean;
 }

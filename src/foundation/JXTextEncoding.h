@@ -1,25 +1,48 @@
 // Charset detection (uchardet) and conversion to UTF-8 (iconv) of plain-text files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Name of the charset detected in the first 2048 bytes of the file at the path, as iconv and
 // uchardet spell it ("UTF-8", "GB18030", ...). UTF-16 and UTF-32 are told by their byte-order
 // mark or, without one, by their zero bytes ("UTF-16LE", "UTF-32BE", ...); other zero bytes
 // mean binary data. Bytes past ASCII that are all well-formed UTF-8 are "UTF-8" (a character
 // cut by the 2048th byte counts as whole); uchardet judges the rest. Null when the file cannot
-// be opened, is empty, holds binary data or no charset was recognised. The name stays valid
-// for the rest of the run; do not free it.
+// be opened, is empty, holds binary data or no charset was recognised. One zero byte among
+// text is no binary data: it is a stray, and the text is told without it (ASCII with such a
+// byte is never UTF-16). A single-byte code page whose reading the bytes do not support (a C1
+// control character where its Windows sibling has a letter, Central European text taken for
+// Western) gives way to the one of its family they support. The name stays valid for the rest
+// of the run; do not free it.
 const char* JXStringDetectEncodePath(const char* path);
 
 // The same for an open file: reads from its start; the position is left behind the bytes read.
 const char* JXStringDetectEncodeFile(FILE* file);
 
-// Writes a UTF-8 copy of the file at inPath to outPath. True when the whole copy was written.
-// Prints "input file(<charset>), length = <bytes>" to standard output. No output file is left
-// behind when the input cannot be read, its charset is unknown or its bytes are invalid in it.
-bool JXStringConvert2UTF8File(const char* inPath, const char* outPath);
+// A byte of a text that no character of its charset takes, or a zero byte, which no text holds:
+// where it lies in the file (from 0), the byte, and the character it was read as (0: left out).
+struct JXTextStrayByte {
+    uint64_t offset;
+    unsigned char byte;
+    uint32_t readAs;
+};
+
+// Writes a UTF-8 copy of the file at inPath, in its detected charset, to outPath. True when the
+// whole copy was written. Prints "input file(<charset>), length = <bytes>" to standard output.
+// Every byte is kept as well as it can be: one that fits no character of the charset is read as
+// Windows-1252 in UTF-8 text (U+FFFD where that has nothing) and as U+FFFD in another charset,
+// a zero byte outside UTF-16 and UTF-32 is left out; strays (when not null) lists each in file
+// order. No output file is left behind when the input cannot be read or holds nothing, or its
+// charset is unknown.
+bool JXStringConvert2UTF8File(const char* inPath, const char* outPath,
+                              std::vector<JXTextStrayByte>* strays = nullptr);
+
+// True when the file at the path is well-formed UTF-8 (ASCII included) without a zero byte: it
+// reads as it is, with no copy.
+bool JXStringIsCleanUTF8File(const char* path);
 
 // The whole content of an open file, NUL-terminated, from malloc (the caller frees it); the
 // number of bytes read goes to *length. Null when the size cannot be had or memory runs out.

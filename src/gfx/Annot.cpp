@@ -133,9 +133,7 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     }
     obj1.free();
 
-    if (dict->getVal(at.flags, &obj1)->isInt()) {
-        flags = obj1.getInt();
-    }
+    dict->getVal(at.flags, &obj1)->getFlagBits(&flags);
     obj1.free();
 
     // Border style: BS wins over Border.

@@ -114,6 +114,28 @@ private:
     void drawCircleBorder(Array* color, double w, double h, double bw);
     void writeDash();
 
+    // The steps of generateFieldAppearance. What a field's text is drawn with: its default
+    // appearance string and the fonts of its resources (both may be null, both the caller's
+    // to delete), and its rotation in degrees.
+    struct FieldText {
+        GString* da = nullptr;
+        GfxFontDict* fonts = nullptr;
+        int rot = 0;
+    };
+    // Whether the stored appearance stays: a push button without a caption, a password field.
+    bool keepsStoredAppearance(Dict* field, Dict* annot, Dict* acroForm);
+    // The background and the border the widget's MK asks for, in a box of w by h.
+    void drawFieldFrame(Dict* mk, Object* ftObj, int ff, double w, double h);
+    // A copy of the field's DA, else the AcroForm's; null when neither is a string.
+    GString* fieldDA(Dict* field, Dict* acroForm);
+    // The caption, check mark or radio mark of a button (mk may be null).
+    void drawButtonFace(Dict* field, Dict* acroForm, Dict* mk, int ff, const FieldText& ft);
+    void drawTextFieldValue(Dict* field, Dict* acroForm, int ff, const FieldText& ft);
+    // A combo box's value, or a list box's options with the selected ones marked.
+    void drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText& ft);
+    // appearance becomes a form stream over appearBuf, with the field's DR as resources.
+    void setGeneratedAppearance(Object* drObj);
+
     PDFDoc* doc;
     XRef* xref;
     Ref ref;

@@ -369,6 +369,207 @@ void Annot::drawRectBorder(Array* color, double w, double h, double bw) {
     appearBuf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re W n\n", bw, w - 2 * bw, h - 2 * bw);
 }
 
+bool Annot::keepsStoredAppearance(Dict* field, Dict* annot, Dict* acroForm) {
+    if (appearance.isNull()) {
+        return false;
+    }
+    Object ft, ffObj, mkObj, ca;
+    int ff = 0;
+    fieldLookup(field, acroForm, "Ff", &ffObj)->getFlagBits(&ff);
+    fieldLookup(field, acroForm, "FT", &ft);
+    bool pushbutton = ft.isName("Btn") && (ff & fieldFlagPushbutton);
+    bool password = ft.isName("Tx") && (ff & fieldFlagPassword);
+    bool caption = annot->lookup("MK", &mkObj)->isDict() && mkObj.dictLookup("CA", &ca)->isString();
+    ft.free();
+    ffObj.free();
+    mkObj.free();
+    ca.free();
+    return (pushbutton && !caption) || password;
+}
+
+void Annot::drawFieldFrame(Dict* mk, Object* ftObj, int ff, double w, double h) {
+    Object obj1;
+    if (mk->lookup("BG", &obj1)->isArray() && obj1.arrayGetLength() > 0) {
+        setColor(obj1.getArray(), 1, 0);
+        appearBuf->appendf("0 0 {0:.2f} {1:.2f} re f\n", w, h);
+    }
+    obj1.free();
+    const double bw = borderStyle->getWidth();
+    if (bw <= 0) {
+        return;
+    }
+    Object color;
+    if (!nonEmptyArray(mk->lookup("BC", &color))) {
+        color.free();
+        mk->lookup("BG", &color);
+    }
+    if (nonEmptyArray(&color)) {
+        bool circle = false;
+        if (ftObj->isName("Btn") && (ff & fieldFlagRadio)) {
+            circle = !mk->lookup("CA", &obj1)->isString();
+            obj1.free();
+        }
+        if (circle) {
+            drawCircleBorder(color.getArray(), w, h, bw);
+        } else {
+            drawRectBorder(color.getArray(), w, h, bw);
+        }
+    }
+    color.free();
+}
+
+GString* Annot::fieldDA(Dict* field, Dict* acroForm) {
+    Object obj1;
+    if (fieldLookup(field, acroForm, "DA", &obj1)->isNull() && acroForm) {
+        obj1.free();
+        acroForm->lookup("DA", &obj1);
+    }
+    GString* da = obj1.isString() ? obj1.getString()->copy() : nullptr;
+    obj1.free();
+    return da;
+}
+
+void Annot::drawButtonFace(Dict* field, Dict* acroForm, Dict* mk, int ff, const FieldText& ft) {
+    Object obj1, obj2;
+    GString* caption = nullptr;
+    if (mk) {
+        if (mk->lookup("CA", &obj1)->isString()) {
+            caption = obj1.getString()->copy();
+        }
+        obj1.free();
+    }
+    if (ff & fieldFlagRadio) {
+        if (fieldLookup(field, acroForm, "V", &obj1)->isName(appearanceState->getCString())) {
+            if (caption) {
+                drawText(caption, ft.da, ft.fonts, 0, 0, 1, 0, 1, ft.rot);
+            } else if (mk) {
+                if (nonEmptyArray(mk->lookup("BC", &obj2))) {
+                    const double w = xMax - xMin, h = yMax - yMin;
+                    setColor(obj2.getArray(), 1, 0);
+                    drawCircle(0.5 * w, 0.5 * h, 0.2 * std::min(w, h), 1);
+                }
+                obj2.free();
+            }
+        }
+        obj1.free();
+    } else if (ff & fieldFlagPushbutton) {
+        if (caption) {
+            drawText(caption, ft.da, ft.fonts, 0, 0, 1, 0, 0, ft.rot);
+        }
+    } else {
+        if (fieldLookup(field, acroForm, "V", &obj1)->isName() && !obj1.isName("Off")) {
+            GString check("3");
+            drawText(caption ? caption : &check, ft.da, ft.fonts, 0, 0, 1, 0, 1, ft.rot);
+        }
+        obj1.free();
+    }
+    delete caption;
+}
+
+void Annot::drawTextFieldValue(Dict* field, Dict* acroForm, int ff, const FieldText& ft) {
+    Object obj1, obj2;
+    if (!fieldLookup(field, acroForm, "V", &obj1)->isString()) {
+        obj1.free();
+        fieldLookup(field, acroForm, "DV", &obj1);
+    }
+    // A password field's value is drawn by no one: without an appearance of its own it
+    // shows its background and border only.
+    if (obj1.isString() && !(ff & fieldFlagPassword)) {
+        int quadding = fieldLookup(field, acroForm, "Q", &obj2)->isInt() ? obj2.getInt() : 0;
+        obj2.free();
+        int comb = 0;
+        if (ff & fieldFlagComb) {
+            comb = fieldLookup(field, acroForm, "MaxLen", &obj2)->isInt() ? obj2.getInt() : 0;
+            obj2.free();
+        }
+        drawText(obj1.getString(), ft.da, ft.fonts, (ff & fieldFlagMultiline) ? 1 : 0, comb,
+                 quadding, 1, 0, ft.rot);
+    }
+    obj1.free();
+}
+
+void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText& ft) {
+    Object obj1, obj2;
+    int quadding = fieldLookup(field, acroForm, "Q", &obj1)->isInt() ? obj1.getInt() : 0;
+    obj1.free();
+    if (ff & fieldFlagCombo) {
+        if (fieldLookup(field, acroForm, "V", &obj1)->isString()) {
+            drawText(obj1.getString(), ft.da, ft.fonts, 0, 0, quadding, 1, 0, ft.rot);
+        }
+        obj1.free();
+        return;
+    }
+    if (!field->lookup("Opt", &obj1)->isArray()) {
+        obj1.free();
+        return;
+    }
+    const int n = obj1.arrayGetLength();
+    std::vector<GString*> texts((size_t)n, nullptr);
+    std::vector<int> selected((size_t)n, 0);
+    for (int i = 0; i < n; ++i) {
+        Object opt, second;
+        if (obj1.arrayGet(i, &opt)->isString()) {
+            texts[(size_t)i] = opt.getString()->copy();
+        } else if (opt.isArray() && opt.arrayGetLength() == 2 &&
+                   opt.arrayGet(1, &second)->isString()) {
+            texts[(size_t)i] = second.getString()->copy();
+        } else {
+            texts[(size_t)i] = new GString();
+        }
+        second.free();
+        opt.free();
+    }
+    Object value;
+    fieldLookup(field, acroForm, "V", &value);
+    for (int i = 0; i < n; ++i) {
+        GString* t = texts[(size_t)i];
+        if (value.isString()) {
+            selected[(size_t)i] = sameFieldText(value.getString(), t);
+        } else if (value.isArray()) {
+            for (int j = 0; j < value.arrayGetLength() && !selected[(size_t)i]; ++j) {
+                Object v;
+                if (value.arrayGet(j, &v)->isString() && sameFieldText(v.getString(), t)) {
+                    selected[(size_t)i] = 1;
+                }
+                v.free();
+            }
+        }
+    }
+    value.free();
+    int topIdx = field->lookup("TI", &obj2)->isInt() ? obj2.getInt() : 0;
+    obj2.free();
+    if (n > 0) {
+        drawListBox(texts.data(), selected.data(), n, topIdx, ft.da, ft.fonts, quadding);
+    }
+    for (GString* t : texts) {
+        delete t;
+    }
+    obj1.free();
+}
+
+void Annot::setGeneratedAppearance(Object* drObj) {
+    Object appearDict, obj1, obj2;
+    appearDict.initDict(xref);
+    obj1.initInt(appearBuf->getLength());
+    appearDict.dictAdd(copyString("Length"), &obj1);
+    obj1.initName("Form");
+    appearDict.dictAdd(copyString("Subtype"), &obj1);
+    obj1.initArray(xref);
+    const double bbox[4] = {0, 0, xMax - xMin, yMax - yMin};
+    for (double v : bbox) {
+        obj2.initReal(v);
+        obj1.arrayAdd(&obj2);
+    }
+    appearDict.dictAdd(copyString("BBox"), &obj1);
+    if (drObj->isDict()) {
+        drObj->copy(&obj1);
+        appearDict.dictAdd(copyString("Resources"), &obj1);
+    }
+    MemStream* str = new MemStream(appearBuf->getCString(), 0, (unsigned int)appearBuf->getLength(),
+                                   &appearDict);
+    appearance.initStream(str);
+}
+
 void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     if (type && type->cmp("Widget")) {
         return;
@@ -377,21 +578,8 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     // the label its stored appearance carries, so that appearance is kept. A password field
     // never shows its value; its own appearance (its masked text, if drawn) is what the page
     // shows.
-    if (!appearance.isNull()) {
-        Object ft, ffObj, mkObj, ca;
-        const int ff = fieldLookup(field, acroForm, "Ff", &ffObj)->isInt() ? ffObj.getInt() : 0;
-        fieldLookup(field, acroForm, "FT", &ft);
-        bool pushbutton = ft.isName("Btn") && (ff & fieldFlagPushbutton);
-        bool password = ft.isName("Tx") && (ff & fieldFlagPassword);
-        bool caption =
-            annot->lookup("MK", &mkObj)->isDict() && mkObj.dictLookup("CA", &ca)->isString();
-        ft.free();
-        ffObj.free();
-        mkObj.free();
-        ca.free();
-        if ((pushbutton && !caption) || password) {
-            return;
-        }
+    if (keepsStoredAppearance(field, annot, acroForm)) {
+        return;
     }
     // The old stream reads the old buffer: drop the stream first.
     appearance.free();
@@ -399,210 +587,51 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     delete appearBuf;
     appearBuf = new GString();
 
-    const double w = xMax - xMin, h = yMax - yMin;
-    const double bw = borderStyle->getWidth();
-    Object mkObj, ftObj, obj1, obj2;
-
+    Object mkObj, ftObj, obj1;
     Dict* mk = nullptr;
     if (annot->lookup("MK", &mkObj)->isDict()) {
         mk = mkObj.getDict();
     }
-
-    if (mk) {
-        if (mk->lookup("BG", &obj1)->isArray() && obj1.arrayGetLength() > 0) {
-            setColor(obj1.getArray(), 1, 0);
-            appearBuf->appendf("0 0 {0:.2f} {1:.2f} re f\n", w, h);
-        }
-        obj1.free();
-    }
     fieldLookup(field, acroForm, "FT", &ftObj);
-    int ff = fieldLookup(field, acroForm, "Ff", &obj1)->isInt() ? obj1.getInt() : 0;
+    int ff = 0;
+    fieldLookup(field, acroForm, "Ff", &obj1)->getFlagBits(&ff);
     obj1.free();
-
-    if (mk && bw > 0) {
-        Object color;
-        if (!nonEmptyArray(mk->lookup("BC", &color))) {
-            color.free();
-            mk->lookup("BG", &color);
-        }
-        if (nonEmptyArray(&color)) {
-            bool circle = false;
-            if (ftObj.isName("Btn") && (ff & fieldFlagRadio)) {
-                circle = !mk->lookup("CA", &obj1)->isString();
-                obj1.free();
-            }
-            if (circle) {
-                drawCircleBorder(color.getArray(), w, h, bw);
-            } else {
-                drawRectBorder(color.getArray(), w, h, bw);
-            }
-        }
-        color.free();
+    if (mk) {
+        drawFieldFrame(mk, &ftObj, ff, xMax - xMin, yMax - yMin);
     }
 
-    GfxFontDict* fontDict = nullptr;
+    FieldText text;
     Object drObj;
     if (fieldLookup(field, acroForm, "DR", &drObj)->isDict()) {
         if (drObj.dictLookup("Font", &obj1)->isDict()) {
-            fontDict = new GfxFontDict(xref, nullptr, obj1.getDict());
+            text.fonts = new GfxFontDict(xref, nullptr, obj1.getDict());
         }
         obj1.free();
     }
-
-    GString* da = nullptr;
-    if (fieldLookup(field, acroForm, "DA", &obj1)->isNull() && acroForm) {
-        obj1.free();
-        acroForm->lookup("DA", &obj1);
-    }
-    if (obj1.isString()) {
-        da = obj1.getString()->copy();
-    }
-    obj1.free();
-
-    int rot = 0;
+    text.da = fieldDA(field, acroForm);
     if (mk) {
         if (mk->lookup("R", &obj1)->isInt()) {
-            rot = obj1.getInt();
+            text.rot = obj1.getInt();
         }
         obj1.free();
     }
 
     if (ftObj.isName("Btn")) {
-        GString* caption = nullptr;
-        if (mk) {
-            if (mk->lookup("CA", &obj1)->isString()) {
-                caption = obj1.getString()->copy();
-            }
-            obj1.free();
-        }
-        if (ff & fieldFlagRadio) {
-            if (fieldLookup(field, acroForm, "V", &obj1)->isName(appearanceState->getCString())) {
-                if (caption) {
-                    drawText(caption, da, fontDict, 0, 0, 1, 0, 1, rot);
-                } else if (mk) {
-                    if (nonEmptyArray(mk->lookup("BC", &obj2))) {
-                        setColor(obj2.getArray(), 1, 0);
-                        drawCircle(0.5 * w, 0.5 * h, 0.2 * std::min(w, h), 1);
-                    }
-                    obj2.free();
-                }
-            }
-            obj1.free();
-        } else if (ff & fieldFlagPushbutton) {
-            if (caption) {
-                drawText(caption, da, fontDict, 0, 0, 1, 0, 0, rot);
-            }
-        } else {
-            if (fieldLookup(field, acroForm, "V", &obj1)->isName() && !obj1.isName("Off")) {
-                GString check("3");
-                drawText(caption ? caption : &check, da, fontDict, 0, 0, 1, 0, 1, rot);
-            }
-            obj1.free();
-        }
-        delete caption;
+        drawButtonFace(field, acroForm, mk, ff, text);
     } else if (ftObj.isName("Tx")) {
-        if (!fieldLookup(field, acroForm, "V", &obj1)->isString()) {
-            obj1.free();
-            fieldLookup(field, acroForm, "DV", &obj1);
-        }
-        // A password field's value is drawn by no one: without an appearance of its own it
-        // shows its background and border only.
-        if (obj1.isString() && !(ff & fieldFlagPassword)) {
-            int quadding = fieldLookup(field, acroForm, "Q", &obj2)->isInt() ? obj2.getInt() : 0;
-            obj2.free();
-            int comb = 0;
-            if (ff & fieldFlagComb) {
-                comb = fieldLookup(field, acroForm, "MaxLen", &obj2)->isInt() ? obj2.getInt() : 0;
-                obj2.free();
-            }
-            drawText(obj1.getString(), da, fontDict, (ff & fieldFlagMultiline) ? 1 : 0, comb,
-                     quadding, 1, 0, rot);
-        }
-        obj1.free();
+        drawTextFieldValue(field, acroForm, ff, text);
     } else if (ftObj.isName("Ch")) {
-        int quadding = fieldLookup(field, acroForm, "Q", &obj1)->isInt() ? obj1.getInt() : 0;
-        obj1.free();
-        if (ff & fieldFlagCombo) {
-            if (fieldLookup(field, acroForm, "V", &obj1)->isString()) {
-                drawText(obj1.getString(), da, fontDict, 0, 0, quadding, 1, 0, rot);
-            }
-            obj1.free();
-        } else if (field->lookup("Opt", &obj1)->isArray()) {
-            const int n = obj1.arrayGetLength();
-            std::vector<GString*> texts((size_t)n, nullptr);
-            std::vector<int> selected((size_t)n, 0);
-            for (int i = 0; i < n; ++i) {
-                Object opt, second;
-                if (obj1.arrayGet(i, &opt)->isString()) {
-                    texts[(size_t)i] = opt.getString()->copy();
-                } else if (opt.isArray() && opt.arrayGetLength() == 2 &&
-                           opt.arrayGet(1, &second)->isString()) {
-                    texts[(size_t)i] = second.getString()->copy();
-                } else {
-                    texts[(size_t)i] = new GString();
-                }
-                second.free();
-                opt.free();
-            }
-            Object value;
-            fieldLookup(field, acroForm, "V", &value);
-            for (int i = 0; i < n; ++i) {
-                GString* t = texts[(size_t)i];
-                if (value.isString()) {
-                    selected[(size_t)i] = sameFieldText(value.getString(), t);
-                } else if (value.isArray()) {
-                    for (int j = 0; j < value.arrayGetLength() && !selected[(size_t)i]; ++j) {
-                        Object v;
-                        if (value.arrayGet(j, &v)->isString() && sameFieldText(v.getString(), t)) {
-                            selected[(size_t)i] = 1;
-                        }
-                        v.free();
-                    }
-                }
-            }
-            value.free();
-            int topIdx = field->lookup("TI", &obj2)->isInt() ? obj2.getInt() : 0;
-            obj2.free();
-            if (n > 0) {
-                drawListBox(texts.data(), selected.data(), n, topIdx, da, fontDict, quadding);
-            }
-            for (GString* t : texts) {
-                delete t;
-            }
-        }
-        obj1.free();
+        drawChoiceField(field, acroForm, ff, text);
     } else if (ftObj.isName("Sig")) {
         // Signatures keep no generated appearance of their own.
     } else {
         error(catSyntaxError, -1, "Unknown field type");
     }
 
-    delete da;
-    delete fontDict;
-
-    // The finished text becomes a form stream over appearBuf.
-    Object appearDict;
-    appearDict.initDict(xref);
-    obj1.initInt(appearBuf->getLength());
-    appearDict.dictAdd(copyString("Length"), &obj1);
-    obj1.initName("Form");
-    appearDict.dictAdd(copyString("Subtype"), &obj1);
-    obj1.initArray(xref);
-    const double bbox[4] = {0, 0, w, h};
-    for (double v : bbox) {
-        obj2.initReal(v);
-        obj1.arrayAdd(&obj2);
-    }
-    appearDict.dictAdd(copyString("BBox"), &obj1);
-    if (drObj.isDict()) {
-        drObj.copy(&obj1);
-        appearDict.dictAdd(copyString("Resources"), &obj1);
-    }
+    delete text.da;
+    delete text.fonts;
+    setGeneratedAppearance(&drObj);
     drObj.free();
-    MemStream* str = new MemStream(appearBuf->getCString(), 0, (unsigned int)appearBuf->getLength(),
-                                   &appearDict);
-    appearance.initStream(str);
-
     ftObj.free();
     mkObj.free();
 }

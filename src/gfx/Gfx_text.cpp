@@ -1,5 +1,6 @@
 // Text operators, glyph reporting and marked content.
 #include "fonts/GfxFont.h"
+#include "foundation/JXTextDirection.h"
 #include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "gfx/PDXScannerCallbacks.h"
@@ -13,6 +14,25 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The width, in ems, a glyph of a font whose advances are all 0 is reported with when its
+// font's metrics do not tell one: half an em, an average letter's. A width the metrics give
+// beyond four ems is taken for none.
+constexpr double kUnknownDrawnWidth = 0.5;
+constexpr double kMaxDrawnWidth = 4.0;
+
+bool onlyMarks(const Unicode* u, int uLen) {
+    for (int i = 0; i < uLen; ++i) {
+        if (!JXIsCombiningMark(u[i])) {
+            return false;
+        }
+    }
+    return uLen > 0;
+}
+
+} // namespace
 
 void Gfx::opBeginText(Object[], int) {
     ++state->beginTextCount;
@@ -220,10 +240,21 @@ void Gfx::doShowText(GString* s) {
         if (n > len) {
             n = len;
         }
-        // A glyph without text still has its width in the font: guessing one instead moves
-        // every later glyph of the string. Only a code the font gives no advance for is
-        // guessed at.
-        if (uLen < 1 && dx == 0 && dy == 0) {
+        // A font that gives every glyph an advance of 0 leaves the pen where it is, as every
+        // reader does: the content places each glyph. The glyph is still drawn as wide as its
+        // letter, and is reported so, lest it be taken for a mark over the glyph before.
+        // Combining marks stay without a width: they sit on the letter before them.
+        double drawnWidth = -1;
+        if (dx == 0 && dy == 0 && !wMode && font->hasZeroWidths() && !onlyMarks(u, uLen)) {
+            drawnWidth = font->getDrawnWidth(code);
+            if (!(drawnWidth > 0 && drawnWidth < kMaxDrawnWidth)) {
+                drawnWidth = kUnknownDrawnWidth;
+            }
+            drawnWidth *= font->getTextSpaceEm();
+        } else if (uLen < 1 && dx == 0 && dy == 0) {
+            // A glyph without text still has its width in the font: guessing one instead
+            // moves every later glyph of the string. Only a code the font gives no advance
+            // for is guessed at.
             if (lastWidth > 0) {
                 dx = lastWidth;
             } else {
@@ -249,12 +280,16 @@ void Gfx::doShowText(GString* s) {
         if (uLen != 1 || u[0] >= 0xdb80)
             dropPrivateUse(u, &uLen, font->getType() == fontType3);
         bool drawn = drawGlyphs && !hasReadableText(u, uLen);
+        double shownDx = dx;
+        if (drawnWidth > 0) {
+            shownDx = dx + drawnWidth * state->getFontSize() * state->getHorizScaling();
+        }
         // Nearly every glyph: no span's text stands for it, and it goes straight to the scanner.
         if (outerActualText == nullptr) {
             if (scanner != nullptr)
-                scanner->pdx_callBack_didScanText(state, u, uLen, dx, dy);
+                scanner->pdx_callBack_didScanText(state, u, uLen, shownDx, dy);
         } else {
-            reportGlyph(scanner, u, uLen, dx, dy, drawn);
+            reportGlyph(scanner, u, uLen, shownDx, dy, drawn);
         }
         if (drawn) {
             drawType3Glyph(code);

@@ -339,6 +339,30 @@ int ignoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
+} // namespace
+
+int agg_tiff_frame_count(const char* path) {
+    // A FIFO or device named like a TIFF would block the open.
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    std::string ignored;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return 0;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &ignored);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffWarning, nullptr);
+    TIFF* tif = TIFFOpenExt(path, "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return 0;
+    const int count = static_cast<int>(TIFFNumberOfDirectories(tif));
+    TIFFClose(tif);
+    return count;
+}
+
+namespace {
+
 // Reads 8-bit contiguous strips of grey (min-is-black or min-is-white) or RGB directly; every
 // other layout goes through libtiff's RGBA reader, which converts bit depths, palettes, tiles,
 // planes and colour models correctly.

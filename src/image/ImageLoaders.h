@@ -52,6 +52,10 @@ const char* agg_image_load_failure();
 // per metre. False when it states none (a GIF never does); both values are then left alone.
 bool agg_image_load_resolution(double* xdpi, double* ydpi);
 
+// How many pictures (directories) the TIFF file at the path holds, of which the loaders read
+// the first: 0 when it is no regular file (which is not opened) or cannot be opened as a TIFF.
+int agg_tiff_frame_count(const char* path);
+
 int agg_load_png_rgb24(const char* path, agg::rendering_buffer& image, int flip);
 int agg_load_png_rgba32(const char* path, agg::rendering_buffer& image, int flip);
 int agg_load_jpeg_rgb24(const char* path, agg::rendering_buffer& image, int flip);

@@ -671,7 +671,7 @@ int savePhotographPngRows(const char* path, int width, int height, int format, b
                 }
                 return true;
             };
-            PngBandWriter writer(shape, PngRowStyle::Photograph, pictureThreadLimit(), emit);
+            PngBandWriter writer(shape, PngRowStyle::Photograph, emit);
             for (int y = 0; y < height; ++y) {
                 unsigned char* row = rows[y % 2].data();
                 if (!nextRow(row) || !writer.addRow(row))

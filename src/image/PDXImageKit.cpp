@@ -17,7 +17,9 @@
 #include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1219,7 +1221,13 @@ void packPixels(agg::rendering_buffer& image, unsigned from, unsigned keep) {
 
 JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* folder,
                                    int quality) {
-    if (!path || !folder) {
+    JXRect whole = {{0, 0}, {1, 1}};
+    return PDXCutPicture(path, &whole, true, name, folder, quality);
+}
+
+JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const char* name,
+                        JXString* folder, int quality) {
+    if (!path || !folder || !crop) {
         return nullptr;
     }
     const char* from = path->UTF8String();
@@ -1230,14 +1238,41 @@ JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* f
     const bool jpeg = type == 2;
     agg::rendering_buffer image;
     // The loaders' flip reverses the rows.
-    if (!(jpeg ? agg_load_image_rgb24(from, image, 1) : agg_load_image_rgba32(from, image, 1))) {
+    const int flip = upsideDown ? 1 : 0;
+    if (!(jpeg ? agg_load_image_rgb24(from, image, flip)
+               : agg_load_image_rgba32(from, image, flip))) {
         return nullptr;
+    }
+    const double w = image.width(), h = image.height();
+    const double left = std::max(0.0, (double)crop->origin.x);
+    const double right = std::min(1.0, (double)crop->origin.x + crop->size.width);
+    const double bottom = std::max(0.0, (double)crop->origin.y);
+    const double top = std::min(1.0, (double)crop->origin.y + crop->size.height);
+    const int x0 = (int)std::lround(left * w), x1 = (int)std::lround(right * w);
+    // Rows counted from the file's first (top) row.
+    const int r0 = (int)std::lround((1 - top) * h), r1 = (int)std::lround((1 - bottom) * h);
+    if (!(x1 > x0) || !(r1 > r0)) {
+        free(image.buf());
+        return nullptr;
+    }
+    // The part's rows as loaded: upside down they start at the file's last row of the part.
+    const int first = upsideDown ? (int)h - r1 : r0;
+    const int pw = x1 - x0, ph = r1 - r0;
+    const unsigned bpp = jpeg ? 3 : 4;
+    if (pw != (int)w || ph != (int)h) {
+        unsigned char* out = image.buf();
+        for (int y = 0; y < ph; ++y) {
+            memmove(out + (size_t)y * pw * bpp, image.row_ptr(first + y) + (size_t)x0 * bpp,
+                    (size_t)pw * bpp);
+        }
+        image.attach(out, (unsigned)pw, (unsigned)ph, pw * (int)bpp);
     }
     char nm[kNameSize];
     pictureName(name, "Image", nm);
-    JXString* out = picturePath(folder, jpeg ? "/IMG_%s_Turned_%s.JPEG" : "/IMG_%s_Turned_%s.PNG",
-                                nm, 16, true);
-    const int w = (int)image.width(), h = (int)image.height();
+    const bool cut = pw != (int)w || ph != (int)h;
+    const char* format = jpeg ? (cut ? "/IMG_%s_Cut_%s.JPEG" : "/IMG_%s_Turned_%s.JPEG")
+                              : (cut ? "/IMG_%s_Cut_%s.PNG" : "/IMG_%s_Turned_%s.PNG");
+    JXString* out = picturePath(folder, format, nm, 16, true);
     int saved = 0;
     if (out && jpeg) {
         // A grey photograph stays one component.
@@ -1245,18 +1280,23 @@ JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* f
         if (grey) {
             packPixels(image, 3, 1);
         }
-        saved =
-            jpeg_utils_save_buffer_to_jpeg(out->UTF8String(), image.buf(), (unsigned)w, h, quality,
-                                           grey ? JXImagePixelFormatGray : JXImagePixelFormatRGB);
+        saved = jpeg_utils_save_buffer_to_jpeg(
+            out->UTF8String(), image.buf(), (unsigned)pw, ph, quality,
+            grey ? JXImagePixelFormatGray : JXImagePixelFormatRGB);
     } else if (out) {
         const bool opaque = isOpaque(image);
         if (opaque) {
             packPixels(image, 4, 3);
         }
         saved =
-            png_utils_save_buffer_to_png(out->UTF8String(), image.buf(), w, h,
+            png_utils_save_buffer_to_png(out->UTF8String(), image.buf(), pw, ph,
                                          opaque ? JXImagePixelFormatRGB : JXImagePixelFormatRGBA);
     }
     free(image.buf());
-    return saved ? out : nullptr;
+    if (!saved) {
+        return nullptr;
+    }
+    *crop = JXRect{{(float)(x0 / w), (float)((h - r1) / h)},
+                   {(float)((x1 - x0) / w), (float)((r1 - r0) / h)}};
+    return out;
 }

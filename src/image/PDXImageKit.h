@@ -5,6 +5,7 @@
 #ifndef JX_IMAGE_PDXIMAGEKIT_H
 #define JX_IMAGE_PDXIMAGEKIT_H
 
+#include "foundation/JXGeometry.h"
 #include "foundation/JXTransform.h"
 #include "gfx/GfxColorSpace.h"
 
@@ -55,5 +56,11 @@ JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
 // folder: a JPEG as a JPEG of the quality (1 to 100), a PNG as a PNG of the same pixels. Null
 // for another kind of file, or one that cannot be read or written.
 JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* folder, int quality);
+// A new picture file of the part *crop of a picture file (its unit square: x along its rows, y
+// up from its last row), turned upside down when asked, written into the folder as
+// PDXTurnPictureUpsideDown writes. *crop becomes the part cut, its sides on the nearest pixel
+// edges. Null when the part holds no whole pixel, or the file cannot be read or written.
+JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const char* name,
+                        JXString* folder, int quality);
 
 #endif

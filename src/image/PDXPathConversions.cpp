@@ -563,6 +563,17 @@ bool PDXCropIsWhole(JXRect crop) {
            crop.origin.y + crop.size.height >= 1 - kHair;
 }
 
+bool PDXCropCutsOnlyMargins(JXRect crop) {
+    double sides[4];
+    PDXCropSides(crop, sides);
+    for (double cut : sides) {
+        if (!(cut <= kPDXKeptCropMargin)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether two clip states have the same clip paths: a page that sets its clip again for each
 // path (save, clip, draw, restore) gives new paths of the same outline every time.
 bool PDXSameClipPaths(JXArray* a, JXArray* b) {

@@ -62,6 +62,14 @@ bool PDXImageCropOfClips(JXArray* clipPaths, JXTransform pageTransform, JXTransf
 JXTransform PDXCroppedImageTransform(JXTransform image, JXRect crop);
 // Whether a crop keeps the whole unit square, within a hair.
 bool PDXCropIsWhole(JXRect crop);
+// The widest share of a picture's width or height that a crop may cut from a side while the
+// picture file is kept whole and cropped by the reader. A clip that trims the edge of a
+// photograph (a frame drawn over its border, bleed left on it) hides a sliver of it: 3 mm of
+// bleed on a photograph 15 cm wide is 2%. Anything wider may be what the page was made not to
+// show, which a reader's "reset picture" would bring back: the shown part is written instead.
+constexpr double kPDXKeptCropMargin = 0.02;
+// Whether the crop cuts no more than kPDXKeptCropMargin from any side.
+bool PDXCropCutsOnlyMargins(JXRect crop);
 // What a crop cuts away from each side of the picture, as shares of its width or height within
 // 0 ... 1, in the order left, top, right, bottom (the top holds the picture's first row).
 void PDXCropSides(JXRect crop, double sides[4]);

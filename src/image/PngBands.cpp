@@ -321,12 +321,14 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
     }
 }
 
-// The bands deflatePngBands cuts the rows into for `threads` threads: their first and end rows.
-std::vector<Band> bandsFor(const PngRows& rows, unsigned threads) {
+// The bands deflatePngBands cuts the rows into: their first and end rows. They depend on the
+// picture alone, never on the threads that deflate them, so that a picture is the same file
+// whatever number of threads a conversion runs on.
+std::vector<Band> bandsFor(const PngRows& rows) {
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
     const size_t rowBytes = size_t(rows.width) * bpp + 1;
     const size_t total = rowBytes * size_t(rows.height);
-    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / kMinBandBytes));
+    size_t count = std::max<size_t>(1, std::min<size_t>(kMaxPictureThreads, total / kMinBandBytes));
     count = std::min(count, size_t(rows.height));
     std::vector<Band> bands(count);
     for (size_t i = 0; i < count; ++i) {
@@ -445,23 +447,28 @@ bool pngTakesBands(const PngRows& rows) {
 bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
                      std::vector<unsigned char>& out) {
     try {
-        std::vector<Band> bands = bandsFor(rows, threads);
+        std::vector<Band> bands = bandsFor(rows);
         const size_t count = bands.size();
+        // Each thread, this one among them, deflates the next band nobody has taken.
+        std::atomic<size_t> next{0};
+        auto deflateBands = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < count;)
+                deflateBand(rows, style, bands[i]);
+        };
+        const size_t helpers = std::min<size_t>(std::max(threads, 1u), count) - 1;
         // Room for every thread first: no allocation may fail while one runs unjoined.
         std::vector<std::thread> running;
-        running.reserve(count);
-        for (size_t i = 1; i < count; ++i) {
+        running.reserve(helpers);
+        for (size_t i = 0; i < helpers; ++i) {
             try {
-                running.emplace_back(deflateBand, std::cref(rows), style, std::ref(bands[i]));
+                running.emplace_back(deflateBands);
             } catch (const std::system_error&) {
-                break; // the bands left over are deflated here below
+                break; // the bands left over are deflated here
             }
         }
-        deflateBand(rows, style, bands[0]);
+        deflateBands();
         for (std::thread& t : running)
             t.join();
-        for (size_t i = running.size() + 1; i < count; ++i)
-            deflateBand(rows, style, bands[i]);
 
         size_t size = 6;
         uLong adler = adler32(0L, Z_NULL, 0);
@@ -493,15 +500,14 @@ struct PngBandWriter::Work {
     int y = 0;
     BandDeflater deflater;
     uLong adler = adler32(0L, Z_NULL, 0);
-    Work(const PngRows& shape, PngRowStyle style, unsigned threads)
-        : shape(shape), bands(bandsFor(shape, threads)), deflater(shape, style) {}
+    Work(const PngRows& shape, PngRowStyle style)
+        : shape(shape), bands(bandsFor(shape)), deflater(shape, style) {}
 };
 
-PngBandWriter::PngBandWriter(const PngRows& shape, PngRowStyle style, unsigned threads,
-                             Emit emit)
+PngBandWriter::PngBandWriter(const PngRows& shape, PngRowStyle style, Emit emit)
     : emit(std::move(emit)) {
     try {
-        work = std::make_unique<Work>(shape, style, threads);
+        work = std::make_unique<Work>(shape, style);
         unsigned char header[2];
         zlibHeader(style, header);
         ok = work->deflater.start(work->bands[0]) && this->emit(header, 2);

@@ -133,6 +133,22 @@ bool Object::isName(const char* nameA) {
     return type == kindName && !strcmp(getName(), nameA);
 }
 
+bool Object::getFlagBits(int* bits) {
+    if (type == kindInt) {
+        *bits = intg;
+        return true;
+    }
+    // From the lowest int to the highest 32-bit unsigned value: the lexer wraps what lies
+    // above INT_MAX into the negative ints with the same bits.
+    if (type != kindReal || !(real >= (double)INT_MIN && real <= (double)UINT_MAX) ||
+        real != (double)(long long)real) {
+        return false;
+    }
+    const unsigned int u = (unsigned int)(long long)real;
+    memcpy(bits, &u, sizeof(*bits));
+    return true;
+}
+
 bool Object::isDict(const char* dictType) {
     return type == kindDict && dict->is(dictType);
 }

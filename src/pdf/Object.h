@@ -156,6 +156,10 @@ public:
     // A stream whose dictionary's Type is the name dictType.
     bool isStream(const char* dictType);
     bool isCmd(const char* cmdA) { return type == kindCmd && !strcmp(getCmd(), cmdA); }
+    // The 32 bits of a bit field (field, annotation and font flags, permissions): an integer,
+    // or a real of whole value as some writers give one (8192.0), taken as the lexer takes a
+    // long integer. False, *bits untouched, for anything else.
+    bool getFlagBits(int* bits);
 
     // Accessors do not check the tag: test the kind first.
     bool getBool() { return booln != 0; }

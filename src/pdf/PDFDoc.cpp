@@ -109,7 +109,8 @@ PDFDoc::~PDFDoc() {
 }
 
 bool PDFDoc::wasRepaired() const {
-    return (xref && xref->isRebuilt()) || (catalog && catalog->pagesRecovered());
+    return (xref && (xref->isRebuilt() || xref->hasRepairedOffsets())) ||
+           (catalog && catalog->pagesRecovered());
 }
 
 bool PDFDoc::fileChanged() const {

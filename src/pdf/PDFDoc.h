@@ -86,8 +86,9 @@ public:
 
     int getNumPages();
     // True when the file is damaged and was read only by repairing it: its cross-reference
-    // table was rebuilt by scanning the file, or its page tree was lost and the pages were
-    // found by their dictionaries. What the damage took is not in the document.
+    // table was rebuilt by scanning the file or was wrong about an object (found by its
+    // header), or its page tree was lost and the pages were found by their dictionaries. What
+    // the damage took is not in the document. An object read later may still make it true.
     bool wasRepaired() const;
     // True when the file this document reads changed since it was opened: written to,
     // truncated, or replaced under its name (the copies of a document open it again by name).

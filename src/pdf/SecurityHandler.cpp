@@ -99,7 +99,9 @@ void StandardSecurityHandler::readEncryptDict(Object* encryptDict, Object* trail
     encryptDict->dictLookup("P", &p);
 
     bool accepted = false;
-    if (!v.isInt() || !r.isInt() || !p.isInt() || !o.isString() || !u.isString()) {
+    int permissions = 0;
+    if (!v.isInt() || !r.isInt() || !p.getFlagBits(&permissions) || !o.isString() ||
+        !u.isString()) {
         error(catSyntaxError, -1, "Weird encryption info");
     } else {
         encVersion = v.getInt();
@@ -174,7 +176,7 @@ void StandardSecurityHandler::readEncryptDict(Object* encryptDict, Object* trail
             metadata.free();
         }
 
-        permissionFlags = p.getInt();
+        permissionFlags = permissions;
         ownerKey = new GString(o.getString());
         userKey = new GString(u.getString());
 

@@ -43,6 +43,54 @@ Stream* openWindow(BaseStream* base, unsigned int start) {
     return base->makeSubStream(start, 0, 0, &noDict);
 }
 
+// Calls visit(line start, text start, text) for each line of the stream from where it stands,
+// with the text after its leading blanks; a line longer than 255 bytes comes in pieces. The
+// visitor may move the stream.
+template <class Visit> void forEachLine(Stream* str, Visit visit) {
+    char buf[256];
+    for (;;) {
+        int pos = str->getPos();
+        if (!str->getLine(buf, sizeof(buf))) {
+            break;
+        }
+        const char* p = buf;
+        while (*p && Lexer::isSpace(*p & 0xff)) {
+            ++p;
+        }
+        visit(pos, pos + (int)(p - buf), p);
+    }
+}
+
+// Reads "NUM GEN obj" at p, the first thing on a line: false when the line starts no object
+// (object 0 is none) or a number is out of range.
+bool readObjectHeader(const char* p, int* num, int* gen) {
+    long long values[2];
+    for (long long& v : values) {
+        if (!(*p >= '0' && *p <= '9')) {
+            return false;
+        }
+        v = 0;
+        while (*p >= '0' && *p <= '9') {
+            v = v * 10 + (*p++ - '0');
+            if (v > INT_MAX) {
+                return false;
+            }
+        }
+        if (!isspace((unsigned char)*p)) {
+            return false;
+        }
+        while (*p && isspace((unsigned char)*p)) {
+            ++p;
+        }
+    }
+    if (values[0] <= 0 || strncmp(p, "obj", 3) != 0) {
+        return false;
+    }
+    *num = (int)values[0];
+    *gen = (int)values[1];
+    return true;
+}
+
 // Frees an Object when the scope ends (a no-op when it was freed already).
 class FreeOnExit {
 public:
@@ -919,27 +967,16 @@ bool XRef::constructXRef() {
     ScannedTrailers trailers;
 
     baseStream->reset();
-    char buf[256];
-    for (;;) {
-        int pos = baseStream->getPos();
-        if (!baseStream->getLine(buf, sizeof(buf))) {
-            break;
-        }
-        char* p = buf;
-        while (*p && Lexer::isSpace(*p & 0xff)) {
-            ++p;
-        }
+    forEachLine(baseStream, [&](int pos, int textPos, const char* p) {
         if (!strncmp(p, "trailer", 7)) {
             int resumePos = baseStream->getPos();
             {
                 // The parser and its window go before the scan resumes: closing the window
                 // puts the file back where it was, and the objects after an early trailer (a
                 // linearized file's first one) would be read from the wrong place.
-                Parser parser(
-                    nullptr,
-                    new Lexer(nullptr, openWindow(baseStream,
-                                                  (unsigned int)pos + (unsigned int)(p - buf) + 7)),
-                    0);
+                Parser parser(nullptr,
+                              new Lexer(nullptr, openWindow(baseStream, (unsigned int)textPos + 7)),
+                              0);
                 Object obj;
                 parser.getObj(&obj);
                 if (obj.isDict()) {
@@ -951,50 +988,21 @@ bool XRef::constructXRef() {
             }
             baseStream->setPos((unsigned int)resumePos, 0);
         } else if (*p >= '0' && *p <= '9') {
-            long long num = 0;
-            while (*p >= '0' && *p <= '9') {
-                num = num * 10 + (*p++ - '0');
-                if (num > INT_MAX) {
-                    break;
-                }
+            int n = 0, gen = 0;
+            if (!readObjectHeader(p, &n, &gen)) {
+                return;
             }
-            if (num <= 0 || num > INT_MAX || !isspace((unsigned char)*p)) {
-                continue;
-            }
-            while (*p && isspace((unsigned char)*p)) {
-                ++p;
-            }
-            if (!(*p >= '0' && *p <= '9')) {
-                continue;
-            }
-            long long gen = 0;
-            while (*p >= '0' && *p <= '9') {
-                gen = gen * 10 + (*p++ - '0');
-                if (gen > INT_MAX) {
-                    break;
-                }
-            }
-            if (gen > INT_MAX || !isspace((unsigned char)*p)) {
-                continue;
-            }
-            while (*p && isspace((unsigned char)*p)) {
-                ++p;
-            }
-            if (strncmp(p, "obj", 3)) {
-                continue;
-            }
-            int n = (int)num;
             if (n >= size) {
                 long long want = ((long long)n / 256 + 1) * 256;
                 if (want > maxSlots || !growTo((int)want, true)) {
                     // Skip the object rather than lose every other one.
                     error(catSyntaxError, -1, "Bad object number");
-                    continue;
+                    return;
                 }
             }
-            if (entries[n].type == slotFree || entries[n].gen <= (int)gen) {
+            if (entries[n].type == slotFree || entries[n].gen <= gen) {
                 entries[n].offset = (unsigned int)pos - startOffset;
-                entries[n].gen = (int)gen;
+                entries[n].gen = gen;
                 entries[n].type = slotUncompressed;
                 if (n > lastNum) {
                     lastNum = n;
@@ -1008,7 +1016,7 @@ bool XRef::constructXRef() {
             }
             streamEndPositions[streamEndCount++] = (unsigned int)pos;
         }
-    }
+    });
 
     return finishRebuild(trailers.list);
 }
@@ -1202,33 +1210,22 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
     // decrements below; without this a document would lose a nesting level each time.
     NestingUndoOnThrow undo(&fetchNesting);
     XRefSlot* e = &entries[num];
-    if (e->type == slotUncompressed && e->gen == gen && e->offset != kUnsetOffset &&
-        e->offset < fileLength) {
-        // Read in blocks rather than a virtual call per byte; the lexer lives on the stack,
-        // as allocating its buffer for every object costs more than a small object's parse.
-        Lexer lexer(this, openWindow(baseStream, startOffset + e->offset));
-        lexer.setReadAhead(1024);
-        Parser parser(this, lexer, 1);
-        Object o1, o2, o3;
-        FreeOnExit free1(&o1), free2(&o2), free3(&o3);
-        parser.getObj(&o1, 1);
-        parser.getObj(&o2, 1);
-        parser.getObj(&o3, 1);
-        if (o1.isInt() && o1.getInt() == num && o2.isInt() && o2.getInt() == gen &&
-            o3.isCmd("obj")) {
-            // A file cut inside the object leaves end-of-file, which callers take for null.
-            if (parser
-                    .getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength, num,
-                            gen, depth)
-                    ->isEOF()) {
-                obj->initNull();
+    if (e->type == slotUncompressed && e->offset != kUnsetOffset) {
+        // A table entry that leads past the end or to anything but its object is damage that
+        // opening the file did not meet (the catalog and page tree were where the table said):
+        // the object is looked for where the file holds it. An entry of another generation is
+        // another object, unless the file holds this one at its place: then the table's
+        // generation is what is wrong.
+        const bool sameGen = e->gen == gen;
+        unsigned int found = 0;
+        if (e->offset < fileLength && fetchAt(e->offset, num, gen, obj, depth)) {
+            if (!sameGen) {
+                noteTableRepaired(num);
             }
-        } else {
+        } else if (!(sameGen && e->offset != 0 && findMisplacedObject(num, gen, &found) &&
+                     found != e->offset && fetchAt(found, num, gen, obj, depth))) {
             obj->initNull();
         }
-        o1.free();
-        o2.free();
-        o3.free();
     } else if (e->type == slotCompressed) {
         int streamNum = (int)e->offset;
         if (e->offset >= (unsigned int)size || entries[streamNum].type != slotUncompressed) {
@@ -1252,6 +1249,68 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
     }
     --fetchNesting;
     return obj;
+}
+
+bool XRef::fetchAt(unsigned int offset, int num, int gen, Object* obj, int depth) {
+    // Read in blocks rather than a virtual call per byte; the lexer lives on the stack, as
+    // allocating its buffer for every object costs more than a small object's parse.
+    Lexer lexer(this, openWindow(baseStream, startOffset + offset));
+    lexer.setReadAhead(1024);
+    Parser parser(this, lexer, 1);
+    Object o1, o2, o3;
+    FreeOnExit free1(&o1), free2(&o2), free3(&o3);
+    parser.getObj(&o1, 1);
+    parser.getObj(&o2, 1);
+    parser.getObj(&o3, 1);
+    if (!(o1.isInt() && o1.getInt() == num && o2.isInt() && o2.getInt() == gen &&
+          o3.isCmd("obj"))) {
+        return false;
+    }
+    // A file cut inside the object leaves end-of-file, which callers take for null.
+    if (parser
+            .getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength, num, gen,
+                    depth)
+            ->isEOF()) {
+        obj->initNull();
+    }
+    return true;
+}
+
+bool XRef::findMisplacedObject(int num, int gen, unsigned int* offset) {
+    if (!headersScanned) {
+        // Once per table, and not after a rebuild, whose table came from the same scan.
+        headersScanned = true;
+        if (rebuilt) {
+            return false;
+        }
+        // A window of its own: the scan may come in the middle of another object's parse.
+        std::unique_ptr<Stream> window(openWindow(baseStream, startOffset));
+        window->reset();
+        forEachLine(window.get(), [&](int pos, int, const char* p) {
+            int n = 0, g = 0;
+            if (readObjectHeader(p, &n, &g)) {
+                // As in a rebuild, a later copy of the same generation is the newer one.
+                auto it = objectHeaders.find(n);
+                if (it == objectHeaders.end() || it->second.second <= g) {
+                    objectHeaders[n] = {(unsigned int)pos - startOffset, g};
+                }
+            }
+        });
+    }
+    auto it = objectHeaders.find(num);
+    if (it == objectHeaders.end() || it->second.second != gen) {
+        return false;
+    }
+    *offset = it->second.first;
+    noteTableRepaired(num);
+    return true;
+}
+
+void XRef::noteTableRepaired(int num) {
+    if (!offsetsRepaired) {
+        error(catSyntaxWarning, -1, "Object {0:d} is not as the xref table says", num);
+        offsetsRepaired = true;
+    }
 }
 
 ObjectStream* XRef::getObjectStream(int streamNum) {

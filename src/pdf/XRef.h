@@ -89,6 +89,10 @@ public:
 
     // True once the table was rebuilt by scanning the file.
     bool isRebuilt() const { return rebuilt; }
+    // True once an object was read in spite of its entry in the table, from another place or
+    // of another generation (see fetch): the table was wrong, though good enough to open the
+    // document.
+    bool hasRepairedOffsets() const { return offsetsRepaired; }
     // This table for further openings of its file; null when it was rebuilt (a rebuild reads
     // the file again with its reports) or its trailer holds what cannot be copied.
     std::shared_ptr<const SharedXRefTable> makeSharedTable();
@@ -113,6 +117,14 @@ private:
     bool readXRefStreamSection(Stream* xrefStr, unsigned int* prevPos, bool* hasPrev);
     bool readXRefStreamEntries(Stream* xrefStr, const int w[3], int first, int n);
     bool constructXRef();
+    // Parses object num gen at the offset into obj: false, with obj untouched, when the file
+    // holds anything else there.
+    bool fetchAt(unsigned int offset, int num, int gen, Object* obj, int depth);
+    // Where the file holds object num gen, from one scan of the file for object headers made
+    // at the first call; false when it holds none.
+    bool findMisplacedObject(int num, int gen, unsigned int* offset);
+    // Warns, once, that an object was read in spite of its entry.
+    void noteTableRepaired(int num);
     // After the line scan: indexes the objects inside the object streams it found and picks
     // the trailer and catalog. False when no catalog can be found.
     bool finishRebuild(std::vector<ScannedTrailer>& trailers);
@@ -167,6 +179,10 @@ private:
     CryptAlgorithm encAlgorithm;
     int fetchNesting;
     bool rebuilt = false;
+    // The object headers the file holds, each number's newest: offset and generation.
+    std::unordered_map<int, std::pair<unsigned int, int>> objectHeaders;
+    bool headersScanned = false;
+    bool offsetsRepaired = false;
 };
 
 #endif

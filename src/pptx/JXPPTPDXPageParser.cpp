@@ -7,6 +7,7 @@
 #include "pptx/JXPPTPDXPageParser.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
@@ -324,13 +325,10 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     JXString* chosenString = new JXString(-1L, chosenText.c_str());
     bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(chosenString, true);
     chosenString->release();
-    std::string face = installed ? chosenText : replaceText;
-    // A standard font's PostScript or full name, a clone's or a TeX font's becomes the family
-    // readers have, whatever this machine has installed.
-    JXOutputFontFamily family = JXPDFFontUtilities::OutputFontFamily(
-        chosenText.c_str(), font->isSerif() != 0, font->isFixedWidth() != 0);
-    if (family.listed)
-        face = family.name;
+    // The face the Word writer names for the font, whatever this machine has installed.
+    const JXWrittenFace& written = JXWrittenFaces::forFontKept(font);
+    const JXOutputFontFamily& family = written.family;
+    const std::string& face = written.standIn.name;
     for (JXPPTX_RunPr_Font* f : {&r.latin, &r.cs, &r.ea}) {
         JXPPTXCopyText(f->typeface, face.c_str());
         JXPPTXCopyText(f->replaceTypeface, replaceText.c_str());

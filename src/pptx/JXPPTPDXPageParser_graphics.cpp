@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -40,11 +39,6 @@ JXArray* clipPathsOf(GfxState* state) {
 void releaseIf(JXObject* o) {
     if (o)
         o->release();
-}
-
-bool isJPEGFile(JXString* file) {
-    const char* dot = strrchr(file->UTF8String(), '.');
-    return dot && (strcasecmp(dot, ".jpeg") == 0 || strcasecmp(dot, ".jpg") == 0);
 }
 
 // Whether a path with the bounds *visible (slide space) can be seen under the clip paths; on
@@ -190,6 +184,7 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
     info->hasStroke = stroke;
     info->lineCap = state->getLineCap();
     info->lineWidth = w;
+    info->hairline = stroke && !(state->getLineWidth() > 0);
     JXColor white(1.0f, 1.0f, 1.0f, 1.0f);
     GfxRGB rgb;
     if (stroke && state->getStrokeColorSpace()) {
@@ -254,6 +249,7 @@ PDXShapePath* shapeItemOf(JXPath* path, JXPPTXFreeformInfo* info, JXArray* clips
     item->filled = info->hasFill;
     item->stroked = info->hasStroke;
     item->strokeWeight = info->lineWidth;
+    item->hairline = info->hairline;
     item->lineCap = info->lineCap;
     item->setFillcolor(info->fillcolor);
     item->setStrokecolor(info->strokecolor);
@@ -440,22 +436,30 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     JXString* file = image->filePath;
     JXRect crop{{0, 0}, {1, 1}};
     bool cropped = false;
-    if (state->getClipPathCount() > 0 && !info->isSoftMask && isJPEGFile(file)) {
+    if (state->getClipPathCount() > 0 && !info->isSoftMask && PDXIsJPEGFile(file)) {
         JXArray* K = clipPathsOf(state);
         cropped = PDXImageCropOfClips(K, currentPageTransform, T, &crop);
         releaseIf(K);
     }
-    if (cropped) {
-        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped.
-        if (crop.size.width <= 0 || crop.size.height <= 0) {
-            info->release();
-            return;
-        }
-        if (!PDXCropIsWhole(crop)) {
+    if (cropped && (crop.size.width <= 0 || crop.size.height <= 0)) {
+        info->release();
+        return;
+    }
+    // A photograph cut by rectangles along its sides stays a JPEG: its file is kept, cropped,
+    // where the clip trims its margins; otherwise only the part that shows is written.
+    if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+        JXString* cut = PDXCutPicture(file, &crop, false, image->name, mediaFolder(),
+                                      (int)std::lround(kJXPPTXClipJPEGQuality * 100));
+        if (cut) {
             info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
-            info->crop = crop;
+            file = cut;
         }
-    } else if (state->getClipPathCount() > 0) {
+        cropped = cut != nullptr;
+    } else if (cropped && !PDXCropIsWhole(crop)) {
+        info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
+        info->crop = crop;
+    }
+    if (!cropped && state->getClipPathCount() > 0) {
         JXArray* K = clipPathsOf(state);
         JXRect outRect = JXRectZero;
         JXSize outSize = JXSizeZero;

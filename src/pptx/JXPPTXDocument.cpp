@@ -6,6 +6,7 @@
 #include "foundation/jx_utf8.h"
 #include "pptx/JXPPTXPage.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,7 @@ bool JXPPTXDocument::writeDocumentPage(JXPPTXPage* page) {
     ++writePagesCount_;
     ++mergePagesCount_;
     writtenSlides_.insert(page->slideIndex);
+    slideRelationships_[page->slideIndex] = page->relationships;
     return true;
 }
 
@@ -91,19 +93,21 @@ std::vector<int> JXPPTXDocument::writtenSlides() {
 JXString* JXPPTXDocument::collectImageWithPath(JXString* imagePath, JXPPTXPage* page) {
     if (!imagePath || !imagePath->UTF8String() || !page)
         return nullptr;
-    // Slides share one part for pictures they made apart of the same bytes.
-    if (JXString* kept = imageStore ? imageStore->sameContent(imagePath) : nullptr)
-        imagePath = kept;
     std::string path = imagePath->UTF8String();
     JXString* last = imagePath->lastPathComponent();
     std::string name = last && last->UTF8String() ? last->UTF8String() : "";
+    const bool stored = imageStore && imageStore->holds(path.c_str());
     std::lock_guard<std::mutex> lock(mediaMutex_);
     // A slide refers to each of its files once; the same name on another slide is another
     // relationship in that slide's own part.
     // A slide scanned again (for its text layer, or turned) is a new page object that meets
     // the same file: the relationship goes into that page too.
-    for (JXPPTXMediaEntry& e : mediaCollection)
-        if (e.slideIndex == page->slideIndex && e.sourceName == name) {
+    int slideEntries = 0;
+    for (JXPPTXMediaEntry& e : mediaCollection) {
+        if (e.slideIndex != page->slideIndex)
+            continue;
+        ++slideEntries;
+        if (e.sourceName == name) {
             if (!page->hasRelationshipID(e.relationshipID->UTF8String())) {
                 JXString* target = new JXString(-1L, e.mediaName.c_str());
                 page->addRelationshipWithImagePath(target, e.relationshipID);
@@ -111,36 +115,28 @@ JXString* JXPPTXDocument::collectImageWithPath(JXString* imagePath, JXPPTXPage* 
             }
             return e.relationshipID;
         }
-    // The package's media folder is shared: a different file of the same name gets another.
+    }
+    // Names and ids come from the slide and the order in which it meets its pictures, never
+    // from the thread or the time, so that a file converts to the same package on any number
+    // of threads. A stored picture keeps the name of its key, which every slide shares; the
+    // package holds each file once.
     std::string mediaName;
-    bool sameFile = false;
     for (JXPPTXMediaEntry& e : mediaCollection)
         if (e.sourcePath == path) {
             mediaName = e.mediaName;
-            sameFile = true;
             break;
         }
-    if (!sameFile) {
-        mediaName = name;
-        for (int n = 2;; ++n) {
-            bool taken = false;
-            for (JXPPTXMediaEntry& e : mediaCollection)
-                if (e.mediaName == mediaName)
-                    taken = true;
-            if (!taken)
-                break;
-            mediaName =
-                "S" + std::to_string(page->slideIndex) + "-" + std::to_string(n) + "-" + name;
-        }
+    if (mediaName.empty()) {
+        const size_t dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? "png" : name.substr(dot + 1);
+        for (char& c : ext)
+            c = (char)tolower((unsigned char)c);
+        mediaName = stored ? name
+                           : "slide" + std::to_string(page->slideIndex) + "-image" +
+                                 std::to_string(slideEntries + 1) + "." + ext;
     }
-    char random[kJXPPTXMediaIdRandomLength + 1];
-    JXString* id = nullptr;
-    do {
-        if (id)
-            id->release();
-        jx_get_rand_str(random, kJXPPTXMediaIdRandomLength);
-        id = new JXString("rId_%s", random);
-    } while (page->hasRelationshipID(id->UTF8String()));
+    // "rId_" and four characters, as the random ids were; rId_1 is the slide's layout.
+    JXString* id = new JXString("rId_%04d", slideEntries + 1);
     mediaCollection.push_back({page->slideIndex, name, mediaName, path, id});
     JXString* target = new JXString(-1L, mediaName.c_str());
     page->addRelationshipWithImagePath(target, id);

@@ -3,9 +3,11 @@
 // and the package written and zipped at the end.
 #pragma once
 
+#include "pptx/JXPPTXPage.h"
 #include "scan/JXPDFExporter.h"
 #include "scan/PDXImageStore.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,7 +15,6 @@
 #include <vector>
 
 class JXString;
-class JXPPTXPage;
 
 // Document-property names written into every package (both empty by default).
 void JXPPTXSetDocumentNames(const char* owner, const char* lastModifier);
@@ -24,8 +25,6 @@ constexpr float kJXPPTXSlideSideMax = 4032;
 // Slide size written when no page recorded one, EMU.
 constexpr int kJXPPTXDefaultSlideWidthEMU = 9144000;
 constexpr int kJXPPTXDefaultSlideHeightEMU = 6858000;
-// Length of the random part of a media relationship id ("rId_" + four characters).
-constexpr int kJXPPTXMediaIdRandomLength = 4;
 
 struct JXPPTXMediaEntry {
     int slideIndex;
@@ -74,9 +73,15 @@ public:
     std::vector<std::string> slideRelationshipIDs;
 
 private:
+    // Pictures of the same bytes become one part, named by the first slide that has them; the
+    // relationships of the later slides are written again to point at it. False when one
+    // could not be written.
+    bool shareSameMedia(std::vector<const JXPPTXMediaEntry*>* media);
     int writePagesCount_ = 0;
     int mergePagesCount_ = 0;
     std::set<int> writtenSlides_;
+    // The relationships each written slide's part has (under pagesMutex_).
+    std::map<int, std::vector<JXPPTXRelationship>> slideRelationships_;
     std::mutex mediaMutex_;
     std::mutex pagesMutex_;
 };

@@ -8,9 +8,11 @@
 #include "pptx/JXPPTXUtilities.h"
 #include "pptx/internal/PPTXXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -140,6 +142,55 @@ void JXPPTXSetDocumentNames(const char* owner, const char* lastModifier) {
     std::lock_guard<std::mutex> lock(gNamesMutex);
     gOwnerName = owner ? owner : "";
     gLastModifierName = lastModifier ? lastModifier : "";
+}
+
+// After the workers ended: the slides are taken in order, so the first slide of some bytes
+// names their part whatever thread finished first.
+bool JXPPTXDocument::shareSameMedia(std::vector<const JXPPTXMediaEntry*>* media) {
+    std::vector<const JXPPTXMediaEntry*> entries;
+    for (const JXPPTXMediaEntry& e : mediaCollection)
+        entries.push_back(&e);
+    // Each slide's entries stay in the order the slide met its pictures.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const JXPPTXMediaEntry* a, const JXPPTXMediaEntry* b) {
+                         return a->slideIndex < b->slideIndex;
+                     });
+    std::map<std::string, std::string> firstOfBytes; // the first file of some bytes -> its part
+    std::map<std::string, std::string> renamed;      // a part -> the part of its bytes
+    for (const JXPPTXMediaEntry* e : entries) {
+        if (renamed.count(e->mediaName) != 0)
+            continue;
+        JXString* path = new JXString(-1L, e->sourcePath.c_str());
+        JXString* kept = imageStore ? imageStore->sameContent(path) : nullptr;
+        std::string first = kept ? kept->UTF8String() : e->sourcePath;
+        path->release();
+        auto found = firstOfBytes.emplace(first, e->mediaName).first;
+        if (found->second != e->mediaName)
+            renamed[e->mediaName] = found->second;
+        else
+            media->push_back(e);
+    }
+    bool ok = true;
+    for (auto& slide : slideRelationships_) {
+        bool changed = false;
+        for (JXPPTXRelationship& r : slide.second) {
+            const std::string prefix = "../media/";
+            if (r.target.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            auto to = renamed.find(r.target.substr(prefix.size()));
+            if (to != renamed.end()) {
+                r.target = prefix + to->second;
+                changed = true;
+            }
+        }
+        if (changed) {
+            JXString* rels = new JXString("%s/ppt/slides/_rels/slide%d.xml.rels",
+                                          workFolder->UTF8String(), slide.first);
+            ok = JXPPTXPage::WriteRelationships(rels, slide.second) && ok;
+            rels->release();
+        }
+    }
+    return ok;
 }
 
 bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
@@ -272,10 +323,13 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     }
     pkg.rels("/ppt/_rels/presentation.xml.rels", presentationRels);
 
+    std::vector<const JXPPTXMediaEntry*> media;
+    if (!shareSameMedia(&media))
+        pkg.fail();
     std::set<std::string> added;
-    for (const JXPPTXMediaEntry& e : mediaCollection) {
-        if (added.insert(e.mediaName).second)
-            pkg.add("ppt/media/" + e.mediaName, e.sourcePath);
+    for (const JXPPTXMediaEntry* e : media) {
+        if (added.insert(e->mediaName).second)
+            pkg.add("ppt/media/" + e->mediaName, e->sourcePath);
     }
 
     pkg.part("/ppt/presentation.xml", [&](JXXMLFileWriter* w) {

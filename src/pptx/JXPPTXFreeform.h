@@ -51,6 +51,8 @@ public:
     float fillAlpha = 1;
     float strokeAlpha = 1;
     float lineWidth = 0;
+    // Stroked with a PDF line width of 0: a picture draws it one device pixel wide.
+    bool hairline = false;
     std::vector<double> strokeDashPattern;
     long strokeDashPhase = 0;
     int lineCap = 0;

@@ -223,14 +223,16 @@ bool JXPPTXPage::writePageSlide() {
 }
 
 bool JXPPTXPage::_writeRels() {
-    if (relationships.empty())
-        return true;
-    JXFileManagerCreateDirectoryIfNeedS(relsPath->stringByDeletingLastPathComponent());
-    JXXMLFileWriter* w = new JXXMLFileWriter(relsPath, true);
+    return relationships.empty() || WriteRelationships(relsPath, relationships);
+}
+
+bool JXPPTXPage::WriteRelationships(JXString* path, const std::vector<JXPPTXRelationship>& list) {
+    JXFileManagerCreateDirectoryIfNeedS(path->stringByDeletingLastPathComponent());
+    JXXMLFileWriter* w = new JXXMLFileWriter(path, true);
     w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
     w->writeStartElement(C("Relationships"));
     attr(w, "xmlns", kRelationshipsNamespace);
-    for (const JXPPTXRelationship& r : relationships) {
+    for (const JXPPTXRelationship& r : list) {
         w->writeStartElement(C("Relationship"));
         attr(w, "Id", r.id.c_str());
         attr(w, "Type", r.type.c_str());

@@ -39,6 +39,8 @@ public:
     void setDefaultRels();
     // Writes the slide part and its relationships; false when either could not be written.
     bool writePageSlide();
+    // Writes a slide's relationships part at path; false when it could not be written.
+    static bool WriteRelationships(JXString* path, const std::vector<JXPPTXRelationship>& list);
 
     // Appends the shape (one reference taken) and numbers it by its place on the slide, so
     // shape ids stay unique whatever made the shape.

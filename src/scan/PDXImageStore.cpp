@@ -1,8 +1,10 @@
 #include "scan/PDXImageStore.h"
 
+#include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
+#include "image/PDXImageKit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +21,8 @@ PDXImageStore::~PDXImageStore() {
         if (entry.second)
             entry.second->release();
     for (auto& entry : contents_)
-        entry.second->release();
+        for (JXString* file : entry.second)
+            file->release();
     folder_->release();
 }
 
@@ -99,6 +102,13 @@ bool PDXImageStore::holds(const char* path) {
     return paths_.count(path) > 0;
 }
 
+bool PDXImageStore::keepsFile(const char* path) {
+    if (path == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paths_.count(path) > 0 || firstFiles_.count(path) > 0;
+}
+
 namespace {
 
 // MurmurHash3's 128-bit mixing of 16-byte blocks, fed from a file a buffer at a time: fast
@@ -168,6 +178,28 @@ private:
     size_t held_ = 0;
 };
 
+// Whether the two files have the same bytes; false when either cannot be read.
+bool sameBytes(const char* a, const char* b) {
+    FILE* fa = jx_fopen_utf8(a, "rb");
+    FILE* fb = fa ? jx_fopen_utf8(b, "rb") : nullptr;
+    bool same = fa && fb;
+    std::vector<unsigned char> ba(size_t(1) << 16), bb(ba.size());
+    while (same) {
+        size_t na = fread(ba.data(), 1, ba.size(), fa);
+        size_t nb = fread(bb.data(), 1, bb.size(), fb);
+        same = na == nb && memcmp(ba.data(), bb.data(), na) == 0;
+        if (na < ba.size()) {
+            same = same && ferror(fa) == 0 && ferror(fb) == 0;
+            break;
+        }
+    }
+    if (fa)
+        fclose(fa);
+    if (fb)
+        fclose(fb);
+    return same;
+}
+
 } // namespace
 
 JXString* PDXImageStore::sameContent(JXString* path) {
@@ -195,10 +227,75 @@ JXString* PDXImageStore::sameContent(JXString* path) {
         return nullptr;
     Content content;
     hash.finish(&content.length, &content.hash1, &content.hash2);
+    content.hash1 &= hashMask_;
+    content.hash2 &= hashMask_;
+    // The files of the same hash are compared outside the lock too; those handed in meanwhile
+    // under it. The first files stay (see keepsFile), so they can be read.
+    std::vector<JXString*> seen;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = contents_.find(content);
+        if (found != contents_.end())
+            seen = found->second;
+    }
+    JXString* same = nullptr;
+    for (JXString* file : seen)
+        if (sameBytes(file->UTF8String(), name.c_str())) {
+            same = file;
+            break;
+        }
     std::lock_guard<std::mutex> lock(mutex_);
-    auto found = contents_.find(content);
-    if (found == contents_.end())
-        found = contents_.emplace(content, path->retain()).first;
-    sameContents_[name] = found->second;
-    return found->second;
+    std::vector<JXString*>& files = contents_[content];
+    for (size_t i = seen.size(); same == nullptr && i < files.size(); ++i)
+        if (sameBytes(files[i]->UTF8String(), name.c_str()))
+            same = files[i];
+    if (same == nullptr) {
+        same = path->retain();
+        files.push_back(same);
+        firstFiles_.insert(name);
+    }
+    sameContents_[name] = same;
+    return same;
+}
+
+PDXTurnedPictures::~PDXTurnedPictures() {
+    reset(nullptr, nullptr);
+}
+
+void PDXTurnedPictures::reset(PDXImageStore* store, JXString* folder) {
+    if (made_)
+        made_->release();
+    made_ = nullptr;
+    if (folder)
+        folder->retain();
+    if (folder_)
+        folder_->release();
+    folder_ = folder;
+    store_ = store;
+}
+
+JXString* PDXTurnedPictures::picture(JXString* file, int quality) {
+    if (!file || file->byteLength == 0)
+        return nullptr;
+    const char* path = file->UTF8String();
+    const char* slash = strrchr(path, '/');
+    std::string base = slash ? slash + 1 : path;
+    base = base.substr(0, base.rfind('.'));
+    if (store_ && store_->holds(path)) {
+        // A stored picture's name is its key, of letters, digits, "_" and "-".
+        PDXImageStore::Claim claim = store_->claim(base + "-turned");
+        return claim.file() ? claim.file()
+                            : claim.finish(PDXTurnPictureUpsideDown(file, base.c_str(),
+                                                                    store_->folder(), quality));
+    }
+    if (!folder_)
+        return nullptr;
+    if (!made_)
+        made_ = new JXDictionary();
+    if (auto* made = static_cast<JXString*>(made_->objectForKey(path)))
+        return made;
+    JXString* made = PDXTurnPictureUpsideDown(file, base.c_str(), folder_, quality);
+    if (made)
+        made_->setObjectForKey(made, path);
+    return made;
 }

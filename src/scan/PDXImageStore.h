@@ -11,7 +11,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
+class JXDictionary;
 class JXString;
 
 // The store's folder inside a conversion's work folder; the output writers leave it out of the
@@ -59,9 +61,16 @@ public:
 
     // The first picture file handed here whose bytes are those of path's file, or path itself
     // when it is the first (kept until the store goes): a document's pages then share one part
-    // for pictures they made apart. Files are told apart by their length and a 128-bit hash of
-    // their bytes, read once for each path. Null when the file cannot be read.
+    // for pictures they made apart. Files are found by their length and a 128-bit hash of their
+    // bytes, read once for each path, and a file of the same hash is the same picture only when
+    // its bytes are. Null when the file cannot be read.
     JXString* sameContent(JXString* path);
+    // Whether the file at path must stay until the store goes: a picture of the store, or the
+    // first file of its bytes, which later files of the same hash are compared with.
+    bool keepsFile(const char* path);
+    // Keeps only the bits of the mask in each half of the hash: with 0, every file of a length
+    // has the same hash, as two files whose hashes collide would.
+    void setHashMaskForTesting(uint64_t mask) { hashMask_ = mask; }
 
 private:
     void settle(const std::string& key, JXString* file);
@@ -71,7 +80,8 @@ private:
     // Key -> its picture; null while being made.
     std::map<std::string, JXString*> files_;
     std::set<std::string> paths_;
-    // Length and hash of a file's bytes -> the first file of them; path -> that file.
+    // Length and hash of a file's bytes -> the first file of each bytes of that hash; path ->
+    // the first file of its bytes.
     struct Content {
         uint64_t length, hash1, hash2;
         bool operator<(const Content& o) const {
@@ -80,8 +90,34 @@ private:
                                       : hash2 < o.hash2;
         }
     };
-    std::map<Content, JXString*> contents_;
+    std::map<Content, std::vector<JXString*>> contents_;
+    std::set<std::string> firstFiles_;
     std::map<std::string, JXString*> sameContents_;
+    uint64_t hashMask_ = ~uint64_t(0);
+};
+
+// The pictures turned upside down (PDXTurnPictureUpsideDown) for the images a page shows
+// mirrored, which the Word and HTML writers place unmirrored: made once for the document where
+// the store holds the image's picture, else once until reset. One page's scan uses it, on its
+// own thread.
+class PDXTurnedPictures {
+public:
+    PDXTurnedPictures() = default;
+    ~PDXTurnedPictures();
+    PDXTurnedPictures(const PDXTurnedPictures&) = delete;
+    PDXTurnedPictures& operator=(const PDXTurnedPictures&) = delete;
+
+    // Forgets the pictures made so far (a page's writer may move them): the next ones go into
+    // the store (may be null) or, for pictures not its own, into folder.
+    void reset(PDXImageStore* store, JXString* folder);
+    // The picture file turned upside down; null when it cannot be made.
+    JXString* picture(JXString* file, int quality);
+
+private:
+    PDXImageStore* store_ = nullptr;
+    JXString* folder_ = nullptr;
+    // Picture path -> its turned picture, for pictures not in the store.
+    JXDictionary* made_ = nullptr;
 };
 
 #endif

@@ -91,6 +91,7 @@ JXObject* PDXShapePath::copy() {
     shape->setFillcolor(fillColor);
     shape->setStrokecolor(strokeColor);
     shape->strokeWeight = strokeWeight;
+    shape->hairline = hairline;
     shape->fillAlpha = fillAlpha;
     shape->strokeAlpha = strokeAlpha;
     return shape;

@@ -82,6 +82,9 @@ public:
     bool filled = false;
     bool stroked = false;
     float strokeWeight = 0.1f;
+    // Drawn with a PDF line width of 0, the thinnest line the device can draw, whatever
+    // strokeWeight says (the page models raise every weight to a tenth of a point).
+    bool hairline = false;
     int lineCap = 0;
     JXArray* dashLengths = nullptr;
     double dashPhase = 0;

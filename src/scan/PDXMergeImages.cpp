@@ -265,16 +265,20 @@ JXRect shownRectOf(PDXShapePath* item, JXTransform page) {
 
 bool drawShape(JXCanvas& canvas, PDXShapePath* shape);
 
-// The thinnest mark a picture holds, in page units: a pixel of the picture, and no less than
-// the half point that a viewer's screen pixel spans at 100 to 150 percent. A PDF hairline (width
-// 0, or a tenth of a point) is the thinnest line the device draws, at full colour; in a picture
-// it is a fraction of a pixel wide, which anti-aliasing pales to a grey the viewer then averages
-// away as it scales the picture down to the screen.
-double thinnestMark(const agg::trans_affine& m) {
-    const double kThinnestLinePoints = 0.5;
+// The width of a hairline (a PDF line of width 0, one device pixel by definition) in a
+// picture, in page units: the picture's pixel, and no less than a screen pixel of a viewer at
+// 100 to 150 percent. Measured on a page of zero-width staves in a 300-dpi picture, as the office
+// suite shows it at 60 dpi: drawn one picture pixel wide the lines came out 55 grey levels paler
+// than the page itself drawn at 60 dpi, half a point wide 18 levels paler.
+constexpr double kHairlinePoints = 0.5;
+
+double pixelOf(const agg::trans_affine& m) {
     double pixelsPerUnit = std::sqrt(std::fabs(m.sx * m.sy - m.shx * m.shy));
-    double pixel = pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit) ? 1 / pixelsPerUnit : 0;
-    return std::max(pixel, kThinnestLinePoints);
+    return pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit) ? 1 / pixelsPerUnit : 0;
+}
+
+double hairlineWidth(const agg::trans_affine& m) {
+    return std::max(pixelOf(m), kHairlinePoints);
 }
 
 // The rows of the picture (mapped by m) that a shape can paint: its path's points, widened by
@@ -306,7 +310,7 @@ ShapeRows shapeRowsOf(PDXShapePath* item, const agg::trans_affine& m) {
     // a thin fill; curves stay within their points.
     const double spread = std::fabs(m.sx) + std::fabs(m.shx) + std::fabs(m.shy) + std::fabs(m.sy);
     const double width =
-        std::max(item->stroked ? std::fabs(item->strokeWeight) : 0.0, thinnestMark(m));
+        std::max(item->stroked ? std::fabs(item->strokeWeight) : 0.0, hairlineWidth(m));
     const double reach = width * spread + 2;
     if (!std::isfinite(reach)) {
         return every;
@@ -342,7 +346,10 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
     canvas.addPath(p);
     bool fillPaint = false;
     bool strokePaint = false;
-    const double thinnest = thinnestMark(canvas.transformCTM());
+    // Lines and bars thinner than a pixel are drawn at their width: anti-aliasing gives their
+    // pixels the share of ink they cover, so that hatching keeps the grey of the page. Only a
+    // hairline, and a fill without thickness (which a device paints a pixel wide), are widened.
+    const double hairline = hairlineWidth(canvas.transformCTM());
     if (shape->filled) {
         float alpha = shape->opacity * shape->fillAlpha;
         if (alpha > 0) {
@@ -350,14 +357,14 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
             canvas.setFillColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                                 c ? channel(c->blue) : 0, channel(alpha));
             fillPaint = true;
-            // A fill thinner than the thinnest mark (a rule drawn as a bar) is outlined in its
-            // colour up to that width: a device paints every pixel a fill touches.
+            // A hairline made a bar, or a bar without thickness, is outlined in its colour up
+            // to the hairline's width.
             JXRect box = shape->path->boundingBox();
             double thickness = std::min(box.size.width, box.size.height);
-            if (!shape->stroked && thickness < thinnest) {
+            if (!shape->stroked && thickness < hairline && (shape->hairline || !(thickness > 0))) {
                 canvas.setStrokeColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                                       c ? channel(c->blue) : 0, channel(alpha));
-                canvas.setLineWidth(thinnest - std::max(thickness, 0.0));
+                canvas.setLineWidth(hairline - std::max(thickness, 0.0));
                 canvas.removeAllLineDashes();
                 strokePaint = true;
             }
@@ -368,7 +375,8 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
         canvas.setStrokeColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                               c ? channel(c->blue) : 0,
                               channel(shape->strokeAlpha * shape->opacity));
-        canvas.setLineWidth(std::max((double)shape->strokeWeight, thinnest));
+        const bool asHairline = shape->hairline || !(shape->strokeWeight > 0);
+        canvas.setLineWidth(asHairline ? hairline : (double)shape->strokeWeight);
         canvas.removeAllLineDashes();
         long n = shape->dashLengths ? shape->dashLengths->count : 0;
         for (long i = 0; i < n; i += 2) {

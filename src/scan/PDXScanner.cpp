@@ -115,18 +115,12 @@ PDXScanner::~PDXScanner() {
         mediaFolder_->release();
     if (images_)
         images_->release();
-    if (turned_)
-        turned_->release();
 }
 
 int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool drawAnnotations) {
     if (images_)
         images_->release();
     images_ = new JXDictionary();
-    // A page's writer may move the files the last scan made.
-    if (turned_)
-        turned_->release();
-    turned_ = nullptr;
     if (!page || !page->isOk())
         return -1;
     pageIndex_ = pageIndex;
@@ -767,30 +761,6 @@ void PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
     PDXImageStore::Claim claim = store_->claim(shared);
     JXString* file = claim.file() ? claim.file() : claim.finish(make(store_->folder()));
     sendExportedImage(state, key, file);
-}
-
-JXString* PDXScanner::turnedPicture(JXString* file, int quality) {
-    if (!file || file->byteLength == 0)
-        return nullptr;
-    const char* path = file->UTF8String();
-    const char* slash = strrchr(path, '/');
-    std::string base = slash ? slash + 1 : path;
-    base = base.substr(0, base.rfind('.'));
-    if (store_ && store_->holds(path)) {
-        // A stored picture's name is its key, of letters, digits, "_" and "-".
-        PDXImageStore::Claim claim = store_->claim(base + "-turned");
-        return claim.file() ? claim.file()
-                            : claim.finish(PDXTurnPictureUpsideDown(file, base.c_str(),
-                                                                    store_->folder(), quality));
-    }
-    if (!turned_)
-        turned_ = new JXDictionary();
-    if (auto* made = static_cast<JXString*>(turned_->objectForKey(path)))
-        return made;
-    JXString* made = PDXTurnPictureUpsideDown(file, base.c_str(), mediaFolder_, quality);
-    if (made)
-        turned_->setObjectForKey(made, path);
-    return made;
 }
 
 bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {

@@ -67,10 +67,6 @@ public:
     // The document's store of image pictures, shared by its pages (none: each page makes its
     // own). Set before the scan; the store outlives the scanner.
     void setImageStore(PDXImageStore* store) { store_ = store; }
-    // The picture file turned upside down (PDXTurnPictureUpsideDown), for an image the page
-    // shows mirrored: made once for the document when its store holds the file, else once for
-    // the page's scan. Null when it cannot be made.
-    JXString* turnedPicture(JXString* file, int quality);
 
     // Invisible text (render mode 3) is dropped, and text painted too transparent to show is
     // handed on as it is, except an OCR layer (see PDXOCRLayer). A parser that finds one in
@@ -199,8 +195,6 @@ private:
     bool skipImages_ = false;
     bool skippedPicture_ = false;
     JXDictionary* images_ = nullptr;
-    // Picture path -> its turned copy, for the files the store does not hold.
-    JXDictionary* turned_ = nullptr;
     PDXImageStore* store_ = nullptr;
     PDXScannerDelegate* delegate_ = nullptr;
     // The glyph text the delegate is handling, until it takes it.

@@ -3,6 +3,7 @@
 #include "foundation/JXString.h"
 
 #include <cstring>
+#include <strings.h>
 
 PDXXObject::PDXXObject() : transform(JXTransformIdentity) {
     memset(name, 0, sizeof(name));
@@ -39,4 +40,10 @@ void PDXXObjectImage::setFilePath(JXString* path) {
     if (filePath)
         filePath->release();
     filePath = path;
+}
+
+bool PDXIsJPEGFile(JXString* file) {
+    const char* path = file ? file->UTF8String() : nullptr;
+    const char* dot = path ? strrchr(path, '.') : nullptr;
+    return dot && (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0);
 }

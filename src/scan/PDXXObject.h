@@ -37,4 +37,8 @@ public:
     JXString* filePath = nullptr;
 };
 
+// Whether the picture file of an image is a JPEG, as the exporters name one: its name ends in
+// ".jpg" or ".jpeg", in any case. False for null.
+bool PDXIsJPEGFile(JXString* file);
+
 #endif

@@ -142,11 +142,18 @@ int getImageDimension(const char* path, int64_t fileSize, double* width, double*
 int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, double* maxWidth,
                                double* maxHeight);
 
+// What became of an input that added no page.
+enum class JXJpeg2PDFSkipKind {
+    unusable,    // the image cannot make its page; the others may still make theirs
+    outOfMemory, // memory ran out while it was added: the run fails
+};
+
 // An input that added no page, and why.
 struct JXJpeg2PDFSkippedImage {
     int index; // in the list handed in
     std::string path;
     std::string reason; // a few words: "an empty file", "not a JPEG or BMP image", ...
+    JXJpeg2PDFSkipKind kind = JXJpeg2PDFSkipKind::unusable;
 };
 
 // An input image as it was (stat) before it was first read. A file that changes while the PDF
@@ -161,8 +168,8 @@ JXJpeg2PDF_FirstChangedInput(const std::vector<JXJpeg2PDFInputState>* inputs);
 // Puts the failure for an input that changed while it was read into errorInfo (when not null).
 void JXJpeg2PDF_SetChangedError(char* errorInfo, const JXJpeg2PDFInputState& input);
 
-// The reason of the one image listed when memory ran out while it was added: the run fails
-// with the error text, which names it as the writer was given it.
+// The reason of the one image listed, of the kind outOfMemory, when memory ran out while it was
+// added: the run fails with the error text, which names it as the writer was given it.
 constexpr const char* kJXJpeg2PDFOutOfMemory = "out of memory";
 
 // 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro. With
@@ -173,10 +180,10 @@ constexpr const char* kJXJpeg2PDFOutOfMemory = "out of memory";
 // page limit), in list order. The PDF is written only when every input added its page and
 // skippedBefore (the images the caller already left out) is 0; otherwise the result is 0 and
 // errorInfo is empty, for the caller to name the missing images. When memory runs out while an
-// image is added, the result is 0, errorInfo says so, and skipped holds that image alone, with
-// the reason kJXJpeg2PDFOutOfMemory. When an input of readInputs changed since its state was
-// taken, the finished PDF does not replace the output: the result is 0 and errorInfo names that
-// input; warnings of JPEGs cut short are then not given, the cut being the change.
+// image is added, the result is 0, errorInfo says so, and skipped holds that image alone, of the
+// kind outOfMemory. When an input of readInputs changed since its state was taken, the
+// finished PDF does not replace the output: the result is 0 and errorInfo names that input;
+// warnings of JPEGs cut short are then not given, the cut being the change.
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,

@@ -44,20 +44,16 @@ bool readWholeFile(const char* path, int64_t fileSize, std::vector<unsigned char
         close(fd);
         return false;
     }
-    FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        close(fd);
-        return false;
-    }
     // Memory running out is the run's failure, not the image's: it is thrown on.
     try {
         out.resize(static_cast<size_t>(fileSize));
     } catch (...) {
-        fclose(f);
+        close(fd);
         throw;
     }
-    bool ok = fileSize == 0 || fread(out.data(), 1, out.size(), f) == out.size();
-    fclose(f);
+    bool ok = fileSize == 0 ||
+              JXFileReadAll(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    close(fd);
     return ok;
 }
 
@@ -298,95 +294,79 @@ int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, do
     return measured ? 0 : 1;
 }
 
-int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
-                      JXPageOrientation orientation, JXScaleMethod scaleMethod,
-                      int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
-                      double pageHeight, double pageMargin, const char* title, const char* author,
-                      const char* keywords, const char* subject, const char* creator, long* stop,
-                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped,
-                      int skippedBefore, const std::vector<JXJpeg2PDFInputState>* readInputs) {
-    std::vector<JXJpeg2PDFSkippedImage> ignored;
-    std::vector<JXJpeg2PDFSkippedImage>& missing = skipped ? *skipped : ignored;
-    missing.clear();
-    if (!inputFiles || inputCount <= 0) {
-        setError(errorInfo, "error, no input file");
-        return 0;
-    }
-    std::vector<std::string> paths;
-    for (int i = 0; i < inputCount; ++i)
-        paths.push_back(inputFiles[i] ? inputFiles[i] : "");
-    if (!outputFile) {
-        setError(errorInfo, "error, no output file");
-        return 0;
-    }
-    if (!title)
-        title = "";
-    if (!keywords)
-        keywords = "";
-    if (!subject)
-        subject = "Generated from images";
-    if (!creator)
-        creator = "Rerez2IVO by Tarnwick";
-    if (!author) {
-        author = "";
+namespace {
+
+// The document information of the PDF: what the caller gave, with the defaults for what it
+// did not (the author is the user running the program).
+struct DocumentInfo {
+    const char* title;
+    const char* author;
+    const char* keywords;
+    const char* subject;
+    const char* creator;
+};
+
+DocumentInfo documentInfo(const char* title, const char* author, const char* keywords,
+                          const char* subject, const char* creator) {
+    DocumentInfo info = {title ? title : "", author, keywords ? keywords : "",
+                         subject ? subject : "Generated from images",
+                         creator ? creator : "Rerez2IVO by Tarnwick"};
+    if (!info.author) {
+        info.author = "";
         for (const char* name : {"SUDO_USER", "USER", "USERNAME", "LOGNAME"}) {
             const char* v = getenv(name);
             if (v) {
-                author = v;
+                info.author = v;
                 break;
             }
         }
     }
-    if (pageSizeFromImages) {
-        std::vector<char*> list;
-        for (std::string& p : paths)
-            list.push_back(&p[0]);
-        // The page holds the largest image at its own size inside the margins, never shrinks it
-        // to make room for them. When no image can be measured the given size stays; every
-        // image then fails and is named below.
-        double w = 0, h = 0;
-        if (findImagesMaximumDimension(list.data(), inputCount,
-                                       orientation == JXPageOrientationPortrait ||
-                                           orientation == JXPageOrientationLandscape,
-                                       &w, &h) == 0) {
-            pageWidth = w + 2 * pageMargin;
-            pageHeight = h + 2 * pageMargin;
-            keepPageWithinPdfLimits(&pageWidth, &pageHeight);
-        }
-    }
-    if (const char* wrong = pageSizeProblem(pageWidth, pageHeight)) {
-        setError(errorInfo, "The page of %g x %g inches is %s.", pageWidth, pageHeight, wrong);
-        return 0;
-    }
+    return info;
+}
 
-    // UTC, so that no process-wide time-zone state is read or changed from this thread.
-    char date[40] = {0};
+// The page holds the largest image at its own size inside the margins, never shrinks it to
+// make room for them. When no image can be measured the given size stays; every image then
+// fails and is named. Sizes in inches.
+void sizePageToImages(std::vector<std::string>& paths, JXPageOrientation orientation,
+                      double pageMargin, double* pageWidth, double* pageHeight) {
+    std::vector<char*> list;
+    for (std::string& p : paths)
+        list.push_back(&p[0]);
+    double w = 0, h = 0;
+    if (findImagesMaximumDimension(list.data(), static_cast<int>(list.size()),
+                                   orientation == JXPageOrientationPortrait ||
+                                       orientation == JXPageOrientationLandscape,
+                                   &w, &h) == 0) {
+        *pageWidth = w + 2 * pageMargin;
+        *pageHeight = h + 2 * pageMargin;
+        keepPageWithinPdfLimits(pageWidth, pageHeight);
+    }
+}
+
+// The time of the run in UTC, "YYYY-MM-DDTHH:MM:SS+00:00", so that no process-wide time-zone
+// state is read or changed from this thread. False when it cannot be had.
+bool creationDate(char* date, size_t size) {
     time_t now = time(nullptr);
     struct tm tmNow;
-    if (!gmtime_r(&now, &tmNow) ||
-        strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S+00:00", &tmNow) == 0) {
-        setError(errorInfo, "strftime failed");
-        return 0;
-    }
+    return gmtime_r(&now, &tmNow) && strftime(date, size, "%Y-%m-%dT%H:%M:%S+00:00", &tmNow) != 0;
+}
 
-    if (!(pageMargin * 2 < pageWidth) || !(pageMargin * 2 < pageHeight)) {
-        setError(errorInfo, "The page margin must be less than half the page size.");
-        return 0;
-    }
-    JXJpeg2PDFDocument* document = JXJpeg2PDF_BeginDocument(pageWidth, pageHeight, pageMargin);
-    if (!document) {
-        setError(errorInfo, "Can't start the PDF document.");
-        return 0;
-    }
-    CutShortWarnings cutShort;
-    cutShort.inputs = readInputs;
+// How adding the pages ended.
+enum class PagesAdded { done, stopped, outOfMemory };
 
+// Adds the page of each input, in order. An input that makes no page is listed in missing with
+// the reason and costs its page alone; a JPEG cut short is kept for its warning. A stop ends it,
+// and so does memory running out, with missing holding that input alone.
+PagesAdded addImagePages(JXJpeg2PDFDocument* document, const std::vector<std::string>& paths,
+                         JXPageOrientation orientation, JXScaleMethod scaleMethod,
+                         int pageWidthFromImage, int pageHeightFromImage, long* stop,
+                         std::vector<JXJpeg2PDFSkippedImage>& missing, CutShortWarnings& cutShort,
+                         int* reached) {
+    const int inputCount = static_cast<int>(paths.size());
     for (int i = 0; i < inputCount; ++i) {
-        if (JXToolsStopRequested(stop)) {
-            setError(errorInfo, "Error, We need cancel (%d / %d)....", i, inputCount);
-            JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
-            return 0;
-        }
+        *reached = i;
+        if (JXToolsStopRequested(stop))
+            return PagesAdded::stopped;
         const char* path = paths[static_cast<size_t>(i)].c_str();
         std::string reason;
         struct stat st;
@@ -401,11 +381,9 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
                 JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
                                            pageHeightFromImage, pageWidthFromImage, &reason, &cut);
             } catch (const std::bad_alloc&) {
-                // The caller knows the image by the name the user gave it.
-                setError(errorInfo, "Out of memory while adding %s to the PDF.", path);
-                missing.assign(1, {i, path, kJXJpeg2PDFOutOfMemory});
-                JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
-                return 0;
+                missing.assign(1,
+                               {i, path, kJXJpeg2PDFOutOfMemory, JXJpeg2PDFSkipKind::outOfMemory});
+                return PagesAdded::outOfMemory;
             }
         }
         // One bad image costs its page, not the whole document.
@@ -414,21 +392,17 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         else if (cut)
             cutShort.paths.push_back(path);
     }
-    // A PDF without some of the pages asked for would pass for the whole one: nothing is
-    // written, and the caller names the images that are missing.
-    if (!missing.empty() || skippedBefore > 0) {
-        if (errorInfo)
-            errorInfo[0] = '\0';
-        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
-        return 0;
-    }
-    if (document->pageCount == 0) {
-        setError(errorInfo, "No image could be added to the PDF.");
-        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
-        return 0;
-    }
+    *reached = inputCount;
+    return PagesAdded::done;
+}
 
-    if (JXJpeg2PDF_EndDocument(document, date, title, author, keywords, subject, creator) == 0) {
+// Ends the document and writes it over the output; frees it in every case. 1 when the PDF was
+// written, else 0 with the failure in errorInfo.
+int finishAndWrite(JXJpeg2PDFDocument* document, char* outputFile, char* date,
+                   const DocumentInfo& info, long* stop, int inputCount, char* errorInfo,
+                   const std::vector<JXJpeg2PDFInputState>* readInputs) {
+    if (JXJpeg2PDF_EndDocument(document, date, info.title, info.author, info.keywords, info.subject,
+                               info.creator) == 0) {
         setError(errorInfo, "Can't create file '%s'. Aborted.", outputFile);
         JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
         return 0;
@@ -450,4 +424,83 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         return 0;
     }
     return 1;
+}
+
+} // namespace
+
+int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
+                      JXPageOrientation orientation, JXScaleMethod scaleMethod,
+                      int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
+                      double pageHeight, double pageMargin, const char* title, const char* author,
+                      const char* keywords, const char* subject, const char* creator, long* stop,
+                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped,
+                      int skippedBefore, const std::vector<JXJpeg2PDFInputState>* readInputs) {
+    std::vector<JXJpeg2PDFSkippedImage> ignored;
+    std::vector<JXJpeg2PDFSkippedImage>& missing = skipped ? *skipped : ignored;
+    missing.clear();
+    if (!inputFiles || inputCount <= 0) {
+        setError(errorInfo, "error, no input file");
+        return 0;
+    }
+    std::vector<std::string> paths;
+    for (int i = 0; i < inputCount; ++i)
+        paths.push_back(inputFiles[i] ? inputFiles[i] : "");
+    if (!outputFile) {
+        setError(errorInfo, "error, no output file");
+        return 0;
+    }
+    const DocumentInfo info = documentInfo(title, author, keywords, subject, creator);
+    if (pageSizeFromImages)
+        sizePageToImages(paths, orientation, pageMargin, &pageWidth, &pageHeight);
+    if (const char* wrong = pageSizeProblem(pageWidth, pageHeight)) {
+        setError(errorInfo, "The page of %g x %g inches is %s.", pageWidth, pageHeight, wrong);
+        return 0;
+    }
+    char date[40] = {0};
+    if (!creationDate(date, sizeof date)) {
+        setError(errorInfo, "strftime failed");
+        return 0;
+    }
+    if (!(pageMargin * 2 < pageWidth) || !(pageMargin * 2 < pageHeight)) {
+        setError(errorInfo, "The page margin must be less than half the page size.");
+        return 0;
+    }
+    JXJpeg2PDFDocument* document = JXJpeg2PDF_BeginDocument(pageWidth, pageHeight, pageMargin);
+    if (!document) {
+        setError(errorInfo, "Can't start the PDF document.");
+        return 0;
+    }
+    CutShortWarnings cutShort;
+    cutShort.inputs = readInputs;
+    int reached = 0;
+    switch (addImagePages(document, paths, orientation, scaleMethod, pageWidthFromImage,
+                          pageHeightFromImage, stop, missing, cutShort, &reached)) {
+    case PagesAdded::stopped:
+        setError(errorInfo, "Error, We need cancel (%d / %d)....", reached, inputCount);
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    case PagesAdded::outOfMemory:
+        // The caller knows the image by the name the user gave it.
+        setError(errorInfo, "Out of memory while adding %s to the PDF.",
+                 missing.front().path.c_str());
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    case PagesAdded::done:
+        break;
+    }
+    // A PDF without some of the pages asked for would pass for the whole one: nothing is
+    // written, and the caller names the images that are missing.
+    if (!missing.empty() || skippedBefore > 0) {
+        if (errorInfo)
+            errorInfo[0] = '\0';
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    }
+    if (document->pageCount == 0) {
+        setError(errorInfo, "No image could be added to the PDF.");
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    }
+    return finishAndWrite(document, outputFile, date, info, stop, inputCount, errorInfo,
+                          readInputs);
 }

@@ -244,7 +244,7 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     for (JXJpeg2PDFSkippedImage& s : skippedLater) {
         s.index = acceptedInput[static_cast<size_t>(s.index)];
         s.path = inputFiles[s.index];
-        if (s.reason == kJXJpeg2PDFOutOfMemory) {
+        if (s.kind == JXJpeg2PDFSkipKind::outOfMemory) {
             if (errorInfo)
                 snprintf(errorInfo, JXJpeg2PDFErrorInfoSize,
                          "Out of memory while adding %s to the PDF.", s.path.c_str());

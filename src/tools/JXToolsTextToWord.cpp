@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,35 @@ struct TempFolderGuard {
         }
     }
 };
+
+// One line naming the bytes of the file that no character of its charset takes: each with its
+// offset and what it was read as, the first few of many.
+void warnOfStrayBytes(const char* file, const std::vector<JXTextStrayByte>& strays) {
+    if (strays.empty())
+        return;
+    // Ten keep the line to a few lines of a terminal; the count tells of the rest.
+    const size_t kNamedMax = 10;
+    std::string line = std::string(file) + ": " + std::to_string(strays.size()) +
+                       (strays.size() == 1 ? " byte fits" : " bytes fit") +
+                       " no character of the text's encoding: ";
+    for (size_t i = 0; i < strays.size() && i < kNamedMax; i++) {
+        const JXTextStrayByte& s = strays[i];
+        char byte[8];
+        snprintf(byte, sizeof byte, "0x%02X", s.byte);
+        line += (i > 0 ? "; " : "") + std::string(byte) + " at offset " + std::to_string(s.offset);
+        if (s.readAs == 0) {
+            line += " left out";
+        } else {
+            std::string shown;
+            jx_utf8_append(shown, s.readAs);
+            line += " read as " + shown;
+        }
+    }
+    if (strays.size() > kNamedMax)
+        line += "; and " + std::to_string(strays.size() - kNamedMax) + " more";
+    fflush(stdout);
+    fprintf(stderr, "Warning, %s\n", line.c_str());
+}
 
 } // namespace
 
@@ -106,13 +136,15 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         JXWorkTempPlace(tempRoot->stringByDeletingLastPathComponent()->UTF8String());
 
     std::string workingPath = inputFile;
+    std::vector<JXTextStrayByte> strays;
     // The detector sees only the start of the file: text it calls ASCII may hold UTF-8 further
-    // on, and ASCII needs no conversion anyway.
-    if (strcmp(encoding, "UTF8") != 0 && strcmp(encoding, "UTF-8") != 0 &&
-        strcmp(encoding, "ASCII") != 0 && strcmp(encoding, "US-ASCII") != 0) {
+    // on, and UTF-8 is read as it is, unless a byte somewhere is not UTF-8 (or a zero byte).
+    const bool unicode = strcmp(encoding, "UTF8") == 0 || strcmp(encoding, "UTF-8") == 0 ||
+                         strcmp(encoding, "ASCII") == 0 || strcmp(encoding, "US-ASCII") == 0;
+    if (!unicode || !JXStringIsCleanUTF8File(inputFile)) {
         // The copy stays in the private folder, never beside the user's file.
         workingPath = std::string(tempRoot->UTF8String()) + "/text.utf-8.txt";
-        if (!JXStringConvert2UTF8File(inputFile, workingPath.c_str())) {
+        if (!JXStringConvert2UTF8File(inputFile, workingPath.c_str(), &strays)) {
             JXFileNoteWriteErrorPlace(tempPlace);
             if (errorInfo != nullptr) {
                 // The charset name tells the user more than a number would.
@@ -191,5 +223,6 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         setError(errorInfo, "Error, can't write the Word document.");
         return 0;
     }
+    warnOfStrayBytes(inputFile, strays);
     return 1;
 }

@@ -233,18 +233,6 @@ JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse, int p
     return id;
 }
 
-JXString* JXDocxDocument::sameContentMedia(JXString* path) {
-    if (outputKind == JXDocxOutputKind_Docx)
-        return path;
-    JXString* kept = imageStore ? imageStore->sameContent(path) : nullptr;
-    if (kept == nullptr || kept == path || strcmp(kept->UTF8String(), path->UTF8String()) == 0)
-        return path;
-    // The copy is not needed: its page points at the first file of its bytes.
-    if (!imageStore->holds(path->UTF8String()))
-        unlink(path->UTF8String());
-    return kept;
-}
-
 // Under mergeMutex_ or after the workers ended. The picture's work file goes once it is in.
 bool JXDocxDocument::zipMedia(const std::string& path) {
     if (zip_ == nullptr)
@@ -255,8 +243,9 @@ bool JXDocxDocument::zipMedia(const std::string& path) {
     std::string name = std::string("word/media/") + (slash ? slash + 1 : path.c_str());
     if (ZipAdd(zip_, name.c_str(), path.c_str()) != JXZipResult_OK)
         return false;
-    // A stored picture stays for the pages still to draw it; the work folder goes at the end.
-    if (!imageStore || !imageStore->holds(path.c_str()))
+    // A stored picture stays for the pages still to draw it, and the first file of some bytes
+    // for those of the same hash to be compared with; the work folder goes at the end.
+    if (!imageStore || !imageStore->keepsFile(path.c_str()))
         unlink(path.c_str());
     return true;
 }
@@ -279,8 +268,8 @@ bool JXDocxDocument::zipPageMedia(int position) {
     return good;
 }
 
-// Under mergeMutex_: pages merge one at a time and in order, so the first page of some bytes
-// names their part in every run.
+// Under mergeMutex_, or after the workers ended: pages merge one at a time and in order, so the
+// first page of some bytes names their part in every run.
 std::string JXDocxDocument::mergedSameContent(int position, const std::string& path) {
     if (imageStore == nullptr)
         return path;
@@ -679,6 +668,66 @@ bool JXDocxDocument::packetZipFileIfNeed(JXPDFInfo* info) {
     return good;
 }
 
+namespace {
+
+std::string baseNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void writeBytes(JXHTMLFileWriter* w, const char* data, size_t n) {
+    const size_t step = 1 << 30;
+    for (size_t at = 0; at < n; at += step)
+        w->writeNChars(const_cast<char*>(data) + at, (int)std::min(step, n - at));
+}
+
+} // namespace
+
+// The viewer takes the pages in order, once the workers have ended: a picture of the same
+// bytes as one an earlier page links is dropped, and the page links that one, so that the first
+// page of some bytes names their file whatever thread finished first.
+void JXDocxDocument::writeHTMLPage(int position, const JXFragmentBuffer& page,
+                                   JXHTMLFileWriter* w) {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(imagesMutex);
+        auto found = pageMedia_.find(position);
+        if (found != pageMedia_.end()) {
+            paths.swap(found->second);
+            pageMedia_.erase(found);
+        }
+    }
+    std::map<std::string, std::string> renamed;
+    for (const std::string& path : paths) {
+        std::string first = mergedSameContent(position, path);
+        if (first != path)
+            renamed[baseNameOf(path)] = baseNameOf(first);
+    }
+    const char* data = page.data();
+    const size_t n = page.size();
+    if (renamed.empty()) {
+        writeBytes(w, data, n);
+        return;
+    }
+    // The page's links are the attributes its image writer made; text has its quotes escaped.
+    const std::string_view text(data, n), link = "src=\"./images/";
+    size_t done = 0;
+    for (size_t at = text.find(link); at != std::string_view::npos; at = text.find(link, at)) {
+        const size_t name = at + link.size();
+        const size_t quote = text.find('"', name);
+        if (quote == std::string_view::npos)
+            break;
+        auto to = renamed.find(std::string(text.substr(name, quote - name)));
+        if (to != renamed.end()) {
+            writeBytes(w, data + done, name - done);
+            writeBytes(w, to->second.data(), to->second.size());
+            done = quote;
+        }
+        at = quote;
+    }
+    writeBytes(w, data + done, n - done);
+}
+
 JXHTMLDocument JXDocxDocument::makeHTMLDocument() {
     const JXDED2IdirOptions* options = JXHTMLUtilities::CurrentOptions();
     JXHTMLDocument html(options != nullptr ? *options : JXDED2IdirOptions());
@@ -691,9 +740,7 @@ JXHTMLDocument JXDocxDocument::makeHTMLDocument() {
         JXPageFragmentQueue::Take taken = pageFragments->take(position, &page);
         if (taken == JXPageFragmentQueue::Take::Unreadable)
             return false;
-        const size_t step = 1 << 30;
-        for (size_t at = 0; at < page.size(); at += step)
-            w->writeNChars(page.data() + at, (int)std::min(step, page.size() - at));
+        writeHTMLPage(position, page, w);
         return true;
     };
     {

@@ -59,11 +59,6 @@ public:
     // package is the same whatever thread converted which page.
     JXString* collectImageWithPath(JXString* path, bool reuse, int pageIndex, int number);
     JXString* updateImageWithPath(JXString* oldPath, JXString* relationID, JXString* newPath);
-    // The picture file a page registers for path: the first one of the same bytes that any page
-    // registered, or path itself. A copy made for its page alone is then removed. A docx keeps
-    // path here and takes the first of its bytes when the page is merged, in page order, so
-    // the package does not depend on which thread finished first.
-    JXString* sameContentMedia(JXString* path);
     // False when the page file could not be written completely; the page then fails.
     bool writeDocumentPage2TempFile(JXDocxPage* page);
     bool mergeDocumentPageTempFileInOrderIfReady();
@@ -153,6 +148,9 @@ private:
     // Frees the pages still waiting and removes those that wait in files.
     void deletePageFiles();
     JXHTMLDocument makeHTMLDocument();
+    // Hands the page at the position to the viewer, linking the pictures of earlier pages in
+    // place of its own of the same bytes.
+    void writeHTMLPage(int position, const JXFragmentBuffer& page, JXHTMLFileWriter* w);
     void fail() { ok_ = false; }
 
     std::mutex sizeMutex_;

@@ -1,6 +1,7 @@
 #include "word/JXDocxObject.h"
 
 #include "foundation/JXArray.h"
+#include "gfx/GfxState.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxUtilities.h"
@@ -202,7 +203,7 @@ JXDocxRunPictInfo* JXDocxRunPict::getPictInfo() {
 
 JXDocxRunPictInfo::JXDocxRunPictInfo()
     : transform(JXTransformIdentity), displayWidth(0), displayHeight(0), displayX(0), displayY(0),
-      wrap(0), alpha(1.0f), blendsWithBackdrop(false) {}
+      wrap(0), alpha(1.0f), blendMode(gfxBlendNormal) {}
 
 JXDocxRunPictInfo::~JXDocxRunPictInfo() = default;
 
@@ -214,7 +215,11 @@ void JXDocxRunPictInfo::copyPictInfoTo(JXDocxRunPictInfo* o) {
     o->displayY = displayY;
     o->wrap = wrap;
     o->alpha = alpha;
-    o->blendsWithBackdrop = blendsWithBackdrop;
+    o->blendMode = blendMode;
+}
+
+bool JXDocxRunPictInfo::blendsWithBackdrop() const {
+    return blendMode != gfxBlendNormal && blendMode != gfxBlendLuminosity;
 }
 
 JXObject* JXDocxRunPictInfo::copy() {

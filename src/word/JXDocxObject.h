@@ -157,9 +157,11 @@ public:
     // 1 asks the VML writers for top-and-bottom wrapping.
     int32_t wrap;
     float alpha;
-    // Painted in a blend mode that lets what lies beneath show through (a highlighter's
-    // Multiply): however opaque, it hides nothing.
-    bool blendsWithBackdrop;
+    // The blend mode it is painted in (GfxBlendMode's numbers; 0 is Normal).
+    int32_t blendMode;
+    // Painted in a blend mode that lets what lies beneath show through whatever its colour:
+    // every mode but Normal and Luminosity, which paints the painted lightness alone.
+    bool blendsWithBackdrop() const;
 
 protected:
     // Copies the fields of this level into another record.

@@ -1,6 +1,7 @@
 #include "word/JXDocxPDFPageParser.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
@@ -13,6 +14,7 @@
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
+#include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
 #include "image/PDXPictureRendering.h"
 #include "pdf/Dict.h"
@@ -45,6 +47,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The glyph road's rejections are rare: without the hint the compiler takes the making of the
 // run at its end for a cold path, and copies the property and the box with slow string moves.
@@ -52,92 +56,21 @@
 
 namespace {
 
-// How much wider the one may set the letters than the other, of a font and the family
-// standing in for it: a face of the same kind, not a far wider or narrower one.
-constexpr double kStandInWidthRatioMax = 1.15;
-// A font that shows fewer of the letters tells too little of its widths.
-constexpr int kStandInLettersMin = 5;
-// How much wider the one may set a blank than the other, of a font and its stand-in.
-constexpr double kStandInBlankRatioMax = 1.6;
-
-// Whether a family this machine sets in a face of its widths (Times New Roman in Liberation
-// Serif) sets the letters of a simple font about as wide as the font's own widths do.
-bool setsLettersAsWide(GfxFont* font, const char* standIn) {
-    if (font == nullptr || font->isCIDFont() || font->getType() == fontType3)
-        return false;
-    auto* simple = static_cast<Gfx8BitFont*>(font);
-    char** names = simple->getEncoding();
-    std::string letters;
-    double own = 0;
-    for (int code = 0; names != nullptr && code < 256; code++) {
-        const char* n = names[code];
-        if (n != nullptr && isalnum((unsigned char)n[0]) && n[1] == '\0' &&
-            letters.find(n[0]) == std::string::npos && simple->getWidth((unsigned char)code) > 0) {
-            letters += n[0];
-            own += simple->getWidth((unsigned char)code);
-        }
-    }
-    if ((int)letters.size() < kStandInLettersMin)
-        return false;
-    // The code of the blank, when the font has it there: a word gap of the page's runs is
-    // measured against it, and one far wider or narrower than the stand-in's (a filler
-    // width the font gives the codes it does not use) would set words apart or together.
-    double ownBlank = names != nullptr && names[32] != nullptr && strcmp(names[32], "space") == 0
-                          ? simple->getWidth(32)
-                          : 0;
-    JXString* family = new JXString(-1L, standIn);
-    JXString* face = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(family);
-    family->release();
-    if (face == nullptr)
-        return false;
-    constexpr float kSize = 100;
-    JXString* text = new JXString(-1L, letters.c_str());
-    // An italic font is held against the italic face, whose letters are narrower.
-    double theirs = 0;
-    if (font->isItalic()) {
-        JXString* italic = face->stringByAppendingString(
-            _JXString(-1L, font->isBold() ? " Bold Italic" : " Italic"));
-        theirs = JXPDFFontUtilities::SystemFont_GetFontWidthForString(italic, kSize, font->isBold(),
-                                                                      text);
-    }
-    if (!(theirs > 0))
-        theirs =
-            JXPDFFontUtilities::SystemFont_GetFontWidthForString(face, kSize, font->isBold(), text);
-    theirs /= kSize;
-    text->release();
-    if (!(theirs > 0) || std::max(own, theirs) > kStandInWidthRatioMax * std::min(own, theirs))
-        return false;
-    if (ownBlank <= 0)
-        return true;
-    JXString* blank = new JXString(-1L, " ");
-    double theirBlank =
-        JXPDFFontUtilities::SystemFont_GetFontWidthForString(face, kSize, font->isBold(), blank) /
-        kSize;
-    blank->release();
-    return theirBlank > 0 &&
-           std::max(ownBlank, theirBlank) <= kStandInBlankRatioMax * std::min(ownBlank, theirBlank);
-}
-
-// Whether the family is installed here under its name, as a reader asking for it finds it.
-bool installedHere(const std::string& family) {
-    return JXPDFFontUtilities::SystemFont_IsFamilyInstalled(family.c_str());
-}
-
-// Whether this machine sets the family: installed under its name, or in a face the rules make
-// metric-compatible with it.
-bool canSetHere(const std::string& family) {
-    if (installedHere(family))
-        return true;
-    JXString* name = new JXString(-1L, family.c_str());
-    bool can = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name) != nullptr;
-    name->release();
-    return can;
-}
-
 // Glyphs of one right-to-left stretch lie on one baseline, within this share of a glyph height.
 constexpr float kRightToLeftBaselineShare = 0.3f;
 // Glyphs closer than this share of a glyph height touch: no word gap parts them.
 constexpr float kTouchingGapShare = 0.15f;
+
+// Glyphs of a font without advances follow at one pitch when their steps differ by no more
+// than this share (and a rounding of the positions written): generated placements repeat one
+// step exactly, while the widths of a font's letters differ by more than this.
+constexpr float kPlacedPitchSlack = 0.02f;
+constexpr float kPlacedPitchRounding = 0.05f;
+// A step of more ems than this is no cell of a word: fixed pitches of Latin text are 0.5 to
+// 0.8 em, of ideographs 1 em.
+constexpr float kPlacedCellMaxEm = 1.5f;
+// The pitch is told by this many steps at least.
+constexpr size_t kPlacedPitchMinSteps = 2;
 
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
@@ -184,6 +117,11 @@ double ownSpaceAdvance(GfxFont* font) {
     return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
 }
 
+// A decimal digit of any script starts the glyph's text.
+bool startsWithDigit(JXString* text) {
+    return text != nullptr && JXIsDigit(JXFirstCodePoint(text->UTF8String()));
+}
+
 bool inOpenRange(float v, float lo, float hi) {
     return v > lo && v < hi;
 }
@@ -213,13 +151,6 @@ float angleDifference(float a, float b) {
 // A colour component (16.16 fixed point) as a byte, rounded.
 int colorByte(GfxColorComp c) {
     return ((c * 255 + 0x8000) >> 16) & 0xFF;
-}
-
-// Every blend mode but Normal keeps what lies beneath visible in the result, dark text as dark
-// or as a contrast, except Luminosity, which takes the painted lightness alone.
-bool blendsWithBackdrop(GfxState* state) {
-    GfxBlendMode mode = state->getBlendMode();
-    return mode != gfxBlendNormal && mode != gfxBlendLuminosity;
 }
 
 JXColor* colorFromRGB(const GfxRGB& rgb) {
@@ -300,18 +231,6 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
     stream.free();
     ref.free();
     return panose;
-}
-
-// A subset font's name without its six-letter tag ("ABCDEF+Arial" is Arial to the reader).
-std::string fontNameWithoutSubsetTag(const char* name) {
-    if (strlen(name) > 7 && name[6] == '+') {
-        bool tag = true;
-        for (int i = 0; i < 6; i++)
-            tag = tag && name[i] >= 'A' && name[i] <= 'Z';
-        if (tag)
-            return name + 7;
-    }
-    return name;
 }
 
 // Every kind of shading is painted: function-based (1), axial (2), radial (3) and the meshes
@@ -450,6 +369,101 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         if (blankLast && last + 1 < end)
             runAt(last + 1)->afterBlank = true;
         i = last + 1;
+    }
+}
+
+// The glyphs of a font without advances are placed by the content one by one, and a producer
+// that places them at one pitch (letters set in cells, or by even offsets) draws a word as
+// glyphs that far apart, whatever their widths: a narrow letter stands as far from the next
+// as a wide one. A glyph that the next follows at the pitch fills the step, so that a word's
+// letters touch, while a longer step (a cell left empty) still parts words. The pitch of a
+// row of such glyphs is the step most of its steps take; a row too short to tell takes that of
+// the page's glyphs of its size. Glyphs placed by their own widths seldom follow each other at
+// one step, and where they do, the step is their width.
+void fitPlacedGlyphs(JXArray* runs) {
+    struct Step {
+        JXDocxRunText* run;
+        float em, step;
+        size_t row;
+    };
+    std::vector<Step> steps;
+    size_t rows = 0;
+    bool open = false;
+    for (long i = 1; i < runs->count; i++) {
+        auto* a = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)(i - 1)));
+        auto* b = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+        bool follows =
+            a != nullptr && b != nullptr && a->placedWithoutAdvance && b->placedWithoutAdvance;
+        float em = follows ? a->ctmInfo.fontSize.width : 0;
+        float step = follows ? b->ctmInfo.xLeft - a->ctmInfo.xLeft : 0;
+        follows =
+            follows && std::fabs(b->ctmInfo.fontSize.width - em) <= kPlacedPitchSlack * em &&
+            std::fabs(b->ctmInfo.yBase - a->ctmInfo.yBase) <= kRightToLeftBaselineShare * em &&
+            step > 0 && step <= kPlacedCellMaxEm * em;
+        if (!follows) {
+            open = false;
+            continue;
+        }
+        if (!open)
+            rows++;
+        open = true;
+        steps.push_back(Step{a, em, step, rows - 1});
+    }
+    auto near = [](float step, float pitch) {
+        return step >= pitch - kPlacedPitchRounding &&
+               step <= pitch * (1 + kPlacedPitchSlack) + kPlacedPitchRounding;
+    };
+    // The step most of the given steps take, when at least kPlacedPitchMinSteps and half of
+    // them take it; else 0.
+    auto pitchOf = [&](std::vector<float> taken) {
+        std::sort(taken.begin(), taken.end());
+        size_t most = 0;
+        float pitch = 0;
+        for (size_t k = 0, m = 0; k < taken.size(); k++) {
+            m = std::max(m, k);
+            while (m < taken.size() && near(taken[m], taken[k]))
+                m++;
+            if (m - k > most) {
+                most = m - k;
+                pitch = taken[k];
+            }
+        }
+        return most >= kPlacedPitchMinSteps && 2 * most >= taken.size() ? pitch : 0.0f;
+    };
+    auto fill = [](const Step& s) {
+        JXPDFCTMInfo& box = s.run->ctmInfo;
+        float right = box.xLeft + s.step;
+        if (right > box.xRight) {
+            box.xRight = right;
+            box.frame.size.width = right - box.xLeft;
+            s.run->textWidth = box.frame.size.width;
+        }
+    };
+    // The page's pitches of glyphs of one size, worked out once a size.
+    std::vector<std::pair<float, float>> pagePitches;
+    auto pagePitch = [&](float em) {
+        for (const auto& known : pagePitches)
+            if (std::fabs(known.first - em) <= kPlacedPitchSlack * em)
+                return known.second;
+        std::vector<float> sized;
+        for (const Step& s : steps)
+            if (std::fabs(s.em - em) <= kPlacedPitchSlack * em)
+                sized.push_back(s.step);
+        pagePitches.emplace_back(em, pitchOf(std::move(sized)));
+        return pagePitches.back().second;
+    };
+    std::vector<float> taken;
+    for (size_t r = 0, k = 0; r < rows; r++) {
+        size_t end = k;
+        taken.clear();
+        while (end < steps.size() && steps[end].row == r)
+            taken.push_back(steps[end++].step);
+        float pitch = pitchOf(taken);
+        if (pitch == 0)
+            pitch = pagePitch(steps[k].em);
+        for (; k < end; k++)
+            if (pitch > 0 && near(steps[k].step, pitch))
+                fill(steps[k]);
     }
 }
 
@@ -853,7 +867,6 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         !sameName(current->replacement, replacementText, replacement)) {
         fontCache_.font = font;
         fontCache_.ownSpace = ownSpaceAdvance(font);
-        bool serif = font->isSerif() != 0, fixed = font->isFixedWidth() != 0;
         fontCache_.styleBits = fontStyleBits(font);
         std::string& key = fontCache_.key;
         key.assign(reinterpret_cast<const char*>(&document), sizeof document);
@@ -865,52 +878,14 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         // The names' answers hold for the whole document: worked out on the first page that
         // names them, and kept by the document, which a page asks again for the few fonts it
         // takes back after others.
-        struct NamingInputs {
-            const char* pdfName;
-            const char* replacement;
-            bool serif, fixed;
-            GfxFont* font;
-        } inputs{pdfName, replacement, serif, fixed, font};
-        // One reference captured: the call wrapper holds it in place, not on the heap.
-        auto makeNaming = [&inputs] {
-            const char* pdfName = inputs.pdfName;
-            const char* replacement = inputs.replacement;
-            bool serif = inputs.serif, fixed = inputs.fixed;
+        // One pointer captured: the call wrapper holds it in place, not on the heap.
+        auto makeNaming = [font] {
+            JXWrittenFace written = JXWrittenFaces::forFont(font);
             JXDocxDocument::FontNaming naming;
-            // Runs name a family readers have or substitute well, not the PDF's internal
-            // name: an unknown name makes them fall back to a default font of other widths.
-            naming.family = JXPDFFontUtilities::OutputFontFamily(
-                pdfName[0]       ? fontNameWithoutSubsetTag(pdfName).c_str()
-                : replacement[0] ? replacement
-                                 : "Arial",
-                serif, fixed);
-            // The stand-in the run takes when this machine lacks the family is named as a
-            // family too; a listed family is itself what readers should get.
-            naming.standIn = naming.family;
-            if (!naming.family.listed && replacement[0])
-                naming.standIn = JXPDFFontUtilities::OutputFontFamily(replacement, serif, fixed);
-            // A family this machine lacks, in no face of its widths either, is set by readers
-            // in their default face, wider or narrower. A stand-in this machine has stays; one
-            // it sets only in a face of its widths, or else the standard family of the kind,
-            // stands in where it sets the font's letters about as wide (the fit then measures
-            // it run by run). A stand-in set in a face of other widths stands in for nothing.
-            if (!canSetHere(naming.family.name) && !installedHere(naming.standIn.name)) {
-                const std::string& standIn = naming.standIn.name;
-                bool settable = standIn != naming.family.name && canSetHere(standIn);
-                if (!settable || !setsLettersAsWide(inputs.font, standIn.c_str())) {
-                    const char* standard =
-                        JXPDFFontUtilities::StandardFamilyForClass(naming.standIn.familyClass);
-                    if (standard != nullptr && setsLettersAsWide(inputs.font, standard))
-                        naming.standIn =
-                            JXPDFFontUtilities::OutputFontFamily(standard, serif, fixed);
-                    else if (settable)
-                        naming.standIn = naming.family;
-                }
-            }
-            JXString* nameText = new JXString(-1L, pdfName);
-            naming.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
-            naming.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
-            nameText->release();
+            naming.family = std::move(written.family);
+            naming.standIn = std::move(written.standIn);
+            naming.boldName = written.boldName;
+            naming.italicName = written.italicName;
             // The names fill most of the property; they are set once per font, not per glyph.
             JXDocx_RPr& named = naming.named;
             named = JXDocxUtilities::defaultRProperty();
@@ -1069,11 +1044,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
                     !std::isfinite(box.yTop) || !std::isfinite(box.yBottom) ||
                     !std::isfinite(box.yBase)))
         return;
-    // Text clipped away is not seen.
+    // Text clipped away is not seen: a glyph that a clip's edge cuts shows its part within.
     if (JX_UNLIKELY(state->getClipPathCount() > 0)) {
         PDXClipBoxes& clips = clipBoxesForState(state);
         if (clips.count() > 0 &&
-            !clips.isContentVisible(currentPageCropBox.size, box.frame, nullptr, nullptr))
+            !clips.isContentVisible(currentPageCropBox.size,
+                                    glyphExtent(ts, pen, shape.box, t, advance), nullptr, nullptr))
             return;
     }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
@@ -1256,11 +1232,15 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (ownText == nullptr)
         run->setRunText(text);
     run->textWidth = info.xRight - info.xLeft;
+    if (JX_UNLIKELY(font != nullptr && font->hasZeroWidths())) {
+        run->placedWithoutAdvance = true;
+        placedGlyphs_ = true;
+    }
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
     if (JX_UNLIKELY(tracking > 0 || untrackedString_ >= 0))
-        run->trackingWidth = settleTracking(tracking, box);
+        run->trackingWidth = settleTracking(tracking, box, text);
     // A new run's first drawing index is also its original one.
     int scanIndex = currentPage->nextPdfScanIndex++;
     run->pdfScanIndex = scanIndex;
@@ -1299,7 +1279,22 @@ void JXDocxPDFPageParser::closeDrawnString(long end) {
     drawnString_ = OpenString{};
 }
 
-float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box) {
+namespace {
+
+// Whether the glyph of text at box, drawn right after `last` by the same string, takes back
+// the character spacing drawn after `last`: between digits, more than half of it, between
+// other glyphs nearly all of it, as kerning that narrows a tracked word's gap does not.
+bool takesBackTracking(const JXDocxRunText* last, const JXPDFCTMInfo& box, JXString* text) {
+    float gap = box.xLeft - last->ctmInfo.xRight;
+    if (!(gap < kJXDocxTrackingKeptDigitsShare * last->trackingWidth))
+        return false;
+    return gap < kJXDocxTrackingKeptShare * last->trackingWidth ||
+           (startsWithDigit(text) && startsWithDigit(last->text));
+}
+
+} // namespace
+
+float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& box, JXString* text) {
     int64_t string =
         (int64_t)(uint32_t)currentState->textObject << 32 | (uint32_t)currentState->showTextCount;
     if (string == untrackedString_)
@@ -1319,11 +1314,11 @@ float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& bo
     if (last == nullptr || last->trackingWidth <= 0 ||
         last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
         last->textObject != currentState->textObject ||
-        last->ShowTextIndex != currentState->showTextCount ||
-        !(box.xLeft - last->ctmInfo.xRight < last->trackingWidth / 2))
+        last->ShowTextIndex != currentState->showTextCount || !takesBackTracking(last, box, text))
         return tracking;
     // Spacing that the next gap does not keep is no letter spacing: a producer that spaces a
-    // number's digits out and takes the spacing back inside its groups sets groups apart.
+    // number's digits out and takes the spacing back inside its groups sets groups apart, one
+    // that spaces a heading's words with it and takes it back after each letter sets words.
     untrackedString_ = string;
     for (long i = runs->count - 1; i >= 0; i--) {
         auto* r = static_cast<JXDocxRunText*>(runs->slots[i]);
@@ -1359,6 +1354,22 @@ bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JX
     auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
     return JXPDFGlyphOutsidePage(at(shape.pA), at(shape.pD), at(shape.endAscent),
                                  at(shape.endDescent), currentPageCropBox.size);
+}
+
+JXRect JXDocxPDFPageParser::glyphExtent(const TextStateMemo& ts, const PenPoint& pen,
+                                        const JXPDFGlyphBoxShape& shape, const JXTransform& t,
+                                        JXSize advance) {
+    auto at = [](JXPoint p, const JXTransform& m) { return JXPoint{p.x + m.tx, p.y + m.ty}; };
+    JXPoint endAscent = at(shape.endAscent, t), endDescent = at(shape.endDescent, t);
+    // A pen that goes back (letters set closer than their widths, right to left) or only down
+    // tells nothing of the glyph's width: an em stands for it.
+    if (advance.width > 0) {
+        // The glyph's linear part is the same where the pen goes next.
+        JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
+        endAscent = at(shape.pA, next);
+        endDescent = at(shape.pD, next);
+    }
+    return JXPDFQuadBounds(at(shape.pA, t), at(shape.pD, t), endAscent, endDescent);
 }
 
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
@@ -1855,6 +1866,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     info->filled = fill;
     info->stroked = stroke;
     info->strokeweight = lineWidth;
+    info->hairline = stroke && !(state->getLineWidth() > 0);
     info->lineCap = state->getLineCap();
     info->alpha = state->formAlpha;
     info->transform = JXTransformIdentity;
@@ -1875,7 +1887,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     white->release();
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -1925,7 +1937,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent() && !info->blendsWithBackdrop)
+        !info->isTransparent() && !info->blendsWithBackdrop())
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
@@ -1985,11 +1997,6 @@ std::string lowerSuffix(JXString* file) {
     return suffix;
 }
 
-bool isJPEGFile(JXString* file) {
-    std::string suffix = lowerSuffix(file);
-    return suffix == "jpg" || suffix == "jpeg";
-}
-
 // The options' JPEG quality in percent.
 int qualityPercent(const JXPDFOptions* options) {
     float q = options ? options->pictureQuality : 0.92f;
@@ -2029,15 +2036,33 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     JXTransform shown = transformA;
     JXRect crop{{0, 0}, {1, 1}};
     bool drawn = false;
+    bool partTurned = false; // the part cut is already turned
     if (state->getClipPathCount() > 0 && from != nullptr) {
         JXArray* clips = clipPathsForState(state);
-        // A photograph cut by rectangles along its sides keeps its JPEG file, cropped: drawing
-        // it through the clip made a PNG many times its size, one for each page.
-        if (isJPEGFile(file) &&
-            PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop)) {
-            if (crop.size.width <= 0 || crop.size.height <= 0)
-                return;
-        } else {
+        // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
+        // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
+        // where the clip trims its margins; otherwise only the part that shows is written.
+        bool cropped = PDXIsJPEGFile(file) &&
+                       PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
+        if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
+            return;
+        if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+            JXRect part = crop;
+            JXString* cut = PDXCutPicture(file, &part, at.flipY, image->name, from->mediaFolder(),
+                                          qualityPercent(options));
+            if (cut != nullptr) {
+                file = cut;
+                shown = PDXCroppedImageTransform(shown, part);
+                crop = JXRect{{0, 0}, {1, 1}};
+                partTurned = at.flipY;
+                if (partTurned)
+                    shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
+                at = placementOf(shown);
+            }
+            cropped = cut != nullptr;
+        }
+        if (!cropped) {
+            crop = JXRect{{0, 0}, {1, 1}};
             // Otherwise a clipped image becomes the picture of what its clip lets through.
             int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
             resolution = std::max(kJXDocxPictureResolutionMin,
@@ -2061,11 +2086,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
             }
         }
     }
-    if (!drawn) {
+    if (!drawn && !partTurned) {
         // A mirrored image is written with its picture turned upside down and placed unmirrored:
         // readers differ on a mirrored picture's flip, never on its pixels.
         JXString* turned =
-            at.flipY && from ? from->turnedPicture(file, qualityPercent(options)) : nullptr;
+            at.flipY && from ? turnedPictures_.picture(file, qualityPercent(options)) : nullptr;
         if (turned != nullptr) {
             file = turned;
             shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
@@ -2086,7 +2111,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     info->isSoftMask = state->inSoftMask != 0;
     info->corners[0] = at.p00;
     info->corners[1] = at.p10;
@@ -2116,7 +2141,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     std::string suffix = lowerSuffix(file);
     bool upright = std::fabs(at.degrees) < kJXDocxCoverRotationMax ||
                    std::fabs(at.degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop &&
+    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop() &&
         at.width > kJXDocxCoverSideMin && at.height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
@@ -2138,7 +2163,7 @@ void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, co
         name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
     info->fileName = fileName->retain();
     info->alpha = state->formAlpha * (float)state->getFillOpacity();
-    info->blendsWithBackdrop = blendsWithBackdrop(state);
+    info->blendMode = state->getBlendMode();
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
     info->displayX = display.origin.x;
@@ -2295,10 +2320,14 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner = new PDXScanner(this, folder, stopFlag);
     if (document)
         scanner->setImageStore(document->imageStore.get());
+    turnedPictures_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
+    placedGlyphs_ = false;
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     foundLayer = scanner->ocrLayer();
+    if (!stopped() && placedGlyphs_)
+        fitPlacedGlyphs(currentPage->allRunTextArray);
     // The runs' texts are glyphs' texts the scanner handed on: where none had a letter that
     // reads from the right there is no stretch to mirror, and the runs are not read again.
     if (!stopped() && scanner->sawRightToLeftLetter())

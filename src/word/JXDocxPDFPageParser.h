@@ -8,6 +8,7 @@
 #include "foundation/JXTransform.h"
 #include "image/PDXPathConversions.h"
 #include "ooxml/JXDocxValueTypes.h"
+#include "scan/PDXImageStore.h"
 #include "scan/PDXScanner.h"
 
 #include <atomic>
@@ -38,8 +39,18 @@ constexpr float kJXDocxPageSideMin = 7.0f;
 constexpr float kJXDocxGlyphEmVisibleMin = 1.0f;
 // Runs are written at this size at least (points).
 constexpr float kJXDocxGlyphEmMin = 3.0f;
-// Character spacing up to this share of the em letter-spaces a word (see trackingWidth).
+// Character spacing up to this share of the em letter-spaces a word (see trackingWidth); more
+// may part columns. Tracked headings set their letters 0.1 to 0.45 em apart.
 constexpr float kJXDocxTrackingEmMax = 0.5f;
+// A string takes back its character spacing, which is then no letter spacing, when a gap
+// keeps less than this share of it between digits (a number's groups set apart by spacing
+// taken back inside them keep none of 2 points) ...
+constexpr float kJXDocxTrackingKeptDigitsShare = 0.5f;
+// ... or less than this share between other glyphs: a heading whose word gap is made by
+// character spacing taken back after each letter keeps 0.01 of 4.1 points, while kerning in
+// a tracked heading leaves a third of the spacing and more (1.1 of 3 points for a pair kerned
+// by 80 units at 24 points).
+constexpr float kJXDocxTrackingKeptShare = 0.2f;
 // Opacity below which painted text is invisible.
 constexpr double kJXDocxVisibleOpacityMin = 0.01;
 // White text before anything else on the page: every byte of its colour above this.
@@ -171,6 +182,7 @@ private:
     JXPDFCTMInfo currentGlyphBox();
     // Whether the glyph of the shape, placed by t, lies wholly off the page.
     bool glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t);
+
     // Appends combining marks drawn without an advance to the main-text run drawn just before
     // them when they lie on it; false, changing nothing, otherwise.
     bool joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box);
@@ -188,9 +200,10 @@ private:
     // The string (text object, showing operator) whose letter spacing its own offsets took
     // back; its glyphs keep none (see settleTracking).
     int64_t untrackedString_ = -1;
-    // The letter spacing a glyph keeps: none when the string takes back the spacing of the
-    // glyph drawn just before it, which then loses it too, as do the string's glyphs before.
-    float settleTracking(float tracking, const JXPDFCTMInfo& box);
+    // The letter spacing a glyph keeps: none when the string takes back the spacing between
+    // the digit drawn just before it and this digit (text), which then loses it too, as do
+    // the string's glyphs before.
+    float settleTracking(float tracking, const JXPDFCTMInfo& box, JXString* text);
     // The string whose glyphs main text is taking, where its last glyph ends, and the page's
     // strings that set a glyph further from the one before than a line closes, which
     // JXDocxNoteEvenlySpacedStrings reads after the scan. noteDrawnGlyph follows each glyph
@@ -202,6 +215,8 @@ private:
         bool apart = false;
     } drawnString_;
     std::vector<JXDocxDrawnString> apartStrings_;
+    // A glyph of a font without advances was taken on this page.
+    bool placedGlyphs_ = false;
     void noteDrawnGlyph(int32_t scanIndex, float left, float right, long place);
     void closeDrawnString(long end);
     bool nextCTMInfoPending_ = false;
@@ -269,6 +284,11 @@ private:
     PenPoint penPoint(const TextStateMemo& s);
     JXTransform displayTransformAt(const TextStateMemo& s, PenPoint pen, bool move, float dx,
                                    float dy);
+    // Where the glyph of the shape, placed by t at the pen, may show: the upright box about it
+    // from its start to where the advance takes the pen (an em along its baseline when the
+    // advance does not take it forward), between its descent and ascent lines, at any angle.
+    JXRect glyphExtent(const TextStateMemo& ts, const PenPoint& pen,
+                       const JXPDFGlyphBoxShape& shape, const JXTransform& t, JXSize advance);
     JXPDFCTMInfo glyphBoxOf(const TextStateMemo& s, JXTransform t);
     JXSize spaceFrameSize(const TextStateMemo& s, JXTransform t, float width);
     // Its width alone, for the font's size and metrics as spaceFrameSize reads them, from the
@@ -329,6 +349,8 @@ private:
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.
     JXString* pageFolder_ = nullptr;
+    // The pictures turned for the images the scan shows mirrored.
+    PDXTurnedPictures turnedPictures_;
 
     // What the run property takes from the current font, kept while the font stays.
     // The clip paths of the current clip, converted once for the glyphs drawn under it.

@@ -653,8 +653,8 @@ void JXDocxPage::createPageXMLObjects() {
 
 // Each picture file is moved to a name made of the page's position and the picture's, unique
 // in the package and the same whatever thread converted the page, and registered with the
-// document under an id made the same way. A file drawn twice on a page is registered once, and
-// a file of the same bytes as one registered before, by any page, is registered as that one.
+// document under an id made the same way. A file drawn twice on a page is registered once; the
+// document takes a file of the same bytes as an earlier page's for that one as it merges pages.
 void JXDocxPage::registerImages() {
     if (document == nullptr || document->savedWorkFolder == nullptr)
         return;
@@ -669,12 +669,11 @@ void JXDocxPage::registerImages() {
         auto it = done.find(from);
         if (it == done.end() && document->imageStore && document->imageStore->holds(from.c_str())) {
             // A picture other pages draw too keeps its one file and name in the package.
-            JXString* kept = document->sameContentMedia(run->imagePath);
             number++;
-            JXString* id = document->collectImageWithPath(kept, false, pageIndex, number);
+            JXString* id = document->collectImageWithPath(run->imagePath, false, pageIndex, number);
             if (id == nullptr)
                 continue;
-            it = done.emplace(from, std::make_pair(id, kept)).first;
+            it = done.emplace(from, std::make_pair(id, run->imagePath)).first;
         }
         if (it == done.end()) {
             const char* dot = strrchr(from.c_str(), '.');
@@ -692,11 +691,10 @@ void JXDocxPage::registerImages() {
                     JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
             if (!JXFileManagerMoveItemS(run->imagePath, to))
                 continue;
-            JXString* kept = document->sameContentMedia(to);
-            JXString* id = document->collectImageWithPath(kept, false, pageIndex, number);
+            JXString* id = document->collectImageWithPath(to, false, pageIndex, number);
             if (id == nullptr)
                 continue;
-            it = done.emplace(from, std::make_pair(id, kept)).first;
+            it = done.emplace(from, std::make_pair(id, to)).first;
         }
         if (run->relationshipId)
             run->relationshipId->release();

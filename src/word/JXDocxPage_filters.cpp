@@ -2,6 +2,7 @@
 // paths, lines and rectangles drawn in pieces, and pictures that overlap one another.
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "gfx/GfxBlend.h"
 #include "ooxml/JXDocxValueTypes.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPathInfo.h"
@@ -12,6 +13,7 @@
 #include "word/internal/JXDocxPathHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +22,12 @@ namespace {
 
 // A picture or a filled rectangle hides the text beneath it from this opacity on (0..1).
 constexpr float kHidingAlphaMin = 0.9f;
+// A fill painted in a blend mode hides the text beneath it when, blended, the text's colour and
+// the colour around it differ by at most this much in every RGB component (0..1): what such a
+// rectangle painted normally at kHidingAlphaMin leaves of black text on white paper, which the
+// page above counts as hidden. Multiply by a grey of 0.1 or darker hides black text on white;
+// one of 0.15, like every highlighter's colour, leaves it readable.
+constexpr double kBlendedContrastMax = 1.0 - kHidingAlphaMin;
 // Paths smaller than this in both directions are not seen (points).
 constexpr JXSize kSmallShapeSize = {1.0f, 1.0f};
 // A background lies over the middle of the page: the page less this share of its width and
@@ -56,7 +64,7 @@ std::unordered_set<JXObject*> coveredByPictures(JXDocxPage* page, JXArray* from)
         auto* image = static_cast<JXDocxRunImage*>(images->slots[i]);
         // PNG pictures may be transparent anywhere, so they are never taken to hide anything.
         if (image->imageInfo == nullptr || image->imageInfo->alpha < kHidingAlphaMin ||
-            image->imageInfo->blendsWithBackdrop || endsWithPNG(image->imagePath))
+            image->imageInfo->blendsWithBackdrop() || endsWithPNG(image->imagePath))
             continue;
         JXRect cover = image->displayRect();
         for (long k = 0; k < from->count; k++) {
@@ -67,6 +75,69 @@ std::unordered_set<JXObject*> coveredByPictures(JXDocxPage* page, JXArray* from)
         }
     }
     return under;
+}
+
+struct RGB {
+    double c[3];
+};
+
+RGB rgbOf(JXDocx_Color color) {
+    return {{color.r / 255.0, color.g / 255.0, color.b / 255.0}};
+}
+
+// The colour a fill leaves on the colour under it: blended in its mode, at its opacity.
+RGB paintedOver(const RGB& under, const RGB& fill, GfxBlendMode mode, double alpha) {
+    RGB blended, out;
+    gfxBlendRGB(mode, under.c, fill.c, blended.c);
+    for (int i = 0; i < 3; i++)
+        out.c[i] = (1 - alpha) * under.c[i] + alpha * blended.c[i];
+    return out;
+}
+
+// The colours around a text run, under whatever covers it later: the fill of the last opaque
+// rectangle drawn before the run that holds it, or the white of the paper. A picture drawn
+// last beneath it may show any colour there, so it stands for both black and white.
+std::vector<RGB> coloursAround(JXDocxPage* page, JXDocxRunText* text) {
+    const RGB white = {{1, 1, 1}}, black = {{0, 0, 0}};
+    JXRect box = text->displayRect();
+    int lastScan = -1;
+    std::vector<RGB> around = {white};
+    for (long i = 0; i < page->allRunPathArray->count; i++) {
+        auto* path = static_cast<JXDocxRunPath*>(page->allRunPathArray->slots[i]);
+        JXDocxPathInfo* info = path->pathInfo;
+        if (path->pdfScanIndex < text->pdfScanIndex && path->pdfScanIndex > lastScan &&
+            path->runLineType == JXDocxRunPathLineType_Rectangle && info != nullptr &&
+            info->filled && info->fillAlpha >= kHidingAlphaMin &&
+            info->blendMode == gfxBlendNormal && jxpath::contains(path->displayRect(), box)) {
+            lastScan = path->pdfScanIndex;
+            around = {rgbOf(info->fillDocxColor)};
+        }
+    }
+    for (long i = 0; i < page->allRunImageArray->count; i++) {
+        auto* image = static_cast<JXDocxRunImage*>(page->allRunImageArray->slots[i]);
+        if (image->pdfScanIndex < text->pdfScanIndex && image->pdfScanIndex > lastScan &&
+            jxpath::contains(image->displayRect(), box)) {
+            lastScan = image->pdfScanIndex;
+            around = {black, white};
+        }
+    }
+    return around;
+}
+
+// Whether a rectangle painted in a blend mode other than Normal leaves the text beneath it
+// unseen: the text's colour and each colour around it come out of the blend (nearly) alike, as
+// under a black box in Multiply or a white one in Screen, and not under a highlighter's.
+bool blendHidesText(JXDocxPage* page, JXDocxPathInfo* cover, JXDocxRunText* text) {
+    const RGB fill = rgbOf(cover->fillDocxColor);
+    const auto mode = static_cast<GfxBlendMode>(cover->blendMode);
+    const RGB shown = paintedOver(rgbOf(text->rProperty.color), fill, mode, cover->fillAlpha);
+    for (const RGB& around : coloursAround(page, text)) {
+        const RGB next = paintedOver(around, fill, mode, cover->fillAlpha);
+        for (int i = 0; i < 3; i++)
+            if (std::fabs(shown.c[i] - next.c[i]) > kBlendedContrastMax)
+                return false;
+    }
+    return true;
 }
 
 // Whether the path lies partly over a path drawn before it that is neither the background nor
@@ -113,12 +184,12 @@ void JXDocxPage::filterAllRunTextArray() {
     for (long i = 0; i < allRunPathArray->count && left > 0 && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
-        // A translucent highlight over text leaves the text readable, as does one that blends
-        // with it: only a nearly opaque fill hides it.
+        // A translucent highlight over text leaves the text readable, as does one whose blend
+        // mode keeps the text's contrast: only a nearly opaque fill hides it.
         if (path->isInAnnotation || path->runLineType != JXDocxRunPathLineType_Rectangle ||
-            info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin ||
-            info->blendsWithBackdrop)
+            info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
             continue;
+        const bool blended = info->blendMode != gfxBlendNormal;
         if (places.empty()) {
             places.resize((size_t)n);
             hidden.assign((size_t)n, 0);
@@ -144,7 +215,10 @@ void JXDocxPage::filterAllRunTextArray() {
         for (size_t k = 0; k < end; k++) {
             const TextPlace& p = places[k];
             if (!hidden[k] && p.scan < index && cover.origin.x <= p.left &&
-                cover.origin.y <= p.top && coverRight >= p.right && coverBottom >= p.bottom) {
+                cover.origin.y <= p.top && coverRight >= p.right && coverBottom >= p.bottom &&
+                (!blended ||
+                 blendHidesText(this, info,
+                                static_cast<JXDocxRunText*>(allRunTextArray->slots[k])))) {
                 hidden[k] = 1;
                 left--;
             }

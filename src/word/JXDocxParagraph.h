@@ -142,6 +142,13 @@ constexpr float kJXDocxMinSpaceBefore = 0.5f;
 constexpr float kJXDocxJustifyMaxShift = 4.0f;
 constexpr float kJXDocxJustifyMinRuns = 5.0f;
 constexpr int kJXDocxIndentNarrowMax = 6;
+// Height of Latin capitals in ems, for lining up a large initial with its paragraph: Helvetica's
+// are 0.72 em high, Times's 0.66 em.
+constexpr float kJXDocxCapHeightEm = 0.7f;
+// A large initial lines up with its paragraph when its capitals' top or its baseline lies
+// within this many ems of the paragraph's text of the first line's top or of a line's baseline:
+// drop caps set by hand stood up to 0.18 em off, a grade letter set beside a paragraph 0.8 em.
+constexpr float kJXDocxInitialAlignEm = 0.35f;
 // The points the writers take off a paragraph's side indents, for text of the given size, so
 // that a face a little wider than the PDF's does not wrap a line the PDF kept whole.
 inline int JXDocxParagraphSideRoom(float size) {

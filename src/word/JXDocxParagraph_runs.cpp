@@ -11,6 +11,8 @@
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRunDirection.h"
+#include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
 #include <cctype>
@@ -120,6 +122,323 @@ int leaderUnderline(JXString* text) {
     return under ? 1 : equal ? 2 : dots ? 4 : dotUnder ? 6 : 0;
 }
 
+// Whether the run's font is a symbol font. The last font name asked about and its answer are
+// kept from paragraph to paragraph: a page's runs mostly share one font, and names are
+// interned for the life of the process, so an address answers for the same text always.
+bool isSymbolFont(JXDocxRunText* run) {
+    thread_local const char* symbolName = nullptr;
+    thread_local bool symbolAnswer = false;
+    const char* name = run->rProperty.fontNames[0];
+    if (name == nullptr || name != symbolName) {
+        symbolAnswer = run->isSymbolFontName();
+        symbolName = name;
+    }
+    return symbolAnswer;
+}
+
+// The conversion of one line's runs into the group written for it: each gap between a run L
+// and the next run R becomes a merge (runs drawn over each other), spacing of the runs, a tab
+// or a space, and the line's text is gathered as it goes.
+class LineConversion {
+public:
+    LineConversion(JXArray* runs, bool oneLine, JXDocxGatheredText& gathered)
+        : runs(runs), oneLine(oneLine), gathered(gathered) {}
+    // The group of the line (a new reference) once its first run is L.
+    JXArray* convert(JXDocxRunText* first);
+
+private:
+    JXArray* runs;
+    bool oneLine;
+    JXDocxGatheredText& gathered;
+    JXArray* group = nullptr;
+    JXDocxRunText* L = nullptr;
+    // Whether the line reads from the right, worked out when a wide gap asks.
+    int lineDirection = 0;
+    // The answer for the last right-hand run, which is most often the next left-hand one, is
+    // not worked out twice; it is forgotten wherever a run's text changes.
+    JXDocxRunText* fullRun = nullptr;
+    JXString* fullText = nullptr;
+    bool fullAnswer = false;
+
+    bool readsRightToLeft();
+    bool readsAcross(JXDocxRunText* l, JXDocxRunText* r);
+    bool leftIsFullWidth(JXDocxRunText* run) {
+        return run == fullRun && run->text == fullText ? fullAnswer : isFullWidthText(run->text);
+    }
+    bool rightIsFullWidth(JXDocxRunText* run) {
+        fullRun = run;
+        fullText = run->text;
+        fullAnswer = isFullWidthText(run->text);
+        return fullAnswer;
+    }
+    void overlapping(long i, JXDocxRunText* R, float gap);
+    void spacing(JXDocxRunText* R, float gap);
+    void tab(JXDocxRunText* R, float gap);
+    long space(long i, JXDocxRunText* R, float gap);
+};
+
+bool LineConversion::readsRightToLeft() {
+    if (lineDirection == 0) {
+        // Text without a byte a right-to-left letter starts with, most text, is not gathered
+        // and decoded.
+        lineDirection = -1;
+        for (long i = 0; i < runs->count && lineDirection < 0; i++)
+            if (JXDocxRunText* r = textAt(runs, i))
+                if (r->text != nullptr && r->text->buffer != nullptr &&
+                    JXTextMayHoldRightToLeftLetter(r->text->buffer, (long)r->text->byteLength))
+                    lineDirection = 0;
+    }
+    if (lineDirection == 0) {
+        std::string text;
+        for (long i = 0; i < runs->count; i++)
+            if (JXDocxRunText* r = textAt(runs, i))
+                text += chars(r);
+        lineDirection = JXTextIsMainlyRightToLeft(text.c_str()) ? 1 : -1;
+    }
+    return lineDirection > 0;
+}
+
+// Whether l and r would stand in different stretches of the line, were it read from the
+// right; asked only of lines that may be.
+bool LineConversion::readsAcross(JXDocxRunText* l, JXDocxRunText* r) {
+    auto mayReadFromRight = [](JXDocxRunText* run) {
+        return run->text != nullptr && run->text->buffer != nullptr &&
+               JXTextMayHoldRightToLeftLetter(run->text->buffer, (long)run->text->byteLength);
+    };
+    if (!mayReadFromRight(l) && !mayReadFromRight(r) && !readsRightToLeft())
+        return false;
+    return JXDocxRunReadingDirection(l) != JXDocxRunReadingDirection(r);
+}
+
+// R drawn over L (or far back over it): merged into L when both are one string's in one style,
+// else kept beside it, a space between two words of their own.
+void LineConversion::overlapping(long i, JXDocxRunText* R, float gap) {
+    // Texts change here, and a freed text's address may come back.
+    fullRun = nullptr;
+    bool same = IsEqualRPr(L->rProperty, R->rProperty);
+    // Two words drawn over each other (a caption over a button's own, or a string drawn over
+    // another string in its style) stay two words when each has more than one letter, or when
+    // the second, of another string, follows a blank or stands on another baseline: a space
+    // after the first, taken back from its spacing so that nothing moves. Runs of one string
+    // that overlap are merged.
+    bool strings = L->textObject != 0 && R->textObject != 0 &&
+                   (L->textObject != R->textObject || L->ShowTextIndex != R->ShowTextIndex);
+    // The space goes after the text that R follows, which may have come after L.
+    JXDocxRunText* before = JXDocxCast<JXDocxRunText>(group->lastObject());
+    if (before == nullptr)
+        before = L;
+    // A string stamped over another starts a word (the line noted it as after a blank), even
+    // a string of one letter, as does one set on another baseline that a tall glyph beside
+    // both drew into the line.
+    float em = std::max(before->ctmInfo.fontSize.height, R->ctmInfo.fontSize.height);
+    bool stacked =
+        std::fabs(R->ctmInfo.yBase - before->ctmInfo.yBase) > kJXDocxGapStackedEmShare * em;
+    bool twoWords = (!same || strings) && endsWithWordChar(before) && startsWithWordChar(R) &&
+                    ((before->text->length() > 1 && R->text->length() > 1) ||
+                     (strings && (R->afterBlank || stacked)));
+    if (twoWords) {
+        gathered.push(' ');
+        before->outsideSpacing -= before->addBlankSpaceTextBehind();
+    }
+    // Each string keeps its own letters: only runs of one string are merged.
+    if (twoWords || strings)
+        same = false;
+    appendText(gathered, R);
+    if (same) {
+        auto* pair = JXArray::NewArrayWithObjects(L, R);
+        JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
+        pair->release();
+        if (i == 1) {
+            M->outsideSpacing += gap;
+        } else {
+            JXDocxRunText* P = textAt(runs, i - 2);
+            JXDocxRunText* N = i + 1 < runs->count ? textAt(runs, i + 1) : nullptr;
+            if (P != nullptr && N != nullptr)
+                shareGap(gap, {P, M, N});
+            else if (P != nullptr)
+                shareGap(gap, {P, M});
+            else
+                M->outsideSpacing += gap;
+        }
+        L->retain();
+        group->removeObject(L);
+        group->addObject(M);
+        L->release();
+        L = M;
+        return;
+    }
+    group->addObject(R);
+    float lw = L->ctmInfo.frame.size.width, rw = R->ctmInfo.frame.size.width;
+    float lh = L->ctmInfo.frame.size.height, rh = R->ctmInfo.frame.size.height;
+    if (lw + gap >= kJXDocxGapMinFrame && rw + gap >= kJXDocxGapMinFrame) {
+        R->outsideSpacing += gap;
+        L = R;
+    } else if ((double)lh > kJXDocxGapTallerRatio * (double)rh) {
+        L->outsideSpacing += std::max(-rw, gap);
+    } else if ((double)rh > kJXDocxGapTallerRatio * (double)lh) {
+        R->outsideSpacing += std::max(-lw, gap);
+        L = R;
+    } else if (lw >= rw) {
+        L->outsideSpacing += std::max(-rw, gap);
+    } else {
+        R->outsideSpacing += std::max(-lw, gap);
+        L = R;
+    }
+}
+
+// The gap is L's spacing: R follows without a space.
+void LineConversion::spacing(JXDocxRunText* R, float gap) {
+    appendText(gathered, R);
+    L->outsideSpacing += gap;
+    group->addObject(R);
+    L = R;
+}
+
+// A tab run at R's place stands for the gap.
+void LineConversion::tab(JXDocxRunText* R, float gap) {
+    gathered.push('\t');
+    appendText(gathered, R);
+    JXDocxRunTab* t = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap, L->rProperty);
+    group->addObject(t);
+    t->release();
+    group->addObject(R);
+    L = R;
+}
+
+// A space parts L from R: L's trailing blanks split off into a run of their own, inserted
+// before R at i, or a blank added to L. The index of R after the insertion.
+long LineConversion::space(long i, JXDocxRunText* R, float gap) {
+    gathered.push(' ');
+    appendText(gathered, R);
+    if (L == fullRun)
+        fullRun = nullptr;
+    JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr);
+    // A right-to-left paragraph reverses the order of the line's stretches of one direction:
+    // a blank kept at the end of a run that ends its stretch would go with it to the far side
+    // of the next one ("3 " before a Hebrew word). Between stretches the blank is a run of its
+    // own, even after one glyph.
+    if (S == nullptr && readsAcross(L, R))
+        S = L->newBlankSpaceRunTextBehind();
+    if (S != nullptr) {
+        S->outsideSpacing += gap - S->textWidth;
+        if (gap > kJXDocxGapWideSpaces * S->textWidth)
+            S->outsideSpacing -= 1;
+        runs->insertObjectAtIndex(i, S);
+        group->addObject(S);
+        S->release();
+        i++;
+    } else {
+        float w = L->addBlankSpaceTextBehind();
+        L->outsideSpacing += gap - w;
+        if (gap > kJXDocxGapWideSpaces * L->pdfSpaceWidth)
+            L->outsideSpacing -= 1;
+    }
+    group->addObject(R);
+    L = R;
+    return i;
+}
+
+JXArray* LineConversion::convert(JXDocxRunText* first) {
+    L = first;
+    // Sized for the line's runs and some of the spaces and tabs put between them, so that it
+    // is mostly not grown.
+    group = new JXArray((int)std::max(8L, runs->count + runs->count / 2));
+    appendText(gathered, L);
+    group->addObject(L);
+    L->outsideSpacing += L->insideSpacing;
+    for (long i = 1; i < runs->count; i++) {
+        JXDocxRunText* R = textAt(runs, i);
+        if (R == nullptr)
+            continue;
+        float gap = R->ctmInfo.xLeft - L->ctmInfo.xRight;
+        // The spacing a letter-spaced word spreads between its letters says nothing of the gap
+        // after it.
+        float inside = L->insideSpacing - L->trackingWidth * std::max(0.0f, lengthOf(L) - 1);
+        bool tight = gap < inside &&
+                     (double)gap + kJXDocxGapTightSlack < (double)L->pdfSpaceWidth &&
+                     (double)gap + kJXDocxGapTightSlack < (double)R->pdfSpaceWidth;
+        R->outsideSpacing += R->insideSpacing;
+        float t = std::max(JXDocxLineMergeGapOf(L), L->pdfSpaceWidth * kJXDocxGapSmallShare);
+        bool overlap = gap < -kJXDocxGapOverlapHeights * L->ctmInfo.frame.size.height ||
+                       gap < -kJXDocxGapOverlapShare * L->textWidth ||
+                       gap < -kJXDocxGapOverlapShare * R->textWidth;
+        if (overlap) {
+            overlapping(i, R, gap);
+            continue;
+        }
+        // The letters on both sides may tell a word gap from a gap inside a word better than
+        // the font's space width, which is only a guess in a font without a space glyph.
+        int letters = JXGapBetweenTexts(chars(L), chars(R), gap, L->ctmInfo.fontSize.width);
+        if (letters > 0 && tight)
+            letters = 0;
+        // A blank drawn between them and left out parts the words whatever the gap, unless one
+        // of them holds a blank already.
+        bool blankBetween = R->afterBlank && !L->endsWithBlank && !R->startsWithBlank;
+        if (blankBetween) {
+            tight = false;
+            letters = 1;
+        }
+        if ((gap < t && !blankBetween) || letters < 0) {
+            appendText(gathered, R);
+            L->outsideSpacing += gap / 2;
+            R->outsideSpacing += gap / 2;
+            group->addObject(R);
+            L = R;
+            continue;
+        }
+        bool spaced = false;
+        // A gap a tab would take on a line of its own; in a paragraph of several lines it is at
+        // least a space, also after a symbol (a bullet before its item). Letter spacing after
+        // the words' last letters (and after the blank between them) widens the gap of a
+        // letter-spaced line without making it a tab's.
+        float untracked = gap - L->trackingWidth * (R->afterBlank ? 2 : 1);
+        bool wide =
+            untracked >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && untracked >= kJXDocxGapTabMin;
+        // The gap first: the text's characters are counted only for the few narrow gaps.
+        if (letters <= 0 && gap < kJXDocxGapHalf * L->pdfSpaceWidth && L->text->length() == 1) {
+            spaced = true;
+        } else if (letters <= 0 && gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
+                   (leftIsFullWidth(L) || rightIsFullWidth(R))) {
+            spaced = true;
+        } else if (wide && oneLine && !readsRightToLeft()) {
+            // A right-to-left line keeps its wide gaps as spaces: tab stops count from the
+            // left, and such a line would be laid out left to right.
+            if (!tight) {
+                tab(R, gap);
+                continue;
+            }
+            spaced = true;
+        } else if (tight || L->endsWithBlank || R->startsWithBlank || (!wide && isSymbolFont(L))) {
+            // A blank already parts the words, also one this conversion gave the line before,
+            // when the lines of merged paragraphs are converted again: a second one would
+            // double the space.
+            spaced = true;
+        }
+        if (spaced)
+            spacing(R, gap);
+        else
+            i = space(i, R, gap);
+    }
+    return group;
+}
+
+// Gives the runs the paragraph's property and widens frame by the frames of the text runs.
+void addContentFrames(JXArray* runs, JXDocx_PPr* property, JXRect& frame, bool& any) {
+    for (long i = 0; i < runs->count; i++) {
+        // Nearly every run is a text run: its class is asked first, and once.
+        JXObject* object = runs->objectAtIndex((int)i);
+        auto* text = JXDocxCast<JXDocxRunText>(object);
+        auto* run = text != nullptr ? text : JXDocxCast<JXDocxRun>(object);
+        if (run == nullptr)
+            continue;
+        run->paragraphProperty = property;
+        if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
+            continue;
+        frame = any ? JXRectUnion(frame, text->ctmInfo.frame) : text->ctmInfo.frame;
+        any = true;
+    }
+}
+
 } // namespace
 
 void JXDocxParagraph::convertToWriteRunArray() {
@@ -131,280 +450,29 @@ void JXDocxParagraph::convertToWriteRunArray() {
     thread_local JXDocxGatheredText gathered;
     gathered.size = 0;
     bool gatheredAny = false;
-    // The last font name asked about and its answer, kept from paragraph to paragraph: a
-    // page's runs mostly share one font, and names are interned for the life of the process,
-    // so an address answers for the same text always.
-    thread_local const char* symbolName = nullptr;
-    thread_local bool symbolAnswer = false;
-    auto isSymbolFont = [&](JXDocxRunText* run) {
-        const char* name = run->rProperty.fontNames[0];
-        if (name == nullptr || name != symbolName) {
-            symbolAnswer = run->isSymbolFontName();
-            symbolName = name;
-        }
-        return symbolAnswer;
-    };
     bool oneLine = lines->count <= 1;
     // A line's runs are visited by one line's conversion alone: its spacing is cleared just
     // before, and its frames are taken into the content frame just after, while the runs are
     // still at hand, in the order a pass over all lines after the conversion would take them.
+    // The frame is gathered in a local: the runs written to in between might be this
+    // paragraph as far as the compiler knows, so a member would be stored and loaded again
+    // for every run.
+    JXRect frame{};
     bool anyFrame = false;
-    contentFrame = JXRect{};
-    auto addContentFrames = [&](JXArray* runs) {
-        // Gathered in a local: the runs written to in between might be this paragraph as far
-        // as the compiler knows, so a member would be stored and loaded again for every run.
-        JXRect frame = contentFrame;
-        bool any = anyFrame;
-        for (long i = 0; i < runs->count; i++) {
-            // Nearly every run is a text run: its class is asked first, and once.
-            JXObject* object = runs->objectAtIndex((int)i);
-            auto* text = JXDocxCast<JXDocxRunText>(object);
-            auto* run = text != nullptr ? text : JXDocxCast<JXDocxRun>(object);
-            if (run == nullptr)
-                continue;
-            run->paragraphProperty = &pProperty;
-            if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
-                continue;
-            frame = any ? JXRectUnion(frame, text->ctmInfo.frame) : text->ctmInfo.frame;
-            any = true;
-        }
-        contentFrame = frame;
-        anyFrame = any;
-    };
-    auto convertLine = [&](JXArray* runs) {
-        JXDocxRunText* L = runs->count > 0 ? textAt(runs, 0) : nullptr;
-        if (L == nullptr)
-            return;
-        // Whether the line reads from the right, worked out when a wide gap asks.
-        int lineDirection = 0;
-        auto readsRightToLeft = [&]() {
-            if (lineDirection == 0) {
-                // Text without a byte a right-to-left letter starts with, most text, is not
-                // gathered and decoded.
-                lineDirection = -1;
-                for (long i = 0; i < runs->count && lineDirection < 0; i++)
-                    if (JXDocxRunText* r = textAt(runs, i))
-                        if (r->text != nullptr && r->text->buffer != nullptr &&
-                            JXTextMayHoldRightToLeftLetter(r->text->buffer,
-                                                           (long)r->text->byteLength))
-                            lineDirection = 0;
-            }
-            if (lineDirection == 0) {
-                std::string text;
-                for (long i = 0; i < runs->count; i++)
-                    if (JXDocxRunText* r = textAt(runs, i))
-                        text += chars(r);
-                lineDirection = JXTextIsMainlyRightToLeft(text.c_str()) ? 1 : -1;
-            }
-            return lineDirection > 0;
-        };
-        // Sized for the line's runs and some of the spaces and tabs put between them, so that
-        // it is mostly not grown.
-        auto* group = new JXArray((int)std::max(8L, runs->count + runs->count / 2));
-        // The answer for the last right-hand run, which is most often the next left-hand one,
-        // is not worked out twice; it is forgotten wherever a run's text changes.
-        JXDocxRunText* fullRun = nullptr;
-        JXString* fullText = nullptr;
-        bool fullAnswer = false;
-        auto leftIsFullWidth = [&](JXDocxRunText* run) {
-            return run == fullRun && run->text == fullText ? fullAnswer
-                                                           : isFullWidthText(run->text);
-        };
-        auto rightIsFullWidth = [&](JXDocxRunText* run) {
-            fullRun = run;
-            fullText = run->text;
-            fullAnswer = isFullWidthText(run->text);
-            return fullAnswer;
-        };
-        gatheredAny = true;
-        appendText(gathered, L);
-        group->addObject(L);
-        L->outsideSpacing += L->insideSpacing;
-        for (long i = 1; i < runs->count; i++) {
-            JXDocxRunText* R = textAt(runs, i);
-            if (R == nullptr)
-                continue;
-            float gap = R->ctmInfo.xLeft - L->ctmInfo.xRight;
-            bool tight = gap < L->insideSpacing &&
-                         (double)gap + kJXDocxGapTightSlack < (double)L->pdfSpaceWidth &&
-                         (double)gap + kJXDocxGapTightSlack < (double)R->pdfSpaceWidth;
-            R->outsideSpacing += R->insideSpacing;
-            float t = std::max(1.0f, L->pdfSpaceWidth * kJXDocxGapSmallShare);
-            bool overlap = gap < -kJXDocxGapOverlapHeights * L->ctmInfo.frame.size.height ||
-                           gap < -kJXDocxGapOverlapShare * L->textWidth ||
-                           gap < -kJXDocxGapOverlapShare * R->textWidth;
-            if (overlap) {
-                // Texts change here, and a freed text's address may come back.
-                fullRun = nullptr;
-                bool same = IsEqualRPr(L->rProperty, R->rProperty);
-                // Two words drawn over each other (a caption over a button's own, or a
-                // string drawn over another string in its style, "page3" over "Page") stay
-                // two words: a space after the first, taken back from its spacing so that
-                // nothing moves. Runs of one string that overlap are merged.
-                bool strings = L->textObject != 0 && R->textObject != 0 &&
-                               (L->textObject != R->textObject ||
-                                L->ShowTextIndex != R->ShowTextIndex);
-                // The space goes after the text that R follows, which may have come after L.
-                JXDocxRunText* before = JXDocxCast<JXDocxRunText>(group->lastObject());
-                if (before == nullptr)
-                    before = L;
-                // A string stamped over another starts a word (the line noted it as after a
-                // blank), even a string of one letter, as does one set on another baseline
-                // that a tall glyph beside both drew into the line.
-                float em = std::max(before->ctmInfo.fontSize.height, R->ctmInfo.fontSize.height);
-                bool stacked = std::fabs(R->ctmInfo.yBase - before->ctmInfo.yBase) >
-                               kJXDocxGapStackedEmShare * em;
-                bool twoWords = (!same || strings) && endsWithWordChar(before) &&
-                                startsWithWordChar(R) &&
-                                ((before->text->length() > 1 && R->text->length() > 1) ||
-                                 (strings && (R->afterBlank || stacked)));
-                if (twoWords) {
-                    gathered.push(' ');
-                    before->outsideSpacing -= before->addBlankSpaceTextBehind();
-                }
-                // Each string keeps its own letters: only runs of one string are merged.
-                if (twoWords || strings)
-                    same = false;
-                appendText(gathered, R);
-                if (same) {
-                    auto* pair = JXArray::NewArrayWithObjects(L, R);
-                    JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
-                    pair->release();
-                    if (i == 1) {
-                        M->outsideSpacing += gap;
-                    } else {
-                        JXDocxRunText* P = textAt(runs, i - 2);
-                        JXDocxRunText* N = i + 1 < runs->count ? textAt(runs, i + 1) : nullptr;
-                        if (P != nullptr && N != nullptr)
-                            shareGap(gap, {P, M, N});
-                        else if (P != nullptr)
-                            shareGap(gap, {P, M});
-                        else
-                            M->outsideSpacing += gap;
-                    }
-                    L->retain();
-                    group->removeObject(L);
-                    group->addObject(M);
-                    L->release();
-                    L = M;
-                } else {
-                    group->addObject(R);
-                    float lw = L->ctmInfo.frame.size.width, rw = R->ctmInfo.frame.size.width;
-                    float lh = L->ctmInfo.frame.size.height, rh = R->ctmInfo.frame.size.height;
-                    if (lw + gap >= kJXDocxGapMinFrame && rw + gap >= kJXDocxGapMinFrame) {
-                        R->outsideSpacing += gap;
-                        L = R;
-                    } else if ((double)lh > kJXDocxGapTallerRatio * (double)rh) {
-                        L->outsideSpacing += std::max(-rw, gap);
-                    } else if ((double)rh > kJXDocxGapTallerRatio * (double)lh) {
-                        R->outsideSpacing += std::max(-lw, gap);
-                        L = R;
-                    } else if (lw >= rw) {
-                        L->outsideSpacing += std::max(-rw, gap);
-                    } else {
-                        R->outsideSpacing += std::max(-lw, gap);
-                        L = R;
-                    }
-                }
-                continue;
-            }
-            // The letters on both sides may tell a word gap from a gap inside a word better
-            // than the font's space width, which is only a guess in a font without a space
-            // glyph.
-            int letters = JXGapBetweenTexts(chars(L), chars(R), gap, L->ctmInfo.fontSize.width);
-            if (letters > 0 && tight)
-                letters = 0;
-            // A blank drawn between them and left out parts the words whatever the gap, unless
-            // one of them holds a blank already.
-            bool blankBetween = R->afterBlank && !L->endsWithBlank && !R->startsWithBlank;
-            if (blankBetween) {
-                tight = false;
-                letters = 1;
-            }
-            if ((gap < t && !blankBetween) || letters < 0) {
-                appendText(gathered, R);
-                L->outsideSpacing += gap / 2;
-                R->outsideSpacing += gap / 2;
-                group->addObject(R);
-                L = R;
-                continue;
-            }
-            bool spacing = false;
-            // A gap a tab would take on a line of its own; in a paragraph of several lines
-            // it is at least a space, also after a symbol (a bullet before its item).
-            // Letter spacing after the words' last letters (and after the blank between them)
-            // widens the gap of a letter-spaced line without making it a tab's.
-            float spaced = gap - L->trackingWidth * (R->afterBlank ? 2 : 1);
-            bool wide =
-                spaced >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && spaced >= kJXDocxGapTabMin;
-            // The gap first: the text's characters are counted only for the few narrow gaps.
-            if (letters <= 0 && gap < kJXDocxGapHalf * L->pdfSpaceWidth && L->text->length() == 1) {
-                spacing = true;
-            } else if (letters <= 0 && gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
-                       (leftIsFullWidth(L) || rightIsFullWidth(R))) {
-                spacing = true;
-            } else if (wide && oneLine && !readsRightToLeft()) {
-                // A right-to-left line keeps its wide gaps as spaces: tab stops count from
-                // the left, and such a line would be laid out left to right.
-                if (tight) {
-                    spacing = true;
-                } else {
-                    gathered.push('\t');
-                    appendText(gathered, R);
-                    JXDocxRunTab* tab =
-                        JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap, L->rProperty);
-                    group->addObject(tab);
-                    tab->release();
-                    group->addObject(R);
-                    L = R;
-                    continue;
-                }
-            } else if (tight || L->endsWithBlank || R->startsWithBlank ||
-                       (!wide && isSymbolFont(L))) {
-                // A blank already parts the words, also one this conversion gave the line
-                // before, when the lines of merged paragraphs are converted again: a second
-                // one would double the space.
-                spacing = true;
-            }
-            if (spacing) {
-                appendText(gathered, R);
-                L->outsideSpacing += gap;
-                group->addObject(R);
-                L = R;
-                continue;
-            }
-            gathered.push(' ');
-            appendText(gathered, R);
-            if (L == fullRun)
-                fullRun = nullptr;
-            if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
-                S->outsideSpacing += gap - S->textWidth;
-                if (gap > kJXDocxGapWideSpaces * S->textWidth)
-                    S->outsideSpacing -= 1;
-                runs->insertObjectAtIndex(i, S);
-                group->addObject(S);
-                S->release();
-                i++;
-            } else {
-                float w = L->addBlankSpaceTextBehind();
-                L->outsideSpacing += gap - w;
-                if (gap > kJXDocxGapWideSpaces * L->pdfSpaceWidth)
-                    L->outsideSpacing -= 1;
-            }
-            group->addObject(R);
-            L = R;
-        }
-        writeRunGroupArray->addObject(group);
-        group->release();
-    };
     for (long l = 0; l < lines->count; l++) {
         JXArray* runs = static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)l))->runTextArray;
         for (long i = 0; i < runs->count; i++)
             if (JXDocxRunText* r = textAt(runs, i))
                 r->outsideSpacing = 0;
-        convertLine(runs);
-        addContentFrames(runs);
+        if (JXDocxRunText* first = runs->count > 0 ? textAt(runs, 0) : nullptr) {
+            gatheredAny = true;
+            JXArray* group = LineConversion(runs, oneLine, gathered).convert(first);
+            writeRunGroupArray->addObject(group);
+            group->release();
+        }
+        addContentFrames(runs, &pProperty, frame, anyFrame);
     }
+    contentFrame = frame;
     if (paragraphText)
         paragraphText->release();
     paragraphText =

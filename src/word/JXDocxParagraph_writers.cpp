@@ -20,6 +20,7 @@
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRunDirection.h"
 #include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
@@ -109,13 +110,7 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
 }
 
 int directionOf(JXObject* o) {
-    auto* run = JXDocxCast<JXDocxRunText>(o);
-    if (run == nullptr || run->text == nullptr)
-        return 0;
-    int d = JXDocxTextDirection(run->text->UTF8String());
-    // A mark mirrored with a right-to-left stretch is in its place within it already: it goes
-    // where the stretch goes, not to the other end of the line.
-    return d == 0 && run->inRightToLeftStretch ? 1 : d;
+    return JXDocxRunReadingDirection(JXDocxCast<JXDocxRunText>(o));
 }
 
 // A line's runs come left to right as the page shows them, each right-to-left stretch already
@@ -425,8 +420,9 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
 
 namespace {
 
-// A text box of one short word without spaces stands for a large initial, whose letter
-// begins the paragraph's first word. A form field's value or mark is a word of its own.
+// A text box of one letter stands for a large initial, which begins the paragraph's first
+// word: an opening quote or bracket may come before it and marks after it. A digit, a symbol
+// or a word is none (a step number, a check mark), nor is a form field's value or mark.
 std::string initialOf(JXDocxRunTextBox* box) {
     if (box->isInAnnotation || box->wordRunCount() != 1)
         return std::string();
@@ -435,19 +431,21 @@ std::string initialOf(JXDocxRunTextBox* box) {
     for (const std::string& line : lines)
         text += line;
     long letters = 0;
-    for (char c : text) {
-        if (isspace((unsigned char)c))
-            return std::string();
-        if (((unsigned char)c & 0xC0) != 0x80)
+    const char* p = text.c_str();
+    while (*p != '\0') {
+        uint32_t cp = jx_decode_utf8(&p);
+        if (JXIsLetter(cp))
             letters++;
+        else if (letters == 0 ? !JXIsOpeningMark(cp) : !JXIsCombiningMark(cp))
+            return std::string();
     }
-    return letters >= 1 && letters <= 2 ? text : std::string();
+    return letters == 1 ? text : std::string();
 }
 
-// A large initial stands at the start of the paragraph's first line, just left of its text
-// and level with its top; a short word elsewhere (a page number beside a footer, a line number
-// in the margin) is text of its own.
-bool startsFirstLine(JXDocxRunTextBox* box, JXArray* lines) {
+// Whether the box stands at the start of the paragraph's first line, just left of its text
+// and about level with it, where a large initial stands; a short word elsewhere (a page number
+// beside a footer, a line number in the margin) is text of its own.
+bool besideFirstLine(JXDocxRunTextBox* box, JXArray* lines) {
     auto* first = static_cast<JXDocxRunTextLine*>(lines->firstObject());
     if (first == nullptr)
         return false;
@@ -456,6 +454,42 @@ bool startsFirstLine(JXDocxRunTextBox* box, JXArray* lines) {
     float gap = line.origin.x - (b.origin.x + b.size.width);
     float reach = std::max(b.size.height, line.size.height);
     return gap > -b.size.width && gap < reach && std::fabs(b.origin.y - line.origin.y) < reach;
+}
+
+// Whether the box's letter, beside the first line, lines up with the paragraph as a drop cap
+// or a raised cap does: its capitals' top level with those of the first line, or its baseline
+// on a line of the paragraph. A letter beside a paragraph that lines up with neither (a grade
+// set beside a comment) is a word of its own.
+bool linesUpAsInitial(JXDocxRunTextBox* box, JXArray* lines) {
+    auto* first = static_cast<JXDocxRunTextLine*>(lines->firstObject());
+    auto* firstRun = first != nullptr && first->runTextArray != nullptr
+                         ? JXDocxCast<JXDocxRunText>(first->runTextArray->firstObject())
+                         : nullptr;
+    if (firstRun == nullptr)
+        return false;
+    // The initial's glyph: the tallest of the box.
+    JXDocxRunText* letter = nullptr;
+    JXArray* runs = box->allRunTextArray();
+    for (long i = 0; i < runs->count; i++) {
+        auto* run = JXDocxCast<JXDocxRunText>(runs->objectAtIndex((int)i));
+        if (run != nullptr && !run->isBankSpaceRunText() &&
+            (letter == nullptr || run->ctmInfo.fontSize.height > letter->ctmInfo.fontSize.height))
+            letter = run;
+    }
+    bool lined = false;
+    if (letter != nullptr) {
+        float tolerance = kJXDocxInitialAlignEm * firstRun->ctmInfo.fontSize.height;
+        auto capTop = [](const JXDocxRunText* run) {
+            return run->ctmInfo.yBase - kJXDocxCapHeightEm * run->ctmInfo.fontSize.height;
+        };
+        lined = std::fabs(capTop(letter) - capTop(firstRun)) < tolerance;
+        for (long l = 0; l < lines->count && !lined; l++) {
+            auto* line = static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)l));
+            lined = std::fabs(letter->ctmInfo.yBase - line->yBase) < tolerance;
+        }
+    }
+    runs->release();
+    return lined;
 }
 
 // The text of a text box or text path on lines of its own: ending each line before the
@@ -510,10 +544,15 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
                 JXDocxCast<JXDocxRunTextPath>(pict) == nullptr)
                 continue;
             if (auto* box = JXDocxCast<JXDocxRunTextBox>(pict)) {
-                // One initial at most, at the start of the first line.
+                // One initial at most, at the start of the first line. Another word there (a
+                // step's number) is read before the paragraph, on a line of its own.
                 std::string initial = initials.empty() ? initialOf(box) : std::string();
-                if (!initial.empty() && startsFirstLine(box, runTextLineArray)) {
-                    initials = initial;
+                if (box->wordRunCount() == 1 && besideFirstLine(box, runTextLineArray)) {
+                    if (!initial.empty() && linesUpAsInitial(box, runTextLineArray)) {
+                        initials = initial;
+                    } else {
+                        before.push_back(pict);
+                    }
                     continue;
                 }
             }

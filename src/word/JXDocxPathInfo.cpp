@@ -42,6 +42,7 @@ JXObject* JXDocxPathInfo::copy() {
     }
     o->strokeDashPhase = strokeDashPhase;
     o->strokeweight = strokeweight;
+    o->hairline = hairline;
     o->fillAlpha = fillAlpha;
     o->strokeAlpha = strokeAlpha;
     if (strokeJXColor != nullptr) {

@@ -47,6 +47,9 @@ public:
     bool filled;
     bool stroked;
     float strokeweight;
+    // Stroked with a PDF line width of 0 (strokeweight holds the model's least weight):
+    // pictures draw it one device pixel wide.
+    bool hairline = false;
     int32_t lineCap; // PDF numbering: 0 butt, 1 round, 2 projecting square
     JXArray* strokeDash;
     int64_t strokeDashPhase;

@@ -516,6 +516,7 @@ JXArray* JXDocxRunPath::_CreatePDXShapeFromRunPathArray(JXArray* paths) {
             shape->filled = info->filled;
             shape->stroked = info->stroked;
             shape->strokeWeight = info->strokeweight;
+            shape->hairline = info->hairline;
             shape->lineCap = info->lineCap;
             shape->dashPhase = static_cast<double>(info->strokeDashPhase);
             if (info->strokeDash != nullptr) {

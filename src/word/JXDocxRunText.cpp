@@ -422,6 +422,7 @@ JXObject* JXDocxRunText::copy() {
     r->endsWithBlank = endsWithBlank;
     r->afterBlank = afterBlank;
     r->inRightToLeftStretch = inRightToLeftStretch;
+    r->placedWithoutAdvance = placedWithoutAdvance;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;
@@ -630,6 +631,10 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
             *removed = true;
         }
     }
+    return newBlankSpaceRunTextBehind();
+}
+
+JXDocxRunText* JXDocxRunText::newBlankSpaceRunTextBehind() {
     // Made as a glyph's run is, with the page's language, this run's property and placement
     // and its own blank: nothing zeroed or filled only to be replaced.
     JXDocxRunText* space = new JXDocxRunText(new JXString(1, " "), rProperty, ctmInfo);
@@ -1018,198 +1023,239 @@ __attribute__((noinline)) float JXDocxRunText::fitNewGlyph(JXDocxFontAnswers* an
     return previous;
 }
 
-float JXDocxRunText::fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement) {
-    float previous = pdfSpaceWidth;
-    float entryWidth = textWidth;
-    pdfSpaceWidth = spaceWidth;
+namespace {
 
-    float oldSize = rProperty.sz;
-    float size = std::round(oldSize * 2.0f) / 2.0f;
-    float ratio = oldSize > 0 ? size / oldSize : 1.0f;
-    textWidth = entryWidth * ratio;
-    float pending = entryWidth - textWidth + insideSpacing;
-    // Without an installed face to measure, a blank is as wide as the PDF's own space glyph:
-    // the narrowest-glyph estimate would leave the rest of each word gap as spacing, on top of
-    // the full blank the reader draws.
-    float pendingSpace = (blankWidth > 0 ? blankWidth : spaceWidth) * ratio;
-
-    if (rProperty.caps) {
-        JXString* upper = text->uppercaseString();
-        if (upper != nullptr) {
-            setRunText(upper);
+// The fit of one run to the faces readers set it in, step by step: the run keeps the page's
+// width of its text and takes the difference to the face's width as character spacing.
+class InstalledFontFit {
+public:
+    InstalledFontFit(JXDocxRunText& run, JXDocxFontAnswers* answers, bool* tookReplacement)
+        : run_(run), answers_(answers), tookReplacement_(tookReplacement),
+          previous_(run.pdfSpaceWidth), entryWidth_(run.textWidth) {
+        run.pdfSpaceWidth = run.spaceWidth;
+        float oldSize = run.rProperty.sz;
+        size_ = std::round(oldSize * 2.0f) / 2.0f;
+        ratio_ = oldSize > 0 ? size_ / oldSize : 1.0f;
+        run.textWidth = entryWidth_ * ratio_;
+        pending_ = entryWidth_ - run.textWidth + run.insideSpacing;
+        // Without an installed face to measure, a blank is as wide as the PDF's own space
+        // glyph: the narrowest-glyph estimate would leave the rest of each word gap as
+        // spacing, on top of the full blank the reader draws.
+        pendingSpace_ = (run.blankWidth > 0 ? run.blankWidth : run.spaceWidth) * ratio_;
+        if (run.rProperty.caps) {
+            JXString* upper = run.text->uppercaseString();
+            if (upper != nullptr)
+                run.setRunText(upper);
         }
+        // Names never change in place: these stay as they are when the run takes the
+        // replacement.
+        font_ = run.rProperty.fontNames[0];
+        replacement_ = run.rProperty.replaceFontNames[0];
     }
 
-    // Names never change in place: these stay as they are when the run takes the replacement.
-    const char* font = rProperty.fontNames[0];
-    const char* replacement = rProperty.replaceFontNames[0];
+    // The same choice as withoutAnswers, with what does not depend on the text asked once for
+    // the run's font, replacement, size and weight.
+    float withAnswers();
+    // Each question to the font book.
+    float withoutAnswers();
 
+private:
+    // The run is set width wide in the face it names.
+    void setWidth(float width) {
+        run_.textWidth = width;
+        pending_ = entryWidth_ - width + run_.insideSpacing;
+    }
+    void takeReplacementNames() {
+        for (int i = 0; i < 4; i++)
+            run_.rProperty.fontNames[i] = run_.rProperty.replaceFontNames[i];
+        *tookReplacement_ = true;
+    }
     // The replacement's width of the text (in regular weight when the bold face gives none)
     // where it is plausible, and the replacement's names.
-    auto takeReplacement = [&](auto widthIn) {
-        float w = widthIn(rProperty.bold);
-        if (w < 0.1f) {
+    template <class WidthIn> void takeReplacement(WidthIn widthIn) {
+        float w = widthIn(run_.rProperty.bold);
+        if (w < 0.1f)
             w = widthIn(false);
-        }
-        long length = text->length();
-        float limit = length > 0 ? static_cast<float>(length) * size * 2 : size * 2;
-        if (w >= 0.1f && w <= limit && w > 0) {
-            textWidth = w;
-            pending = entryWidth - w + insideSpacing;
-        }
-        for (int i = 0; i < 4; i++) {
-            rProperty.fontNames[i] = rProperty.replaceFontNames[i];
-        }
-        *tookReplacement = true;
-    };
+        long length = run_.text->length();
+        float limit = length > 0 ? static_cast<float>(length) * size_ * 2 : size_ * 2;
+        if (w >= 0.1f && w <= limit && w > 0)
+            setWidth(w);
+        takeReplacementNames();
+    }
+    // The font the run names (Arial where it names none) that no installed face measures as
+    // wide as the page: readers still set the text in the face they take for it. Where that
+    // face is wider than the page's (a narrow face of a dense form), the run would run into
+    // its neighbour or wrap its line, so the difference goes into the character spacing. A
+    // face that sets the text narrower leaves the run as it is.
+    void condenseInReaderFace() {
+        float w = chosen_ != nullptr ? answers_->readerWidth(*chosen_, run_.text)
+                                     : readerFaceWidth(answers_, font_[0] != '\0' ? font_ : "Arial",
+                                                       size_, run_.rProperty.bold, run_.text);
+        if (w > run_.textWidth * (1 + kMetricAgreement))
+            setWidth(w);
+    }
+    // A stand-in names the run whatever faces this machine has: the face policy chose it for
+    // the font's own widths. The run is measured in the stand-in where this machine sets it
+    // (itself, or a face of its widths such as Liberation Serif for Times New Roman), and a
+    // run of several glyphs keeps the page's width with the spacing it needs in that face. A
+    // glyph's run set only in a face of its widths keeps the page's width as it is: the
+    // stand-in is another design, whose difference taken for spacing would swallow the word
+    // gaps between glyphs. Where nothing here sets the stand-in, the run keeps the page's
+    // width.
+    void takeStandIn(JXDocxFontAnswers::Choice* c);
     // The run takes the size, spacing and blank width worked out. Letters that join take
-    // their width from their neighbours, so a face measures them one by one far wider than
-    // a word sets them: such text keeps the page's width and no spacing squeezes it.
-    auto finish = [&]() {
-        if (hasJoiningLetters(text)) {
-            textWidth = entryWidth * ratio;
-            pending = entryWidth - textWidth + insideSpacing;
-        }
-        rProperty.spacing = pending;
-        rProperty.sz = size;
-        rProperty.sizeCs = size;
-        spaceWidth = pendingSpace;
-        blankWidth = pendingSpace;
-        insideSpacing = pending;
-        if (pdfSpaceWidth < 0.1f) {
-            pdfSpaceWidth = spaceWidth;
-        }
-        wordLineHeight = 0;
-        return previous;
-    };
+    // their width from their neighbours, so a face measures them one by one far wider than a
+    // word sets them: such text keeps the page's width and no spacing squeezes it.
+    float finish();
 
-    // The font the run names (Arial where it names none) that no installed face measures
-    // as wide as the page: readers still set the text in the face they take for it. Where
-    // that face is wider than the page's (a narrow face of a dense form), the run would run
-    // into its neighbour or wrap its line, so the difference goes into the character
-    // spacing. A face that sets the text narrower leaves the run as it is.
-    JXDocxFontAnswers::Choice* chosen = nullptr;
-    auto condenseInReaderFace = [&]() {
-        float w = chosen != nullptr ? answers->readerWidth(*chosen, text)
-                                    : readerFaceWidth(answers, font[0] != '\0' ? font : "Arial",
-                                                      size, rProperty.bold, text);
-        if (w > textWidth * (1 + kMetricAgreement)) {
-            textWidth = w;
-            pending = entryWidth - w + insideSpacing;
-        }
-    };
+    JXDocxRunText& run_;
+    JXDocxFontAnswers* answers_;
+    bool* tookReplacement_;
+    JXDocxFontAnswers::Choice* chosen_ = nullptr;
+    float previous_, entryWidth_, size_, ratio_, pending_, pendingSpace_;
+    const char* font_;
+    const char* replacement_;
+};
 
-    if (answers != nullptr) {
-        // The same choice as below, with what does not depend on the text asked once for the
-        // run's font, replacement, size and weight.
-        JXDocxFontAnswers::Choice& c = answers->choice(font, replacement, size, rProperty.bold);
-        chosen = &c;
-        bool replaced = false;
-        if (font[0] != '\0' && c.fontInstalled) {
-            float w = answers->width(font, size, rProperty.bold, text);
-            if (w > 0) {
-                textWidth = w;
-                pending = entryWidth - w + insideSpacing;
-            } else {
-                condenseInReaderFace();
-            }
-            float sw = answers->fontBlank(c);
-            if (sw > 0)
-                pendingSpace = sw;
+void InstalledFontFit::takeStandIn(JXDocxFontAnswers::Choice* c) {
+    JXString* text = run_.text;
+    bool bold = run_.rProperty.bold;
+    if (c != nullptr ? answers_->replacementInstalled(*c)
+                     : fontExists(answers_, replacement_, false)) {
+        takeReplacement([&](bool b) { return widthOf(answers_, replacement_, size_, b, text); });
+        float sw = 0;
+        if (c != nullptr) {
+            sw = answers_->replacementBlank(*c);
         } else {
-            bool measured = false;
-            if (font[0] != '\0' && !c.alias->empty()) {
-                float w = answers->width(c.alias->c_str(), size, rProperty.bold, text);
-                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth) {
-                    measured = true;
-                    textWidth = w;
-                    pending = entryWidth - w + insideSpacing;
-                    float sw = answers->aliasBlank(c);
-                    if (sw > 0)
-                        pendingSpace = sw;
-                }
-            }
-            replaced = !measured && replacement[0] != '\0' && answers->replacementInstalled(c);
-            // A stand-in this machine sets only in a face of its widths (Times New Roman in
-            // Liberation Serif) names the run where that face has its glyphs, and a run of
-            // several glyphs keeps the page's width with the spacing it needs in that face.
-            // A glyph's run keeps the page's width as it is: the stand-in is another design,
-            // whose difference taken for spacing would swallow the word gaps between glyphs.
-            if (!measured && !replaced && replacement[0] != '\0' &&
-                strcmp(replacement, font) != 0) {
-                const std::string& face = answers->metricCompatible(replacement);
-                float w =
-                    face.empty() ? 0 : answers->width(face.c_str(), size, rProperty.bold, text);
-                if (w > 0 && text->length() > 1) {
-                    takeReplacement(
-                        [&](bool bold) { return answers->width(face.c_str(), size, bold, text); });
-                    measured = true;
-                } else if (w > 0) {
-                    for (int i = 0; i < 4; i++)
-                        rProperty.fontNames[i] = rProperty.replaceFontNames[i];
-                    *tookReplacement = true;
-                    measured = true;
-                }
-            }
-            if (!measured && !replaced)
-                condenseInReaderFace();
+            JXString* blank = new JXString(-1, " ");
+            sw = widthOf(answers_, replacement_, size_, bold, blank);
+            blank->release();
         }
-        if (replaced) {
-            takeReplacement(
-                [&](bool bold) { return answers->width(replacement, size, bold, text); });
-            float sw = answers->replacementBlank(c);
-            if (sw > 0) {
-                pendingSpace = sw;
-            }
-        }
+        if (sw > 0)
+            pendingSpace_ = sw;
+        return;
+    }
+    std::string face = metricCompatibleName(answers_, replacement_);
+    float w = face.empty() ? 0 : widthOf(answers_, face.c_str(), size_, bold, text);
+    if (w > 0 && text->length() > 1)
+        takeReplacement([&](bool b) { return widthOf(answers_, face.c_str(), size_, b, text); });
+    else
+        takeReplacementNames();
+}
+
+float InstalledFontFit::finish() {
+    if (hasJoiningLetters(run_.text)) {
+        run_.textWidth = entryWidth_ * ratio_;
+        pending_ = entryWidth_ - run_.textWidth + run_.insideSpacing;
+    }
+    JXDocx_RPr& r = run_.rProperty;
+    r.spacing = pending_;
+    r.sz = size_;
+    r.sizeCs = size_;
+    run_.spaceWidth = pendingSpace_;
+    run_.blankWidth = pendingSpace_;
+    run_.insideSpacing = pending_;
+    if (run_.pdfSpaceWidth < 0.1f)
+        run_.pdfSpaceWidth = run_.spaceWidth;
+    run_.wordLineHeight = 0;
+    return previous_;
+}
+
+float InstalledFontFit::withAnswers() {
+    JXString* text = run_.text;
+    bool bold = run_.rProperty.bold;
+    JXDocxFontAnswers::Choice& c = answers_->choice(font_, replacement_, size_, bold);
+    chosen_ = &c;
+    if (replacement_[0] != '\0' && strcmp(replacement_, font_) != 0) {
+        takeStandIn(&c);
         return finish();
     }
+    bool replaced = false;
+    if (font_[0] != '\0' && c.fontInstalled) {
+        float w = answers_->width(font_, size_, bold, text);
+        if (w > 0)
+            setWidth(w);
+        else
+            condenseInReaderFace();
+        float sw = answers_->fontBlank(c);
+        if (sw > 0)
+            pendingSpace_ = sw;
+    } else {
+        bool measured = false;
+        if (font_[0] != '\0' && !c.alias->empty()) {
+            float w = answers_->width(c.alias->c_str(), size_, bold, text);
+            if (w > 0 && std::fabs(w - run_.textWidth) <= kMetricAgreement * run_.textWidth) {
+                measured = true;
+                setWidth(w);
+                float sw = answers_->aliasBlank(c);
+                if (sw > 0)
+                    pendingSpace_ = sw;
+            }
+        }
+        replaced = !measured && replacement_[0] != '\0' && answers_->replacementInstalled(c);
+        if (!measured && !replaced)
+            condenseInReaderFace();
+    }
+    if (replaced) {
+        takeReplacement([&](bool b) { return answers_->width(replacement_, size_, b, text); });
+        float sw = answers_->replacementBlank(c);
+        if (sw > 0)
+            pendingSpace_ = sw;
+    }
+    return finish();
+}
 
+float InstalledFontFit::withoutAnswers() {
+    if (replacement_[0] != '\0' && strcmp(replacement_, font_) != 0) {
+        takeStandIn(nullptr);
+        return finish();
+    }
+    JXString* text = run_.text;
+    bool bold = run_.rProperty.bold;
     // A font that is not installed is measured in a face the rules declare metric-compatible
     // (Liberation Sans for Arial): readers set the text in it, and the name stays. Only where
     // that face sets the text as wide as the page does: a name given in place of another
     // font (Times New Roman for Computer Modern) has other widths, and the difference would
     // be taken for spacing that swallows word gaps.
-    std::string measured = font;
-    if (font[0] != '\0' && !fontExists(answers, font, true)) {
+    std::string measured = font_;
+    if (font_[0] != '\0' && !fontExists(answers_, font_, true)) {
         measured.clear();
-        std::string alias = metricCompatibleName(answers, font);
+        std::string alias = metricCompatibleName(answers_, font_);
         if (!alias.empty()) {
-            float w = widthOf(answers, alias.c_str(), size, rProperty.bold, text);
-            if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
+            float w = widthOf(answers_, alias.c_str(), size_, bold, text);
+            if (w > 0 && std::fabs(w - run_.textWidth) <= kMetricAgreement * run_.textWidth)
                 measured = alias;
         }
     }
-
-    JXString* blank = nullptr;
     if (!measured.empty()) {
-        blank = new JXString(-1, " ");
-        float w = widthOf(answers, measured.c_str(), size, rProperty.bold, text);
-        if (w > 0) {
-            textWidth = w;
-            pending = entryWidth - w + insideSpacing;
-        } else {
+        float w = widthOf(answers_, measured.c_str(), size_, bold, text);
+        if (w > 0)
+            setWidth(w);
+        else
             condenseInReaderFace();
-        }
-        float sw = widthOf(answers, measured.c_str(), size, rProperty.bold, blank);
-        if (sw > 0) {
-            pendingSpace = sw;
-        }
-    } else if (replacement[0] != '\0' && fontExists(answers, replacement, false)) {
-        blank = new JXString(-1, " ");
-        takeReplacement([&](bool bold) { return widthOf(answers, replacement, size, bold, text); });
-        float sw = widthOf(answers, replacement, size, rProperty.bold, blank);
-        if (sw > 0) {
-            pendingSpace = sw;
-        }
+        JXString* blank = new JXString(-1, " ");
+        float sw = widthOf(answers_, measured.c_str(), size_, bold, blank);
+        blank->release();
+        if (sw > 0)
+            pendingSpace_ = sw;
+    } else if (replacement_[0] != '\0' && fontExists(answers_, replacement_, false)) {
+        takeReplacement([&](bool b) { return widthOf(answers_, replacement_, size_, b, text); });
+        JXString* blank = new JXString(-1, " ");
+        float sw = widthOf(answers_, replacement_, size_, bold, blank);
+        blank->release();
+        if (sw > 0)
+            pendingSpace_ = sw;
     } else {
         condenseInReaderFace();
     }
-    if (blank != nullptr) {
-        blank->release();
-    }
-
     return finish();
+}
+
+} // namespace
+
+float JXDocxRunText::fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement) {
+    InstalledFontFit fit(*this, answers, tookReplacement);
+    return answers != nullptr ? fit.withAnswers() : fit.withoutAnswers();
 }
 
 // ---- writing direction ----

@@ -119,6 +119,9 @@ public:
     // when the run covers fewer than two indexes; *removed tells whether a trailing blank left
     // this run (untouched when null is returned).
     JXDocxRunText* splitBankSpaceRunTextBehind(bool* removed);
+    // A new space run (owned by the caller) just after the run's end, in its property, the run
+    // left as it is: a blank between two runs that must not travel with either.
+    JXDocxRunText* newBlankSpaceRunTextBehind();
     // The y two line heights below the run's top. A run's word line height is never set (only
     // lines have one): the frame answers alone, and a pass over every run reads one cache line
     // of each rather than two. Inline: asked of every run of a page.
@@ -204,6 +207,9 @@ public:
     // a mark among such glyphs reads with that stretch, on whichever side it was drawn, and
     // no glyph outside the stretch joins a run with it.
     bool inRightToLeftStretch = false;
+    // The glyph's font gives no glyph an advance (its widths are all 0): the content placed
+    // it, and its box has the width its letter is drawn with.
+    bool placedWithoutAdvance = false;
     // Never null after construction.
     JXString* text;
     float spaceWidth;

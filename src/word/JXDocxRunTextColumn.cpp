@@ -139,8 +139,7 @@ bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
     if (!std::is_sorted(runs.begin(), runs.end(), before))
         std::stable_sort(runs.begin(), runs.end(), before);
     for (size_t i = 1; i < runs.size(); i++)
-        if (JXDocxRunJoinsGroup(runs[i - 1], runs[i], 1, runs[i - 1]->ctmInfo.xRight,
-                                runs[i - 1]->trackingWidth))
+        if (JXDocxRunJoinsGroup(runs[i - 1], runs[i], 1, runs[i - 1]))
             return true;
     return false;
 }

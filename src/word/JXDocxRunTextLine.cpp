@@ -158,16 +158,10 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
     if (count < 2)
         return count;
     JXDocxRunText* first = runs[0];
-    float x = first->ctmInfo.xRight;
-    float tracking = first->trackingWidth;
     long n = 1;
-    for (; n < count; n++) {
-        JXDocxRunText* r = runs[n];
-        if (!JXDocxRunJoinsGroup(first, r, n, x, tracking))
+    for (; n < count; n++)
+        if (!JXDocxRunJoinsGroup(first, runs[n], n, runs[n - 1]))
             break;
-        x = r->ctmInfo.xRight;
-        tracking = r->trackingWidth;
-    }
     return n;
 }
 
@@ -523,9 +517,9 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
             // Nothing between touching runs, a tab for a wide gap inside one drawing.
             if (!(d < kJXDocxLineMergeGap))
                 gathered.push(!markInLine && p->pdfScanIndex == c->pdfScanIndex &&
-                                           d >= kJXDocxLineTextTabGap
-                                       ? '\t'
-                                       : ' ');
+                                      d >= kJXDocxLineTextTabGap
+                                  ? '\t'
+                                  : ' ');
         } else {
             gathered.append(" | ", 3);
             addGap(p, c);

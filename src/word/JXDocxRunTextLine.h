@@ -153,6 +153,15 @@ public:
 constexpr float kJXDocxLineMergeBaseline = 1.0f;
 // Runs merge when the next starts less than this after the previous one ends.
 constexpr float kJXDocxLineMergeGap = 1.0f;
+// ... and less than this share of the font's word space, which in text under about 7 points
+// is narrower than two merge gaps: the words of a title block set at 2 to 3.5 points stand a
+// space of 0.55 to 1 point apart, their letters less than 0.1 point.
+constexpr float kJXDocxMergeGapSpaceShare = 0.5f;
+// A gap stands clearly wider than a narrower one, as a word gap among letter gaps, when it is
+// at least this many times as wide: kerning varies a tracked word's gaps by steps of at most
+// 1.3 (0.11 to 0.21 em over a type specimen's heading), while the word gaps of tracked lines
+// stand 2 to 6 times their letter gaps.
+constexpr float kJXDocxWordGapStep = 1.6f;
 // In lineText, continuing runs of one drawing operation this far apart get a tab.
 constexpr float kJXDocxLineTextTabGap = 5.0f;
 // A run whose word line height is under this makes a multi-run line's single height unknown.

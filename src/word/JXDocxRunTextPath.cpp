@@ -1,6 +1,5 @@
 #include "word/JXDocxRunTextPath.h"
 
-#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXRetained.h"
@@ -23,21 +22,14 @@ namespace {
 constexpr float kBoxWidthRoom = 1.1f;
 constexpr float kBoxLineHeight = 1.3f;
 
-bool fontInstalled(const char* name) {
-    if (name[0] == '\0') {
-        return false;
-    }
-    JXString* s = new JXString(-1, name);
-    bool found = JXPDFFontUtilities::SystemFont_IsFontNameExist(s, true);
-    s->release();
-    return found;
-}
-
 } // namespace
 
 void JXDocxRunTextPath::substituteReplacementFont() {
     JXDocx_RPr r = rProperty;
-    if (!fontInstalled(r.fontNames[0]) && fontInstalled(r.replaceFontNames[0])) {
+    // The face policy's stand-in names the text whatever faces this machine has.
+    const char* font = r.fontNames[0];
+    const char* standIn = r.replaceFontNames[0];
+    if (standIn[0] != '\0' && strcmp(font, standIn) != 0) {
         if (r.caps) {
             JXString* upper = text->uppercaseString();
             if (upper != nullptr) {

@@ -1,5 +1,5 @@
-// Letter spacing made with a string's own offsets: the even gaps of a tracked heading are told
-// from the gaps between its words.
+// Letter spacing made with a string's own offsets: the gaps of a tracked heading are told from
+// the gaps between its words.
 #include "word/internal/JXDocxTrackedStrings.h"
 
 #include "foundation/JXString.h"
@@ -7,19 +7,14 @@
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
-
-// A gap is as even as the string's common gap from half of it (kerning inside a spaced word)
-// up to this share of it, or this share of the em, more; a wider one parts words.
-constexpr float kEvenGapSlackShare = 0.25f;
-constexpr float kEvenGapSlackEm = 0.05f;
-// Fewer gaps alike may part one-letter words ("x y z" set with word gaps).
-constexpr long kEvenGapsMin = 3;
 
 JXDocxRunText* runAt(JXObject* const* slots, long i) {
     return static_cast<JXDocxRunText*>(slots[i]);
@@ -34,97 +29,133 @@ bool nextOfString(const JXDocxRunText* a, const JXDocxRunText* b) {
            b->ctmInfo.xLeft > a->ctmInfo.xLeft && !JXDocxIsSideRunText(b);
 }
 
-// What a glyph's text starts with: a blank, a letter of any script, a digit, or none of them
-// (a leader's dot, punctuation).
+// What a glyph's text starts with: a blank, a letter of any script, a digit of any script
+// (by its Unicode category), or none of them (a leader's dot, punctuation).
 enum class Kind { blank, letter, digit, other };
 
 Kind kindOf(const JXDocxRunText* r) {
     if (r->startsWithBlank || r->endsWithBlank)
         return Kind::blank;
     const char* t = r->text != nullptr ? r->text->UTF8String() : "";
-    unsigned char c = (unsigned char)t[0];
-    if (c < 0x80) {
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
-            return Kind::letter;
-        return c >= '0' && c <= '9' ? Kind::digit : Kind::other;
-    }
     uint32_t cp = JXFirstCodePoint(t);
-    // Digits of other scripts count as letters here, as they seldom stand apart alike.
-    return JXIsRightToLeftLetter(cp) || JXIsLeftToRightLetter(cp) ? Kind::letter : Kind::other;
+    if (JXIsLetter(cp))
+        return Kind::letter;
+    return JXIsDigit(cp) ? Kind::digit : Kind::other;
 }
 
-float gapAfter(JXObject* const* slots, long k) {
-    return runAt(slots, k + 1)->ctmInfo.xLeft - runAt(slots, k)->ctmInfo.xRight;
-}
+// One gap of the string between two glyphs that are no blanks: after glyph `at`, and whether
+// blanks stand in it (a word gap the string shows).
+struct Gap {
+    long at;
+    float width;
+    bool acrossBlank;
+    Kind before, after;
+};
 
-// The common gap between the letters of the string of the runs first .. end-1 (one string's
-// glyphs along one line) when its glyphs all stand apart, 0 when some are set close (words set
-// whole, as most strings with offsets set them, or a bracket against a one-letter word) or
-// fewer than kEvenGapsMin letters stand apart. Notes the glyphs' kinds as far as it reads.
-float evenLetterGap(JXObject* const* slots, long first, long end, std::vector<Kind>& kinds,
-                    std::vector<float>& gaps) {
-    kinds.clear();
+// The gaps of the string of the runs first .. end-1 (one string's glyphs along one line);
+// false when its glyphs leave that line or some two are set close (words set whole, as most
+// strings with offsets set them, or a bracket against a one-letter word).
+bool stringGaps(JXObject* const* slots, long first, long end, std::vector<Gap>& gaps) {
     gaps.clear();
-    kinds.push_back(kindOf(runAt(slots, first)));
-    for (long k = first; k + 1 < end; k++) {
-        kinds.push_back(kindOf(runAt(slots, k + 1)));
-        Kind a = kinds[(size_t)(k - first)], b = kinds[(size_t)(k + 1 - first)];
-        if (a == Kind::blank || b == Kind::blank)
+    long last = -1; // the last glyph that is no blank
+    bool blankSince = false;
+    for (long k = first; k < end; k++) {
+        if (k > first && !nextOfString(runAt(slots, k - 1), runAt(slots, k)))
+            return false;
+        JXDocxRunText* r = runAt(slots, k);
+        Kind kind = kindOf(r);
+        if (kind == Kind::blank) {
+            blankSince = last >= 0;
             continue;
-        float gap = gapAfter(slots, k);
-        if (gap < kJXDocxLineMergeGap / 2)
-            return 0;
-        // Only the gaps between letters tell: digits spaced apart may be numbers of their own
-        // (a form's boxes, a table's columns), and dots set apart alike a leader.
-        if (a == Kind::letter && b == Kind::letter)
-            gaps.push_back(gap);
+        }
+        if (last >= 0) {
+            JXDocxRunText* before = runAt(slots, last);
+            float width = r->ctmInfo.xLeft - before->ctmInfo.xRight;
+            if (!blankSince && width < kJXDocxSetCloseShare * JXDocxLineMergeGapOf(before))
+                return false;
+            gaps.push_back(Gap{last, width, blankSince, kindOf(before), kind});
+        }
+        last = k;
+        blankSince = false;
     }
-    if ((long)gaps.size() < kEvenGapsMin)
-        return 0;
-    auto middle = gaps.begin() + (long)(gaps.size() - 1) / 2;
-    std::nth_element(gaps.begin(), middle, gaps.end());
-    return *middle;
+    return true;
 }
 
-// The runs first .. end-1, drawn by one string, one glyph each.
-void settleString(JXObject* const* slots, long first, long end, std::vector<float>& gaps,
-                  std::vector<Kind>& kinds) {
-    float even = evenLetterGap(slots, first, end, kinds, gaps);
-    float em = runAt(slots, first)->ctmInfo.fontSize.width;
-    // A gap the line closes anyway, or one too wide for letter spacing (columns apart).
-    if (!(even > kJXDocxLineMergeGap && even <= kJXDocxTrackingEmMax * em))
-        return;
-    float low = even / 2;
-    float high = even + std::max(kEvenGapSlackShare * even, kEvenGapSlackEm * em);
-    long alike = 0;
-    for (float gap : gaps)
-        alike += gap <= high;
-    if (alike < kEvenGapsMin)
-        return;
-    for (long k = first; k + 1 < end; k++) {
-        if (!nextOfString(runAt(slots, k), runAt(slots, k + 1)))
-            return;
-        Kind a = kinds[(size_t)(k - first)], b = kinds[(size_t)(k + 1 - first)];
-        if (a == Kind::blank || b == Kind::blank)
-            continue;
-        float gap = gapAfter(slots, k);
-        // Glyphs set closer than the letters, or a digit spaced from a letter like them: a list
-        // of one-character words ("0 1 2 A B C", code in a typewriter face) rather than one.
-        if (gap < low || (gap <= high && ((a == Kind::digit && b == Kind::letter) ||
-                                          (a == Kind::letter && b == Kind::digit))))
-            return;
+// The narrowest gap of the string that reads as a word gap by the string alone: one across a
+// blank, or the narrowest of the offsets that stand clearly wider than the narrower gaps of
+// the string (a step of kJXDocxWordGapStep from the next narrower one, with at least
+// kJXDocxTrackedGapsMin gaps below it); infinity without one. `letters` becomes the widest
+// gap below it.
+float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>& widths,
+                     float& letters) {
+    constexpr float none = std::numeric_limits<float>::infinity();
+    float across = none;
+    widths.clear();
+    for (const Gap& g : gaps) {
+        if (g.acrossBlank)
+            across = std::min(across, g.width);
+        else
+            widths.push_back(g.width);
     }
+    std::sort(widths.begin(), widths.end());
+    letters = widths.empty() ? 0 : widths.back();
+    // The narrower gaps are a word's letters, as many as letters spaced alike must be.
+    for (size_t i = (size_t)kJXDocxTrackedGapsMin - 1; i + 1 < widths.size(); i++) {
+        float lo = widths[i], hi = widths[i + 1];
+        if (hi >= kJXDocxWordGapStep * lo && hi - lo >= kJXDocxWordGapStepEm * em) {
+            letters = lo;
+            return std::min(across, hi);
+        }
+    }
+    return across;
+}
+
+// Notes the letter spacing of the runs first .. end-1, drawn by one string, one glyph each.
+void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>& gaps,
+                  std::vector<float>& widths) {
+    if (!stringGaps(slots, first, end, gaps) || gaps.empty())
+        return;
+    JXDocxRunText* head = runAt(slots, first);
+    float em = head->ctmInfo.fontSize.width;
+    float letters = 0;
+    float wordGap = evidentWordGap(gaps, em, widths, letters);
+    // Gaps from this width on part words.
+    float parting;
+    if (std::isfinite(wordGap)) {
+        // Letters read as one word when their gaps are clearly narrower than the word gaps the
+        // string shows, however kerning varies them.
+        if (!(kJXDocxWordGapStep * letters <= wordGap))
+            return;
+        parting = wordGap;
+    } else {
+        // Gaps all alike: as wide as the font's own space, they part words (one-letter words
+        // in a list), narrower they space a word's letters out.
+        float space = head->blankWidth > 0 ? head->blankWidth : kJXDocxNominalSpaceEm * em;
+        parting = space;
+    }
+    // Only the gaps between letters tell: digits spaced apart may be numbers of their own (a
+    // form's boxes, a table's columns), and dots set apart alike a leader. Letter spacing is
+    // no wider than half an em; more may part columns.
+    long spaced = 0;
+    for (const Gap& g : gaps) {
+        if (g.acrossBlank || g.width >= parting || g.before != Kind::letter ||
+            g.after != Kind::letter)
+            continue;
+        if (g.width > kJXDocxTrackingEmMax * em)
+            return;
+        spaced += g.width > JXDocxLineMergeGapOf(runAt(slots, g.at));
+    }
+    if (spaced < kJXDocxTrackedGapsMin)
+        return;
     // Character spacing may have noted as much already. Digits and punctuation among the
     // letters keep the spacing too ("REPORT 2024", "U.S.A." spaced out), but not the dots of
     // a leader beside each other.
-    for (long k = first; k + 1 < end; k++) {
-        Kind a = kinds[(size_t)(k - first)], b = kinds[(size_t)(k + 1 - first)];
-        float gap = gapAfter(slots, k);
-        if (a != Kind::blank && b != Kind::blank && (a != Kind::other || b != Kind::other) &&
-            gap >= low && gap <= high) {
-            JXDocxRunText* r = runAt(slots, k);
-            r->trackingWidth = std::max(r->trackingWidth, gap);
-        }
+    for (const Gap& g : gaps) {
+        if (g.acrossBlank || g.width >= parting ||
+            (g.before == Kind::other && g.after == Kind::other))
+            continue;
+        JXDocxRunText* r = runAt(slots, g.at);
+        r->trackingWidth = std::max(r->trackingWidth, g.width);
     }
 }
 
@@ -134,9 +165,9 @@ void JXDocxNoteEvenlySpacedStrings(JXArray* runs, const std::vector<JXDocxDrawnS
     if (runs == nullptr)
         return;
     JXObject* const* slots = runs->slots;
-    std::vector<float> gaps;
-    std::vector<Kind> kinds;
+    std::vector<Gap> gaps;
+    std::vector<float> widths;
     for (const JXDocxDrawnString& s : strings)
-        if (s.first >= 0 && s.end <= runs->count && s.end - s.first > kEvenGapsMin)
-            settleString(slots, s.first, s.end, gaps, kinds);
+        if (s.first >= 0 && s.end <= runs->count && s.end - s.first > kJXDocxTrackedGapsMin)
+            settleString(slots, s.first, s.end, gaps, widths);
 }

@@ -107,7 +107,10 @@ TEST(AppRun, ModeDispatchAndHelp) {
         {{"-a", "vad2ivivi", "-h"}, "Usage: VIVIZOzovavari -a VAD2Ivivi", "", 0},
         {{"--help"}, "Usage: VIVIZOzovavari -a MODE", "", 0},
         {{"-a", "Images2PDF", "--help"}, "Usage: VIVIZOzovavari -a Images2PDF", "", 0},
-        {{"-a", "VAD2Ivivi", "-f", "docx"}, "", "Error, The input file is null", 1},
+        {{"-a", "VAD2Ivivi", "-f", "docx"},
+         "Usage: VIVIZOzovavari -a VAD2Ivivi",
+         "Error, -i is missing: name the PDF to convert",
+         1},
         {{"-a", "Images2PDF", "-i", "/tmp"},
          "Usage: VIVIZOzovavari -a Images2PDF",
          "Error, -o is missing",
@@ -142,7 +145,7 @@ TEST(AppRun, ConversionErrorsAreReported) {
         std::vector<std::string> args;
         std::string info;
     } cases[] = {
-        {{"-f", "DOCX"}, "Error, -f DOCX is no output format; use one of: docx, html"},
+        {{"-f", "Word"}, "Error, -f Word is no output format; use one of: docx, html"},
         {{"-f", "png", "-t", "3"}, "Error, -f png is no output format"},
         {{"-f", "txt", "-p", "999"}, "Error, the page range \"999\" names no page of " + plain},
     };

@@ -200,10 +200,10 @@ TEST(OptionsRecords, SubRecordByFormat) {
     delete csv;
 }
 
-// The image scan leaves folders and hidden files out, with or without a trailing slash on the
-// folder, and lists
-// FIFOs and dangling links named like images without opening them and without a word: the
-// converter names them in its one line of skipped images.
+// The image scan leaves folders, hidden files and files of other names out, with or without a
+// trailing slash on the folder, and lists FIFOs and dangling links named like images without
+// opening them and without a word: the converter names them in its one line of skipped images.
+// Every entry left out but the hidden ones is listed with its reason.
 TEST(ImageFolderScan, FoldersLeftOutOthersListed) {
     char templ[] = "/tmp/jx-scan-test-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -218,12 +218,15 @@ TEST(ImageFolderScan, FoldersLeftOutOthersListed) {
     ASSERT_EQ(0, symlink((dir + "/gone.jpg").c_str(), (dir + "/dangling.jpg").c_str()));
     ASSERT_EQ(0, mkfifo((dir + "/pipe.jpg").c_str(), 0600));
     ASSERT_EQ(0, mkdir((dir + "/folder.tif").c_str(), 0700));
+    ASSERT_EQ(0, symlink((dir + "/folder.tif").c_str(), (dir + "/to-folder.jpg").c_str()));
+    std::ofstream(dir + "/photo.JFIF") << "x";
     const char* const suffixes[] = {".jpg", ".png", ".tif"};
     for (const std::string& folder : {dir, dir + "/"}) {
         char** paths = nullptr;
         int count = 0;
+        std::vector<JXLeftOutFile> leftOut;
         testing::internal::CaptureStderr();
-        ASSERT_EQ(0, scanImageFiles(folder.c_str(), &paths, &count, suffixes, 3));
+        ASSERT_EQ(0, scanImageFiles(folder.c_str(), &paths, &count, suffixes, 3, &leftOut));
         std::string warnings = testing::internal::GetCapturedStderr();
         std::vector<std::string> found(paths, paths + count);
         for (int i = 0; i < count; ++i)
@@ -233,6 +236,11 @@ TEST(ImageFolderScan, FoldersLeftOutOthersListed) {
         EXPECT_EQ(found, (std::vector<std::string>{dir + "/a.jpg", dir + "/dangling.jpg",
                                                    dir + "/link.PNG", dir + "/pipe.jpg"}));
         EXPECT_EQ(warnings, "");
+        EXPECT_EQ(leftOutFilesMessage(leftOut),
+                  dir + "/b.txt (not named as an image this mode takes (.jpg, .png, .tif)); " +
+                      dir + "/folder.tif, " + dir +
+                      "/to-folder.jpg (a folder: what it holds is not read); " + dir +
+                      "/photo.JFIF (a JPEG name this mode does not take: rename it .jpg)");
     }
     ASSERT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
 }

@@ -3,6 +3,7 @@
 // is drawn through the clip instead of running across the page.
 #include "../pdf/support/PdfBuilder.h"
 #include "image/ImageLoaders.h"
+#include "image/ImageSavers.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
 #include "testsupport/RunCommand.h"
@@ -61,14 +62,20 @@ struct Converted {
     std::string output;
     bool ok = false;
     // Converts the PDF on three threads, so that pages meet the same image at once.
-    Converted(const std::string& pdf, const std::string& format) {
+    // An html output made with zipped set is the zip beside the output path.
+    Converted(const std::string& pdf, const std::string& format, bool zipped = false) {
         mkdir(run.c_str(), 0755);
         mkdir(tmp.c_str(), 0755);
         jx_test::writeFile(run + "/in.pdf", pdf);
         output = run + "/out." + format;
-        app_test::Result r = runIn(
-            run, tmp, {"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", format, "-o", output, "-t", "3"});
+        std::vector<std::string> args = {"-a",   "VAD2Ivivi", "-i",   "in.pdf", "-f",
+                                         format, "-o",        output, "-t",     "3"};
+        if (zipped)
+            args.push_back("-z");
+        app_test::Result r = runIn(run, tmp, args);
         ok = r.status == 0;
+        if (zipped)
+            output += ".zip";
     }
     std::string part(const std::string& name) const {
         return jx_test::run("unzip -p " + jx_test::quote(output) + " " + jx_test::quote(name)).out;
@@ -238,14 +245,14 @@ TEST(Pictures, ASlideScannedAgainKeepsItsPicturesRelationship) {
 namespace {
 
 // Two pages. Page 1 draws a 2 x 2 image (top row red, bottom row blue) upside down; both pages
-// draw a colour-managed JPEG through a rectangle that keeps its left middle, and the 2 x 2 image
-// through a circle.
+// draw a colour-managed JPEG through a rectangle that trims 1% off each side, and the 2 x 2
+// image through a circle.
 std::string croppedAndTurnedPdf() {
     PdfBuilder b("%PDF-1.4\n");
     b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.addObject(2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>");
     const std::string resources = "/Resources << /XObject << /Im1 5 0 R /Im2 6 0 R >> >>";
-    const std::string shared = "q 100 400 80 50 re W n 200 0 0 100 72 350 cm /Im2 Do Q q " +
+    const std::string shared = "q 74 351 196 98 re W n 200 0 0 100 72 350 cm /Im2 Do Q q " +
                                std::string(kCircle) + "W n 200 0 0 200 206 296 cm /Im1 Do Q ";
     b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " +
                        resources + " >>");
@@ -276,9 +283,9 @@ std::vector<long> attributeNumbers(const std::string& text, const std::string& n
 
 } // namespace
 
-// A mirrored image is written with its pixels turned, which every reader shows alike; a JPEG cut
-// by a rectangle along its sides keeps its file, cropped, on every page; pictures that pages
-// draw apart with the same bytes are one part.
+// A mirrored image is written with its pixels turned, which every reader shows alike; a JPEG
+// whose clip trims its margins keeps its file, cropped, on every page; pictures that pages draw
+// apart with the same bytes are one part.
 TEST(Pictures, MirroredPicturesAreTurnedAndCroppedJpegsAndLikePicturesStoredOnce) {
     SKIP_WITHOUT_PROGRAM();
     if (!app_test::have("/usr/bin/unzip"))
@@ -289,15 +296,13 @@ TEST(Pictures, MirroredPicturesAreTurnedAndCroppedJpegsAndLikePicturesStoredOnce
     ASSERT_TRUE(d.ok);
     std::string main = d.part("word/document.xml");
     EXPECT_EQ(count(main, "flip:"), 0u) << main;
-    // Cut away: 14 % on the left, 46 % on the right, the lower half; nothing at the top.
-    std::vector<long> left = attributeNumbers(main, "cropleft");
-    ASSERT_EQ(left.size(), 2u) << main;
-    for (long v : left)
-        EXPECT_NEAR(v, 0.14 * 65536, 3);
-    for (long v : attributeNumbers(main, "cropright"))
-        EXPECT_NEAR(v, 0.46 * 65536, 3);
-    EXPECT_EQ(count(main, "cropbottom=\"32768f\""), 2u);
-    EXPECT_EQ(count(main, "croptop="), 0u);
+    // Cut away: 1% on each side.
+    for (const char* side : {"cropleft", "croptop", "cropright", "cropbottom"}) {
+        std::vector<long> cut = attributeNumbers(main, side);
+        ASSERT_EQ(cut.size(), 2u) << side << main;
+        for (long v : cut)
+            EXPECT_NEAR(v, 0.01 * 65536, 3) << side;
+    }
 
     std::vector<std::string> names = d.parts();
     std::vector<std::string> media = withPrefix(names, "word/media/");
@@ -331,13 +336,12 @@ TEST(Pictures, MirroredPicturesAreTurnedAndCroppedJpegsAndLikePicturesStoredOnce
     Converted s(pdf, "pptx");
     ASSERT_TRUE(s.ok);
     std::string slides = s.part("ppt/slides/slide1.xml") + s.part("ppt/slides/slide2.xml");
-    std::vector<long> l = attributeNumbers(slides, "l");
-    ASSERT_EQ(l.size(), 2u) << slides;
-    for (long v : l)
-        EXPECT_NEAR(v, 14000, 5);
-    for (long v : attributeNumbers(slides, "r"))
-        EXPECT_NEAR(v, 46000, 5);
-    EXPECT_EQ(count(slides, " b=\"50000\""), 2u);
+    for (const char* side : {"l", "t", "r", "b"}) {
+        std::vector<long> cut = attributeNumbers(slides, side);
+        ASSERT_EQ(cut.size(), 2u) << side << slides;
+        for (long v : cut)
+            EXPECT_NEAR(v, 1000, 5) << side;
+    }
     EXPECT_EQ(count(slides, "flipV=\"1\""), 1u);
     // The JPEG, the image and the circle's picture, each once.
     EXPECT_EQ(withPrefix(s.parts(), "ppt/media/").size(), 3u) << testing::PrintToString(s.parts());
@@ -351,4 +355,97 @@ TEST(Pictures, MirroredPicturesAreTurnedAndCroppedJpegsAndLikePicturesStoredOnce
         EXPECT_EQ(count(index, "images/" + n), n.find("turned") != std::string::npos ? 1u : 2u)
             << n;
     EXPECT_EQ(count(index, "<div class=\"image\""), 2u);
+}
+
+namespace {
+
+// A 64 x 32 JPEG of the colours of its halves (they part on an edge of its 16-pixel blocks).
+std::string halvesJpeg(const unsigned char left[3], const unsigned char right[3]) {
+    std::vector<unsigned char> px;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            px.insert(px.end(), x < 32 ? left : right, (x < 32 ? left : right) + 3);
+    jx_test::TempFolder t("jx_halves_");
+    std::string file = t.file("halves.jpeg");
+    if (!jpeg_utils_save_buffer_to_jpeg(file.c_str(), px.data(), 64, 32, 90, JXImagePixelFormatRGB))
+        return std::string();
+    return jx_test::readFile(file);
+}
+
+// Three pages: the first shows the green half of a JPEG whose other half is red; the second and
+// third show a blue JPEG with 1.5% and 3% of its width clipped off its right side.
+std::string clippedJpegsPdf(const std::string& halves, const std::string& blue) {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    const std::string resources = "/Resources << /XObject << /Im1 9 0 R /Im2 10 0 R >> >>";
+    const char* contents[] = {"q 100 400 100 100 re W n 200 0 0 100 100 400 cm /Im1 Do Q",
+                              "q 100 400 197 100 re W n 200 0 0 100 100 400 cm /Im2 Do Q",
+                              "q 100 400 194 100 re W n 200 0 0 100 100 400 cm /Im2 Do Q"};
+    for (int i = 0; i < 3; ++i) {
+        b.addObject(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                               std::to_string(6 + i) + " 0 R " + resources + " >>");
+        b.addStream(6 + i, "", contents[i]);
+    }
+    const std::string jpeg = "/Type /XObject /Subtype /Image /Width 64 /Height 32 "
+                             "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+    b.addStream(9, jpeg, halves);
+    b.addStream(10, jpeg, blue);
+    return b.finish();
+}
+
+} // namespace
+
+// What a clip hides of a JPEG is in no output: a JPEG keeps its bytes, cropped by the reader,
+// only where its clip trims 2% of a side or less; otherwise the part that shows is written.
+TEST(Pictures, AJpegKeepsWhatItsClipHidesOnlyInAThinMargin) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    const unsigned char green[3] = {0, 200, 0}, red[3] = {230, 0, 0}, blue[3] = {0, 0, 220};
+    const std::string halves = halvesJpeg(green, red), blues = halvesJpeg(blue, blue);
+    ASSERT_FALSE(halves.empty());
+    const std::string pdf = clippedJpegsPdf(halves, blues);
+    struct Output {
+        const char* format;
+        bool zipped;
+        const char* media; // the pictures' folder in the output
+    } outputs[] = {{"docx", false, "word/media/"},
+                   {"pptx", false, "ppt/media/"},
+                   {"html", false, "images/"},
+                   {"html", true, "out.html/images/"}};
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(std::string(o.format) + (o.zipped ? " zipped" : ""));
+        Converted c(pdf, o.format, o.zipped);
+        ASSERT_TRUE(c.ok);
+        std::vector<std::string> files;
+        if (std::string(o.format) == "html" && !o.zipped) {
+            for (const std::string& n : app_test::listing(c.output + "/images"))
+                files.push_back(jx_test::readFile(c.output + "/images/" + n));
+        } else {
+            for (const std::string& n : withPrefix(c.parts(), o.media))
+                if (n.back() != '/')
+                    files.push_back(c.part(n));
+        }
+        // The green half, the blue JPEG as it is and its part without 3%.
+        ASSERT_EQ(files.size(), 3u);
+        int kept = 0, widths = 0;
+        for (const std::string& bytes : files) {
+            kept += bytes == blues ? 1 : 0;
+            jx_test::TempFolder t("jx_media_");
+            std::string file = t.file("picture");
+            jx_test::writeFile(file, bytes);
+            agg::rendering_buffer px;
+            ASSERT_TRUE(agg_load_image_rgb24(file.c_str(), px, 0));
+            widths += (int)px.width();
+            for (unsigned y = 0; y < px.height(); ++y)
+                for (unsigned x = 0; x < px.width(); ++x) {
+                    const unsigned char* p = px.row_ptr((int)y) + 3 * x;
+                    EXPECT_FALSE(p[0] > 150 && p[1] < 80) << x << "," << y;
+                }
+            free(px.buf());
+        }
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(widths, 32 + 64 + 62);
+    }
 }

@@ -35,8 +35,9 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-f", "html", "-o", "work"},
          "work is a folder this program did not write",
          ""},
-        {{"-a", v, "-i", "in.pdf", "-o", "in.pdf", "-f", "docx"}, "is the input file", ""},
-        {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "./in.pdf"}, "is the input file", ""},
+        // the input named as the output: its suffix names another format than -f
+        {{"-a", v, "-i", "in.pdf", "-o", "in.pdf", "-f", "docx"}, "in.pdf ends in .pdf, but", ""},
+        {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "./in.pdf"}, "in.pdf ends in .pdf", ""},
         {{"-a", v, "-i", "in.pdf", "-o", "alias.docx"}, "is the input file", "link"},
         {{"-a", v, "-i", "in.pdf", "-o", "pipe.txt"}, "pipe.txt is not a regular file", "fifo"},
         {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "/dev/stdout"},
@@ -59,6 +60,26 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-o", "x.doc"}, "the output x.doc ends in .doc, no format", ""},
         {{"-a", v, "-i", "in.pdf", "-o", "x"}, "the output x has no suffix naming a format", ""},
         {{"-a", v, "-i", "in.pdf", "-f", "word"}, "-f word is no output format", ""},
+        // -f and a suffix that names another format: a txt file named .docx is no document
+        {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "y.docx"},
+         "the output y.docx ends in .docx, but -f names txt; give the output the suffix .txt",
+         ""},
+        {{"-a", v, "-i", "in.pdf", "-f", "DOCX", "-o", "y.Txt"},
+         "the output y.Txt ends in .Txt, but -f names docx",
+         ""},
+        {{"-a", v, "-i", "in.pdf", "-f", "csv", "-o", "y.pdf"},
+         "ends in .pdf, but -f names csv",
+         ""},
+        // empty values name the option, not an empty path
+        {{"-a", v, "-i", "in.pdf", "-o", ""}, "-o is empty: name the output", ""},
+        {{"-a", v, "-i", "", "-o", "x.txt"}, "-i is empty: name the PDF to convert", ""},
+        {{"-a", v, "-i", "in.pdf", "-f", ""}, "-f is empty: name one of docx, html", ""},
+        {{"-a", i2p, "-i", "work", "-o", ""}, "-o is empty: name the PDF to write", ""},
+        {{"-a", t2w, "-i", "", "-o", "x.docx"}, "-i is empty: name the text file", ""},
+        // an output named by where it is, in a folder of the user's: the folder is named
+        {{"-a", v, "-i", "in.pdf", "-f", "csv", "-o", "work/."},
+         "/run/work is a folder this program did not write",
+         ""},
         // formats the program does not write are refused before any work
         {{"-a", v, "-i", "in.pdf", "-o", "out.png"},
          "out.png ends in .png, no format this program writes; use one of docx, html, txt",
@@ -79,6 +100,9 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
          "-l 2: the HTML layout mode is a whole number from 0 to 1",
          ""},
         {{"-a", v, "-i", "in.pdf", "-d", "10"}, "-d 10: the image resolution in dpi", ""},
+        {{"-a", v, "-i", "in.pdf", "-o", "x.html", "-d", "300"},
+         "-d applies to page images only, which this program does not write; this output is html",
+         ""},
         // options the format does not read
         {{"-a", v, "-i", "in.pdf", "-f", "docx", "-z"},
          "-z applies to html output only; this output is docx",
@@ -89,7 +113,7 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-i", "b.pdf"}, "-i is given twice", ""},
         {{"-a", v, "-i", "in.pdf", "-l", "-o", "out.html"}, "option requires argument -l", ""},
         {{"-a", v, "-i", "in.pdf", "-f", "html", "-b", "-z"}, "option requires argument -b", ""},
-        {{"-a", v, "-i", "in.pdf", "-q"}, "unknown option -q", ""},
+        {{"-a", v, "-i", "in.pdf", "-q"}, "Error, unknown option -q; -a MODE -h lists", ""},
         {{"-a", v, "-i", "in.pdf", "-p", "0"}, "the page range \"0\" names no page of", ""},
         {{"-a", v, "-i", "in.pdf", "-p", "4"}, "the page range \"4\" names no page of", ""},
         // a part no document could read is malformed, told before the PDF is opened
@@ -119,7 +143,7 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-o", "nowhere/x.docx"},
          "cannot write nowhere/x.docx: the folder nowhere: No such file or directory",
          ""},
-        {{"-a", v}, "The input file is null", ""},
+        {{"-a", v}, "-i is missing: name the PDF to convert", ""},
         // the mode itself
         {{}, "no mode given: name one with -a", ""},
         {{"-a", "PDF2Word"}, "unknown mode \"PDF2Word\"", ""},
@@ -175,6 +199,7 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.compare(0, 7, "Error, "), 0) << what << "\n" << r.err;
         EXPECT_EQ(r.out.find("Successfully converted!"), std::string::npos) << what;
         EXPECT_EQ(readFile(s.run + "/in.pdf"), s.pdf) << what;
         EXPECT_EQ(listing(s.run), before) << what;
@@ -207,6 +232,10 @@ TEST(SafeOutput, SuffixCasePageOrderAndLinks) {
     EXPECT_LT(p1, p2);
     EXPECT_EQ(text.find("PAGE3", p3 + 1), std::string::npos) << text;
     EXPECT_EQ(text.find("PAGE1", p1 + 1), std::string::npos) << text;
+    // -f is matched as the suffix is, and agrees with a suffix of the same format in any case.
+    r = s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", "TXT", "-o", "x.TXT", "-p", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(s.run + "/x.TXT").find("PAGE2"), std::string::npos);
 
     writeFile(s.run + "/target.txt", "old");
     ASSERT_EQ(symlink("target.txt", (s.run + "/link.txt").c_str()), 0);
@@ -339,6 +368,9 @@ TEST(SafeOutput, ReRunFromInsideTheEarlierOutput) {
         {"in.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-f", "csv"}},
         {"in.html", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "../in.html", "-z"}},
         {"x.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "./../x.csv"}},
+        // named by where it is: the folder's name gives the format, and the work goes beside it
+        {"x.csv", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", ".", "-f", "csv"}},
+        {"x.html", {"-a", "VAD2Ivivi", "-i", "../in.pdf", "-o", "."}},
     };
     for (const Case& c : cases) {
         Scene s;
@@ -397,6 +429,26 @@ std::string pdfWithAPageMissing() {
     return pdf.replace(body, end - body, "null" + std::string(end - body - 4, ' '));
 }
 
+// A PDF whose table sends its pages' content streams a few bytes off their objects: it opens
+// (the catalog and pages are where the table says), and its text is where the file holds it.
+std::string pdfWithContentsMisplaced() {
+    std::string pdf = makePDF(3);
+    size_t table = pdf.find('\n', pdf.rfind("\nxref\n") + 6) + 1;
+    for (size_t num : {5, 7, 9}) {
+        char digits[16];
+        snprintf(digits, sizeof(digits), "%010lu",
+                 std::stoul(pdf.substr(table + 20 * num, 10)) + 3);
+        pdf.replace(table + 20 * num, 10, digits);
+    }
+    return pdf;
+}
+
+// A PDF cut short after its page tree, which names two pages the file no longer holds.
+std::string pdfWithNoPageLeft() {
+    std::string pdf = makePDF(2);
+    return pdf.substr(0, pdf.find("\n4 0 obj\n") + 1);
+}
+
 // A folder of JPEGs of noise, about a megabyte each: big enough that a run takes a while.
 void writeNoisyJpegs(const std::string& folder, const std::vector<std::string>& names) {
     mkdir(folder.c_str(), 0755);
@@ -413,9 +465,10 @@ void writeNoisyJpegs(const std::string& folder, const std::vector<std::string>& 
 
 } // namespace
 
-// What was read of a damaged PDF is converted and a warning line says what it was; a PDF, a
-// text or an image that changes while it is read fails, since what was read is part of the old
-// file and part of the new, and the earlier output stays.
+// What was read of a damaged PDF is converted and a warning line says what it was, but a PDF of
+// which no page asked for can be read fails; a PDF, a text or an image that changes while it is
+// read fails, since what was read is part of the old file and part of the new, and the earlier
+// output stays.
 TEST(SafeOutput, DamagedAndChangingInputs) {
     SKIP_WITHOUT_PROGRAM();
     std::string whole = makePDF(6);
@@ -430,6 +483,7 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         bool cut; // the input (in a folder, its image a.jpg) is cut short once the run started
         int status;
         const char* message;
+        const char* writes = nullptr; // a text the output holds
     } cases[] = {
         {"a PDF cut short",
          whole.substr(0, whole.size() * 2 / 3),
@@ -443,6 +497,26 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          false,
          0,
          "x.pdf is damaged: 4 of the 5 pages could be read; the other is left empty"},
+        {"a PDF whose table sends objects elsewhere",
+         pdfWithContentsMisplaced(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
+         false,
+         0,
+         "x.pdf is damaged and was repaired to be read: 3 pages converted",
+         "PAGE3"},
+        {"a PDF of which no page can be read",
+         pdfWithNoPageLeft(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         1,
+         "x.pdf: it is damaged and none of its 2 pages could be read"},
+        // The pages after the lost one move up: the fifth place is the one left empty.
+        {"the one page asked for cannot be read",
+         pdfWithAPageMissing(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt", "-p", "5"},
+         false,
+         1,
+         "x.pdf: it is damaged and the page asked for could not be read"},
         {"a PDF cut short while it is read",
          longPDF,
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt", "-t", "2"},
@@ -501,6 +575,9 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << c.what << "\n" << r.err;
         EXPECT_EQ(readFile(output) == "the earlier output", c.status != 0) << c.what;
+        if (c.writes) {
+            EXPECT_NE(readFile(output).find(c.writes), std::string::npos) << c.what;
+        }
         EXPECT_EQ(listing(s.run), sorted({"in.pdf", "work", c.args[3], c.args[5]})) << c.what;
         EXPECT_TRUE(listing(s.tmp).empty()) << c.what;
     }

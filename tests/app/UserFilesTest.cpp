@@ -155,6 +155,44 @@ TEST(UserFiles, FoldersWithTheUsersFilesAreLeftAlone) {
     }
 }
 
+// A file is never replaced by a folder: the user's data beside the PDF, named as the csv
+// output would be, or a page.html of their own, stays as it was, and the run is refused before
+// any work. With -z the output is the zip beside it, and the file stays too.
+TEST(UserFiles, AFileIsNeverReplacedByAFolder) {
+    SKIP_WITHOUT_PROGRAM();
+    const std::string data = "id,amount\n1,100\n";
+    struct Case {
+        const char* file;
+        std::vector<std::string> options;
+        const char* written; // "" when the run is refused
+    } cases[] = {
+        {"in.csv", {"-f", "csv"}, ""},
+        {"page.html", {"-o", "page.html"}, ""},
+        {"page.html", {"-o", "page.html", "-z"}, "page.html.zip"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        writeFile(s.run + "/" + c.file, data);
+        std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", "in.pdf"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> after = listing(s.run);
+        if (*c.written)
+            after = sorted({"in.pdf", c.file, c.written, "work"});
+        Result r = s.go(args);
+        EXPECT_EQ(r.status, *c.written ? 0 : 1) << c.file << "\n" << r.err;
+        if (!*c.written) {
+            EXPECT_NE(r.err.find(std::string(c.file) + " is a file, and this output is a folder"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+            EXPECT_EQ(r.out.find("The converter has started."), std::string::npos) << c.file;
+        }
+        EXPECT_EQ(readFile(s.run + "/" + c.file), data) << c.file;
+        EXPECT_EQ(listing(s.run), after) << c.file;
+        EXPECT_TRUE(listing(s.tmp).empty()) << c.file;
+    }
+}
+
 namespace {
 
 // Work folders made the way a run makes them, by a process that then ends without removing

@@ -239,3 +239,42 @@ TEST_F(ExcelTest, OneSheetKeepsPagesAfterOneThatNeverArrived) {
     auto rows = jx_test::ReadCSV(out + "/Sheet 1.csv");
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"first"}, {"third"}}));
 }
+
+// The workbook's shared strings and styles are numbered in page order, whatever order the pages
+// come in: the package is the same on any number of threads.
+TEST_F(ExcelTest, PagesHandedInAnyOrderMakeTheSameWorkbook) {
+    auto workbook = [](std::initializer_list<int> order) {
+        jx_test::ExcelFolder folder;
+        std::string out = folder.file("out.xlsx");
+        auto* document =
+            new JXExcelDocument(_JXString("%s", "xlsx"), _JXString("%s", out.c_str()), 3);
+        document->writeDocumentBegin();
+        for (int index : order) {
+            JXExcelPage* page = newPage(index, document->workFolder->UTF8String());
+            page->document = document;
+            // A word of each page's own, in a size of its own, and a number on page 2.
+            std::string word = "page" + std::to_string(index);
+            addRun(page, word.c_str(), 0, 100, 30);
+            static_cast<JXExcelRunText*>(page->allRunTextArray.lastObject())->rProperty->fontSize =
+                8.0f + index;
+            if (index == 2)
+                addRun(page, "12.50", 60, 100, 20);
+            page->createPageSheet();
+            document->writeDocumentPage(page);
+            document->mergeDocumentPageTempFileInOrderIfReady();
+        }
+        EXPECT_TRUE(document->packetZipFileIfNeed(nullptr));
+        delete document;
+        std::string parts;
+        for (const char* part :
+             {"xl/sharedStrings.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml",
+              "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"})
+            parts += jx_test::ZipPart(out, part) + "\n";
+        return parts;
+    };
+    const std::string inOrder = workbook({1, 2, 3});
+    EXPECT_NE(inOrder.find("page1"), std::string::npos) << inOrder;
+    EXPECT_LT(inOrder.find("page1"), inOrder.find("page3"));
+    EXPECT_EQ(workbook({3, 2, 1}), inOrder);
+    EXPECT_EQ(workbook({2, 3, 1}), inOrder);
+}

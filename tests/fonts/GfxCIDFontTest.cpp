@@ -96,6 +96,24 @@ TEST_F(GfxCIDFontTest, BadWidthArrays) {
     EXPECT_DOUBLE_EQ(next(f.font.get(), std::string("\x00\x02", 2)).dx, 0.6);
 }
 
+// A default width of 0 that no W entry overrides gives no glyph an advance.
+TEST_F(GfxCIDFontTest, ZeroWidths) {
+    struct Case {
+        const char* entries;
+        bool zero;
+    } cases[] = {{"/DW 0", true},
+                 {"/DW 0 /W [1 [0 0] 5 9 0]", true},
+                 {"/DW 0 /W [1 [0 500]]", false},
+                 {"", false},
+                 {"/W [1 3 0]", false}};
+    for (const Case& c : cases) {
+        OneFont f(type0("/Identity-H"), {descendant(c.entries)});
+        ASSERT_TRUE(f.font && f.font->isOk()) << c.entries;
+        EXPECT_EQ(f.font->hasZeroWidths(), c.zero) << c.entries;
+        EXPECT_EQ(f.font->getDrawnWidth(3), 0) << c.entries;
+    }
+}
+
 // W2 follows the W rules with three numbers an entry.
 TEST_F(GfxCIDFontTest, BadVerticalWidthArrays) {
     struct Case {

@@ -440,6 +440,44 @@ TEST_F(GfxFontTest, Widths) {
     EXPECT_DOUBLE_EQ(simple(times)->getWidth(32), 0.25);
 }
 
+// A font whose Widths are all 0 places no glyph by its advance; its glyphs are drawn as wide as
+// the metrics standing in for it say (the base-14 font named, else the family of its flags).
+TEST_F(GfxFontTest, ZeroWidths) {
+    struct Case {
+        const char* entries;
+        bool zero;
+        int code;
+        double drawn;
+    };
+    const Case cases[] = {
+        {"/BaseFont /Helvetica /FirstChar 65 /LastChar 70 /Widths [0 0 0 0 0 0]", true, 'A', 0.667},
+        {"/BaseFont /Times-Roman /FirstChar 97 /LastChar 97 /Widths [0]", true, 'a', 0.444},
+        // No standard name: the flags choose Times.
+        {"/BaseFont /Custom /FirstChar 65 /LastChar 70 /Widths [0 0 0 0 0 0] "
+         "/FontDescriptor 11 0 R",
+         true, 'B', 0.667},
+        {"/BaseFont /Helvetica /FirstChar 65 /LastChar 70 /Widths [0 0 0 0 0 500]", false, 'A', 0},
+        {"/BaseFont /Helvetica /FirstChar 65 /LastChar 70 /Widths []", false, 'A', 0},
+        {"/BaseFont /Helvetica", false, 'A', 0},
+        // Codes beyond the array have a width of their own.
+        {"/BaseFont /Custom /FirstChar 65 /LastChar 70 /Widths [0 0 0 0 0 0] "
+         "/FontDescriptor 12 0 R",
+         false, 'A', 0},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding ") +
+                      c.entries + " >>",
+                  {{11, "<< /Type /FontDescriptor /Flags 34 >>"},
+                   {12, "<< /Type /FontDescriptor /Flags 32 /MissingWidth 500 >>"}});
+        ASSERT_TRUE(f.font && f.font->isOk()) << c.entries;
+        EXPECT_EQ(f.font->hasZeroWidths(), c.zero) << c.entries;
+        EXPECT_NEAR(f.font->getDrawnWidth((CharCode)c.code), c.drawn, 1e-9) << c.entries;
+        if (c.zero) {
+            EXPECT_EQ(simple(f)->getWidth((unsigned char)c.code), 0) << c.entries;
+        }
+    }
+}
+
 TEST_F(GfxFontTest, Type3Font) {
     OneFont f("<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] "
               "/FontBBox [0 0 100 100] /FirstChar 0 /LastChar 0 /Widths [50] "

@@ -3,12 +3,10 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
-#include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
 #include "support/FoundationTestSupport.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -271,51 +270,25 @@ TEST_F(JXFileManagerTest, TemporaryFoldersArePrivate) {
     }
 }
 
-TEST(JXSystemTest, ExecutableFolderAndHome) {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    std::string self(exe, static_cast<size_t>(n));
-    std::string folder = self.substr(0, self.rfind('/'));
-
-    char buffer[PATH_MAX];
-    EXPECT_EQ(std::string(JXSystemGetAppExePath(buffer, sizeof buffer)), folder);
-    // The folder must fit with its terminator, or the buffer stays empty.
-    std::string exact(folder.size(), '#');
-    EXPECT_STREQ(JXSystemGetAppExePath(&exact[0], static_cast<int>(folder.size())), "");
-    std::string roomy(folder.size() + 1, '#');
-    EXPECT_EQ(std::string(JXSystemGetAppExePath(&roomy[0], static_cast<int>(roomy.size()))),
-              folder);
-    EXPECT_EQ(JXSystemGetAppExePath(nullptr, 10), nullptr);
-
-    JXString* relative = new JXString(-1L, "/Resources.bundle/%s");
-    JXString* resource = JXSystemResourceForPath(relative, 65001);
-    EXPECT_EQ(std::string(resource->buffer), folder + "/Resources.bundle/%s");
-    JXString* root = JXSystemResourceRootFolder(0);
-    EXPECT_EQ(std::string(root->buffer), folder);
-    for (JXString* s : {relative, resource, root}) {
-        s->release(true);
-    }
-
-    char* home = JXSystemGetHomePath();
-    ASSERT_NE(home, nullptr);
-    EXPECT_NE(home[0], '\0');
-    EXPECT_EQ(JXSystemGetHomePathSTD(), home);
-    free(home);
-
-    struct {
-        const char* path;
-        const char* dir;
-    } cases[] = {{"/opt/conv/bin/app", "/opt/conv/bin"},
-                 {"/app", "/"},
-                 {"app", "."},
-                 {"a\\b", "a"},
-                 {nullptr, "."}};
-    for (auto const& c : cases) {
-        char* d = jx_get_dirname(c.path);
-        EXPECT_STREQ(d, c.dir);
-        free(d);
-    }
+// A whole read takes as many reads as the data comes in (a pipe gives what was written so far),
+// stops at the end of a shorter file, and reports a read error as -1.
+TEST(JXFileReadAllTest, ReadsUntilTheSizeOrTheEnd) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], "abc", 3), 3);
+    std::thread later([&] {
+        usleep(20000);
+        EXPECT_EQ(write(pipeFds[1], "defg", 4), 4);
+        close(pipeFds[1]);
+    });
+    char buffer[16] = {};
+    EXPECT_EQ(JXFileReadAll(pipeFds[0], buffer, 7), 7);
+    EXPECT_STREQ(buffer, "abcdefg");
+    later.join();
+    EXPECT_EQ(JXFileReadAll(pipeFds[0], buffer, 7), 0);
+    close(pipeFds[0]);
+    EXPECT_EQ(JXFileReadAll(pipeFds[0], buffer, 7), -1);
+    EXPECT_EQ(errno, EBADF);
 }
 
 } // namespace

@@ -70,6 +70,41 @@ TEST(JXTextDirectionTest, DirectionFromLetters) {
     EXPECT_FALSE(JXIsRightJoiningLetter(0x0628)); // beh joins both ways
 }
 
+// Digits are told by their category, whatever their script: they read from the left and count
+// for neither side of a line; those of right-to-left scripts make a number of such text.
+TEST(JXTextDirectionTest, DigitsOfEveryScript) {
+    struct Case {
+        uint32_t cp;
+        bool digit, letter;
+    } cases[] = {
+        {'7', true, false},     {0x0663, true, false},  {0x06F5, true, false}, // Arabic-Indic
+        {0x07C3, true, false},  {0x0967, true, false},  {0xFF13, true, false}, // NKo, Devanagari
+        {0x1E953, true, false}, {0x00B2, false, false},                        // Adlam, superscript
+        {'A', false, true},     {0x05D0, false, true},  {0x0627, false, true},
+        {0x4E00, false, true},  {0x0301, false, false}, {'(', false, false},
+        {0x00E0, false, true},  {0x0414, false, true},  {0x093F, false, false}, // à, De, vowel i
+        {0x2163, false, false}, {0x060C, false, false}, {0x110000, false, false}, // Roman four
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JXIsDigit(c.cp), c.digit) << std::hex << c.cp;
+        EXPECT_EQ(JXIsLetter(c.cp), c.letter) << std::hex << c.cp;
+        if (c.digit) {
+            EXPECT_FALSE(JXIsRightToLeftLetter(c.cp)) << std::hex << c.cp;
+            EXPECT_TRUE(JXIsLeftToRightLetter(c.cp)) << std::hex << c.cp;
+        }
+    }
+    // A word of one letter and a number of two digits.
+    for (const char* number : {"33", "\u0663\u0663", "\u0969\u0969", "\uFF13\uFF13"})
+        EXPECT_TRUE(JXTextIsMainlyRightToLeft((std::string("\u05D0 ") + number).c_str())) << number;
+    EXPECT_EQ(JXTextDirection("\u07C3\u07C4"), -2);
+    EXPECT_EQ(JXTextDirection("\u0969"), -1);
+    EXPECT_TRUE(JXIsOpeningMark(0x201C));
+    EXPECT_TRUE(JXIsOpeningMark(0x00AB));
+    EXPECT_TRUE(JXIsOpeningMark('('));
+    EXPECT_FALSE(JXIsOpeningMark(0x201D));
+    EXPECT_FALSE(JXIsOpeningMark('A'));
+}
+
 TEST(JXTextDirectionTest, CombiningMarks) {
     struct Case {
         const char* text;

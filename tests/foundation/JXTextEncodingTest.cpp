@@ -151,7 +151,9 @@ TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
          nullptr},
         {"UTF-16LE with a control character", convert("one\x01two\n", "UTF-16LE", "UTF-8"),
          nullptr},
-        {"text with a zero byte", std::string("plain text\0more text\n", 21), nullptr},
+        {"text with two zero bytes", std::string("plain\0text\0more text\n", 22), nullptr},
+        {"two ideographs and a blank in UTF-16LE",
+         convert("\xE4\xB8\xAD \xE6\x96\x87", "UTF-16LE", "UTF-8"), "UTF-16LE"},
     };
     for (const Case& c : cases) {
         std::string in = dir_ + "/in.txt";
@@ -164,13 +166,50 @@ TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
         }
         ASSERT_NE(name, nullptr) << c.what;
         EXPECT_STREQ(name, c.name) << c.what;
-        if (std::string(c.name) == "UTF-8") {
-            continue; // read as it is, without a copy
+        if (std::string(c.name) == "UTF-8" || c.bytes.size() < 16) {
+            continue; // read as it is, without a copy; or no copy of the long text
         }
         bool ok = false;
         convertFile(in, out, &ok);
         EXPECT_TRUE(ok) << c.what;
         EXPECT_EQ(readFile(out), text) << c.what;
+        unlink(out.c_str());
+    }
+}
+
+// Where the bytes and uchardet's answer disagree, the reading the bytes support: one zero byte
+// in ASCII text is a stray, not UTF-16 (which would read "Hello" as ideographs); a C1 control
+// character where the Windows code page of the same script has a letter; Central European text
+// that Windows-1252 would read with signs among its letters.
+TEST_F(JXTextEncodingTest, TheReadingTheBytesSupport) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text; // UTF-8 of the copy
+    } cases[] = {
+        {"a short ASCII text with a zero byte", std::string("Hello\0", 6), "Hello"},
+        {"ASCII text with a zero byte", std::string("plain text\0more text\n", 21),
+         "plain textmore text\n"},
+        {"ISO-8859-2", convert("Łódź i Gdańsk. Zażółć gęślą jaźń.\n", "ISO-8859-2", "UTF-8"),
+         "Łódź i Gdańsk. Zażółć gęślą jaźń.\n"},
+        {"Windows-1250 taken for ISO-8859-2",
+         convert("Plik: źródło.txt\n", "WINDOWS-1250", "UTF-8"), "Plik: źródło.txt\n"},
+        {"Windows-1250 with its own letters",
+         convert("Plik: źródło.txt\nŚląsk, Kraków\n", "WINDOWS-1250", "UTF-8"),
+         "Plik: źródło.txt\nŚląsk, Kraków\n"},
+        {"Western text stays Western",
+         convert("Le garçon a mangé à Noël.\n", "WINDOWS-1252", "UTF-8"),
+         "Le garçon a mangé à Noël.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string in = dir_ + "/in.txt";
+        std::string out = dir_ + "/out.txt";
+        writeFile(in, c.bytes);
+        bool ok = false;
+        convertFile(in, out, &ok);
+        EXPECT_TRUE(ok) << c.what;
+        EXPECT_EQ(readFile(out), c.text)
+            << c.what << ", read as " << JXStringDetectEncodePath(in.c_str());
         unlink(out.c_str());
     }
 }
@@ -259,24 +298,57 @@ TEST_F(JXTextEncodingTest, ShortWesternTextIsReadAsWindows1252) {
     }
 }
 
-TEST_F(JXTextEncodingTest, InvalidBytesBeyondTheDetectedHeadFail) {
-    std::string text;
-    while (text.size() < 3000) {
-        text += "caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 ";
+// Bytes that fit no character of the charset, past the head detection saw or cut by the end,
+// are kept as well as they can be and listed: in UTF-8 text as Windows-1252 (a Latin-1 letter
+// from a legacy editor), elsewhere as U+FFFD; a zero byte is left out.
+TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
+    std::string head;
+    while (head.size() < 3000) {
+        head += "caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 ";
     }
-    text += "\xFF";
-    std::string in = dir_ + "/mixed.txt";
-    std::string out = dir_ + "/mixed.out";
-    writeFile(in, text);
-    const char* name = JXStringDetectEncodePath(in.c_str());
-    ASSERT_NE(name, nullptr);
-    EXPECT_STREQ(name, "UTF-8");
-
-    bool ok = true;
-    std::string printed = convertFile(in, out, &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_NE(printed.find("Error, iconv, "), std::string::npos) << printed;
-    EXPECT_FALSE(exists(out));
+    const size_t n = head.size();
+    std::string japanese;
+    for (int i = 0; i < 8; i++) {
+        japanese += "日本語のテキストです。東京は日本の首都です。ひらがなとカタカナと漢字。\n";
+    }
+    const std::string sjis = convert(japanese, "SHIFT_JIS", "UTF-8");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+        std::vector<JXTextStrayByte> strays;
+    } cases[] = {
+        {"UTF-8 with Latin-1 bytes further on",
+         head + "caf\xE9 \x80 \xFF",
+         head + "café € ÿ",
+         {{n + 3, 0xE9, 0xE9}, {n + 5, 0x80, 0x20AC}, {n + 7, 0xFF, 0xFF}}},
+        {"UTF-8 with a byte Windows-1252 has nothing for",
+         head + "x\x81y",
+         head + "x\xEF\xBF\xBDy",
+         {{n + 1, 0x81, 0xFFFD}}},
+        {"UTF-8 with a zero byte", head + std::string("a\0b", 3), head + "ab", {{n + 1, 0, 0}}},
+        {"Shift-JIS cut in a character",
+         sjis + "\x93",
+         japanese + "\xEF\xBF\xBD",
+         {{sjis.size(), 0x93, 0xFFFD}}},
+    };
+    for (const Case& c : cases) {
+        std::string in = dir_ + "/mixed.txt";
+        std::string out = dir_ + "/mixed.out";
+        writeFile(in, c.bytes);
+        std::vector<JXTextStrayByte> strays;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(JXStringConvert2UTF8File(in.c_str(), out.c_str(), &strays)) << c.what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readFile(out), c.text) << c.what;
+        ASSERT_EQ(strays.size(), c.strays.size()) << c.what;
+        for (size_t i = 0; i < strays.size(); i++) {
+            EXPECT_EQ(strays[i].offset, c.strays[i].offset) << c.what << " " << i;
+            EXPECT_EQ(strays[i].byte, c.strays[i].byte) << c.what << " " << i;
+            EXPECT_EQ(strays[i].readAs, c.strays[i].readAs) << c.what << " " << i;
+        }
+        unlink(out.c_str());
+    }
 }
 
 TEST_F(JXTextEncodingTest, MissingAndEmptyInputs) {

@@ -45,7 +45,8 @@ TEST(OutputPath, CheckTellsWhatMayBeReplaced) {
         {t.file("new.docx"), false, true, ""},
         {t.file("file.docx"), false, true, ""},
         {t.file("ours"), true, true, ""},
-        {t.file("ours"), false, false, "is a folder this program did not write"},
+        {t.file("ours"), false, false, "ours is a folder (an earlier output of this program)"},
+        {t.file("file.docx"), true, false, "file.docx is a file, and this output is a folder"},
         {t.file("user"), true, false, "user is a folder this program did not write"},
         {t.file("pipe"), false, false, "pipe is not a regular file"},
         {t.file("none/x.docx"), false, false, "the folder " + t.file("none") + ": No such file"},
@@ -154,10 +155,14 @@ TEST(OutputPath, FolderReplacesOnlyItsOwnKindAndOnlyWhenComplete) {
         << reason;
     EXPECT_EQ(readFile(out + "/second"), "second");
     EXPECT_NE(access((out + "/first").c_str(), F_OK), 0);
-    // A regular file is replaced.
-    writeFile(t.file("sheets.csv"), "old");
-    ASSERT_TRUE(JXOutputFolderPutInPlace(newFolder(t.file(".w3"), "Sheet 1.csv"),
-                                         t.file("sheets.csv"), &reason));
+    // A file is the user's (data.csv beside data.pdf): never replaced by a folder.
+    writeFile(t.file("sheets.csv"), "id,amount\n");
+    EXPECT_FALSE(JXOutputFolderPutInPlace(newFolder(t.file(".w3"), "Sheet 1.csv"),
+                                          t.file("sheets.csv"), &reason));
+    EXPECT_NE(reason.find("sheets.csv is a file, and this output is a folder"), std::string::npos)
+        << reason;
+    EXPECT_EQ(readFile(t.file("sheets.csv")), "id,amount\n");
+    EXPECT_EQ(readFile(t.file(".w3/Sheet 1.csv")), "Sheet 1.csv");
     // A folder of the user's stays as it was, and so does the new folder.
     newFolder(t.file("user"), "notes.txt");
     EXPECT_FALSE(

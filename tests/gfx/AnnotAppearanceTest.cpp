@@ -134,9 +134,14 @@ TEST_F(FieldAppearance, TextStringsInTheFontsCodes) {
 TEST_F(FieldAppearance, PasswordFieldsShowNoValue) {
     const std::string field = "/Subtype /Widget /FT /Tx /Ff 8192 /Rect [0 0 100 20] "
                               "/DA (/Helv 10 Tf) /V (secret) ";
-    EXPECT_EQ(generate(field + "/MK << /BG [1] >>"),
-              "1.00 g\n0 0 100.00 20.00 re f\n1.00 w\n1.00 G\n0.50 0.50 99.00 19.00 re s\n"
-              "1.00 1.00 98.00 18.00 re W n\n");
+    // Flags written as a real of whole value are the same flags.
+    for (const char* flags : {"/Ff 8192 ", "/Ff 8192.0 "}) {
+        EXPECT_EQ(generate(std::string("/Subtype /Widget /FT /Tx ") + flags +
+                           "/Rect [0 0 100 20] /DA (/Helv 10 Tf) /V (secret) /MK << /BG [1] >>"),
+                  "1.00 g\n0 0 100.00 20.00 re f\n1.00 w\n1.00 G\n0.50 0.50 99.00 19.00 re s\n"
+                  "1.00 1.00 98.00 18.00 re W n\n")
+            << flags;
+    }
     EXPECT_EQ(generate(field + "/AP << /N 4 0 R >>"), "<none>");
     Object stream;
     ASSERT_TRUE(annot->getAppearance(&stream)->isStream());

@@ -5,6 +5,7 @@
 #include "foundation/JXString.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
+#include "image/PDXPathConversions.h"
 #include "pdf/Catalog.h"
 #include "pdf/Dict.h"
 #include "pdf/Page.h"
@@ -601,4 +602,93 @@ TEST_F(PDXImageKitTest, TurnedPicturesHaveTheirRowsReversed) {
     JXString* path = new JXString("%s", text.c_str());
     EXPECT_EQ(PDXTurnPictureUpsideDown(path, "Im1", folder, 95), nullptr);
     path->release();
+}
+
+// The part of a picture a crop keeps is written on its own, on whole pixels, turned when asked;
+// nothing of what the crop leaves out is in the file. A crop cuts only margins up to 2% of a
+// side.
+TEST_F(PDXImageKitTest, CutPicturesHoldOnlyTheirPart) {
+    // 32 x 16: the left half green, the right half red (apart on a JPEG block's edge); the top
+    // row of the left half white.
+    const int w = 32, h = 16;
+    std::vector<unsigned char> px;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned char green[3] = {0, 200, 0}, red[3] = {220, 0, 0},
+                                white[3] = {255, 255, 255};
+            const unsigned char* c = x >= w / 2 ? red : y == 0 ? white : green;
+            px.insert(px.end(), c, c + 3);
+        }
+    }
+    struct Case {
+        const char* file;
+        JXRect crop;
+        bool upsideDown;
+        int width, height;
+        JXRect cut; // the part cut, on whole pixels
+    } cases[] = {
+        // The left half; then its right edge between pixels, rounded to the nearest.
+        {"left.jpeg", {{0, 0}, {0.5f, 1}}, false, 16, 16, {{0, 0}, {0.5f, 1}}},
+        {"near.png", {{0, 0}, {0.49f, 0.96f}}, false, 16, 15, {{0, 0}, {0.5f, 0.9375f}}},
+        {"turned.jpeg", {{0, 0.5f}, {0.5f, 0.5f}}, true, 16, 8, {{0, 0.5f}, {0.5f, 0.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const bool jpeg = endsWith(c.file, ".jpeg");
+        std::string from = tmp.path(c.file);
+        ASSERT_TRUE(jpeg ? jpeg_utils_save_buffer_to_jpeg(from.c_str(), px.data(), w, h, 95,
+                                                          JXImagePixelFormatRGB)
+                         : png_utils_save_buffer_to_png(from.c_str(), px.data(), w, h,
+                                                        JXImagePixelFormatRGB));
+        JXString* path = new JXString("%s", from.c_str());
+        JXRect crop = c.crop;
+        std::string cut = pathOf(PDXCutPicture(path, &crop, c.upsideDown, "Im1", folder, 95));
+        path->release();
+        EXPECT_EQ(cut.find(dir + "/IMG_Im1_Cut_"), 0u) << cut;
+        EXPECT_EQ(agg_detectFileType(cut.c_str()), jpeg ? 2 : 1);
+        EXPECT_FLOAT_EQ(crop.origin.x, c.cut.origin.x);
+        EXPECT_FLOAT_EQ(crop.origin.y, c.cut.origin.y);
+        EXPECT_FLOAT_EQ(crop.size.width, c.cut.size.width);
+        EXPECT_FLOAT_EQ(crop.size.height, c.cut.size.height);
+        Picture pic;
+        ASSERT_TRUE(pic.load(cut));
+        ASSERT_EQ(pic.width, c.width);
+        ASSERT_EQ(pic.height, c.height);
+        for (int y = 0; y < pic.height; ++y) {
+            for (int x = 0; x < pic.width; ++x) {
+                const unsigned char* p = pic.at(x, y);
+                ASSERT_FALSE(p[0] > 150 && p[1] < 80) << x << "," << y; // no red
+            }
+        }
+    }
+    // The white row is the top of the upper half, and the bottom once turned.
+    JXString* path = new JXString("%s", tmp.path("left.jpeg").c_str());
+    for (bool upsideDown : {false, true}) {
+        JXRect top = {{0, 0.5f}, {0.5f, 0.5f}};
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(PDXCutPicture(path, &top, upsideDown, "Im1", folder, 95))));
+        ASSERT_EQ(pic.height, 8);
+        EXPECT_GT(pic.at(5, upsideDown ? 7 : 0)[0], pic.at(5, upsideDown ? 0 : 7)[0] + 100)
+            << upsideDown;
+    }
+    // A part without a whole pixel is no picture.
+    JXRect sliver = {{0.5f, 0}, {0.01f, 1}};
+    EXPECT_EQ(PDXCutPicture(path, &sliver, false, "Im1", folder, 95), nullptr);
+    path->release();
+
+    struct Margins {
+        JXRect crop;
+        bool onlyMargins;
+    } margins[] = {
+        {{{0, 0}, {1, 1}}, true},
+        {{{0.015f, 0.015f}, {0.97f, 0.97f}}, true},
+        {{{0.025f, 0}, {0.975f, 1}}, false},
+        {{{0, 0}, {1, 0.975f}}, false},
+        {{{0, 0}, {0.5f, 1}}, false},
+    };
+    for (const Margins& m : margins) {
+        EXPECT_EQ(PDXCropCutsOnlyMargins(m.crop), m.onlyMargins)
+            << m.crop.origin.x << " " << m.crop.origin.y << " " << m.crop.size.width << " "
+            << m.crop.size.height;
+    }
 }

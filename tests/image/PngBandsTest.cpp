@@ -351,13 +351,12 @@ TEST(PngBands, ShadingsAreDeflatedFastestAtAnySizeAndReadBackTheSamePixels) {
 // The zlib stream a PngBandWriter makes of the rows handed over one by one, or empty when it
 // fails.
 std::vector<unsigned char> streamedBands(const jx_image::PngRows& rows,
-                                         jx_image::PngRowStyle style, unsigned threads) {
+                                         jx_image::PngRowStyle style) {
     std::vector<unsigned char> out;
-    jx_image::PngBandWriter writer(rows, style, threads,
-                                   [&](const unsigned char* p, size_t n) {
-                                       out.insert(out.end(), p, p + n);
-                                       return true;
-                                   });
+    jx_image::PngBandWriter writer(rows, style, [&](const unsigned char* p, size_t n) {
+        out.insert(out.end(), p, p + n);
+        return true;
+    });
     for (int y = 0; y < rows.height; ++y)
         if (!writer.addRow(rows.rows + size_t(y) * rows.stride))
             return {};
@@ -403,9 +402,15 @@ TEST(PngBands, RowsHandedOverOneByOneGiveTheBytesOfTheBands) {
                                      colorType, c.opaque};
         std::vector<unsigned char> bands;
         ASSERT_TRUE(jx_image::deflatePngBands(rows, c.style, c.threads, bands));
-        const std::vector<unsigned char> streamed = streamedBands(rows, c.style, c.threads);
+        const std::vector<unsigned char> streamed = streamedBands(rows, c.style);
         ASSERT_EQ(bands.size(), streamed.size());
         EXPECT_TRUE(bands == streamed);
+        // The bytes are the picture's alone: one thread or eight make the same stream.
+        for (unsigned threads : {1u, 8u}) {
+            std::vector<unsigned char> other;
+            ASSERT_TRUE(jx_image::deflatePngBands(rows, c.style, threads, other));
+            EXPECT_TRUE(other == bands) << threads << " threads";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "pdf/Dict.h"
 #include "pdf/gmem.h"
 
+#include <climits>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -137,4 +138,42 @@ TEST(Object, DictLookupsSharingAndPrint) {
     copy.free();
     EXPECT_STREQ(again.dictGetKey(2), "K");
     again.free();
+}
+
+// Bit fields written as reals of whole value (/Ff 8192.0) read as the integers they are, with
+// the bits the lexer gives the same digits; a fraction or a value past 32 bits is no field.
+TEST(Object, FlagBitsFromIntegersAndWholeReals) {
+    struct Case {
+        const char* what;
+        bool real;
+        double value;
+        bool ok;
+        int bits;
+    } cases[] = {
+        {"integer", false, 8192, true, 8192},
+        {"whole real", true, 8192.0, true, 8192},
+        {"negative whole real", true, -3904.0, true, -3904},
+        {"real past INT_MAX wraps as the lexer's integers do", true, 4294967292.0, true, -4},
+        {"lowest int", true, -2147483648.0, true, INT_MIN},
+        {"fraction", true, 8192.5, false, 0},
+        {"past 32 bits", true, 4294967296.0, false, 0},
+        {"below the lowest int", true, -2147483649.0, false, 0},
+    };
+    for (const Case& c : cases) {
+        Object o;
+        if (c.real) {
+            o.initReal(c.value);
+        } else {
+            o.initInt((int)c.value);
+        }
+        int bits = 0;
+        EXPECT_EQ(o.getFlagBits(&bits), c.ok) << c.what;
+        EXPECT_EQ(bits, c.bits) << c.what;
+    }
+    Object name;
+    name.initName("F");
+    int bits = 7;
+    EXPECT_FALSE(name.getFlagBits(&bits));
+    EXPECT_EQ(bits, 7);
+    name.free();
 }

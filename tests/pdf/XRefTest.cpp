@@ -413,6 +413,64 @@ TEST(XRefTest, RebuildByScanning) {
     EXPECT_LT(bytes.size(), 6u);
 }
 
+namespace {
+
+// The file with the classic table's entry for num giving the offset and generation instead.
+std::string withEntry(std::string pdf, int num, size_t offset, int gen = 0) {
+    size_t table = pdf.find('\n', pdf.rfind("\nxref\n") + 6) + 1;
+    char entry[32];
+    snprintf(entry, sizeof(entry), "%010zu %05d", offset, gen);
+    return pdf.replace(table + 20 * (size_t)num, 16, entry);
+}
+
+} // namespace
+
+// A table good enough to open the document can still be wrong about an object: it is read
+// where the file holds it (found by a scan of the file's object headers) or with the generation
+// the file gives it there, and the document then counts as repaired. An object the file does
+// not hold stays null and repairs nothing.
+TEST(XRefTest, EntriesThatLeadElsewhereFindTheirObject) {
+    std::vector<PdfObj> objs = kOnePage;
+    objs.push_back({4, "<< /Mark 4 >>"});
+    objs.push_back({5, "<< /Mark 5 >>"});
+    const std::string pdf = buildPdf(objs, "/Root 1 0 R");
+    const size_t at4 = objectOffset(pdf, 4), at5 = objectOffset(pdf, 5);
+    std::string gone = withEntry(pdf, 4, at4 + 3);
+    gone.replace(at4, 7, "4 9 obj"); // no object 4 of generation 0 anywhere
+    const struct {
+        const char* what;
+        std::string pdf;
+        bool found, repaired;
+    } cases[] = {
+        {"a sound table", pdf, true, false},
+        {"an entry a few bytes off", withEntry(pdf, 4, at4 + 3), true, true},
+        {"an entry at another object", withEntry(pdf, 4, at5), true, true},
+        {"an entry past the end", withEntry(pdf, 4, pdf.size() + 100), true, true},
+        {"an entry of another generation", withEntry(pdf, 4, at4, 1), true, true},
+        {"an entry of offset 0 (not in the file)", withEntry(pdf, 4, 0), false, false},
+        {"an object the file does not hold", gone, false, false},
+    };
+    for (const auto& c : cases) {
+        ErrorCapture errors;
+        auto opened = openPdf(c.pdf);
+        PDFDoc* doc = opened->doc.get();
+        ASSERT_TRUE(doc->isOk()) << c.what;
+        EXPECT_EQ(errors.count(kDamaged), 0) << c.what;
+        EXPECT_FALSE(doc->wasRepaired()) << c.what << ": opening reads no object 4";
+        Object obj, mark;
+        EXPECT_EQ(doc->getXRef()->fetch(4, 0, &obj)->isDict(), c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(obj.dictLookup("Mark", &mark)->getInt(), 4) << c.what;
+        }
+        mark.free();
+        obj.free();
+        // Another generation is another object: no reason to look.
+        EXPECT_TRUE(doc->getXRef()->fetch(5, 1, &obj)->isNull()) << c.what;
+        obj.free();
+        EXPECT_EQ(doc->wasRepaired(), c.repaired) << c.what;
+    }
+}
+
 TEST(XRefTest, ObjectStreamIndexThatNamesAnotherObject) {
     // Entries 3 and 4 both say index 0 (as a writer storing 65,536 in two bytes would): each
     // object is found by its number; a number the stream does not hold stays null.

@@ -1,11 +1,15 @@
 // Whole conversions through the driver: the package parts, their relationships and content
 // types, the slide size, and failures that must leave no output behind.
 #include "../pdf/support/PdfBuilder.h"
+#include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "pptx/JXPPTPDXPageParser.h"
 #include "pptx/JXPPTXDocument.h"
+#include "scan/PDXDocument.h"
 #include "support/PptxTestSupport.h"
 #include "testsupport/Files.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/stat.h>
@@ -209,4 +213,63 @@ TEST(Package, WorkFolderIsPrivateAndRemoved) {
     }
     out->release();
     EXPECT_TRUE(folderEntries(dir.path).empty());
+}
+
+// Slides share one part for pictures they made apart of the same bytes, named after the first
+// slide that has them whatever slide was converted first; ids and names come from the slide, so
+// the package is the same on any number of threads. Pictures whose hashes are the same but whose
+// bytes differ stay two parts.
+TEST(Package, SlidesSharePicturesByTheirBytesInSlideOrder) {
+    setUpParser();
+    // A grey pixel on each page, drawn through a circle (a picture of each page's own), another
+    // grey on page 2 when the hashes collide.
+    const std::string circle = "q 150 100 m 150 127.6 127.6 150 100 150 c 72.4 150 50 127.6 50 "
+                               "100 c 50 72.4 72.4 50 100 50 c 127.6 50 150 72.4 150 100 c h W n "
+                               "100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID ";
+    for (bool collide : {false, true}) {
+        SCOPED_TRACE(collide ? "hashes collide" : "same bytes");
+        PageSource one, two;
+        one.content = circle + "\x40 EI Q";
+        two.content = circle + (collide ? "\x80" : "\x40") + " EI Q";
+        PdfFile pdf({one, two});
+        ScratchDir dir;
+        std::string out = dir.path + "/deck.pptx";
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        {
+            auto* p = new JXString(-1L, pdf.path.c_str());
+            PDXDocument document(p, nullptr, nullptr, nullptr);
+            p->release();
+            ASSERT_TRUE(document.isOpenSuccess());
+            auto* o = new JXString(-1L, out.c_str());
+            JXPPTXDocument output(nullptr, o, 2);
+            o->release();
+            output.writeDocumentBegin();
+            if (collide)
+                output.imageStore->setHashMaskForTesting(0);
+            for (int order : {2, 1}) {
+                JXPPTPDXPageParser parser(&output, nullptr);
+                ASSERT_TRUE(parser.convertPDFPage(document.getPage(order), order, order == 1,
+                                                  order == 2, false));
+                ASSERT_TRUE(output.writeDocumentPage(parser.currentPage));
+            }
+            ASSERT_TRUE(output.packetZipFileIfNeed(nullptr));
+        }
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+        std::vector<std::string> media;
+        for (const std::string& e : zipEntries(out))
+            if (e.rfind("ppt/media/", 0) == 0)
+                media.push_back(e.substr(10));
+        std::vector<std::string> expected = {"slide1-image1.png"};
+        if (collide)
+            expected.push_back("slide2-image1.png");
+        std::sort(media.begin(), media.end());
+        EXPECT_EQ(media, expected);
+        if (collide)
+            EXPECT_EQ(zipPart(out, "ppt/media/" + expected[0]).size(),
+                      zipPart(out, "ppt/media/" + expected[1]).size());
+        std::string rels = zipPart(out, "ppt/slides/_rels/slide2.xml.rels");
+        EXPECT_NE(rels.find("Id=\"rId_0001\""), std::string::npos) << rels;
+        EXPECT_NE(rels.find("Target=\"../media/" + expected.back() + "\""), std::string::npos)
+            << rels;
+    }
 }

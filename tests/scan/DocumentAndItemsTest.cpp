@@ -286,3 +286,27 @@ TEST(ExporterBases, PageBoxesAfterRotation) {
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();
 }
+
+// A picture file is a JPEG by the suffix its exporter gave it, in any case; the Word and the
+// PowerPoint page parsers keep a JPEG's bytes by this one test.
+TEST(PageItems, JpegFilesAreToldByTheirSuffix) {
+    const struct {
+        const char* path;
+        bool jpeg;
+    } cases[] = {
+        {"/media/image-4-0-i.jpeg", true},
+        {"IMG_Im1_Cut_X.JPEG", true},
+        {"a.Jpg", true},
+        {"/media/page1-image1.png", false},
+        {"/media.jpg/picture", false},
+        {"jpg", false},
+        {"a.jpg.png", false},
+        {"a.jpe", false},
+    };
+    for (const auto& c : cases) {
+        JXString* path = new JXString(-1L, c.path);
+        EXPECT_EQ(PDXIsJPEGFile(path), c.jpeg) << c.path;
+        path->release();
+    }
+    EXPECT_FALSE(PDXIsJPEGFile(nullptr));
+}

@@ -117,11 +117,9 @@ TEST(ImageStore, ThreadsWaitForTheOneMaker) {
 }
 
 // Files of the same bytes are one picture: the first handed in, whichever thread hands in the
-// others; bytes that differ anywhere, of the same length or not, are pictures of their own.
+// others; bytes that differ anywhere, of the same length or not, are pictures of their own,
+// even where their hashes are the same.
 TEST(ImageStore, FilesOfTheSameBytesAreTheFirstOfThem) {
-    StoreFolder s;
-    const std::string& folder = s.folder;
-    PDXImageStore& store = s.store;
     std::string big(200000, 'x');
     std::string late = big;
     late[199990] = 'y'; // past the hash's whole blocks
@@ -135,17 +133,32 @@ TEST(ImageStore, FilesOfTheSameBytesAreTheFirstOfThem) {
         {"e.png", "short", nullptr}, {"f.png", "shorT", nullptr},
         {"g.png", "short", "e.png"}, {"h.png", std::string(), nullptr},
     };
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.name);
-        JXString* path = madeFile(folder, f.name, f.bytes);
-        JXString* kept = store.sameContent(path);
-        ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(std::string(kept->UTF8String()), folder + "/" + (f.same ? f.same : f.name));
-        // Asked again, a path gets the same answer without being read: it is gone now.
-        unlink(path->UTF8String());
-        EXPECT_EQ(store.sameContent(path), kept);
-        path->release();
+    for (uint64_t mask : {~uint64_t(0), uint64_t(0)}) {
+        // With the mask 0 every two files of a length have the same hash: their bytes tell.
+        SCOPED_TRACE(mask);
+        StoreFolder s;
+        const std::string& folder = s.folder;
+        PDXImageStore& store = s.store;
+        store.setHashMaskForTesting(mask);
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.name);
+            JXString* path = madeFile(folder, f.name, f.bytes);
+            JXString* kept = store.sameContent(path);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(std::string(kept->UTF8String()), folder + "/" + (f.same ? f.same : f.name));
+            // The first file of its bytes stays for later files to be compared with. Asked
+            // again, a copy gets the same answer without being read: it is gone now.
+            EXPECT_EQ(store.keepsFile(path->UTF8String()), f.same == nullptr);
+            if (f.same != nullptr) {
+                unlink(path->UTF8String());
+                EXPECT_EQ(store.sameContent(path), kept);
+            }
+            path->release();
+        }
     }
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
     JXString* missing = new JXString(-1L, (folder + "/missing.png").c_str());
     EXPECT_EQ(store.sameContent(missing), nullptr);
     missing->release();

@@ -409,63 +409,77 @@ TEST_F(PDXMergeImagesTest, PicturesDrawnInBandsAreThePicturesDrawnWhole) {
     items->release();
 }
 
-// A hairline drawn into a picture is at least a pixel, and half a point, wide at full colour:
-// a line of width 0 or a tenth of a point, and a bar a tenth of a point high, at 300 dpi.
-TEST_F(PDXMergeImagesTest, HairlinesKeepTheirDarkness) {
-    const float s = 300.0f / 72;
+// A line or bar thinner than a pixel keeps the ink it covers, lighter rather than wider, so that
+// hatching keeps its grey; a hairline (PDF width 0) and a bar without thickness are one device
+// pixel at full colour: half a point in a 300-dpi picture, a whole pixel at 72 dpi. Lines a
+// little thinner and thicker than half a point keep their own widths.
+TEST_F(PDXMergeImagesTest, ThinLinesKeepTheirInkAndHairlinesADevicePixel) {
     struct Mark {
-        float x0, y0, x1, y1; // a line, or the bar's box
-        bool bar;
-        float width;
+        const char* what;
+        float dpi;
+        bool bar;      // a filled box of the given thickness, else a stroked line
+        bool hairline; // drawn with width 0
+        float width;   // the stroke weight, or the bar's thickness
+        float ink;     // expected points of full-colour ink across the mark
+        int black;     // 1: its darkest pixel is fully painted, 0: none is, -1: either
     } marks[] = {
-        {10, 20, 90, 20, false, 0}, {50, 30, 50, 60, false, 0.1f}, {10, 70, 90, 70.1f, true, 0}};
-    JXArray* items = new JXArray();
+        {"hairline", 300, false, true, 0.1f, 0.5f, 1},
+        {"hairline at 72 dpi", 72, false, true, 0.1f, 1.0f, -1},
+        {"bar without thickness", 300, true, false, 0, 0.5f, 1},
+        {"line of a tenth of a point", 300, false, false, 0.1f, 0.1f, 0},
+        {"bar of a tenth of a point", 300, true, false, 0.1f, 0.1f, 0},
+        {"line just under half a point", 300, false, false, 0.4f, 0.4f, 1},
+        {"line just over half a point", 300, false, false, 0.6f, 0.6f, 1},
+        {"line of a tenth of a point at 72 dpi", 72, false, false, 0.1f, 0.1f, 0},
+    };
     JXColor black(0.0f, 0.0f, 0.0f, 1.0f);
     for (const Mark& m : marks) {
+        SCOPED_TRACE(m.what);
+        const float s = m.dpi / 72;
+        // A horizontal mark at y 50.3, off the pixel grid, across the middle of the picture.
         JXPath* p = new JXPath();
         if (m.bar) {
-            p->addRect(JXRect{{m.x0, m.y0}, {m.x1 - m.x0, m.y1 - m.y0}});
+            p->addRect(JXRect{{10, 50.3f}, {80, m.width}});
         } else {
-            p->moveTo(m.x0, m.y0);
-            p->lineTo(m.x1, m.y1);
+            p->moveTo(10, 50.3f);
+            p->lineTo(90, 50.3f);
         }
         PDXShapePath* shape = new PDXShapePath(p);
         p->release();
-        shape->displayOrigin = {m.x0, m.y0};
-        shape->displaySize = {m.x1 - m.x0, m.y1 - m.y0};
+        shape->displayOrigin = {10, 50.3f};
+        shape->displaySize = {80, m.bar ? m.width : 0};
         shape->filled = m.bar;
         shape->stroked = !m.bar;
-        shape->strokeWeight = m.width;
+        shape->strokeWeight = m.bar ? 0.1f : m.width;
+        shape->hairline = m.hairline;
         shape->setFillcolor(&black);
         shape->setStrokecolor(&black);
+        JXArray* items = new JXArray();
         items->addObject(shape);
         shape->release();
-    }
-    JXRect out = JXRectZero;
-    Picture pic;
-    ASSERT_TRUE(pic.load(
-        pathOf(PDXMergePathsToImage(items, {100, 100}, JXTransform{s, 0, 0, s, 0, 0}, kIdentity,
-                                    false, &out, nullptr, (char*)"H", folder))));
-    items->release();
-    // Across each mark: the darkest pixel is black and the dark ones span two pixels or more.
-    auto across = [&](int x, int y, bool vertical) {
-        int darkest = 0, dark = 0;
-        for (int k = -6; k <= 6; ++k) {
-            int a = vertical ? pic.at(x + k, y)[3] : pic.at(x, y + k)[3];
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(
+            pathOf(PDXMergePathsToImage(items, {100, 100}, JXTransform{s, 0, 0, s, 0, 0}, kIdentity,
+                                        false, &out, nullptr, (char*)"H", folder))));
+        items->release();
+        int darkest = 0;
+        double ink = 0;
+        const int x = (int)(50 * s), y = (int)(50.3f * s);
+        for (int k = -8; k <= 8; ++k) {
+            int a = pic.at(x, y + k)[3];
             darkest = std::max(darkest, a);
-            dark += a >= 128 ? 1 : 0;
+            ink += a / 255.0;
         }
-        EXPECT_EQ(darkest, 255) << x << "," << y;
-        EXPECT_GE(dark, 2) << x << "," << y;
-    };
-    across((int)(40 * s), (int)(20 * s), false);
-    across((int)(50 * s), (int)(45 * s), true);
-    across((int)(40 * s), (int)(70 * s), false);
+        EXPECT_NEAR(ink / s, m.ink, 0.06 + 0.1 / s);
+        if (m.black == 1) {
+            EXPECT_EQ(darkest, 255);
+        } else if (m.black == 0) {
+            EXPECT_LT(darkest, 200);
+        }
+    }
 }
 
-// An image placed by its transform is drawn as the transform puts its unit square, its first
-// row where y is 1, turned or not; a crop draws only its part of the image, into the item's box
-// or by its transform.
 TEST_F(PDXMergeImagesTest, ImagesDrawnAsTheirTransformsAndCropsPlaceThem) {
     // 2 x 2: the top row red, the bottom row blue.
     std::string file = tmp.path("rows.png");

@@ -113,9 +113,11 @@ RECALL_MIN = 0.9
 
 # Lost-text repro files that the Word, text and HTML checks hold to the same minimum, and the
 # spreadsheet and presentation sweeps do not: marks drawn without an advance, shadow copies
-# under headings, letter-spaced headings.
+# under headings, letter-spaced headings, and one-letter words and digits of three scripts set
+# apart by even word-sized offsets.
 WORD_TEXT_FILES = ("words-zero-advance-marks.pdf", "words-overlaid-layers.pdf",
-                   "words-tracked.pdf")
+                   "words-tracked.pdf", "words-tracked-one-letter.pdf",
+                   "words-tracked-digits.pdf")
 
 # The words a reader sees on a repro file's page where mutool does not read them so (it reads
 # every copy of a line drawn twice, splits ligatures into their first letter and letter-spaced

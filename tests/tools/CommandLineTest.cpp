@@ -240,6 +240,46 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
 }
 
+// Every file of the folder that makes no page, but the hidden ones, is named in one warning line
+// with its reason: other kinds of image, a JPEG under a name the scan does not take, a folder,
+// the later frames of a TIFF. The PDF is written of the images taken.
+TEST(CommandLine, ImagesToPdfNamesWhatItLeavesOut) {
+    if (access(program.c_str(), X_OK) != 0 ||
+        run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "program or Pillow missing";
+    }
+    TempDir dir;
+    std::string images = dir.path + "/images";
+    ASSERT_EQ(run("mkdir " + shellQuote(images) + " " + shellQuote(images + "/sub") + " && cd " +
+                  shellQuote(images) +
+                  " && /usr/bin/python3 -c \"from PIL import Image\n"
+                  "red = Image.new('RGB', (32, 24), (200, 30, 30))\n"
+                  "red.save('a.jpg'); red.save('c.jfif', 'JPEG'); red.save('.hidden.jpg')\n"
+                  "red.save('scan.tif', save_all=True, append_images=[red, red])\n"
+                  "red.save('single.tif')\n"
+                  "open('b.webp', 'wb').write(b'RIFF')\""),
+              0);
+    std::string pdf = dir.path + "/out.pdf", err;
+    int status = run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                         shellQuote(pdf) + " 2>&1 >/dev/null",
+                     &err);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err, "Warning, left out of the PDF: " + images +
+                       "/b.webp (not named as an image this mode takes (.jpg, .jpeg, .png, .gif, "
+                       ".tif, .tiff, .bmp, .ico)); " +
+                       images + "/c.jfif (a JPEG name this mode does not take: rename it .jpg); " +
+                       images +
+                       "/scan.tif (its frames 2 to 3: a TIFF makes the page of its "
+                       "first frame alone); " +
+                       images + "/sub (a folder: what it holds is not read)\n");
+    std::string pages;
+    run("/usr/bin/python3 -c \"import re,sys; d=open(sys.argv[1],'rb').read(); "
+        "print(re.search(rb'/Count (\\d+)', d).group(1).decode())\" " +
+            shellQuote(pdf),
+        &pages);
+    EXPECT_EQ(pages, "3\n");
+}
+
 // A JPEG cut short still makes its page, which shows what its data holds: the run succeeds
 // and one warning line names the image; a whole JPEG beside it gets no word.
 TEST(CommandLine, ImagesToPdfWarnsOfAJpegCutShort) {

@@ -243,6 +243,61 @@ TEST_F(TextToWordTest, EveryCommonEncodingReadsBack) {
     }
 }
 
+// Text is read as its bytes say, and nothing is lost without a word: a byte that fits no
+// character of the text's encoding is kept as well as it can be, and one warning line names
+// the file, each such byte and its offset.
+TEST_F(TextToWordTest, StrayBytesAreKeptAndNamed) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+        const char* warning; // after the file's name; "" for none
+    } cases[] = {
+        {"a Latin-1 letter at the end of UTF-8",
+         "Zażółć gęślą jaźń\ncaf\xE9",
+         {"Zażółć gęślą jaźń", "café"},
+         ": 1 byte fits no character of the text's encoding: 0xE9 at offset 30 read as é\n"},
+        {"a zero byte in short ASCII",
+         std::string("Hello\0", 6),
+         {"Hello"},
+         ": 1 byte fits no character of the text's encoding: 0x00 at offset 5 left out\n"},
+        {"ISO-8859-2",
+         "\xA3\xF3\x64\xBC i Gda\xF1sk. Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1.\n",
+         {"Łódź i Gdańsk. Zażółć gęślą jaźń."},
+         ""},
+        {"Windows-1250", "Plik: \x9Fr\xF3\x64\xB3o.txt\n", {"Plik: źródło.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string in = dir.path + "/in.txt";
+        std::string out = dir.path + "/out.docx";
+        writeFile(in, c.bytes);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(convert(in, out), 1) << c.what << ": " << errorInfo;
+        testing::internal::GetCapturedStdout();
+        const std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(runTexts(part(out, "word/document.xml")), c.lines) << c.what;
+        EXPECT_EQ(warnings, *c.warning ? "Warning, " + in + c.warning : "") << c.what;
+    }
+    // Ten such bytes are named, and of more the count tells the rest.
+    for (int n : {10, 11}) {
+        std::string in = dir.path + "/many.txt", out = dir.path + "/many.docx", text = "Zo\xC3\xAB";
+        for (int i = 0; i < n; i++)
+            text += "\n\xE9";
+        writeFile(in, text);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(convert(in, out), 1) << errorInfo;
+        testing::internal::GetCapturedStdout();
+        const std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_NE(warnings.find(std::to_string(n) + " bytes fit no character"), std::string::npos)
+            << warnings;
+        EXPECT_NE(warnings.find("0xE9 at offset 23 read as é"), std::string::npos) << warnings;
+        EXPECT_EQ(warnings.find("0xE9 at offset 25"), std::string::npos) << warnings;
+        EXPECT_EQ(warnings.find("; and 1 more") != std::string::npos, n == 11) << warnings;
+    }
+}
+
 // Files that hold no text are refused with a line that names them, never written as an empty
 // document: binary data and an empty file.
 TEST_F(TextToWordTest, FilesWithoutTextAreRefused) {

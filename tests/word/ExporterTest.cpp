@@ -73,7 +73,11 @@ TEST(Exporter, ProgramConvertsTheSample) {
         {{"-o", folder.file("b.docx")}, "b.docx", 0, "PK"},
         // A suffix that names no format is an error, not a docx under that name.
         {{"-o", folder.file("c.out")}, "c.out", 1, "ends in .out, no format this program writes"},
-        {{"-f", "txt", "-o", folder.file("d.docx")}, "d.docx", 0, "\xEF\xBB\xBF"},
+        // Nor is plain text named .docx.
+        {{"-f", "txt", "-o", folder.file("d.docx")},
+         "d.docx",
+         1,
+         "ends in .docx, but -f names txt"},
         // HTML is a folder: its viewer document starts like this.
         {{"-f", "html", "-o", folder.file("e.html")},
          "e.html/index.html",
@@ -102,8 +106,7 @@ TEST(Exporter, ProgramConvertsTheSample) {
         }
     }
     // Only the outputs: no work folder is left beside them.
-    EXPECT_EQ(folder.entries(),
-              (std::vector<std::string>{"a.txt", "b.docx", "d.docx", "e.html", "f.html"}));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.txt", "b.docx", "e.html", "f.html"}));
     // The package holds its parts and nothing of the work that made them.
     std::string listing = folder.file("parts");
     std::string command = "unzip -Z1 '" + folder.file("b.docx") + "' > '" + listing + "'";

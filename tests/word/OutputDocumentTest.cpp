@@ -8,6 +8,7 @@
 #include "foundation/JXString.h"
 #include "scan/PDXDocument.h"
 #include "support/ExportTestSupport.h"
+#include "testsupport/Files.h"
 #include "testsupport/RunCommand.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFPageParser.h"
@@ -237,8 +238,9 @@ TEST(OutputDocument, PictureFolderOnlyForPagesWithPictures) {
     }
 }
 
-// A merged page's pictures go into the package at once and their work files go; one that is
-// gone by then fails the output, and nothing is left.
+// A merged page's pictures go into the package at once; a work file stays, as the first of its
+// bytes, for later pictures of the same hash to be compared with, until the work folder goes. A
+// picture gone by then fails the output, and nothing is left.
 TEST(OutputDocument, MergedPagePicturesGoStraightIntoThePackage) {
     setUpParserConfiguration();
     for (bool lose : {false, true}) {
@@ -264,7 +266,7 @@ TEST(OutputDocument, MergedPagePicturesGoStraightIntoThePackage) {
             if (lose)
                 unlink(media.c_str());
             EXPECT_TRUE(run.document->mergeDocumentPageTempFileInOrderIfReady());
-            EXPECT_NE(stat(media.c_str(), &st), 0);
+            EXPECT_EQ(stat(media.c_str(), &st) == 0, !lose);
             run.document->writeDocumentEnd();
             EXPECT_EQ(run.document->packetZipFileIfNeed(nullptr), !lose);
         }
@@ -581,4 +583,78 @@ TEST(OutputDocument, FontNamingIsKeptAndItsFamiliesNotedOnce) {
     EXPECT_NE(table.find("altName=Courier Stand;"), std::string::npos) << table;
     EXPECT_NE(table.find("altName=Courier Like;panose1=02070309020205020404;"), std::string::npos)
         << table;
+}
+
+// Pictures of the same bytes that pages made apart are one file, named after the first page
+// that has them whatever page was converted first; pictures whose hashes are the same but whose
+// bytes differ stay two, in the package and in the viewer's folder alike.
+TEST(OutputDocument, PagesSharePicturesByTheirBytesInPageOrder) {
+    setUpParserConfiguration();
+    const std::string pixel = "q 100 0 0 100 72 600 cm BI /W 1 /H 1 /CS /G /BPC 8 ID ";
+    for (const char* format : {"docx", "html"}) {
+        for (bool collide : {false, true}) {
+            SCOPED_TRACE(std::string(format) + (collide ? ", hashes collide" : ""));
+            TempFolder folder;
+            std::string pdf = folder.file("in.pdf");
+            // One grey pixel on each page, another grey on page 2 when the hashes collide: its
+            // file has the same length.
+            writeFile(
+                pdf, makePdf({pixel + "\x40 EI Q", pixel + (collide ? "\x80" : "\x40") + " EI Q"}));
+            std::string output = folder.file(std::string("out.") + format);
+            {
+                DocumentRun run(format, output, 2);
+                if (collide)
+                    run.document->imageStore->setHashMaskForTesting(0);
+                auto* path = new JXString(-1L, pdf.c_str());
+                PDXDocument doc(path, nullptr, nullptr, nullptr);
+                path->release();
+                ASSERT_TRUE(doc.isOpenSuccess());
+                // Page 2 is converted and handed in first.
+                for (int order : {2, 1}) {
+                    std::atomic<bool> stop{false};
+                    JXDocxPDFPageParser parser(run.document.get(), &stop);
+                    ASSERT_TRUE(parser.convertPDFPage(doc.getPage(order), order, order == 1,
+                                                      order == 2, false));
+                    ASSERT_TRUE(run.document->writeDocumentPage2TempFile(parser.currentPage));
+                }
+                EXPECT_TRUE(run.document->mergeDocumentPageTempFileInOrderIfReady());
+                run.document->writeDocumentEnd();
+                ASSERT_TRUE(run.document->packetZipFileIfNeed(nullptr));
+            }
+            std::vector<std::string> pictures = {"page1-image1.png"};
+            if (collide)
+                pictures.push_back("page2-image1.png");
+            std::string links;
+            if (std::string(format) == "html") {
+                EXPECT_EQ(jx_test::folderEntries(output + "/images"), pictures);
+                links = readFile(output + "/index.html");
+                // Of one length, so that only their bytes tell them apart.
+                if (collide)
+                    EXPECT_EQ(readFile(output + "/images/" + pictures[0]).size(),
+                              readFile(output + "/images/" + pictures[1]).size());
+            } else {
+                jx_test::RunResult media = jx_test::run("unzip -Z1 " + jx_test::quote(output));
+                if (media.status != 0)
+                    GTEST_SKIP() << "unzip is missing";
+                std::vector<std::string> parts;
+                const std::string prefix = "word/media/";
+                size_t start = 0;
+                for (size_t end; (end = media.out.find('\n', start)) != std::string::npos;
+                     start = end + 1)
+                    if (media.out.compare(start, prefix.size(), prefix) == 0)
+                        parts.push_back(
+                            media.out.substr(start + prefix.size(), end - start - prefix.size()));
+                EXPECT_EQ(parts, pictures) << media.out;
+                links = jx_test::run("unzip -p " + jx_test::quote(output) +
+                                     " word/_rels/document.xml.rels")
+                            .out;
+            }
+            // Both pages link the first page's picture, or each its own.
+            size_t first = 0;
+            for (size_t at = links.find("page1-image1.png"); at != std::string::npos;
+                 at = links.find("page1-image1.png", at + 1))
+                ++first;
+            EXPECT_EQ(first, collide ? 1u : 2u) << links;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
+#include "gfx/GfxState.h"
 #include "image/ImageSavers.h"
 #include "scan/JXPDFOptions.h"
 #include "support/ExportTestSupport.h"
@@ -183,6 +184,53 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
             cover();
         p->filterAllRunTextArray();
         EXPECT_EQ(p->allRunTextArray->count, c.kept) << c.name;
+        p->release();
+    }
+}
+
+// A rectangle painted in a blend mode hides the text under it when text and paper come out of
+// the blend alike, as they do under black in Multiply and white in Screen, within a tenth of
+// the full contrast in each component: what a normal fill at 0.9 opacity leaves. What lies
+// under the text counts: a band of colour drawn before it, or a picture, which may be of any
+// colour.
+TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
+    const JXDocx_Color white = {255, 255, 255, 255};
+    enum Under { paper, darkBand, picture };
+    struct Case {
+        const char* name;
+        GfxBlendMode mode;
+        int r, g, b; // the cover's colour
+        JXDocx_Color text;
+        Under under;
+        bool hidden;
+    } cases[] = {
+        {"black in Multiply", gfxBlendMultiply, 0, 0, 0, kBlack, paper, true},
+        {"white in Screen", gfxBlendScreen, 255, 255, 255, kBlack, paper, true},
+        {"yellow highlighter in Multiply", gfxBlendMultiply, 255, 255, 0, kBlack, paper, false},
+        {"grey of 0.09 in Multiply", gfxBlendMultiply, 23, 23, 23, kBlack, paper, true},
+        {"grey of 0.12 in Multiply", gfxBlendMultiply, 31, 31, 31, kBlack, paper, false},
+        {"black in Screen", gfxBlendScreen, 0, 0, 0, kBlack, paper, false},
+        {"black in Normal", gfxBlendNormal, 0, 0, 0, kBlack, paper, true},
+        {"white in Luminosity", gfxBlendLuminosity, 255, 255, 255, kBlack, paper, true},
+        {"blue text under yellow in Darken", gfxBlendDarken, 255, 255, 0, kBlue, paper, false},
+        {"white text on a dark band under yellow in Multiply", gfxBlendMultiply, 255, 255, 0, white,
+         darkBand, false},
+        {"white text on a dark band under black in Multiply", gfxBlendMultiply, 0, 0, 0, white,
+         darkBand, true},
+        {"white text on a picture under yellow in Multiply", gfxBlendMultiply, 255, 255, 0, white,
+         picture, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        if (c.under == darkBand)
+            addPath(p, makeRect(80, 170, 200, 60, filledWith(40, 40, 40), 0));
+        else if (c.under == picture)
+            addImage(p, 80, 170, 200, 60, "p.PNG");
+        addText(p, "Text", 100, 200, c.text);
+        JXDocxRunPath* cover = addPath(p, makeRect(95, 180, 60, 40, filledWith(c.r, c.g, c.b), 0));
+        cover->pathInfo->blendMode = c.mode;
+        p->filterAllRunTextArray();
+        EXPECT_EQ(textLeft(p), c.hidden ? "" : "Text") << c.name;
         p->release();
     }
 }
@@ -720,6 +768,25 @@ TEST(PageCleanupPdfTest, TranslucentHighlightKeepsItsText) {
     EXPECT_TRUE(page.xml.find("<w:highlight ") != std::string::npos ||
                 page.xml.find("<w:shd ") != std::string::npos)
         << page.xml;
+}
+
+// A box that blends with the page hides the words under it when the blend leaves no contrast:
+// black in Multiply, white in Screen; a highlighter's yellow in Multiply leaves them.
+TEST(PageCleanupPdfTest, BlendedBoxesHideWhatTheyBlackOrWhiteOut) {
+    struct Case {
+        const char* cover;
+        bool hidden;
+    } cases[] = {
+        {"/Mul gs 0 0 0 rg 70 696 50 14 re f /Norm gs", true},
+        {"/Scr gs 1 1 1 rg 70 696 50 14 re f /Norm gs", true},
+        {"/Mul gs 1 1 0 rg 70 696 50 14 re f /Norm gs", false},
+    };
+    for (const Case& c : cases) {
+        exporttest::ParsedImages page = exporttest::parseImages(
+            std::string(kWord) + c.cover + " BT /F1 12 Tf 72 650 Td (SHOWN) Tj ET");
+        EXPECT_NE(page.txt.find("SHOWN"), std::string::npos) << c.cover;
+        EXPECT_EQ(page.txt.find("HIDDEN") == std::string::npos, c.hidden) << c.cover << page.txt;
+    }
 }
 
 TEST(PageCleanupPdfTest, UnderlinedLinkAndStrikeThrough) {

@@ -1,6 +1,7 @@
-// A face that neither this machine nor a face of its widths can set is set by readers in their
-// default face, whose other widths reflow the text: where the standard family of its kind sets
-// its letters about as wide, that family stands in for it.
+// A face no reader is sure to have is set by readers who lack it in their default face, whose
+// other widths reflow the text: a family of its kind that sets its letters about as wide
+// stands in for it. Twins, symbol fonts and monospaced faces have their own written families.
+// None of it depends on the faces the converting machine has.
 #include "../pdf/support/PdfBuilder.h"
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
@@ -22,8 +23,9 @@ const int kTimesCapitals[26] = {722, 667, 667, 722, 611, 556, 722, 722, 333, 389
 const int kTimesSmall[26] = {444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778,
                              500, 500, 500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444};
 
-// A non-embedded serif font whose widths are Times Roman's scaled; other codes 500.
-std::string fontObject(const std::string& name, double scale, int descriptor) {
+// A non-embedded serif font whose widths are Times Roman's scaled (or all 600); other codes
+// 500.
+std::string fontObject(const std::string& name, double scale, bool monospaced, int descriptor) {
     std::string widths;
     for (int code = 32; code <= 126; code++) {
         int w = 500;
@@ -33,22 +35,24 @@ std::string fontObject(const std::string& name, double scale, int descriptor) {
             w = kTimesCapitals[code - 'A'];
         else if (code >= 'a' && code <= 'z')
             w = kTimesSmall[code - 'a'];
-        widths += std::to_string((int)(w * scale)) + " ";
+        widths += std::to_string(monospaced ? 600 : (int)(w * scale)) + " ";
     }
     return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name +
            " /FirstChar 32 /LastChar 126 /Widths [" + widths +
            "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
 }
 
-std::string descriptorObject(const std::string& name) {
-    return "<< /Type /FontDescriptor /FontName /" + name +
-           " /Flags 34 /FontBBox [0 -220 1000 900] /ItalicAngle 0 /Ascent 890 /Descent -216 "
+std::string descriptorObject(const std::string& name, int flags) {
+    return "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(flags) +
+           " /FontBBox [0 -220 1000 900] /ItalicAngle 0 /Ascent 890 /Descent -216 "
            "/CapHeight 662 /StemV 80 >>";
 }
 
 struct Face {
     std::string name;
     double scale;
+    int flags = 34;          // serif, not symbolic
+    bool monospaced = false; // every width 600
 };
 
 // Pages of the contents, each with the faces as F1, F2, ...
@@ -58,8 +62,8 @@ std::string facesPdf(const std::vector<Face>& faces, const std::vector<std::stri
     int next = 3;
     for (size_t i = 0; i < faces.size(); i++, next += 2) {
         fonts += "/F" + std::to_string(i + 1) + " " + std::to_string(next) + " 0 R ";
-        objects.push_back(fontObject(faces[i].name, faces[i].scale, next + 1));
-        objects.push_back(descriptorObject(faces[i].name));
+        objects.push_back(fontObject(faces[i].name, faces[i].scale, faces[i].monospaced, next + 1));
+        objects.push_back(descriptorObject(faces[i].name, faces[i].flags));
     }
     for (const std::string& content : contents) {
         kids += std::to_string(next) + " 0 R ";
@@ -79,11 +83,9 @@ std::string runFamilies(const std::string& docx) {
     return jx_test::run("unzip -p " + quote(docx) + " word/styles.xml").out;
 }
 
-TEST(StandIn, TheStandardFamilyOfItsKindStandsInForAFaceNoReaderIsSureToHave) {
+TEST(StandIn, EachFaceIsWrittenInAFamilyReadersHave) {
     if (access(converterPath().c_str(), X_OK) != 0)
         GTEST_SKIP() << "program missing";
-    // Times New Roman stands in where this machine sets it in a face of its widths.
-    JX_REQUIRE_FACES("Liberation Serif");
     struct Case {
         Face face;
         const char* named;   // the family the runs name
@@ -93,8 +95,15 @@ TEST(StandIn, TheStandardFamilyOfItsKindStandsInForAFaceNoReaderIsSureToHave) {
         {{"Garamond", 0.95}, "Times New Roman", "Garamond"},
         // Far wider letters: the face keeps its name, whatever readers set it in.
         {{"Playbill", 1.4}, "Playbill", "Times New Roman\" w:hAnsi"},
-        // An installed family is set as it is.
-        {{"DejaVuSerif", 1.0}, "DejaVu Serif", "Times New Roman\" w:hAnsi"},
+        // A face this machine has installed is written as it would be anywhere.
+        {{"DejaVuSerif", 1.0}, "Times New Roman", "DejaVu Serif"},
+        // Palatino in its twin, whatever the widths the page gives it.
+        {{"Palatino-Roman", 1.3}, "Palatino Linotype", "Times New Roman\" w:hAnsi"},
+        // A symbol font the PDF leaves to the system keeps its name: another face would show
+        // its codes as letters.
+        {{"MTExtra", 1.0, 4}, "MTExtra", "Times New Roman\" w:hAnsi"},
+        // A typewriter face in a monospaced family.
+        {{"LucidaSansTypewriter", 1.0, 33, true}, "Courier New", "Times New Roman\" w:hAnsi"},
     };
     TempFolder folder;
     int n = 0;

@@ -1,6 +1,8 @@
 // A line turned a quarter or a half turn on an upright page is written in docx, through the
 // program, as a group at the line's place holding a text box turned by the line's turn; the
-// package stays valid.
+// package stays valid. A turned form field keeps its label whole, and any glyph a clip's edge
+// cuts is kept.
+#include "../pdf/support/PdfBuilder.h"
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
 
@@ -90,5 +92,57 @@ TEST(TurnedText, ATurnedLineIsATurnedBoxInAGroupAtItsPlace) {
         if (have[i]) {
             EXPECT_EQ(jx_test::run(checks[i] + " >/dev/null 2>&1").status, 0) << checks[i];
         }
+    }
+}
+
+// A form field turned by its appearance's matrix, or standing on a turned page, starts its
+// label at the edge of its box: the first letter lies inside the box, and is kept, whichever
+// way the label reads.
+TEST(TurnedText, TurnedFieldLabelsKeepTheirFirstLetter) {
+    struct Case {
+        const char* page;   // the page's own entries
+        const char* matrix; // the appearance's
+        const char* clip;   // drawn before the label, in the appearance
+        const char* label;
+    } cases[] = {
+        {"", "0 1 -1 0 0 0", "", "Rot-ccw field"},
+        {"", "0 1 -1 0 0 0", "1 1 148 18 re W n", "Rot-ccw field"},
+        {"", "0 -1 1 0 0 0", "", "Rot-cw field"},
+        {"/Rotate 90", "0 -1 1 0 0 0", "", "Rot-cw field"},
+        {"/Rotate 270", "0 1 -1 0 0 0", "", "Rot-ccw field"},
+        {"/Rotate 180", "-1 0 0 -1 0 0", "", "Rot-half field"},
+    };
+    for (const Case& c : cases) {
+        const std::string content =
+            std::string("q ") + c.clip + " BT /F1 12 Tf 0 5 Td (" + c.label + ") Tj ET Q";
+        ParsedImages page = parseImages(
+            "BT /F1 12 Tf 72 700 Td (Body text) Tj ET", std::string(c.page) + " /Annots [11 0 R]",
+            false,
+            {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [300 300 320 450] /F 4 "
+             "/AP << /N 12 0 R >> >>",
+             PdfBuilder::streamText(
+                 std::string("/Type /XObject /Subtype /Form /BBox [0 0 150 20] "
+                             "/Resources << /Font << /F1 3 0 R >> >> /Matrix [") +
+                     c.matrix + "]",
+                 content)});
+        EXPECT_NE(page.txt.find(c.label), std::string::npos)
+            << c.page << " " << c.matrix << " " << c.clip << ": " << page.txt;
+    }
+}
+
+// A glyph that a clip's edge cuts shows its part within and is kept: upright text starting a
+// point left of the clip, and a letter at the clip's left edge whose spacing sets the pen back
+// (right-to-left text set tight).
+TEST(TurnedText, GlyphsAClipEdgeCutsAreKept) {
+    struct Case {
+        const char* content;
+        const char* word;
+    } cases[] = {
+        {"q 101 690 100 30 re W n BT /F1 12 Tf 100 700 Td (Rim) Tj ET Q", "Rim"},
+        {"q 100 690 100 30 re W n BT /F1 12 Tf -20 Tc 100 700 Td (W) Tj ET Q", "W"},
+    };
+    for (const Case& c : cases) {
+        ParsedImages page = parseImages(c.content);
+        EXPECT_NE(page.txt.find(c.word), std::string::npos) << c.content << ": " << page.txt;
     }
 }

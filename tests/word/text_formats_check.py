@@ -18,8 +18,11 @@ a word drawn over its shadow or copy is read once, words stamped over each other
 whole, letter-spaced words are read as words (spaced by character spacing or by a string's
 offsets), a stamp in tiny type is read, full-width Latin
 lines keep their word gaps, an Arabic word set by negative spacing stays one word, a number
-beside a Hebrew word keeps the blanks between them, punctuation beside Hebrew words reads
-where a reader reads it, and a note's kerned letters stay one word in plain text.
+beside a Hebrew word keeps the blanks between them (a number of one digit, a page number at
+the far end of an Arabic line too), punctuation beside Hebrew words reads where a reader reads
+it, a note's kerned letters stay one word in plain text, a large initial joins its word in
+plain text while a step's number or a letter set beside a paragraph does not, and the glyphs
+of fonts without advances read as the words they place.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
 program. On fewer than 4 cores each case converts to every other format of its list, the
@@ -204,6 +207,31 @@ HEBREW_FONT = (
     stream(to_unicode([("E0", "05D0"), ("E1", "05D1"), ("E2", "05D2"), ("E3", "05D3"),
                        ("E4", "05D4")]).replace("<0000> <FFFF>", "<00> <FF>")))
 
+# Fonts whose glyphs have no advance: Helvetica whose Widths are all 0 (object 7), and a Type 0
+# font of Identity codes giving ASCII letters whose default width is 0 (objects 8 to 10).
+ZERO_WIDTH_FONTS = (
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+    "/FirstChar 32 /LastChar 126 /Widths [%s] >>" % ("0 " * 95),
+    "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H "
+    "/DescendantFonts [9 0 R] /ToUnicode 10 0 R >>",
+    "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry "
+    "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 0 >>",
+    stream(to_unicode([], "1 beginbfrange <0020> <007A> <0020> endbfrange\n").replace(
+        "0 beginbfchar\nendbfchar\n", "")))
+
+
+def placed(text, pitch, left, y):
+    """Each glyph of the text placed by Td, pitch apart, in /F4 at 12 points; a blank leaves its
+    cell empty."""
+    moves, gap = [], 0
+    for c in text:
+        gap += pitch
+        if c != " ":
+            moves.append("%g 0 Td (%s) Tj" % (gap - pitch, c))
+            gap = pitch
+    return "BT /F4 12 Tf %g %g Td %s ET" % (left, y, " ".join(moves))
+
+
 # Lines of Hebrew with punctuation, blanks, numbers and a Latin word, each drawn left to right
 # as the eye sees it (a right-to-left producer's order), and what a reader reads: the marks
 # between a Hebrew word and a number, between two Hebrew words or at the line's end read with
@@ -216,6 +244,12 @@ RTL_NEUTRAL_LINES = (
     (r"\344\343 ,word \342\341\340", "\u05d0\u05d1\u05d2 word, \u05d3\u05d4"),
     (r"\344\343 \(word\) \342\341\340", "\u05d0\u05d1\u05d2 (word) \u05d3\u05d4"),
     (r"\344\343 1,000.5 \342\341 12:30 \340", "\u05d0 12:30 \u05d1\u05d2 1,000.5 \u05d3\u05d4"),
+    # A number of one digit keeps its blanks as a longer one does, at either end of the line,
+    # in its middle, and beside a word of one letter.
+    (r"\344\343 3 \342\341\340", "\u05d0\u05d1\u05d2 3 \u05d3\u05d4"),
+    (r"7 \344\343 3.25 \342\341\340", "\u05d0\u05d1\u05d2 3.25 \u05d3\u05d4 7"),
+    (r"\342\341\340 4", "4 \u05d0\u05d1\u05d2"),
+    (r"9 \340", "\u05d0 9"),
 )
 
 # Helvetica whose glyph names are Unicode names ("uniA749" is no glyph number "uniA" 749),
@@ -551,6 +585,16 @@ CASES = [
      "<004C0061007400650078> -250 <0031003400340032> -250 <0027002600210020>] TJ ET", "", (),
      {"*": (ARABIC_LINE, "!\u0627\u0644\u0639\u0631 ", "!\u0662\u0664\u0664\u0661"),
       "docx": (ARABIC_LINE, "<<w:bidi/>", "!<<w:tab/>")}),
+    # A header of an Arabic word at the right and a page number at the left end of the line,
+    # and an Arabic word beside a number of one Arabic-Indic digit: each number stays a word
+    # of its own, read where the line reads it.
+    ("Arabic words with page numbers at the far end of their lines",
+     "BT /F1 12 Tf 72 700 Td (19) Tj ET BT /F2 14 Tf 480 700 Td <0024> Tj ET "
+     "BT /F1 12 Tf 72 660 Td (7) Tj ET BT /F2 14 Tf 400 660 Td <00240023002200210020> Tj ET "
+     "BT /F2 14 Tf 200 620 Td [<0033> -250 <00240023002200210020>] TJ ET", "", (),
+     {f: ("\u0627", "19", "!19\u0627", "!\u062719", "\u0645\u0631\u062d\u0628\u0627",
+          "!7\u0645", "!\u06277", "\u0645\u0631\u062d\u0628\u0627 \u0663", "!\u0663\u0645")
+      for f in ("docx", "txt", "html")}),
     # The full stop drawn at the left end of an Arabic line ends it; the comma touching an
     # Arabic word stays after it, and brackets around a Latin word still enclose it.
     ("an Arabic line ending in a full stop",
@@ -622,13 +666,13 @@ CASES = [
      "BT /F1 10 Tf 2 Tc 72 580 Td [(4) (5) 200 (5) 200 (9)] TJ 0 Tc ET", "", (),
      {f: ("ROBOTO TYPE", "Regular Italic", "THE QUICK FOX", "4 559", "!R O", "!T H")
       for f in ("docx", "txt", "html")}),
-    # The same made with a string's offsets: a heading, a line whose words are parted by blank
-    # glyphs, one whose words are parted by wider offsets, and a word whose spacing adds to the
-    # character spacing read whole; a line kerned by small uneven offsets, and body text whose
-    # offsets part its words, one-letter words too (three alone, set against brackets, or
-    # beside digits), keep their words.
+    # The same made with a string's offsets: a heading spaced less than the font's space, a
+    # line whose words are parted by blank glyphs, one whose words are parted by wider
+    # offsets, and a word whose spacing adds to the character spacing read whole; a line
+    # kerned by small uneven offsets, and body text whose offsets part its words, one-letter
+    # words too (three alone, set against brackets, or beside digits), keep their words.
     ("letters spaced out by a string's offsets",
-     "BT /F1 20 Tf 72 700 Td [(H) -400 (E) -400 (A) -400 (D) -400 (I) -400 (N) -400 (G)] TJ ET "
+     "BT /F1 20 Tf 72 700 Td [(H) -250 (E) -250 (A) -250 (D) -250 (I) -250 (N) -250 (G)] TJ ET "
      "BT /F1 14 Tf 72 650 Td [(T) -300 (H) -300 (E) -300 ( ) -300 (Q) -300 (U) -300 (I) -300 "
      "(C) -300 (K) -300 ( ) -300 (F) -300 (O) -300 (X)] TJ ET "
      "BT /F1 14 Tf 72 600 Td [(L) -250 (A) -250 (Z) -250 (Y) -600 (D) -250 (O) -250 (G) -250 "
@@ -688,6 +732,51 @@ CASES = [
          "BT /F1 12 Tf 110 515 Td [(N) -100 (o) -100 (t) -100 (e) -100 (d)] TJ ET\n"
          "\nendstream"),
      {f: ("Body text", "Noted") for f in ("txt", "html")} | {"page": "/Annots [7 0 R]"}),
+    # Glyphs of fonts without advances, placed by the content: at one pitch by Td and by even
+    # offsets, with an empty cell or a blank glyph between words, a short word at the page's
+    # pitch, words placed by the letters' own widths, and offsets that differ by under 2%.
+    ("glyphs of fonts without advances",
+     placed("Two words", 7, 72, 700) + " "
+     "BT /F4 12 Tf 72 680 Td [(E) -583.33 (v) -583.33 (e) -583.33 (n) -1166.67 (o) -583.33 "
+     "(f) -583.33 (f) -583.33 (s) -583.33 (e) -583.33 (t) -583.33 (s)] TJ ET " +
+     placed("to", 7, 72, 660) + " " +
+     placed("Space", 7, 72, 640) + " BT /F4 12 Tf 107 640 Td ( ) Tj ET " +
+     placed("glyph", 7, 114, 640) + " "
+     "BT /F4 12 Tf 72 620 Td (H) Tj 8.664 0 Td (e) Tj 6.672 0 Td (l) Tj 2.664 0 Td (l) Tj "
+     "2.664 0 Td (o) Tj 10.008 0 Td (w) Tj 8.664 0 Td (o) Tj 6.672 0 Td (r) Tj "
+     "3.996 0 Td (l) Tj 2.664 0 Td (d) Tj ET "
+     "BT /F5 14 Tf 72 600 Td [<0043> -571.43 <0049> -571.43 <0044> -1142.86 <0066> -571.43 "
+     "<006F> -571.43 <006E> -571.43 <0074>] TJ ET "
+     "BT /F4 12 Tf 72 580 Td [(K) -600 (e) -610 (r) -600 (n) -610 (e) -600 (d)] TJ ET", "",
+     ZERO_WIDTH_FONTS,
+     {f: ("Two words", "Even offsets", "to", "!t o", "Space glyph", "Hello world", "CID font",
+          "Kerned")
+      for f in ("docx", "txt", "html")}, "/F4 7 0 R /F5 8 0 R"),
+    # Large initials as they are set: a drop cap level with the first line's capitals whose
+    # foot stands between two lines, a raised cap on the first line, a drop cap in Times taller
+    # than two lines standing a fifth of an em above the second line. A grade letter beside a
+    # paragraph, half an em off both the top and the lines, and a step's number standing on a
+    # line are words of their own, read before their paragraphs.
+    ("large initials and letters beside paragraphs",
+     "BT /F1 39.6 Tf 72 680 Td (W) Tj ET BT /F1 11 Tf 112 700 Td 13 TL "
+     "(hen the wind rose over the hills, the old mill began to turn) Tj "
+     "T* (and the miller woke to the sound of its sails turning slowly) Tj "
+     "T* (against the grey morning sky above the river valley.) Tj ET "
+     "BT /F1 30 Tf 72 600 Td (S) Tj /F1 11 Tf (ome say the world will end in fire, and some) Tj "
+     "0 -13 Td (say in ice, but nobody here has any wish to find out.) Tj ET "
+     "BT /F4 40 Tf 72 488.4 Td (O) Tj ET BT /F4 12 Tf 104 500 Td 14 TL "
+     "(nce upon a time there lived a king who had three daughters,) Tj "
+     "T* (each of them fairer than the one before her.) Tj ET "
+     "BT /F1 30 Tf 72 381 Td (G) Tj ET BT /F1 11 Tf 100 400 Td 13 TL "
+     "(Good work on the project, with a clear structure and) Tj "
+     "T* (careful use of the sources it names.) Tj ET "
+     "BT /F1 30 Tf 72 287 Td (3) Tj ET BT /F1 11 Tf 100 300 Td 13 TL "
+     "(Check the cable before you close the cover of the unit) Tj "
+     "T* (and switch the power back on.) Tj ET", "",
+     ("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",),
+     {"txt": ("When the wind rose", "Some say the world", "Once upon a time", "Good work",
+              "!GGood", "!G Good", ("3\n", "Check the cable"), "!3Check", "!3 Check")},
+     "/F4 7 0 R"),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:

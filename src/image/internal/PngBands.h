@@ -66,18 +66,19 @@ bool pngTakesSmoothBands(const PngRows& rows);
 
 // The zlib stream of the rows' image data (8 bits, no palette; RGBA rows written as RGB when
 // dropAlpha): each row its filter byte and filtered samples. At most `threads` threads work at
-// once, the caller's among them. False when memory or zlib fails.
+// once, the caller's among them; the bytes are the same for any number. False when memory or
+// zlib fails.
 bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
                      std::vector<unsigned char>& out);
 
-// The zlib stream that deflatePngBands gives for `threads`, made here on this thread from rows
+// The zlib stream that deflatePngBands gives, made here on this thread from rows
 // handed over one at a time, top to bottom: the same bytes, while only a row of the picture is
 // in memory. shape's rows pointer and stride are not read. emit takes the stream's bytes in
 // order; false from it fails the writer.
 class PngBandWriter {
   public:
     using Emit = std::function<bool(const unsigned char*, size_t)>;
-    PngBandWriter(const PngRows& shape, PngRowStyle style, unsigned threads, Emit emit);
+    PngBandWriter(const PngRows& shape, PngRowStyle style, Emit emit);
     ~PngBandWriter();
     PngBandWriter(const PngBandWriter&) = delete;
     PngBandWriter& operator=(const PngBandWriter&) = delete;

@@ -1,5 +1,6 @@
 #include "ooxml/internal/JXZipWriter.h"
 
+#include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXSystem.h"
 #include "foundation/jx_utf8.h"
@@ -514,18 +515,10 @@ JXZipResult appendBytes(HZIP zip, JXZipEntry& e, const unsigned char* data, size
 // False on a read error.
 bool readWholeFile(int fd, size_t size, std::vector<unsigned char>& data) {
     data.resize(size);
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = read(fd, data.data() + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    data.resize(got);
+    ssize_t got = JXFileReadAll(fd, data.data(), size);
+    if (got < 0)
+        return false;
+    data.resize(static_cast<size_t>(got));
     return true;
 }
 

@@ -1,6 +1,6 @@
 // Whether a line being made joins run r into the run that starts its group: r drawn n places
-// after first, on its baseline, further right, starting within the merge gap of prevRight (the
-// end of the run drawn just before r) widened by that run's letter spacing (prevTracking), in
+// after first, on its baseline, further right, starting within the merge gap of the end of prev
+// (the run drawn just before r) widened by that run's letter spacing (trackingWidth), in
 // the same property, and not after a blank that was left out (a word set close to the one
 // before stays a word), nor across the end of a right-to-left stretch mirrored into reading
 // order (the glyphs that touch there were not neighbours as drawn). The column layout asks the
@@ -10,14 +10,35 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 
+#include <algorithm>
 #include <cmath>
 
+// The widest gap after run r that joins the next glyph into its word: kJXDocxLineMergeGap, but
+// less than half the font's word space in text so small (under about 7 points) that a point is
+// a word gap: a drawing's title block set at 2 to 3.5 points, placed word by word.
+inline float JXDocxLineMergeGapOf(const JXDocxRunText* r) {
+    float space = r->blankWidth > 0 ? r->blankWidth : r->pdfSpaceWidth;
+    return space > 0 ? std::min(kJXDocxLineMergeGap, kJXDocxMergeGapSpaceShare * space)
+                     : kJXDocxLineMergeGap;
+}
+
+// The widest gap after run prev that joins the next glyph into its word: its merge gap,
+// widened by its letter spacing, as long as the gap is not clearly wider than that spacing (a
+// word gap of a letter-spaced line, narrower than the merge gap and the spacing together).
+inline float JXDocxJoinGapAfter(const JXDocxRunText* prev) {
+    float merge = JXDocxLineMergeGapOf(prev);
+    float tracking = prev->trackingWidth;
+    if (!(tracking > 0))
+        return merge;
+    return std::max(merge, std::min(merge + tracking, kJXDocxWordGapStep * tracking));
+}
+
 inline bool JXDocxRunJoinsGroup(const JXDocxRunText* first, const JXDocxRunText* r, long n,
-                                float prevRight, float prevTracking) {
+                                const JXDocxRunText* prev) {
     // The property comparison, the dearest test, comes last.
     return std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
            r->pdfScanIndex == first->pdfScanIndex + n && r->ctmInfo.xLeft > first->ctmInfo.xLeft &&
-           r->ctmInfo.xLeft - prevRight < kJXDocxLineMergeGap + prevTracking && !r->afterBlank &&
+           r->ctmInfo.xLeft - prev->ctmInfo.xRight < JXDocxJoinGapAfter(prev) && !r->afterBlank &&
            r->inRightToLeftStretch == first->inRightToLeftStretch &&
            IsEqualRPr(r->rProperty, first->rProperty);
 }

@@ -6,13 +6,32 @@
 
 #include <vector>
 
+// An offset stands clearly wider than the next narrower gap of its string (a word gap, see
+// kJXDocxWordGapStep) when it is also wider by at least this share of the em: gaps of a
+// point or two that differ by less read alike.
+constexpr float kJXDocxWordGapStepEm = 0.05f;
+// The word space of a font without a space glyph of its own, as a share of the em: Times sets
+// 0.25, Helvetica and Arial 0.278, Computer Modern 0.333 (Type 3 bitmap fonts of TeX have no
+// space glyph).
+constexpr float kJXDocxNominalSpaceEm = 0.25f;
+// Fewer letters spaced alike may be one-letter words: "x y z" set with word gaps of a fifth
+// of an em reads as three words, "THEM" tracked by as much as one.
+constexpr long kJXDocxTrackedGapsMin = 3;
+// Two glyphs of a string set closer than this share of the merge gap (kerned or touching) show
+// that it sets its words whole, as LaTeX and word processors set body text with offsets at
+// word gaps only, or a bracket against a one-letter word: its gaps are word gaps. Tracked
+// headings keep their letters a point and more apart.
+constexpr float kJXDocxSetCloseShare = 0.5f;
+
 // Notes the letter spacing of the strings of the page's text runs (JXDocxRunText, in drawing
-// order) that set their glyphs apart by even gaps: in a string drawn along one line whose
-// letters all stand apart alike, each glyph followed by about that gap, or less, keeps it as
-// its trackingWidth, as character spacing would, so that the line reads the letters as a word.
-// A blank glyph or a clearly larger gap still parts words. A string that sets any two glyphs
-// close (words set whole, with offsets only at their gaps), spaces fewer than four letters
-// alike, or spaces a digit from a letter as its letters (a list of one-character words) is
-// left as it is, as is a range that no longer holds one string's glyphs in drawing order.
-// Null runs are ignored.
+// order) that set their glyphs apart: in a string drawn along one line, each glyph followed by
+// a gap that reads as a letter gap keeps it as its trackingWidth, as character spacing would,
+// so that the line reads the letters as a word. A gap parts words when it is as wide as the
+// word gaps the string shows (blanks, clearly wider offsets), or, where it shows none, as wide
+// as the font's own space (kJXDocxNominalSpaceEm without one); letters are spaced only when
+// their gaps are clearly narrower than the word gaps (kJXDocxWordGapStep), when at least
+// kJXDocxTrackedGapsMin gaps between letters are spaced, and up to half an em. A string
+// that sets any two glyphs close (words set whole, with offsets only at their gaps) is left as
+// it is, as is a range that no longer holds one string's glyphs in drawing order; digits of any
+// script count as digits, which alone space nothing. Null runs are ignored.
 void JXDocxNoteEvenlySpacedStrings(JXArray* runs, const std::vector<JXDocxDrawnString>& strings);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -38,6 +39,30 @@ std::string makePDF(int pages, const std::string& sharedText) {
     }
     return b.finish();
 }
+
+namespace {
+
+// Waits until the process has taken the signal (it is no longer pending), or has ended: a
+// second one sent while the first still waits would merge with it. Bounded generously, for a
+// busy machine.
+void waitUntilTaken(pid_t pid, int signal) {
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    const unsigned long long bit = 1ull << (signal - 1);
+    for (int tries = 0; tries < 60000; ++tries) {
+        std::string text = readFile(status);
+        size_t shared = text.find("ShdPnd:"), own = text.find("SigPnd:");
+        if (text.find("State:\tZ") != std::string::npos || shared == std::string::npos ||
+            own == std::string::npos)
+            return;
+        unsigned long long pending = strtoull(text.c_str() + shared + 7, nullptr, 16) |
+                                     strtoull(text.c_str() + own + 7, nullptr, 16);
+        if ((pending & bit) == 0)
+            return;
+        usleep(500);
+    }
+}
+
+} // namespace
 
 Result runIn(const std::string& folder, const std::string& tmp, std::vector<std::string> args,
              const RunOptions& options) {
@@ -108,6 +133,10 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
                     options.then();
                 if (options.signal)
                     kill(pid, options.signal);
+                if (options.signal && options.signalTwice) {
+                    waitUntilTaken(pid, options.signal);
+                    kill(pid, options.signal);
+                }
             }
         }
         close(pipeEnds[0]);

@@ -24,6 +24,9 @@ struct Result {
 struct RunOptions {
     int signal = 0; // sent the moment standard output shows signalWhen
     const char* signalWhen = "The conversion progress:";
+    // Sent once more the moment the run has taken the first (Ctrl-C pressed twice, GNU
+    // timeout's signal to the process and then to its group).
+    bool signalTwice = false;
     bool closedStdout = false; // standard output a pipe that nobody reads
     // Bytes any one file may reach (ulimit -f, which fails writes as a full disk does), 0 for
     // none. SIGXFSZ stays at its default, as a shell leaves it.

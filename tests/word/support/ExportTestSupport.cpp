@@ -299,7 +299,8 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageExtra +
             " /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 6 0 R >> /ExtGState << /Half << "
-            "/ca 0.5 /CA 0.5 >> >> "
+            "/ca 0.5 /CA 0.5 >> /Mul << /BM /Multiply >> /Scr << /BM /Screen >> /Norm << /BM "
+            "/Normal >> >> "
             "/Shading << /Ax 7 0 R /Rad 8 0 R >> /Pattern << /PAx << /PatternType 2 /Shading 7 0 "
             "R >> /PRad << /PatternType 2 /Shading 8 0 R >> /PCell 9 0 R /PImage 10 0 R >> >> "
             "/Contents 5 0 R >>",

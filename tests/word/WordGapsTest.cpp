@@ -1,0 +1,186 @@
+// Where the Word page parser parts words on a line: letters spaced out by a string's offsets or
+// by character spacing read as one word when their gaps are clearly narrower than the word
+// gaps beside them; gaps as wide as the font's own space part words; digits of any script
+// never read as a spaced-out word; tiny text keeps its word gaps.
+#include "../pdf/support/PdfBuilder.h"
+#include "support/ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace exporttest;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+// A page with F1 Helvetica (its space 0.278 em) and F2 a composite font without a space
+// glyph of its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3
+// em), whose two-byte codes are the Unicode values.
+std::string twoFontPdf(const std::string& content) {
+    const std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <0000> <0FFF> <0000> endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    return PdfBuilder::fromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+         "<< /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+         PdfBuilder::streamText("", content),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
+         "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
+         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1633 1641 300 "
+         "2406 2415 300] >>",
+         PdfBuilder::streamText("", toUnicode)},
+        "%PDF-1.4\n");
+}
+
+struct Case {
+    const char* content;
+    const char* text; // the page's lines, each ending in a line break
+};
+
+void expectLines(const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        ParsedPage p = parsePage(twoFontPdf(cases[i].content));
+        EXPECT_EQ(joined(p.lines), cases[i].text) << cases[i].content;
+    }
+}
+
+} // namespace
+
+// Offsets alike: narrower than the font's space they space a word's letters, as wide or wider
+// they part one-letter words; a font without a space glyph is given a quarter of an em.
+TEST(WordGaps, EvenOffsetsAgainstTheFontsSpace) {
+    const Case cases[] = {
+        {"BT /F1 12 Tf 72 700 Td [(T) -250 (R) -250 (A) -250 (C) -250 (K)] TJ ET", "TRACK\n"},
+        {"BT /F1 12 Tf 72 700 Td [(x) -300 (y) -300 (z) -300 (w)] TJ ET", "x y z w\n"},
+        {"BT /F1 12 Tf 72 700 Td [(S) -333 (M) -333 (T) -333 (W) -333 (T) -333 (F) -333 (S)] "
+         "TJ ET",
+         "S M T W T F S\n"},
+        {"BT /F2 12 Tf 72 700 Td [<0054> -220 <0052> -220 <0041> -220 <0043> -220 <004B>] TJ ET",
+         "TRACK\n"},
+        {"BT /F2 12 Tf 72 700 Td [<00E0> -280 <00C0> -280 <00E2> -280 <00C2> -280 <00E4>] TJ ET",
+         "\xC3\xA0 \xC3\x80 \xC3\xA2 \xC3\x82 \xC3\xA4\n"},
+        // Two letter gaps alike are too few to tell a word from three one-letter words.
+        {"BT /F1 12 Tf 72 700 Td [(T) -200 (H) -200 (E)] TJ ET", "T H E\n"},
+        {"BT /F1 12 Tf 72 700 Td [(T) -200 (H) -200 (E) -200 (M)] TJ ET", "THEM\n"},
+        // A bracket set close against a letter: words set whole, their gaps kept; so too two
+        // letters 0.4 points apart (under half the merge gap), while 0.6 points part nothing.
+        {"BT /F1 12 Tf 72 700 Td [(\\(a) -200 (b) -200 (c) -200 (d\\))] TJ ET", "(a b c d)\n"},
+        {"BT /F1 12 Tf 72 700 Td [(T) -200 (R) -200 (A) -200 (C) -33.3 (K)] TJ ET", "T R A CK\n"},
+        {"BT /F1 12 Tf 72 700 Td [(T) -200 (R) -200 (A) -200 (C) -50 (K)] TJ ET", "TRACK\n"},
+    };
+    expectLines(cases, std::size(cases));
+}
+
+// Digits are told by their Unicode category in every script: spaced alike they stay numbers
+// of their own, ASCII, Arabic-Indic and Devanagari digits alike.
+TEST(WordGaps, DigitsOfAnyScriptStayApart) {
+    const Case cases[] = {
+        {"BT /F1 12 Tf 72 700 Td [(1) -200 (2) -200 (3) -200 (4) -200 (5)] TJ ET", "1 2 3 4 5\n"},
+        {"BT /F2 12 Tf 72 700 Td [<0661> -200 <0662> -200 <0663> -200 <0664> -200 <0665>] TJ "
+         "ET",
+         "\xD9\xA1 \xD9\xA2 \xD9\xA3 \xD9\xA4 \xD9\xA5\n"},
+        {"BT /F2 12 Tf 72 700 Td [<0967> -200 <0968> -200 <0969> -200 <096A>] TJ ET",
+         "\xE0\xA5\xA7 \xE0\xA5\xA8 \xE0\xA5\xA9 \xE0\xA5\xAA\n"},
+    };
+    expectLines(cases, std::size(cases));
+}
+
+// Word gaps the string shows: letters read as a word when their gaps are clearly narrower
+// (by a step of 1.6 and a twentieth of an em) than a blank's or a wider offset's, kerned or
+// not, and up to half an em.
+TEST(WordGaps, LettersAgainstTheWordGapsBesideThem) {
+    const Case cases[] = {
+        // Letters wider apart than the font's space, words wider still by a step of 1.67:
+        // a word; by a step of 1.5, nothing tells the words from the letters.
+        {"BT /F1 20 Tf 72 700 Td [(L) -300 (A) -300 (Z) -300 (Y) -500 (D) -300 (O) -300 (G) "
+         "-300 (S)] TJ ET",
+         "LAZY DOGS\n"},
+        {"BT /F1 20 Tf 72 700 Td [(L) -300 (A) -300 (Z) -300 (Y) -450 (D) -300 (O) -300 (G) "
+         "-300 (S)] TJ ET",
+         "L A Z Y D O G S\n"},
+        // A step of 2 but only 0.04 em wider: the gaps read alike, one word; 0.06 em wider,
+        // two.
+        {"BT /F1 20 Tf 72 700 Td [(L) -60 (A) -60 (Z) -60 (Y) -100 (D) -60 (O) -60 (G) -60 "
+         "(S)] TJ ET",
+         "LAZYDOGS\n"},
+        {"BT /F1 20 Tf 72 700 Td [(L) -60 (A) -60 (Z) -60 (Y) -120 (D) -60 (O) -60 (G) -60 "
+         "(S)] TJ ET",
+         "LAZY DOGS\n"},
+        // A type specimen's heading tracked and kerned by the string's offsets at once.
+        {"BT /F1 24 Tf 72 700 Td [(R) -180 (O) -150 (B) -210 (O) -160 (T) -120 (O) -640 (T) "
+         "-110 (Y) -140 (P) -170 (E) -640 (S) -160 (P) -170 (E) -150 (C) -190 (I) -160 (M) "
+         "-150 (E) -170 (N)] TJ ET",
+         "ROBOTO TYPE SPECIMEN\n"},
+        // Blanks part the words of letters 0.45 em apart; 0.55 em is no letter spacing.
+        {"BT /F1 14 Tf 72 700 Td [(T) -450 (H) -450 (E) -450 ( ) -450 (F) -450 (O) -450 (X) "
+         "-450 (E) -450 (S)] TJ ET",
+         "THE FOXES\n"},
+        {"BT /F1 14 Tf 72 700 Td [(T) -550 (H) -550 (E) -550 ( ) -550 (F) -550 (O) -550 (X) "
+         "-550 (E) -550 (S)] TJ ET",
+         "T H E F O X E S\n"},
+    };
+    expectLines(cases, std::size(cases));
+}
+
+// Character spacing: kerning that narrows a tracked word's gaps keeps it a word, a string that
+// takes the spacing back after its letters (words spaced by it) or inside a number's groups
+// keeps its gaps, and a gap clearly wider than the spacing parts words, a one-letter word
+// from the next too.
+TEST(WordGaps, CharacterSpacing) {
+    const Case cases[] = {
+        // Kerning of 87.5 units at 24 points keeps 0.9 of 3 points: tracked; 112.5 keeps 0.3,
+        // which takes the spacing back: the string's gaps are its own.
+        {"BT /F1 24 Tf 3 Tc 72 700 Td [(T) 87.5 (Y) (P) (E) ( ) (S) (P) (E) (C)] TJ ET",
+         "TYPE SPEC\n"},
+        {"BT /F1 24 Tf 3 Tc 72 700 Td [(T) 112.5 (Y) (P) (E) ( ) (S) (P) (E) (C)] TJ ET",
+         "TY PE SPEC\n"},
+        // A heading's word gap made by spacing the string takes back after every letter.
+        {"BT /F1 11 Tf 4.13 Tc 72 700 Td [(As) 378 (e) 378 (c) 378 (t) 378 (i) 378 (o) 378 (n)] "
+         "TJ ET",
+         "A section\n"},
+        // Digits that keep none of the spacing set a number's groups apart; kerned so that
+        // they keep 0.6 of it, they are one number spaced out.
+        {"BT /F1 10 Tf 2 Tc 72 700 Td [(4) (5) 200 (5) 200 (9)] TJ ET", "4 559\n"},
+        {"BT /F1 10 Tf 2 Tc 72 700 Td [(4) (5) 80 (5) 80 (9)] TJ ET", "4559\n"},
+        // Words placed one by one with a point of spacing, 1.7 points apart (more than 1.6
+        // times the spacing) are words, after a one-letter word too; 1.5 points apart are one.
+        {"BT /F1 10 Tf 1 Tc 1 0 0 1 72 700 Tm (It) Tj 1 0 0 1 80.26 700 Tm (was) Tj 1 0 0 1 "
+         "101.74 700 Tm (a) Tj 1 0 0 1 109 700 Tm (car) Tj ET",
+         "It was a car\n"},
+        {"BT /F1 10 Tf 1 Tc 1 0 0 1 72 700 Tm (It) Tj 1 0 0 1 80.06 700 Tm (was) Tj 1 0 0 1 "
+         "101.34 700 Tm (a) Tj ET",
+         "Itwasa\n"},
+    };
+    expectLines(cases, std::size(cases));
+}
+
+// Text so small that a point is a word gap keeps its words apart when they are placed one by
+// one: a gap of more than half the font's space parts them, less (kerning) does not.
+TEST(WordGaps, TinyTextPlacedWordByWord) {
+    // At 2.5 points Helvetica's space is 0.695 points (0.834 as written, at the least size of
+    // 3 points); "Sign." is 5.6975 points wide: gaps of a space, 0.5 and 0.2 points.
+    const Case cases[] = {
+        {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 6.3925 0 Td (and) Tj ET", "Sign. and\n"},
+        {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 6.1975 0 Td (and) Tj ET", "Sign. and\n"},
+        {"BT /F1 2.5 Tf 72 700 Td (Sign.) Tj 5.8975 0 Td (and) Tj ET", "Sign.and\n"},
+        // A drawing's title block in a font without a space glyph: words 0.3 em apart.
+        {"BT /F2 3 Tf 72 700 Td <041F043E0434043F002E> Tj 8.4 0 Td <0438> Tj 2.4 0 Td "
+         "<0434043004420430> Tj ET",
+         "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF. \xD0\xB8 \xD0\xB4\xD0\xB0\xD1\x82\xD0\xB0\n"},
+    };
+    expectLines(cases, std::size(cases));
+}
