@@ -235,7 +235,8 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     // Every run of the page whose middle lies in the foot's band, blanks too.
     auto* foot = new JXArray();
     std::vector<JXDocxRunText*> body;
-    float footSize = 0;
+    float footSize = 0, footLeft = INFINITY, footRight = -INFINITY;
+    float bodyLeft = INFINITY, bodyRight = -INFINITY;
     for (long i = 0; i < allRunTextArray->count; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (!isUprightText(run))
@@ -244,17 +245,25 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
         bool blank = run->isBankSpaceRunText();
         if (middle >= top && middle <= bottom) {
             foot->addObject(run);
-            if (!blank)
+            if (!blank) {
                 footSize = std::max(footSize, sizeOf(run));
+                footLeft = std::min(footLeft, run->ctmInfo.xLeft);
+                footRight = std::max(footRight, run->ctmInfo.xRight);
+            }
         } else if (middle < top && !blank) {
             body.push_back(run);
+            bodyLeft = std::min(bodyLeft, run->ctmInfo.xLeft);
+            bodyRight = std::max(bodyRight, run->ctmInfo.xRight);
         }
     }
-    // The end of the body is no foot: a foot is set smaller than the body, or numbers the
-    // page (a number alone, or a part that says it is one beside the footer's other parts;
-    // numbers side by side are a chart's scale).
+    // The end of the body is no foot: a foot is set smaller than the body, stands in the
+    // margin beside the text block (narrower than the block: a chart's scale beside its axis'
+    // labels is no margin's mark), or numbers the page (a number alone, or a part that says it
+    // is one beside the footer's other parts; numbers side by side are a chart's scale).
     float bodySize = usualSize(body);
-    bool apart = footSize > 0 && footSize <= kFootSmaller * bodySize;
+    bool apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
+                 ((footRight <= bodyLeft || footLeft >= bodyRight) &&
+                  footRight - footLeft < bodyRight - bodyLeft);
     if (!apart) {
         std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
         for (const std::vector<JXDocxRunText*>& part : parts) {

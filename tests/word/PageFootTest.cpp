@@ -158,6 +158,7 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
                  textAt(72, 46, 11, "and resolved to meet again.")),
          {}},
         {"a signature", bodyAnd(textAt(72, 50, 11, "Jane Q. Smith, Director of Finance")), {}},
+        {"a mark in the margin", bodyAnd(textAt(20, 36, 11, "Draft")), {"Draft"}},
         {"a chart's scale",
          bodyAnd(textAt(100, 40, 11, "0") + textAt(200, 40, 11, "2") + textAt(300, 40, 11, "4") +
                  textAt(400, 40, 11, "6")),
