@@ -294,7 +294,9 @@ void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
     Object fontDesc, obj1, obj2;
     if (fontDict->lookup("FontDescriptor", &fontDesc)->isDict()) {
         Dict* fd = fontDesc.getDict();
-        fd->lookup("Flags", &obj1)->getFlagBits(&flags);
+        if (fd->lookup("Flags", &obj1)->isInt()) {
+            flags = obj1.getInt();
+        }
         obj1.free();
         if (fd->lookup("FontName", &obj1)->isName()) {
             delete embeddedFontName;

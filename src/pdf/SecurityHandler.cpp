@@ -99,9 +99,7 @@ void StandardSecurityHandler::readEncryptDict(Object* encryptDict, Object* trail
     encryptDict->dictLookup("P", &p);
 
     bool accepted = false;
-    int permissions = 0;
-    if (!v.isInt() || !r.isInt() || !p.getFlagBits(&permissions) || !o.isString() ||
-        !u.isString()) {
+    if (!v.isInt() || !r.isInt() || !p.isInt() || !o.isString() || !u.isString()) {
         error(catSyntaxError, -1, "Weird encryption info");
     } else {
         encVersion = v.getInt();
@@ -176,7 +174,7 @@ void StandardSecurityHandler::readEncryptDict(Object* encryptDict, Object* trail
             metadata.free();
         }
 
-        permissionFlags = permissions;
+        permissionFlags = p.getInt();
         ownerKey = new GString(o.getString());
         userKey = new GString(u.getString());
 

@@ -131,7 +131,8 @@ public:
     // The runs as a text box's line paragraphs (a new array of JXDocxTextBoxParagraph), one
     // per line, indented from the frame's left; on baselines, each line's exact height and
     // space before set its baseline where the PDF draws it, from the first line's top rather
-    // than the frame's, which goes to firstTop (may be null).
+    // than the frame's, which goes to firstTop (may be null), and each run spans on the line
+    // what it spans on the page.
     static JXArray* TextBoxLineParagraphs(JXArray* runs, JXRect frame, std::atomic<bool>* stop,
                                           bool onBaselines, float* firstTop);
     // The runs grouped into the runs of separate text boxes (a new array of new arrays).
@@ -184,7 +185,7 @@ public:
     // Whether the object was given to a paragraph, which then writes it.
     bool isAnchoredPict(JXDocxRunPict* pict) const { return anchoredPicts.count(pict) > 0; }
     // Whether the page has floating objects for the paragraph that holds them at its top: the
-    // foot's boxes go with the page's last paragraph instead, where it has one.
+    // foot's boxes go with the page's first paragraph instead, where it has one.
     bool hasHeadFloatingObjects() const;
 
     // Page margins in Word's usual steps, from the largest margins the content allows

@@ -2,6 +2,7 @@
 // in front of the text; one that other content covers stays behind it, as the PDF draws it.
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
@@ -173,19 +174,14 @@ void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
             pageSectionArray.front()->ensurePictureParagraph();
         return;
     }
-    // The page's last paragraph with text, in the order the page is written.
-    JXDocxParagraph* last = nullptr;
-    for (auto s = pageSectionArray.rbegin(); last == nullptr && s != pageSectionArray.rend(); ++s) {
-        JXArray* objects = (*s)->writeObjectArray;
-        for (long i = objects != nullptr ? objects->count - 1 : -1; i >= 0; i--) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(objects->slots[i]);
-            if (p != nullptr && !p->sectProperty.enabled && p->paragraphText != nullptr &&
-                p->paragraphText->byteLength > 0) {
-                last = p;
-                break;
-            }
-        }
-    }
+    // A right-to-left paragraph mirrors what it holds about the page's middle in the office
+    // suite: the foot then goes with the paragraph of the page's pictures, which reads left to
+    // right.
+    JXString* firstText = first->paragraphText;
+    bool firstRightToLeft =
+        firstText != nullptr && firstText->buffer != nullptr &&
+        JXTextMayHoldRightToLeftLetter(firstText->buffer, (long)firstText->byteLength) &&
+        JXTextIsMainlyRightToLeft(firstText->UTF8String());
     auto anchor = [this](JXDocxParagraph* p, JXDocxRunPict* pict) {
         p->insertFloatRunPict(pict);
         anchoredPicts.insert(pict);
@@ -200,14 +196,14 @@ void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
                 continue;
         JXPoint corner = pict->displayRect().origin;
         // The page's foot, and what is drawn at its height, stays at its place on the page:
-        // its text after the page's text, the rest with the page's first paragraph.
-        if (pict->placedOnPage && last != nullptr) {
-            last->appendFloatRunPict(pict);
-            anchoredPicts.insert(pict);
-            continue;
-        }
+        // the page's first paragraph holds it, which no text the reader sets taller carries
+        // onto the next page, and its text reads before that paragraph's, apart from it.
         if (pict->placedOnPage || (footTop >= 0 && corner.y >= footTop)) {
-            anchor(first, pict);
+            if (firstRightToLeft)
+                pageSectionArray.front()->ensurePictureParagraph();
+            else
+                anchor(first, pict);
+            // Placed on the page, not below the paragraph that holds it.
             pict->anchorParagraph = nullptr;
             continue;
         }

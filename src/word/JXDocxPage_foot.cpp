@@ -13,18 +13,31 @@
 #include "word/JXDocxTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
-// The foot lies in the lowest share of the page, and is at most this share of its height.
+// The foot lies in the lowest share of the page, and is at most this share of its height: the
+// page numbers and running footers of the corpus's reports, papers and manuals stand in the
+// lowest tenth to sixth of their pages and are one or two lines of 6 to 10 points.
 constexpr float kFootZone = 0.2f;
 constexpr float kFootHeightMax = 0.15f;
-// A foot has at most this many rows; rows of one foot stand closer than this share of the
-// lower height of the two.
+// A foot has at most this many rows (a footer's title over its date or page number); rows of
+// one foot stand closer than this share of the lower height of the two, as the two-line footers
+// of the corpus do (a gap of a quarter to a half of a line), where text above stands a line or
+// more apart.
 constexpr size_t kFootRowsMax = 2;
 constexpr float kFootRowJoin = 0.8f;
+// The foot stands apart from the body by its size when its largest face is at most this share
+// of the body's usual size: the corpus's footers are set at 0.6 to 0.9 of their body text (8 pt
+// under 11, 9 under 10, 10 under 11), a closing line or a signature at the body's own size.
+constexpr float kFootSmaller = 0.92f;
+// Runs of a part this share of an em or more apart are words apart.
+constexpr float kFootWordGapEm = 0.2f;
 // A part's box ends this far before the next part begins.
 constexpr float kFootBoxGap = 2.0f;
 
@@ -45,6 +58,118 @@ bool isUprightText(JXDocxRunText* run) {
     return !JXDocxIsSideRunText(run) && run->text != nullptr && run->text->byteLength > 0 &&
            std::isfinite(topOf(run)) && std::isfinite(bottomOf(run)) &&
            run->ctmInfo.frame.size.height > 0;
+}
+
+float sizeOf(JXDocxRunText* run) {
+    return run->ctmInfo.fontSize.height;
+}
+
+// The size most of the runs' letters are set in, the body's usual size; 0 for none.
+float usualSize(const std::vector<JXDocxRunText*>& runs) {
+    std::vector<std::pair<float, long>> sizes;
+    for (JXDocxRunText* run : runs) {
+        float size = std::round(sizeOf(run) * 2) / 2;
+        if (!(size > 0))
+            continue;
+        auto at = std::find_if(sizes.begin(), sizes.end(),
+                               [size](const std::pair<float, long>& s) { return s.first == size; });
+        if (at == sizes.end())
+            sizes.emplace_back(size, run->text->byteLength);
+        else
+            at->second += run->text->byteLength;
+    }
+    auto most =
+        std::max_element(sizes.begin(), sizes.end(),
+                         [](const std::pair<float, long>& a, const std::pair<float, long>& b) {
+                             return a.second < b.second;
+                         });
+    return most != sizes.end() ? most->first : 0;
+}
+
+// What a part of a foot says of a page number.
+enum class PageNumber {
+    None,
+    // Digits alone: a page number when it is all the foot says.
+    Bare,
+    // Digits with a word such as "Page" or "of", or between dashes: "Page 3 of 12", "- 7 -".
+    Worded,
+};
+
+PageNumber pageNumberOf(const std::string& text) {
+    static const char* const kWords[] = {"page", "pages", "p", "pg", "of"};
+    bool digits = false, worded = false;
+    std::string word;
+    auto take = [&]() {
+        bool ok = true;
+        if (!word.empty()) {
+            bool allDigits =
+                std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+            digits = digits || allDigits;
+            std::string lower;
+            for (char c : word)
+                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            bool known = std::any_of(std::begin(kWords), std::end(kWords),
+                                     [&](const char* w) { return lower == w; });
+            worded = worded || known;
+            ok = allDigits || known;
+        }
+        word.clear();
+        return ok;
+    };
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) {
+            word += c;
+            continue;
+        }
+        if (!take())
+            return PageNumber::None;
+        if (c == '-' || c == '/' || u >= 0x80)
+            worded = true;
+        // Blanks, dashes, slashes, bullets (any other letter is a word of the footer).
+        if (u < 0x80 ? !(std::isspace(u) || std::strchr("-./|:", c) != nullptr)
+                     : !(u == 0xE2 || u == 0xC2 || u < 0xC0))
+            return PageNumber::None;
+    }
+    if (!take() || !digits)
+        return PageNumber::None;
+    return worded ? PageNumber::Worded : PageNumber::Bare;
+}
+
+// The foot's parts, left to right: runs set further apart than a tab's gap stand apart (a
+// footer's title, its date, the page number).
+std::vector<std::vector<JXDocxRunText*>> footParts(JXArray* foot) {
+    std::vector<JXDocxRunText*> runs;
+    for (long i = 0; i < foot->count; i++)
+        runs.push_back(static_cast<JXDocxRunText*>(foot->slots[i]));
+    std::stable_sort(runs.begin(), runs.end(), [](JXDocxRunText* a, JXDocxRunText* b) {
+        return a->ctmInfo.xLeft < b->ctmInfo.xLeft;
+    });
+    std::vector<std::vector<JXDocxRunText*>> parts;
+    float right = 0;
+    for (JXDocxRunText* run : runs) {
+        float em = sizeOf(run);
+        if (parts.empty() || run->ctmInfo.xLeft - right > kJXDocxTabGapEm * em) {
+            parts.emplace_back();
+            right = run->ctmInfo.xRight;
+        }
+        parts.back().push_back(run);
+        right = std::max(right, run->ctmInfo.xRight);
+    }
+    return parts;
+}
+
+// A part's text, left to right, a blank where its runs stand a word's gap apart.
+std::string partText(const std::vector<JXDocxRunText*>& part) {
+    std::string text;
+    float right = 0;
+    for (JXDocxRunText* run : part) {
+        if (!text.empty() && run->ctmInfo.xLeft - right > kFootWordGapEm * sizeOf(run))
+            text += ' ';
+        text += run->text->UTF8String();
+        right = run->ctmInfo.xRight;
+    }
+    return text;
 }
 
 } // namespace
@@ -109,13 +234,47 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     }
     // Every run of the page whose middle lies in the foot's band, blanks too.
     auto* foot = new JXArray();
+    std::vector<JXDocxRunText*> body;
+    float footSize = 0, footLeft = INFINITY, footRight = -INFINITY;
+    float bodyLeft = INFINITY, bodyRight = -INFINITY;
     for (long i = 0; i < allRunTextArray->count; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (!isUprightText(run))
             continue;
         float middle = (topOf(run) + bottomOf(run)) / 2;
-        if (middle >= top && middle <= bottom)
+        bool blank = run->isBankSpaceRunText();
+        if (middle >= top && middle <= bottom) {
             foot->addObject(run);
+            if (!blank) {
+                footSize = std::max(footSize, sizeOf(run));
+                footLeft = std::min(footLeft, run->ctmInfo.xLeft);
+                footRight = std::max(footRight, run->ctmInfo.xRight);
+            }
+        } else if (middle < top && !blank) {
+            body.push_back(run);
+            bodyLeft = std::min(bodyLeft, run->ctmInfo.xLeft);
+            bodyRight = std::max(bodyRight, run->ctmInfo.xRight);
+        }
+    }
+    // The end of the body is no foot: a foot is set smaller than the body, stands in the
+    // margin beside the text block (narrower than the block: a chart's scale beside its axis'
+    // labels is no margin's mark), or numbers the page (a number alone, or a part that says it
+    // is one beside the footer's other parts; numbers side by side are a chart's scale).
+    float bodySize = usualSize(body);
+    bool apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
+                 ((footRight <= bodyLeft || footLeft >= bodyRight) &&
+                  footRight - footLeft < bodyRight - bodyLeft);
+    if (!apart) {
+        std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
+        for (const std::vector<JXDocxRunText*>& part : parts) {
+            PageNumber n = pageNumberOf(partText(part));
+            apart =
+                apart || n == PageNumber::Worded || (n == PageNumber::Bare && parts.size() == 1);
+        }
+    }
+    if (!apart) {
+        foot->release();
+        return nullptr;
     }
     if (textBottom != nullptr)
         *textBottom = rows[first - 1].bottom;
@@ -129,26 +288,9 @@ void JXDocxPage::convertPageFoot2TextBox() {
     JXArray* foot = findPageFootRunTexts(&textBottom);
     if (foot == nullptr)
         return;
-    // The foot's parts, left to right: runs set further apart than a tab's gap stand apart
-    // (a footer's title, its date, the page number), each in a box of its own, so that one
-    // part the reader sets wider does not push the next.
-    std::vector<JXDocxRunText*> runs;
-    for (long i = 0; i < foot->count; i++)
-        runs.push_back(static_cast<JXDocxRunText*>(foot->slots[i]));
-    std::stable_sort(runs.begin(), runs.end(), [](JXDocxRunText* a, JXDocxRunText* b) {
-        return a->ctmInfo.xLeft < b->ctmInfo.xLeft;
-    });
-    std::vector<std::vector<JXDocxRunText*>> parts;
-    float right = 0;
-    for (JXDocxRunText* run : runs) {
-        float em = run->ctmInfo.fontSize.height;
-        if (parts.empty() || run->ctmInfo.xLeft - right > kJXDocxTabGapEm * em) {
-            parts.emplace_back();
-            right = run->ctmInfo.xRight;
-        }
-        parts.back().push_back(run);
-        right = std::max(right, run->ctmInfo.xRight);
-    }
+    // Each part has a box of its own, so that one part the reader sets wider does not push the
+    // next.
+    std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
     float pageWidth = sectProperty.pgSz.width;
     bool made = false;
     for (size_t p = 0; p < parts.size(); p++) {

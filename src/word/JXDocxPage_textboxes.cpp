@@ -125,9 +125,12 @@ void keepWordsWhole(JXArray* inside, JXArray* all) {
 // Neighbouring runs of one style written as one, as the page parser writes the lines of its
 // boxes: a run per glyph would make a w:r per glyph. The merged runs are new (the caller
 // releases them); the given ones are left as they are.
-std::vector<JXDocxRunText*> mergedRuns(const std::vector<JXDocxRunText*>& runs) {
+// starts (may be null) receives the place in runs of each merged run's first run.
+std::vector<JXDocxRunText*> mergedRuns(const std::vector<JXDocxRunText*>& runs,
+                                       std::vector<size_t>* starts = nullptr) {
     std::vector<JXDocxRunText*> out;
-    for (JXDocxRunText* r : runs) {
+    for (size_t i = 0; i < runs.size(); i++) {
+        JXDocxRunText* r = runs[i];
         if (!out.empty() && IsEqualRPr(out.back()->rProperty, r->rProperty)) {
             JXDocxRunText* m = out.back();
             m->text->appendString(r->text);
@@ -144,8 +147,27 @@ std::vector<JXDocxRunText*> mergedRuns(const std::vector<JXDocxRunText*>& runs) 
         copy->pdfScanIndex_original = r->pdfScanIndex_original;
         copy->setPdfScanIndex(r->pdfScanIndex);
         out.push_back(copy);
+        if (starts != nullptr)
+            starts->push_back(i);
     }
     return out;
+}
+
+// Each merged run of a line spans what its runs span on the page, up to where the next one
+// starts, as the text of the page's columns does: the character spacing takes up what the
+// reader's face sets wider or narrower than the page, and the gap to the next run. lefts and
+// rights are the runs' ends before any blank was added to them.
+void fitToPage(const std::vector<JXDocxRunText*>& merged, const std::vector<size_t>& starts,
+               const std::vector<float>& lefts, const std::vector<float>& rights) {
+    for (size_t k = 0; k < merged.size(); k++) {
+        size_t from = starts[k], to = k + 1 < merged.size() ? starts[k + 1] : rights.size();
+        float right = k + 1 < merged.size() ? lefts[to] : rights[from];
+        for (size_t i = from; k + 1 == merged.size() && i < to; i++)
+            right = std::max(right, rights[i]);
+        float spacing = right - lefts[from] - merged[k]->textWidth;
+        if (std::isfinite(spacing))
+            merged[k]->outsideSpacing = spacing;
+    }
 }
 
 } // namespace
@@ -214,8 +236,18 @@ JXArray* JXDocxPage::TextBoxLineParagraphs(JXArray* runs, JXRect frame, std::ato
         float indent = std::max(0.0f, line.left - frame.origin.x - kTextBoxMargin);
         auto* p = new JXDocxTextBoxParagraph(std::max(height, kLineHeightMin), indent);
         p->pProperty.spacing.before = before;
+        std::vector<float> lefts, rights;
+        for (JXDocxRunText* r : line.runs) {
+            lefts.push_back(r->ctmInfo.xLeft);
+            rights.push_back(r->ctmInfo.xRight);
+        }
         addWordSpaces(line.runs);
-        for (JXDocxRunText* r : mergedRuns(line.runs)) {
+        std::vector<size_t> starts;
+        std::vector<JXDocxRunText*> merged = mergedRuns(line.runs, &starts);
+        // The page's foot, laid out on its baselines, keeps the page's widths.
+        if (onBaselines)
+            fitToPage(merged, starts, lefts, rights);
+        for (JXDocxRunText* r : merged) {
             p->addRunText(r);
             r->release();
         }

@@ -1,9 +1,19 @@
 // The page's foot (page numbers, running footers, what is drawn beside them) stands at its place
 // on the page, out of the text flow: text the reader sets a little taller than the PDF runs
 // into the foot's room instead of pushing the foot onto a page of its own.
+#include "../pdf/support/PdfBuilder.h"
 #include "../testsupport/RunCommand.h"
+#include "foundation/JXArray.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 #include "support/ExportTestSupport.h"
 #include "testsupport/Fonts.h"
+#include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxPDFPageParser.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxTextBoxParagraph.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -27,6 +37,23 @@ std::string textOf(const std::string& xml) {
     return text;
 }
 
+// The text as a plain reader takes it: the w:t elements in document order, a line break where a
+// paragraph ends (a text box's paragraphs where the box is anchored).
+std::string readerText(const std::string& xml) {
+    std::string text;
+    size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string::npos) {
+        if (xml.compare(at, 6, "</w:p>") == 0) {
+            text += '\n';
+        } else if (xml.compare(at, 5, "<w:t>") == 0 || xml.compare(at, 5, "<w:t ") == 0) {
+            size_t start = xml.find('>', at) + 1;
+            text += xml.substr(start, xml.find("</w:t>", start) - start);
+        }
+        at++;
+    }
+    return text;
+}
+
 // Lines of body text from the top of a Letter page (ten unless said), then what follows.
 std::string bodyAnd(const std::string& rest, int lines = 10) {
     std::string c = "BT /F1 11 Tf 14 TL 72 740 Td\n";
@@ -38,6 +65,59 @@ std::string bodyAnd(const std::string& rest, int lines = 10) {
 std::string textAt(float x, float y, float size, const std::string& text) {
     return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) +
            " Td (" + text + ") Tj ET\n";
+}
+
+// What the Word layout made of one page's foot.
+struct PageFoot {
+    // The texts of the boxes placed on the page, left to right, a box's lines joined by " / ".
+    std::vector<std::string> boxes;
+    // Each line of each box: its runs' widths as the reader sets them, with their spacing.
+    std::vector<float> widths;
+};
+
+// The feet of the given pages (numbered from 1) of the PDF, as the Word layout finds them.
+std::vector<PageFoot> feetOf(const std::vector<std::string>& contents, std::vector<int> pages,
+                             const std::string& pdf = "",
+                             const std::string& mediaBox = "[0 0 612 792]") {
+    std::vector<PageFoot> feet;
+    withPageParser(
+        pdf.empty() ? makePdf(contents, "", mediaBox) : pdf, "docx",
+        [&](PDXDocument& doc, JXDocxPDFPageParser& parser) {
+            JXPDFOptions options;
+            options.wordOptions = new JXDED2IdirOptions();
+            JXDocxManager::SharedInstance()->options = &options;
+            for (int n : pages) {
+                PageFoot foot;
+                EXPECT_TRUE(parser.convertPDFPage(doc.getPage(n), n, n == 1, false, false));
+                JXDocxPage* page = parser.currentPage;
+                if (page == nullptr)
+                    continue;
+                for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
+                    auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
+                    if (!box->placedOnPage)
+                        continue;
+                    std::string text;
+                    for (const std::string& line : box->textLines())
+                        text += (text.empty() ? "" : " / ") + line;
+                    while (!text.empty() && text.back() == ' ')
+                        text.pop_back();
+                    foot.boxes.push_back(text);
+                    for (long k = 0; k < box->paragraphs->count; k++) {
+                        auto* line =
+                            static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
+                        float set = 0;
+                        for (long r = 0; r < line->runs->count; r++) {
+                            auto* run = static_cast<JXDocxRunText*>(line->runs->slots[r]);
+                            set += run->textWidth + run->outsideSpacing;
+                        }
+                        foot.widths.push_back(set);
+                    }
+                }
+                feet.push_back(foot);
+            }
+            JXDocxManager::SharedInstance()->options = nullptr;
+        });
+    return feet;
 }
 
 struct FootCase {
@@ -67,6 +147,22 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
          {}},
         {"a line halfway down", bodyAnd(textAt(290, 300, 9, "Page 3")), {}},
         {"nothing above it", textAt(290, 36, 9, "Page 3"), {}},
+        // At the body's own size only a page number makes a foot; the end of the body, a
+        // closing paragraph or a signature, stays in the text.
+        {"a page number at the body's size", bodyAnd(textAt(300, 36, 11, "42")), {"42"}},
+        {"a footer that numbers its page",
+         bodyAnd(textAt(72, 36, 11, "Annual report") + textAt(480, 36, 11, "Page 3 of 12")),
+         {"Annual report", "Page 3 of 12"}},
+        {"a closing paragraph",
+         bodyAnd(textAt(72, 60, 11, "In closing, the members thanked the chair") +
+                 textAt(72, 46, 11, "and resolved to meet again.")),
+         {}},
+        {"a signature", bodyAnd(textAt(72, 50, 11, "Jane Q. Smith, Director of Finance")), {}},
+        {"a mark in the margin", bodyAnd(textAt(20, 36, 11, "Draft")), {"Draft"}},
+        {"a chart's scale",
+         bodyAnd(textAt(100, 40, 11, "0") + textAt(200, 40, 11, "2") + textAt(300, 40, 11, "4") +
+                 textAt(400, 40, 11, "6")),
+         {}},
     };
     TempFolder folder;
     int n = 0;
@@ -89,13 +185,139 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
             EXPECT_NE(shape.find("<w10:wrap type=\"none\""), std::string::npos);
         }
         EXPECT_EQ(boxes, c.boxes);
-        // The foot is written once, after the page's text.
+        // The foot is written once, with the page's first paragraph, and a reader taking the
+        // text in order reads it on lines of its own.
+        std::string read = readerText(xml);
         for (const std::string& box : c.boxes) {
-            size_t at = xml.find(box.substr(0, 6));
-            EXPECT_EQ(at, xml.rfind(box.substr(0, 6)));
-            EXPECT_GT(at, xml.find("line 10"));
+            size_t at = read.find(box.substr(0, 3));
+            ASSERT_NE(at, std::string::npos) << read;
+            EXPECT_EQ(at, read.rfind(box.substr(0, 3)));
+            EXPECT_LT(at, read.find("line 1"));
+            EXPECT_TRUE(at == 0 || read[at - 1] == '\n') << read;
+            std::string line = read.substr(at, read.find('\n', at) - at);
+            EXPECT_EQ(box.compare(0, line.size(), line), 0) << line;
         }
     }
+}
+
+// Each measure of the foot on both sides of its limit, in the layout of one page.
+TEST(PageFoot, TheFootsLimits) {
+    // A page of 612 by 300 points with two lines of 30-point text at its top.
+    auto shortPage = [](const std::string& rest) {
+        return "BT /F1 30 Tf 34 TL 72 250 Td (The body of the page) Tj T* (goes on here) Tj ET\n" +
+               rest;
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::string> boxes;
+        const char* mediaBox;
+    } cases[] = {
+        // Set smaller than the body (11 points): at most 0.92 of its size.
+        {"10 points", bodyAnd(textAt(72, 36, 10, "Annual report")), {"Annual report"}, ""},
+        {"10.5 points", bodyAnd(textAt(72, 36, 10.5f, "Annual report")), {}, ""},
+        // In the lowest fifth of the page, which begins 158 points above its bottom.
+        {"in the lowest fifth",
+         bodyAnd(textAt(72, 140, 9, "Annual report")),
+         {"Annual report"},
+         ""},
+        {"above the lowest fifth", bodyAnd(textAt(72, 160, 9, "Annual report")), {}, ""},
+        // Rows of one foot stand less than 0.8 of a line apart; further apart, the upper row
+        // is the end of the text.
+        {"rows close together",
+         bodyAnd(textAt(72, 49, 8, "Annual report") + textAt(72, 36, 8, "Second row")),
+         {"Annual report / Second row"},
+         ""},
+        {"rows further apart",
+         bodyAnd(textAt(72, 53, 8, "Annual report") + textAt(72, 36, 8, "Second row")),
+         {"Second row"},
+         ""},
+        // Two rows of at most 0.15 of the page's height (45 points of 300).
+        {"a low foot",
+         shortPage(textAt(72, 24, 16, "Annual report") + textAt(72, 6, 16, "Second row")),
+         {"Annual report / Second row"},
+         "[0 0 612 300]"},
+        {"a tall foot",
+         shortPage(textAt(72, 30, 24, "Annual report") + textAt(72, 6, 24, "Second row")),
+         {},
+         "[0 0 612 300]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PageFoot> feet =
+            feetOf({c.content}, {1}, "", *c.mediaBox ? c.mediaBox : "[0 0 612 792]");
+        ASSERT_EQ(feet.size(), 1u);
+        EXPECT_EQ(feet[0].boxes, c.boxes);
+    }
+}
+
+// A footer in a face narrower than any the reader has keeps the page's width: its runs' spacing
+// takes up what the reader's face sets wider, as the text's own runs do.
+TEST(PageFoot, TheFootKeepsThePagesWidth) {
+    std::string widths;
+    for (int c = 32; c <= 126; c++)
+        widths += " 300";
+    std::string footer = "BT /F2 9 Tf 72 24 Td (Copyright 2026 Example Holdings Limited, "
+                         "all rights reserved, Page 3 of 12) Tj ET\n";
+    std::string pdf = PdfBuilder::fromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+         "/F2 6 0 R >> >> /Contents 5 0 R >>",
+         PdfBuilder::streamText("", bodyAnd(footer)),
+         "<< /Type /Font /Subtype /TrueType /BaseFont /NarrowCustomSans /FirstChar 32 "
+         "/LastChar 126 /Widths [" +
+             widths + "] /FontDescriptor 7 0 R /Encoding /WinAnsiEncoding >>",
+         "<< /Type /FontDescriptor /FontName /NarrowCustomSans /Flags 32 /FontBBox [0 -200 1000 "
+         "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+        "%PDF-1.4\n");
+    std::vector<PageFoot> feet = feetOf({}, {1}, pdf);
+    ASSERT_EQ(feet.size(), 1u);
+    ASSERT_EQ(feet[0].boxes.size(), 1u);
+    ASSERT_EQ(feet[0].widths.size(), 1u);
+    // 74 glyphs of 2.7 points.
+    EXPECT_NEAR(feet[0].widths[0], 74 * 2.7f, 1.0f);
+}
+
+// On a right-to-left page the page number stays where the PDF has it: the paragraph that holds
+// it reads left to right, as one of right-to-left text would mirror it to the other side.
+TEST(PageFoot, ARightToLeftPageKeepsItsNumberInPlace) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    // a, b and c are Hebrew letters.
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                             "/CMapName /Test def 1 begincodespacerange <00> <FF> "
+                             "endcodespacerange 3 beginbfchar <61> <05D0> <62> <05D1> "
+                             "<63> <05D2> endbfchar endcmap CMapName currentdict "
+                             "/CMap defineresource pop end end";
+    std::string body = "BT /F1 11 Tf 14 TL 72 740 Td\n";
+    for (int i = 0; i < 10; i++)
+        body += "(abc bca cab abc bca cab abc bca cab abc bca cab) Tj T*\n";
+    body += "ET\n" + textAt(300, 36, 9, "7");
+    TempFolder folder;
+    std::string pdf = folder.file("rtl.pdf"), docx = folder.file("rtl.docx");
+    writeFile(pdf,
+              PdfBuilder::fromObjects(
+                  {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                   "/WinAnsiEncoding /ToUnicode 6 0 R >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                   "/Font << /F1 3 0 R >> >> /Contents 5 0 R >>",
+                   PdfBuilder::streamText("", body), PdfBuilder::streamText("", cmap)},
+                  "%PDF-1.4\n"));
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
+    std::string xml = documentXmlOf(docx);
+    ASSERT_NE(xml.find("<w:bidi/>"), std::string::npos) << "the text reads right to left";
+    size_t box = xml.find("<w:txbxContent>");
+    ASSERT_NE(box, std::string::npos);
+    EXPECT_NE(xml.rfind("margin-left:300pt", box), std::string::npos);
+    size_t plain = xml.rfind("<w:p>", box), attributed = xml.rfind("<w:p ", box);
+    ASSERT_TRUE(plain != std::string::npos || attributed != std::string::npos);
+    size_t holder = plain == std::string::npos        ? attributed
+                    : attributed == std::string::npos ? plain
+                                                      : std::max(plain, attributed);
+    std::string holderStart = xml.substr(holder, xml.find("<w:r>", holder) - holder);
+    EXPECT_EQ(holderStart.find("<w:bidi/>"), std::string::npos) << holderStart;
 }
 
 // Plain text writes the foot as a line of the page, not as a box between braces.

@@ -10,17 +10,7 @@
 
 using namespace exporttest;
 using wordtest::countOf;
-
-namespace {
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const auto& l : lines)
-        all += l + "\n";
-    return all;
-}
-
-} // namespace
+using wordtest::joined;
 
 TEST(PageParser, PageGeometry) {
     struct Case {

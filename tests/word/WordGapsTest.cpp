@@ -4,21 +4,16 @@
 // never read as a spaced-out word; tiny text keeps its word gaps.
 #include "../pdf/support/PdfBuilder.h"
 #include "support/ExportTestSupport.h"
+#include "support/WordTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 using namespace exporttest;
+using wordtest::joined;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const auto& l : lines)
-        all += l + "\n";
-    return all;
-}
 
 // A page with F1 Helvetica (its space 0.278 em) and F2 a composite font without a space
 // glyph of its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3

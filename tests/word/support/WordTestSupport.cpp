@@ -249,4 +249,11 @@ int countOf(const std::string& haystack, const std::string& needle) {
     return n;
 }
 
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    return all;
+}
+
 } // namespace wordtest

@@ -84,5 +84,7 @@ JXDocxRunText* makeTextRun(const char* text, float x0, float x1, float y, float 
 JXArray* arrayOf(std::initializer_list<JXObject*> objects);
 // Count of occurrences of the needle.
 int countOf(const std::string& haystack, const std::string& needle);
+// The lines, each ended by a line feed.
+std::string joined(const std::vector<std::string>& lines);
 
 } // namespace wordtest
