@@ -2,6 +2,7 @@
 
 #include "filters/ImageStream.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/PixelBuffer.h"
 #include "foundation/jx_utf8.h"
@@ -18,6 +19,7 @@
 #include "pdf/gmem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +59,8 @@ bool fileExists(JXString* path) {
 }
 
 // Copies the encoded JPEG data in front of the DCT decoder to path. A copy that fails or that
-// does not start like a JPEG file is removed.
+// does not start like a JPEG file is removed. A write that fails is noted as the savers note
+// theirs: the picture would be left out of a page that passes for whole.
 bool copyJPEGData(Stream* stream, const char* path) {
     Stream* encoded = stream->getNextStream();
     if (!encoded) {
@@ -65,6 +68,7 @@ bool copyJPEGData(Stream* stream, const char* path) {
     }
     FILE* f = jx_fopen_utf8(path, "wb");
     if (!f) {
+        JXFileNoteWriteError(errno);
         return false;
     }
     encoded->reset();
@@ -89,7 +93,13 @@ bool copyJPEGData(Stream* stream, const char* path) {
         ok = ok && fwrite(buf, 1, n, f) == n;
     }
     encoded->close();
-    ok = (fclose(f) == 0) && ok;
+    if (!ok || std::ferror(f)) {
+        JXFileNoteWriteError(errno != 0 ? errno : EIO);
+    }
+    if (fclose(f) != 0) {
+        JXFileNoteWriteError(errno);
+        ok = false;
+    }
     ok = ok && total > 2 && head[0] == 0xff && head[1] == 0xd8;
     if (!ok) {
         jx_unlink_utf8(path);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace app_test;
@@ -19,9 +20,23 @@ using jx_test::writeFile;
 
 namespace {
 
+// A JPEG of noise, large for its size, one for each seed: the file's bytes.
+std::string noiseJPEG(int side, unsigned seed) {
+    std::vector<unsigned char> pixels((size_t)side * side * 3);
+    for (unsigned char& p : pixels)
+        p = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
+    std::string path = testing::TempDir() + "/full-disk-noise.jpg";
+    EXPECT_EQ(jpeg_utils_save_buffer_to_jpeg(path.c_str(), pixels.data(), (unsigned)side, side, 100,
+                                             JXImagePixelFormatRGB),
+              1);
+    std::string bytes = readFile(path);
+    unlink(path.c_str());
+    return bytes;
+}
+
 // Pages of text, each with a picture of its own: noise, so that every picture file is larger
-// than the pages' other files.
-std::string picturesPDF(int pages) {
+// than the pages' other files. A JPEG picture goes into the output as the PDF holds it.
+std::string picturesPDF(int pages, bool jpeg = false) {
     PdfBuilder b("%PDF-1.4\n");
     b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
@@ -39,6 +54,13 @@ std::string picturesPDF(int pages) {
         b.addStream(page + 1, "",
                     "BT /F1 12 Tf 72 720 Td (Picture " + std::to_string(i + 1) +
                         " of the paper) Tj ET q 200 0 0 200 72 400 cm /Im Do Q");
+        if (jpeg) {
+            b.addStream(page + 2,
+                        "/Type /XObject /Subtype /Image /Width 160 /Height 160 /ColorSpace "
+                        "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                        noiseJPEG(160, 5u + (unsigned)i));
+            continue;
+        }
         std::string pixels(120 * 120 * 3, '\0');
         for (char& p : pixels)
             p = (char)((seed = seed * 1103515245u + 12345u) >> 16);
@@ -166,24 +188,27 @@ TEST(FullDisk, APictureThatCannotBeWrittenFailsTheRun) {
         GTEST_SKIP() << "unzip missing";
     RunOptions full;
     full.fileSizeLimit = 30000;
-    std::string pdf = picturesPDF(3);
-    for (const char* output : {"o.docx", "o.html", "o.pptx"}) {
-        Scene s;
-        writeFile(s.run + "/pictures.pdf", pdf);
-        // Each picture alone is too large, the package without them is not.
-        Result whole = s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output});
-        ASSERT_EQ(whole.status, 0) << output << "\n" << whole.err;
-        ASSERT_EQ(pictureCount(s.run + "/" + output), 3u) << output;
-        std::vector<std::string> before = listing(s.run);
-        Result r = s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output, "-t", "2"}, full);
-        EXPECT_EQ(r.status, 1) << output << "\n" << r.err;
-        EXPECT_EQ(r.err,
-                  std::string("Error, cannot write ") + output + ": " + strerror(EFBIG) + "\n")
-            << output;
-        EXPECT_EQ(pictureCount(s.run + "/" + output), 3u) << output;
-        EXPECT_EQ(listing(s.run), before) << output;
-        EXPECT_TRUE(listing(s.tmp).empty()) << output;
-    }
+    for (bool jpeg : {false, true})
+        for (const char* output : {"o.docx", "o.html", "o.pptx"}) {
+            std::string pdf = picturesPDF(3, jpeg);
+            std::string what = std::string(output) + (jpeg ? " of JPEGs" : "");
+            Scene s;
+            writeFile(s.run + "/pictures.pdf", pdf);
+            // Each picture alone is too large, the package without them is not.
+            Result whole = s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output});
+            ASSERT_EQ(whole.status, 0) << what << "\n" << whole.err;
+            ASSERT_EQ(pictureCount(s.run + "/" + output), 3u) << what;
+            std::vector<std::string> before = listing(s.run);
+            Result r =
+                s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output, "-t", "2"}, full);
+            EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+            EXPECT_EQ(r.err,
+                      std::string("Error, cannot write ") + output + ": " + strerror(EFBIG) + "\n")
+                << what;
+            EXPECT_EQ(pictureCount(s.run + "/" + output), 3u) << what;
+            EXPECT_EQ(listing(s.run), before) << what;
+            EXPECT_TRUE(listing(s.tmp).empty()) << what;
+        }
 }
 
 // Few file descriptors (ulimit -n): each run writes its whole output, or fails with one line
