@@ -322,9 +322,6 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     r.sz = size;
     r.b = bold;
     r.i = italic;
-    JXString* chosenString = new JXString(-1L, chosenText.c_str());
-    bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(chosenString, true);
-    chosenString->release();
     // The face the Word writer names for the font, whatever this machine has installed.
     const JXWrittenFace& written = JXWrittenFaces::forFontKept(font);
     const JXOutputFontFamily& family = written.family;
@@ -335,15 +332,9 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     }
     // East Asian text is set in the a:ea face: one of the font's own script, so that the
     // reader neither falls back to another script's glyph forms nor loses the weight.
-    std::string eastAsian = eastAsianTypeface(font, face, installed && !family.listed);
+    std::string eastAsian = eastAsianTypeface(font, face, !family.listed);
     JXPPTXCopyText(r.ea.typeface, eastAsian.c_str());
     JXPPTXCopyText(r.ea.replaceTypeface, eastAsian.c_str());
-    // The stand-in for a missing East Asian font is that face too: the replacement name may
-    // be of another script.
-    if (!eastAsian.empty() && !installed && !family.listed) {
-        JXPPTXCopyText(r.latin.typeface, eastAsian.c_str());
-        JXPPTXCopyText(r.cs.typeface, eastAsian.c_str());
-    }
     snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);
     r.hidden = false;
     return r;

@@ -147,7 +147,7 @@ private:
     // The face a run of the font names for East Asian text: the font's own when installed
     // (ownFaceInstalled), else an installed face of the script the font writes; "" for a font
     // of no East Asian script. Kept per font for the scan.
-    std::string eastAsianTypeface(GfxFont* font, const std::string& ownFace, bool ownFaceInstalled);
+    std::string eastAsianTypeface(GfxFont* font, const std::string& ownFace, bool ownFaceNamed);
     std::unordered_map<GfxFont*, std::string> eastAsianFaces;
     // Registers a rendered or clipped picture file and appends the picture to the slide.
     void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,

@@ -1,5 +1,5 @@
-// The East Asian typeface of slide runs: the script a PDF font writes and the installed face
-// of that script the run names for it.
+// The East Asian typeface of slide runs: the script a PDF font writes and the face of that
+// script the run names for it.
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "fonts/CharCodeToUnicode.h"
 #include "fonts/GfxFont.h"
@@ -95,25 +95,18 @@ const ScriptFaces kScriptFaces[] = {
      {"PMingLiU", "Songti TC", "Noto Serif CJK TC", "Source Han Serif TC", nullptr}},
 };
 
-bool installed(const char* name) {
-    JXString* s = new JXString(-1L, name);
-    bool found = JXPDFFontUtilities::SystemFont_IsFontNameExist(s, true);
-    s->release();
-    return found;
-}
-
-// The first installed face of the kind, else of the other kind, else the reader's system face.
-std::string faceOfScript(EastAsianScript script, bool serif) {
+// The face a run of the script names: the font's own where it is one of the script's faces,
+// else the readers' system face of the kind asked. It does not depend on the fonts of the
+// machine that converts.
+std::string faceOfScript(EastAsianScript script, bool serif, const std::string& own) {
     for (const ScriptFaces& f : kScriptFaces) {
         if (f.script != script)
             continue;
-        const char* const* first = serif ? f.serif : f.sans;
-        const char* const* second = serif ? f.sans : f.serif;
-        for (const char* const* list : {first, second})
+        for (const char* const* list : {f.sans, f.serif})
             for (int i = 0; list[i] != nullptr; ++i)
-                if (installed(list[i]))
-                    return list[i];
-        return first[0];
+                if (own == list[i])
+                    return own;
+        return serif ? f.serif[0] : f.sans[0];
     }
     return "";
 }
@@ -121,16 +114,15 @@ std::string faceOfScript(EastAsianScript script, bool serif) {
 } // namespace
 
 std::string JXPPTPDXPageParser::eastAsianTypeface(GfxFont* font, const std::string& ownFace,
-                                                  bool ownFaceInstalled) {
+                                                  bool ownFaceNamed) {
     auto known = eastAsianFaces.find(font);
     if (known != eastAsianFaces.end())
         return known->second;
     std::string face;
     EastAsianScript script = scriptOfFont(font);
     if (script != EastAsianScript::None) {
-        // The font's own face where this machine has it; else one of its script, never
-        // another script's face that would draw other glyph forms.
-        face = ownFaceInstalled ? ownFace : faceOfScript(script, font->isSerif() != 0);
+        // Never another script's face, which would draw other glyph forms.
+        face = faceOfScript(script, font->isSerif() != 0, ownFaceNamed ? ownFace : "");
     }
     eastAsianFaces.emplace(font, face);
     return face;

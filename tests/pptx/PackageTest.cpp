@@ -264,9 +264,10 @@ TEST(Package, SlidesSharePicturesByTheirBytesInSlideOrder) {
             expected.push_back("slide2-image1.png");
         std::sort(media.begin(), media.end());
         EXPECT_EQ(media, expected);
-        if (collide)
+        if (collide) {
             EXPECT_EQ(zipPart(out, "ppt/media/" + expected[0]).size(),
                       zipPart(out, "ppt/media/" + expected[1]).size());
+        }
         std::string rels = zipPart(out, "ppt/slides/_rels/slide2.xml.rels");
         EXPECT_NE(rels.find("Id=\"rId_0001\""), std::string::npos) << rels;
         EXPECT_NE(rels.find("Target=\"../media/" + expected.back() + "\""), std::string::npos)

@@ -563,33 +563,22 @@ std::string utf16Hex(const std::u16string& text) {
 } // namespace
 
 TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
+    // The a:ea typeface is one of the script's faces whatever the converting machine has: the
+    // font's own where it is one, else the readers' system face of the script.
     struct Case {
         const char* font;
         const char* ordering;
         const char* cmap;
         std::u16string text;
-        // Faces of the script the a:ea typeface may be, and the bold flag.
-        std::vector<std::string> faces;
+        const char* face;
         bool bold;
     } cases[] = {
         // Hiragino's weight W6 is its bold; a Traditional Chinese face would draw other forms.
-        {"HiraKakuPro-W6",
-         "Japan1",
-         "UniJIS-UTF16-H",
-         u"日本語の太字",
-         {"Yu Gothic", "Hiragino Sans", "Noto Sans CJK JP", "Source Han Sans JP", "Yu Mincho",
-          "Hiragino Mincho ProN", "Noto Serif CJK JP", "Source Han Serif JP"},
-         true},
-        {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", {}, false},
-        {"STSong-Light",
-         "GB1",
-         "UniGB-UTF16-H",
-         u"中文字体",
-         {"Microsoft YaHei", "PingFang SC", "Noto Sans CJK SC", "Source Han Sans SC", "SimSun",
-          "Songti SC", "Noto Serif CJK SC", "Source Han Serif SC"},
-         false},
+        {"HiraKakuPro-W6", "Japan1", "UniJIS-UTF16-H", u"日本語の太字", "Yu Gothic", true},
+        {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", "Yu Gothic", false},
+        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "Microsoft YaHei", false},
+        {"SimSun", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", false},
     };
-    cases[1].faces = cases[0].faces;
     for (const Case& c : cases) {
         PageSource source;
         source.fonts = "/F3 6 0 R";
@@ -602,9 +591,7 @@ TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
         EXPECT_EQ(attrAfter(xml, run, "b"), c.bold ? "1" : "0") << c.font;
         size_t ea = xml.find("<a:ea ", run);
         ASSERT_NE(ea, std::string::npos) << c.font;
-        std::string face = attrAfter(xml, ea, "typeface");
-        EXPECT_NE(std::find(c.faces.begin(), c.faces.end(), face), c.faces.end())
-            << c.font << ": " << face;
+        EXPECT_EQ(attrAfter(xml, ea, "typeface"), c.face) << c.font;
         // The schema's order: latin, ea, cs.
         EXPECT_LT(xml.find("<a:latin", run), ea);
         EXPECT_LT(ea, xml.find("<a:cs", run));
