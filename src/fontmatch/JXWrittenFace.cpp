@@ -77,6 +77,15 @@ private:
     JXString* string_;
 };
 
+// Whether the compact lower-case name holds a known East Asian family's.
+bool knownEastAsianFamily(const std::string& key) {
+    for (const char* family : kEastAsianFamilies) {
+        if (key.find(family) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // Chinese, Japanese and Korean fonts keep their names: their glyphs' widths follow no Latin
 // face, and a monospaced flag says they set every ideograph alike. Known by their character
 // collection or Unicode values, their family, or a name in their own script.
@@ -85,10 +94,8 @@ bool isEastAsian(GfxFont* font, const char* name, const std::string& key) {
         if (*p >= 0x80)
             return true;
     }
-    for (const char* family : kEastAsianFamilies) {
-        if (key.find(family) != std::string::npos)
-            return true;
-    }
+    if (knownEastAsianFamily(key))
+        return true;
     return font->isHaveChar_ChineseSimplified(false) ||
            font->isHaveChar_ChineseTraditional(false) || font->isHaveChar_Korean(false) ||
            font->isHaveChar_Japanese(false);
@@ -238,6 +245,7 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
         JXPDFFontUtilities::OutputFontFamily(name, (flags & fontSerif) != 0, fixedFlag);
     written.standIn = written.family;
     std::string key = compactLower(name);
+    written.knownEastAsianFamily = knownEastAsianFamily(key);
     // A twin is written as it is; so are a symbol font, an East Asian one and a Type 3 font,
     // whose glyphs are the document's own drawings.
     if (written.family.twin || font->getType() == fontType3 || isSymbolFont(font, written.family) ||

@@ -14,6 +14,8 @@ struct JXWrittenFace {
     // Whether the PDF's name says bold or italic.
     bool boldName = false;
     bool italicName = false;
+    // The family is a known Chinese, Japanese or Korean one (MS Gothic, SimSun, Batang, ...).
+    bool knownEastAsianFamily = false;
 };
 
 class JXWrittenFaces {

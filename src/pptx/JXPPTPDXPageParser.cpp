@@ -332,7 +332,8 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     }
     // East Asian text is set in the a:ea face: one of the font's own script, so that the
     // reader neither falls back to another script's glyph forms nor loses the weight.
-    std::string eastAsian = eastAsianTypeface(font, face, !family.listed);
+    std::string eastAsian =
+        eastAsianTypeface(font, face, !family.listed && written.knownEastAsianFamily);
     JXPPTXCopyText(r.ea.typeface, eastAsian.c_str());
     JXPPTXCopyText(r.ea.replaceTypeface, eastAsian.c_str());
     snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);

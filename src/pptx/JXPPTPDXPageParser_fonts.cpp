@@ -72,41 +72,26 @@ EastAsianScript scriptOfFont(GfxFont* font) {
                                          : EastAsianScript::SimplifiedChinese;
 }
 
-// Faces of each script, gothic and mincho kinds, in order of preference: the readers' own
-// system faces first, then the free families of the script.
+// The readers' system faces of each script, gothic and mincho kinds: the faces Office sets the
+// script in by default.
 struct ScriptFaces {
     EastAsianScript script;
-    const char* sans[5];
-    const char* serif[5];
+    const char* sans;
+    const char* serif;
 };
 
 const ScriptFaces kScriptFaces[] = {
-    {EastAsianScript::Japanese,
-     {"Yu Gothic", "Hiragino Sans", "Noto Sans CJK JP", "Source Han Sans JP", nullptr},
-     {"Yu Mincho", "Hiragino Mincho ProN", "Noto Serif CJK JP", "Source Han Serif JP", nullptr}},
-    {EastAsianScript::Korean,
-     {"Malgun Gothic", "Apple SD Gothic Neo", "Noto Sans CJK KR", "Source Han Sans KR", nullptr},
-     {"Batang", "AppleMyungjo", "Noto Serif CJK KR", "Source Han Serif KR", nullptr}},
-    {EastAsianScript::SimplifiedChinese,
-     {"Microsoft YaHei", "PingFang SC", "Noto Sans CJK SC", "Source Han Sans SC", nullptr},
-     {"SimSun", "Songti SC", "Noto Serif CJK SC", "Source Han Serif SC", nullptr}},
-    {EastAsianScript::TraditionalChinese,
-     {"Microsoft JhengHei", "PingFang TC", "Noto Sans CJK TC", "Source Han Sans TC", nullptr},
-     {"PMingLiU", "Songti TC", "Noto Serif CJK TC", "Source Han Serif TC", nullptr}},
+    {EastAsianScript::Japanese, "Yu Gothic", "Yu Mincho"},
+    {EastAsianScript::Korean, "Malgun Gothic", "Batang"},
+    {EastAsianScript::SimplifiedChinese, "Microsoft YaHei", "SimSun"},
+    {EastAsianScript::TraditionalChinese, "Microsoft JhengHei", "PMingLiU"},
 };
 
-// The face a run of the script names: the font's own where it is one of the script's faces,
-// else the readers' system face of the kind asked. It does not depend on the fonts of the
-// machine that converts.
-std::string faceOfScript(EastAsianScript script, bool serif, const std::string& own) {
+// The readers' system face of the script, of the kind asked.
+std::string faceOfScript(EastAsianScript script, bool serif) {
     for (const ScriptFaces& f : kScriptFaces) {
-        if (f.script != script)
-            continue;
-        for (const char* const* list : {f.sans, f.serif})
-            for (int i = 0; list[i] != nullptr; ++i)
-                if (own == list[i])
-                    return own;
-        return serif ? f.serif[0] : f.sans[0];
+        if (f.script == script)
+            return serif ? f.serif : f.sans;
     }
     return "";
 }
@@ -114,15 +99,17 @@ std::string faceOfScript(EastAsianScript script, bool serif, const std::string& 
 } // namespace
 
 std::string JXPPTPDXPageParser::eastAsianTypeface(GfxFont* font, const std::string& ownFace,
-                                                  bool ownFaceNamed) {
+                                                  bool ownFaceKnown) {
     auto known = eastAsianFaces.find(font);
     if (known != eastAsianFaces.end())
         return known->second;
     std::string face;
     EastAsianScript script = scriptOfFont(font);
     if (script != EastAsianScript::None) {
-        // Never another script's face, which would draw other glyph forms.
-        face = faceOfScript(script, font->isSerif() != 0, ownFaceNamed ? ownFace : "");
+        // The font's own face where it is a known family of East Asian faces, else the
+        // readers' face of its script, never another script's face that would draw other
+        // glyph forms. Neither depends on the fonts of the machine that converts.
+        face = ownFaceKnown ? ownFace : faceOfScript(script, font->isSerif() != 0);
     }
     eastAsianFaces.emplace(font, face);
     return face;

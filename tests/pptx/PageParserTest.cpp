@@ -563,8 +563,8 @@ std::string utf16Hex(const std::u16string& text) {
 } // namespace
 
 TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
-    // The a:ea typeface is one of the script's faces whatever the converting machine has: the
-    // font's own where it is one, else the readers' system face of the script.
+    // The a:ea typeface does not depend on the converting machine: the font's own where it is
+    // a known East Asian family, else the readers' system face of the script.
     struct Case {
         const char* font;
         const char* ordering;
@@ -576,8 +576,9 @@ TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
         // Hiragino's weight W6 is its bold; a Traditional Chinese face would draw other forms.
         {"HiraKakuPro-W6", "Japan1", "UniJIS-UTF16-H", u"日本語の太字", "Yu Gothic", true},
         {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", "Yu Gothic", false},
-        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "Microsoft YaHei", false},
+        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "STSong Light", false},
         {"SimSun", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", false},
+        {"MS-Gothic", "Japan1", "UniJIS-UTF16-H", u"日本語", "MS Gothic", false},
     };
     for (const Case& c : cases) {
         PageSource source;
