@@ -4,11 +4,13 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXPrintableText.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
 #include "image/ImageLoaders.h"
 #include "tools/JXJpeg2PDF.h"
+#include "word/JXHTMLDocument.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,7 +36,8 @@ namespace {
 // In the form of every other error line; which options there are depends on the mode.
 void reportUnknownOption(const char* given) {
     fflush(stdout);
-    fprintf(stderr, "Error, unknown option %s; -a MODE -h lists the options of each mode\n", given);
+    fprintf(stderr, "Error, unknown option %s; -a MODE -h lists the options of each mode\n",
+            JXPrintableText(given).c_str());
 }
 
 } // namespace
@@ -90,7 +93,7 @@ int g_getopt(int argc, const char** argv, const char* optstring) {
                 fflush(stdout);
                 fprintf(stderr,
                         "Error, option requires argument -%c (found the option %s instead)\n", c,
-                        next);
+                        JXPrintableText(next).c_str());
                 return '?';
             }
             g_optarg = const_cast<char*>(argv[g_optind]);
@@ -589,10 +592,11 @@ bool readMargin(const char* text, double* inches) {
     return true;
 }
 
-// Every failure ends in this one line on standard error; the process status is then 1.
+// Every failure ends in this one line on standard error; the process status is then 1. The
+// names it holds are printed with their control characters escaped: none can break the line.
 int fail(const std::string& text) {
     fflush(stdout);
-    fprintf(stderr, "Error, %s\n", text.c_str());
+    fprintf(stderr, "Error, %s\n", JXPrintableText(text).c_str());
     return 1;
 }
 
@@ -601,7 +605,7 @@ void warn(const std::string& text) {
     if (text.empty())
         return;
     fflush(stdout);
-    fprintf(stderr, "Warning, %s\n", text.c_str());
+    fprintf(stderr, "Warning, %s\n", JXPrintableText(text).c_str());
 }
 
 // What a run that succeeded on a damaged file must say of it: one line naming the file and how
@@ -641,14 +645,15 @@ bool readWholeInRange(char option, const char* text, const char* what, long lo, 
 // user did not ask for.
 void reportBadValue(JXPDF2AllConverterType mode, char option, const char* what, const char* value) {
     JXAppMainCLI::usage(mode);
-    fprintf(stderr, "Error, Invalid %s \"%s\" for option -%c.\n", what, value ? value : "", option);
+    fprintf(stderr, "Error, Invalid %s \"%s\" for option -%c.\n", what,
+            JXPrintableText(value ? value : "").c_str(), option);
 }
 
 // Echoes a path option. A missing one shows the mode's usage; a missing or empty one (-o "")
 // says which option it is and what it names, and stops the mode.
 bool echoRequiredPath(JXPDF2AllConverterType mode, const char* label, char option, const char* path,
                       const char* what) {
-    printf("%s: \"%s\"\n", label, path ? path : "");
+    printf("%s: \"%s\"\n", label, JXPrintableText(path ? path : "").c_str());
     if (path && *path)
         return true;
     if (!path)
@@ -1002,7 +1007,7 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
             return 1;
         switch (c) {
         case 'a':
-            printf("Cmd: %s\n", g_optarg);
+            printf("Cmd: %s\n", JXPrintableText(g_optarg).c_str());
             break;
         case 'i':
             input = g_optarg;
@@ -1061,13 +1066,13 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     } else {
         char cwd[4096];
         if (getcwd(cwd, sizeof(cwd))) {
-            printf("Work folder: %s\n", cwd);
+            printf("Work folder: %s\n", JXPrintableText(cwd).c_str());
             srcPath = std::string(cwd) + "/" + input;
         } else {
             srcPath = input;
         }
     }
-    printf("srcPath: %s\n", srcPath.c_str());
+    printf("srcPath: %s\n", JXPrintableText(srcPath).c_str());
     // The password itself never reaches any output.
     if (password)
         printf("pdfPassword: ***\n");
@@ -1079,7 +1084,13 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     std::string outputPath = output ? outputNamedByItself(output) : std::string();
     if (output)
         output = outputPath.c_str();
-    const std::string suffix = output ? suffixOf(output) : std::string();
+    // A zipped output may be named as the zip (out.html.zip): the format is the name's before
+    // the ".zip".
+    std::string named = output ? output : "";
+    if (cl.htmlZip && named.size() > 4 && strcasecmp(named.c_str() + named.size() - 4, ".zip") == 0)
+        named.resize(named.size() - 4);
+    const std::string suffix = output ? suffixOf(named) : std::string();
+    const std::string shownSuffix = output ? suffix + (output + named.size()) : std::string();
     if (format) {
         const char* known = knownFormat(format);
         if (!*format)
@@ -1092,14 +1103,14 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         // The suffix is matched as it is without -f: .TXT is txt.
         if (suffix.size() > 1 && namesAFormat(suffix.substr(1)) &&
             strcasecmp(suffix.c_str() + 1, format) != 0)
-            return fail(std::string("the output ") + output + " ends in " + suffix +
+            return fail(std::string("the output ") + output + " ends in " + shownSuffix +
                         ", but -f names " + format + "; give the output the suffix ." + format +
                         ", or leave -f out");
     } else if (output) {
         // Without -f the output's suffix says the format; one that names none is a slip.
         const char* known = suffix.empty() ? nullptr : knownFormat(suffix.c_str() + 1);
         if (!known && !suffix.empty())
-            return fail(std::string("the output ") + output + " ends in " + suffix +
+            return fail(std::string("the output ") + output + " ends in " + shownSuffix +
                         ", no format this program writes; use one of " + kFormatList +
                         " (or give -f)");
         if (!known)
@@ -1161,7 +1172,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     desPath = followed;
     bool html = strcmp(format, "html") == 0;
     bool zipped = html && cl.htmlZip;
-    std::string target = zipped ? JXOutputPathFollowLinks(desPath + ".zip", &problem) : desPath;
+    std::string target =
+        zipped ? JXOutputPathFollowLinks(JXHTMLDocument::ZipPathForOutput(desPath), &problem)
+               : desPath;
     if (target.empty())
         return fail(problem);
     // The input is never written, whatever name leads to it.
@@ -1176,7 +1189,7 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     JXWorkFilesRemoveStale(target);
     if (zipped)
         JXWorkFilesRemoveStale(desPath);
-    printf("desPath: %s\n", target.c_str());
+    printf("desPath: %s\n", JXPrintableText(target).c_str());
 
     // Without -p every page is converted.
     std::vector<int32_t> pages((size_t)pageCount);
@@ -1224,7 +1237,7 @@ struct PageSetupOptions {
     bool take(int c, JXPDF2AllConverterType mode) {
         switch (c) {
         case 'a':
-            printf("CMD: %s\n", g_optarg);
+            printf("CMD: %s\n", JXPrintableText(g_optarg).c_str());
             return true;
         case 'i':
             input = g_optarg;
@@ -1233,7 +1246,7 @@ struct PageSetupOptions {
             output = g_optarg;
             return true;
         case 'p': {
-            printf("Paper size: \"%s\"\n", g_optarg);
+            printf("Paper size: \"%s\"\n", JXPrintableText(g_optarg).c_str());
             int kind = lookUpPaper(g_optarg, &width, &height);
             if (kind == 2)
                 autoPaper = true;
@@ -1404,7 +1417,7 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     char** files = list.files;
     const int fileCount = list.count;
     for (int i = 0; i < fileCount; ++i)
-        printf("Found: %s\n", files[i]);
+        printf("Found: %s\n", JXPrintableText(files[i]).c_str());
     printf("filesCount: %d\n", fileCount);
     // The images are read, never written, whatever name leads to one of them.
     for (int i = 0; i < fileCount; ++i)

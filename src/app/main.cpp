@@ -3,6 +3,7 @@
 #include "app/JXAppMainCLI.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
+#include "foundation/JXPrintableText.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
 
@@ -99,7 +100,13 @@ constexpr size_t kReserveBytes = 4 << 20;
                         : gInputArgument                    ? gInputArgument
                                                             : "the input";
     fflush(stdout);
-    fprintf(stderr, "Error, cannot convert %s: %s\n", input, cause);
+    std::string shown = "the input";
+    try {
+        shown = JXPrintableText(input);
+    } catch (...) {
+        // No memory even now: the input goes unnamed rather than unescaped.
+    }
+    fprintf(stderr, "Error, cannot convert %s: %s\n", shown.c_str(), cause);
     _exit(1);
 }
 
@@ -174,7 +181,7 @@ int main(int argc, char** argv) {
     printf("%s v%s, %s\n", "VIVIZOzovavari", "2.0.2.0", __DATE__ " " __TIME__);
     char folder[4096] = {0};
     JXSystemGetAppExePath(folder, sizeof(folder));
-    printf("The app exe folder: %s\n", folder);
+    printf("The app exe folder: %s\n", JXPrintableText(folder).c_str());
     int status = 1;
     std::string input;
     {
@@ -202,7 +209,7 @@ int main(int argc, char** argv) {
         fprintf(stderr,
                 "Error, %s%s: stopped by signal %d (%s); the output was not changed and "
                 "the work files were removed.\n",
-                input.empty() ? "the run" : "converting ", input.c_str(), number,
+                input.empty() ? "the run" : "converting ", JXPrintableText(input).c_str(), number,
                 strsignal(number));
         // Everything is cleaned up: the process ends here, without the exit-time work of the
         // libraries, which a CPU-time limit leaves no time for (its kill follows within a

@@ -330,24 +330,40 @@ std::string absolutePath(const std::string& path) {
            (slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-// The first folder of a folder output that this user cannot change (the output itself, or one
-// inside it), with the reason; "" when every one may be. Replacing the output moves it and then
-// deletes all it holds: found only then, such a folder would leave the old output half deleted.
-std::string unchangeableFolder(const std::string& path, std::string* why) {
-    auto check = [&](const std::string& folder) {
-        if (access(folder.c_str(), W_OK | X_OK) == 0)
-            return true;
+// Whether the entry may be changed: false, with why, when this user may not write it
+// ("Permission denied"), or when its mode lets no one write it ("write-protected, mode 0444").
+// Root may write anything, but a file or folder whose every write bit was taken away (chmod 444
+// out.txt) is one its owner means to keep, as cp and a shell's redirection keep it for any
+// other user.
+bool mayChange(const std::string& path, const struct stat& st, std::string* why) {
+    if (access(path.c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) != 0 && errno != ENOENT) {
         *why = strerror(errno);
         return false;
-    };
-    if (!check(path))
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        char mode[8];
+        snprintf(mode, sizeof mode, "%04o", (unsigned)(st.st_mode & 07777));
+        *why = std::string("write-protected, mode ") + mode;
+        return false;
+    }
+    return true;
+}
+
+// The first entry of a folder output that may not be changed (the output itself, or a folder or
+// file inside it), with the reason; "" when every one may be. Replacing the output moves it and
+// then deletes all it holds: found only then, such a folder would leave the old output half
+// deleted, and a write-protected file is one the user means to keep.
+std::string unchangeableEntry(const std::string& path, std::string* why) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !mayChange(path, st, why))
         return path;
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::string();
     std::string found;
-    auto visit = [&](int, const char*, const std::string& relative, const struct stat& st) {
-        if (S_ISDIR(st.st_mode) && !check(path + "/" + relative)) {
+    auto visit = [&](int, const char*, const std::string& relative, const struct stat& entry) {
+        if ((S_ISDIR(entry.st_mode) || S_ISREG(entry.st_mode)) &&
+            !mayChange(path + "/" + relative, entry, why)) {
             found = path + "/" + relative;
             return false;
         }
@@ -371,7 +387,7 @@ bool mayReplaceWithFolder(const std::string& path, const struct stat& st, std::s
     std::string foreign;
     if (isOwnOutputFolder(path, &foreign)) {
         std::string why;
-        std::string locked = unchangeableFolder(path, &why);
+        std::string locked = unchangeableEntry(path, &why);
         if (locked.empty())
             return true;
         return fail(reason, "cannot replace " + path + ": this user cannot change " + locked +
@@ -433,8 +449,12 @@ bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* 
     }
     if (folderOutput)
         return mayReplaceWithFolder(path, st, reason);
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
+        std::string why;
+        if (!mayChange(path, st, &why))
+            return fail(reason, "cannot write " + path + ": " + why + "; it is left as it was");
         return true;
+    }
     if (S_ISDIR(st.st_mode)) {
         std::string foreign;
         if (isOwnOutputFolder(path, &foreign))
@@ -558,6 +578,14 @@ int JXOutputTempFileOpen(const std::string& outputPath, std::string* tempPath) {
 }
 
 bool JXOutputFileCommit(const std::string& file, const std::string& outputPath) {
+    // Checked again now: the user may have protected the output meanwhile.
+    struct stat st;
+    std::string why;
+    if (lstat(outputPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        !mayChange(outputPath, st, &why)) {
+        errno = EACCES;
+        return false;
+    }
     const Replaced old = replacedOutput(outputPath, false);
     keepOwner(file, old, false);
     return chmod(file.c_str(), old.mode) == 0 && rename(file.c_str(), outputPath.c_str()) == 0;

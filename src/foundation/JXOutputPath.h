@@ -21,8 +21,11 @@ std::string JXOutputPathFollowLinks(const std::string& path, std::string* reason
 
 // Whether a new output may be written at the path (links already followed): its folder must
 // exist and be writable, and what is there must be nothing, or for a file output a regular file,
-// or for a folder output a folder whose marker lists all it holds, unchanged. False with a
-// reason that names the path and, for a folder, the first entry that is not the program's.
+// or for a folder output a folder whose marker lists all it holds, unchanged. What is there must
+// not be write-protected: neither the file, nor the folder or anything in it, may be one this
+// user cannot write or one whose mode lets no one write it (chmod 444), whoever runs. False
+// with a reason that names the path and, for a folder, the first entry that is not the
+// program's or may not be changed.
 bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* reason);
 
 // Writes the marker, listing everything in the folder (each file with its size and a digest of
@@ -47,7 +50,8 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
 int JXOutputTempFileOpen(const std::string& outputPath, std::string* tempPath);
 // Puts a finished file in place of the output, on the same file system: it takes the mode, and
 // as far as the process may the owner and group, of the file it replaces (a new output the
-// umask's mode) and is renamed over it. False with errno set when it cannot be.
+// umask's mode) and is renamed over it. False with errno set when it cannot be, EACCES when the
+// output was write-protected meanwhile.
 bool JXOutputFileCommit(const std::string& file, const std::string& outputPath);
 // Removes the work folder of a file JXOutputTempFileOpen made, and all in it.
 void JXOutputTempFileDiscard(const std::string& tempPath);

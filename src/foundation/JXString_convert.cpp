@@ -1,5 +1,6 @@
 // JXString conversion to numbers and wide text, comparison and file input/output.
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXPrintableText.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 
@@ -188,7 +189,7 @@ void JXString::ReadFileWithLineHandler(char const* path, void* context,
                                        void (*handler)(void*, char const*)) {
     FILE* file = path ? jx_fopen_utf8(path, "r") : nullptr;
     if (!file) {
-        fprintf(stderr, "无法打开文件: %s\n", path ? path : "(null)");
+        fprintf(stderr, "无法打开文件: %s\n", path ? JXPrintableText(path).c_str() : "(null)");
         return;
     }
     char line[4096];

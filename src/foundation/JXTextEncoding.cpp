@@ -90,23 +90,6 @@ bool readsAsUTF16(const unsigned char* b, size_t n, bool bigEndian) {
     return zeroHigh * 32 >= units && !(asciiPairs >= 4 && otherPairs == 0);
 }
 
-// Whether the one zero byte among the sample's bytes is a stray in ASCII text: every other
-// byte a printable ASCII character or white space. Read as UTF-16, such text would come out as
-// ideographs ("Hello\0" as U+6548 U+6C6C U+006F).
-bool strayZeroInAscii(const unsigned char* b, size_t n) {
-    size_t zeros = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = b[i];
-        if (c == 0) {
-            ++zeros;
-        } else if (c >= 0x7F ||
-                   (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')) {
-            return false;
-        }
-    }
-    return zeros == 1;
-}
-
 // Whether the sample holds one zero byte among bytes that are otherwise text: no other control
 // character but tab, the line and page breaks and escape (which ISO-2022 text uses). Binary
 // data holds many zero bytes, and other control characters beside them.
@@ -141,7 +124,9 @@ const char* detectUnicode(const unsigned char* b, size_t n) {
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         return "UTF-16";
     }
-    if (memchr(b, 0, n) == nullptr || strayZeroInAscii(b, n)) {
+    // One zero byte among text is a stray (a byte a program slipped in), never a sign of
+    // UTF-16 or UTF-32: read so, a line of UTF-8 or Latin-1 would come out as ideographs.
+    if (memchr(b, 0, n) == nullptr || holdsLoneZero(reinterpret_cast<const char*>(b), n)) {
         return nullptr;
     }
     if (decodesAsText(b, n, 4, false)) {
@@ -164,22 +149,9 @@ const char* detectUnicode(const unsigned char* b, size_t n) {
     return nullptr;
 }
 
-// True when the bytes hold something past ASCII and all of them are well-formed UTF-8; with
-// mayBeCut, a character cut by the end of the sample counts as whole. Text in a legacy
-// charset is almost never well-formed UTF-8, while uchardet knows no four-byte character
-// (emoji, supplementary ideographs, mathematical letters) and calls such text a legacy
-// charset or nothing.
-bool isWellFormedUTF8(const char* bytes, size_t n, bool mayBeCut) {
-    if (static_cast<size_t>(jx_ascii_prefix_length(bytes, static_cast<int64_t>(n))) == n) {
-        return false; // ASCII: uchardet names it
-    }
-    const size_t whole = jx_utf8_well_formed_length(bytes, n);
-    if (whole == n) {
-        return true;
-    }
-    const auto* tail = reinterpret_cast<const unsigned char*>(bytes) + whole;
-    const size_t left = n - whole;
-    if (!mayBeCut || left > 3 || tail[0] < 0xC2 || tail[0] > 0xF4 ||
+// Whether a character's first bytes end the sample: a character cut by its end.
+bool cutAtTheEnd(const unsigned char* tail, size_t left) {
+    if (left == 0 || left > 3 || tail[0] < 0xC2 || tail[0] > 0xF4 ||
         left >= static_cast<size_t>(utf8_look_for_table[tail[0]])) {
         return false;
     }
@@ -189,6 +161,37 @@ bool isWellFormedUTF8(const char* bytes, size_t n, bool mayBeCut) {
         }
     }
     return true;
+}
+
+// Whether the bytes read as UTF-8: well-formed characters past ASCII, and no more bytes that
+// start none (strays: a Latin-1 letter from a legacy editor pasted in, a byte cut from its
+// character) than such characters; each stray is kept and named when the text is converted.
+// Text in a legacy charset is hardly ever well-formed UTF-8: the few pairs of its bytes that
+// happen to form a character come with many more bytes that form none (a line of GBK or
+// Shift-JIS holds three strays for each, Cyrillic or Greek text dozens). uchardet knows no
+// four-byte character (emoji, supplementary ideographs, mathematical letters) and calls such
+// text a legacy charset or nothing. With mayBeCut, a character cut by the end of the sample
+// counts as whole. ASCII alone is left to uchardet, which names it.
+bool readsAsUTF8(const char* bytes, size_t n, bool mayBeCut) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    size_t characters = 0;
+    size_t strays = 0;
+    for (size_t at = 0; at < n;) {
+        const size_t whole = at + jx_utf8_well_formed_length(bytes + at, n - at);
+        for (; at < whole; ++at) {
+            characters += b[at] >= 0xC0;
+        }
+        if (at == n) {
+            break;
+        }
+        if (mayBeCut && cutAtTheEnd(b + at, n - at)) {
+            ++characters;
+            break;
+        }
+        ++strays;
+        ++at;
+    }
+    return characters > 0 && strays <= characters;
 }
 
 // The single-byte Latin code pages uchardet may name for text in Windows-1252: for short
@@ -371,7 +374,7 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
         text.erase(text.find('\0'), 1);
         return text.empty() ? nullptr : detectCharset(text.data(), text.size(), mayBeCut);
     }
-    if (isWellFormedUTF8(bytes, n, mayBeCut)) {
+    if (readsAsUTF8(bytes, n, mayBeCut)) {
         return internCharsetName("UTF-8");
     }
     uchardet_t detector = uchardet_new();

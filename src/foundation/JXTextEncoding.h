@@ -9,11 +9,12 @@
 // Name of the charset detected in the first 2048 bytes of the file at the path, as iconv and
 // uchardet spell it ("UTF-8", "GB18030", ...). UTF-16 and UTF-32 are told by their byte-order
 // mark or, without one, by their zero bytes ("UTF-16LE", "UTF-32BE", ...); other zero bytes
-// mean binary data. Bytes past ASCII that are all well-formed UTF-8 are "UTF-8" (a character
-// cut by the 2048th byte counts as whole); uchardet judges the rest. Null when the file cannot
-// be opened, is empty, holds binary data or no charset was recognised. One zero byte among
-// text is no binary data: it is a stray, and the text is told without it (ASCII with such a
-// byte is never UTF-16). A single-byte code page whose reading the bytes do not support (a C1
+// mean binary data. Well-formed UTF-8 characters past ASCII with no more bytes beside them that
+// are no UTF-8 (strays) than such characters are "UTF-8" (a character cut by the 2048th byte
+// counts as whole); uchardet judges the rest. Null when the file cannot be opened, is empty,
+// holds binary data or no charset was recognised. One zero byte among text is no binary data:
+// it is a stray, and the text is told without it (text with such a byte is never UTF-16 or
+// UTF-32). A single-byte code page whose reading the bytes do not support (a C1
 // control character where its Windows sibling has a letter, Central European text taken for
 // Western) gives way to the one of its family they support. The name stays valid for the rest
 // of the run; do not free it.

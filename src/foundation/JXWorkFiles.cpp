@@ -145,7 +145,12 @@ std::string makeWorkFolder(const std::string& pattern) {
     std::string folder = buffer.data();
     if (!markAndLock(folder)) {
         int error = errno;
-        JXFileManagerDeleteItem(folder.c_str());
+        // The new folder holds its marker at most: removed by name, which takes no descriptor,
+        // so that a run short of them (ulimit -n), which could not open the folder to empty
+        // it, leaves no folder that no later run would take for its own.
+        unlink((folder + "/" + kJXWorkFolderMarker).c_str());
+        if (rmdir(folder.c_str()) != 0)
+            JXFileManagerDeleteItem(folder.c_str());
         JXFileNoteWriteError(error);
         return std::string();
     }

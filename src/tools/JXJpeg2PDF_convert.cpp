@@ -1,6 +1,7 @@
 // The Images to PDF driver: reads each image, adds its page and writes the document.
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXPrintableText.h"
 #include "tools/JXJpeg2PDF.h"
 #include "tools/JXToolsStop.h"
 
@@ -155,11 +156,18 @@ struct CutShortWarnings {
         if (paths.empty() || JXJpeg2PDF_FirstChangedInput(inputs))
             return;
         fflush(stdout);
-        for (const std::string& path : paths)
+        for (const std::string& path : paths) {
+            std::string shown;
+            try {
+                shown = JXPrintableText(path);
+            } catch (...) {
+                shown = "an image"; // no memory left: unnamed rather than unescaped
+            }
             fprintf(stderr,
                     "Warning, %s is cut short: its page shows only the part of the picture its "
                     "data holds\n",
-                    path.c_str());
+                    shown.c_str());
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXPrintableText.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextEncoding.h"
 #include "foundation/JXWorkFiles.h"
@@ -85,7 +86,7 @@ void warnOfStrayBytes(const char* file, const std::vector<JXTextStrayByte>& stra
     if (strays.size() > kNamedMax)
         line += "; and " + std::to_string(strays.size() - kNamedMax) + " more";
     fflush(stdout);
-    fprintf(stderr, "Warning, %s\n", line.c_str());
+    fprintf(stderr, "Warning, %s\n", JXPrintableText(line).c_str());
 }
 
 } // namespace
@@ -102,6 +103,11 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
     if (outputFile == nullptr || outputFile[0] == '\0' ||
         (JXFileManagerIsExistItem(inputFile, &isFolder) && isFolder)) {
         setError(errorInfo, isFolder ? "error, no input file" : "Error, no output file.");
+        return 0;
+    }
+    // Margins of half the page or more leave no room for a line: the document would be blank.
+    if (!(pageMargin * 2 < pageWidth) || !(pageMargin * 2 < pageHeight)) {
+        setError(errorInfo, "The page margin must be less than half the page size.");
         return 0;
     }
     PoolScope pool;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <strings.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -210,15 +211,34 @@ void JXHTMLDocument::WriteImageSource(int mergeMode, JXHTMLFileWriter* w, const 
     w->writeAttributeWithName(C("src"), C(src.c_str()));
 }
 
-std::string JXHTMLDocument::TitleForOutputPath(const std::string& outputPath) {
+namespace {
+
+// Whether the name ends in ".zip", without regard to case.
+bool endsInZip(const std::string& name) {
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".zip") == 0;
+}
+
+// The output's name without its folder and without a ".zip" the user gave it (out.html.zip
+// names the zip of out.html).
+std::string nameOfOutput(const std::string& outputPath) {
     std::string name = baseName(outputPath);
+    if (endsInZip(name))
+        name.resize(name.size() - 4);
+    return name;
+}
+
+} // namespace
+
+std::string JXHTMLDocument::TitleForOutputPath(const std::string& outputPath) {
+    std::string name = nameOfOutput(outputPath);
     size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 std::string JXHTMLDocument::ZipPathForOutput(const std::string& outputPath) {
-    // One overwrite rule for every output: a complete new zip replaces the old one.
-    return outputPath + ".zip";
+    // One overwrite rule for every output: a complete new zip replaces the old one. A name the
+    // user gave as a zip is the zip's name.
+    return endsInZip(baseName(outputPath)) ? outputPath : outputPath + ".zip";
 }
 
 void JXHTMLDocument::WriteDocumentBegin(JXHTMLFileWriter* w) {
@@ -610,8 +630,8 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         target = ZipPathForOutput(outputPath);
         JXString* folder = new JXString(-1, workFolder.c_str());
         JXString* zip = new JXString(-1, target.c_str());
-        ok = !target.empty() &&
-             JXPDFOutputWriter::CreateZipFolderAtPath(folder, zip, baseName(outputPath).c_str());
+        ok = !target.empty() && JXPDFOutputWriter::CreateZipFolderAtPath(
+                                    folder, zip, nameOfOutput(outputPath).c_str());
         zip->release();
         folder->release();
         JXFileManagerDeleteItem(workFolder.c_str());

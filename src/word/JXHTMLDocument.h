@@ -46,10 +46,11 @@ public:
     // The src attribute of an image on the open start tag: its data URL when embedded and
     // readable, else "./images/" and its file name, where the packaging puts it.
     static void WriteImageSource(int mergeMode, JXHTMLFileWriter* writer, const char* path);
-    // Where a zipped output goes: the output path plus ".zip", or the first free name; ""
-    // when every name is taken. Uses the thread's autorelease pool.
+    // Where a zipped output goes: the output path itself when its name ends in ".zip" (in any
+    // case), else the output path plus ".zip". The zip's one top folder is the output's name
+    // without that ".zip".
     static std::string ZipPathForOutput(const std::string& outputPath);
-    // The document title: the output name without its folder and extension.
+    // The document title: the output name without its folder, a ".zip" and its extension.
     static std::string TitleForOutputPath(const std::string& outputPath);
     // The default resource folder beside the executable.
     static std::string DefaultResourceFolder();

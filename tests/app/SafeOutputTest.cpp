@@ -250,6 +250,8 @@ TEST(SafeOutput, SuffixCasePageOrderAndLinks) {
 
 // A complete new output replaces the old one for every format: files, the HTML and CSV
 // folders this program wrote, and the zip, which holds one top folder named after the output.
+// A zip named as one (in any case) is written under that name, its format told by the name
+// before the ".zip".
 TEST(SafeOutput, OneOverwriteRuleForEveryFormat) {
     SKIP_WITHOUT_PROGRAM();
     Scene s;
@@ -259,68 +261,139 @@ TEST(SafeOutput, OneOverwriteRuleForEveryFormat) {
             ASSERT_EQ(r.status, 0) << name << " round " << round << "\n" << r.err;
         }
     }
-    Result r;
-    for (int round = 0; round < 2; ++round) {
-        r = s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "z.html", "-z"});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    EXPECT_EQ(listing(s.run),
-              (std::vector<std::string>{"a.csv", "a.docx", "a.html", "a.pptx", "a.txt", "a.xlsx",
-                                        "in.pdf", "work", "z.html.zip"}));
-    EXPECT_TRUE(listing(s.tmp).empty());
-    if (have("/usr/bin/unzip")) {
+    const struct {
+        std::vector<std::string> options;
+        const char* zip;
+        const char* top; // the zip's one top folder
+    } zips[] = {
+        {{"-o", "z.html", "-z"}, "z.html.zip", "z.html"},
+        {{"-f", "html", "-z", "-o", "y.html.zip"}, "y.html.zip", "y.html"},
+        {{"-z", "-o", "X.HTML.ZIP"}, "X.HTML.ZIP", "X.HTML"},
+        {{"-f", "html", "-z", "-o", "w.zip"}, "w.zip", "w"},
+    };
+    for (const auto& z : zips) {
+        std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", "in.pdf"};
+        args.insert(args.end(), z.options.begin(), z.options.end());
+        for (int round = 0; round < 2; ++round) {
+            Result r = s.go(args);
+            ASSERT_EQ(r.status, 0) << z.zip << "\n" << r.err;
+        }
+        if (!have("/usr/bin/unzip"))
+            continue;
         std::string list = s.root.file("entries.txt");
         ASSERT_EQ(
-            system(("/usr/bin/unzip -Z1 '" + s.run + "/z.html.zip' > '" + list + "'").c_str()), 0);
+            system(("/usr/bin/unzip -Z1 '" + s.run + "/" + z.zip + "' > '" + list + "'").c_str()),
+            0);
         std::string entries = readFile(list);
-        EXPECT_NE(entries.find("z.html/index.html\n"), std::string::npos) << entries;
+        const std::string top = std::string(z.top) + "/";
+        EXPECT_NE(entries.find(top + "index.html\n"), std::string::npos) << entries;
         for (size_t at = 0; at < entries.size(); at = entries.find('\n', at) + 1)
-            EXPECT_EQ(entries.compare(at, 7, "z.html/"), 0) << entries.substr(at, 40);
+            EXPECT_EQ(entries.compare(at, top.size(), top), 0) << entries.substr(at, 40);
     }
+    EXPECT_EQ(listing(s.run),
+              (std::vector<std::string>{"X.HTML.ZIP", "a.csv", "a.docx", "a.html", "a.pptx",
+                                        "a.txt", "a.xlsx", "in.pdf", "w.zip", "work", "y.html.zip",
+                                        "z.html.zip"}));
+    EXPECT_TRUE(listing(s.tmp).empty());
 }
+
+namespace {
+
+// The inputs of the creation modes beside in.pdf: a text (notes.txt) and a folder of one
+// image (imgs).
+bool writeCreationInputs(const Scene& s) {
+    writeFile(s.run + "/notes.txt", "A line.\n");
+    mkdir((s.run + "/imgs").c_str(), 0755);
+    std::vector<unsigned char> pixels(8 * 8 * 3, 60);
+    return jpeg_utils_save_buffer_to_jpeg((s.run + "/imgs/a.jpg").c_str(), pixels.data(), 8, 8, 90,
+                                          JXImagePixelFormatRGB) == 1;
+}
+
+// One output of every mode and format, made from in.pdf and the creation inputs.
+struct EveryOutput {
+    std::vector<std::string> args;
+    const char* output;
+    const char* inside; // a file inside a folder output; null for a file output
+};
+const EveryOutput kEveryOutput[] = {
+    {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.docx"}, "a.docx", nullptr},
+    {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.txt"}, "a.txt", nullptr},
+    {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.pptx"}, "a.pptx", nullptr},
+    {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.xlsx"}, "a.xlsx", nullptr},
+    {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.html"}, "a.html", "index.html"},
+    {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.csv"}, "a.csv", "Sheet 2.csv"},
+    {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "z.html", "-z"}, "z.html.zip", nullptr},
+    {{"-a", "Text2Word", "-i", "notes.txt", "-o", "t.docx"}, "t.docx", nullptr},
+    {{"-a", "Images2PDF", "-i", "imgs", "-o", "i.pdf"}, "i.pdf", nullptr},
+};
+
+} // namespace
 
 // A replaced output keeps the mode of the one it replaces, so the text of a decrypted PDF kept
 // private stays private; a new one gets what the umask allows. Every format, folders too.
 TEST(SafeOutput, ReplacedOutputsKeepTheirMode) {
     SKIP_WITHOUT_PROGRAM();
     Scene s;
-    writeFile(s.run + "/notes.txt", "A line.\n");
-    mkdir((s.run + "/imgs").c_str(), 0755);
-    std::vector<unsigned char> pixels(8 * 8 * 3, 60);
-    ASSERT_EQ(jpeg_utils_save_buffer_to_jpeg((s.run + "/imgs/a.jpg").c_str(), pixels.data(), 8, 8,
-                                             90, JXImagePixelFormatRGB),
-              1);
-    struct Case {
-        std::vector<std::string> args;
-        const char* output;
-        bool folder;
-    } cases[] = {
-        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.docx"}, "a.docx", false},
-        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.txt"}, "a.txt", false},
-        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.pptx"}, "a.pptx", false},
-        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.xlsx"}, "a.xlsx", false},
-        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.html"}, "a.html", true},
-        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.csv"}, "a.csv", true},
-        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "z.html", "-z"}, "z.html.zip", false},
-        {{"-a", "Text2Word", "-i", "notes.txt", "-o", "t.docx"}, "t.docx", false},
-        {{"-a", "Images2PDF", "-i", "imgs", "-o", "i.pdf"}, "i.pdf", false},
-    };
+    ASSERT_TRUE(writeCreationInputs(s));
     auto modeOf = [](const std::string& path) {
         struct stat st;
         return lstat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 0777) : 01000u;
     };
     mode_t saved = umask(027);
-    for (const Case& c : cases) {
+    for (const EveryOutput& c : kEveryOutput) {
+        const bool folder = c.inside != nullptr;
         std::string path = s.run + "/" + c.output;
         Result r = s.go(c.args);
         ASSERT_EQ(r.status, 0) << c.output << "\n" << r.err;
-        EXPECT_EQ(modeOf(path), c.folder ? 0750u : 0640u) << c.output;
-        ASSERT_EQ(chmod(path.c_str(), c.folder ? 0700 : 0600), 0);
+        EXPECT_EQ(modeOf(path), folder ? 0750u : 0640u) << c.output;
+        ASSERT_EQ(chmod(path.c_str(), folder ? 0700 : 0600), 0);
         r = s.go(c.args);
         ASSERT_EQ(r.status, 0) << c.output << "\n" << r.err;
-        EXPECT_EQ(modeOf(path), c.folder ? 0700u : 0600u) << c.output;
+        EXPECT_EQ(modeOf(path), folder ? 0700u : 0600u) << c.output;
     }
     umask(saved);
+    EXPECT_TRUE(listing(s.tmp).empty());
+}
+
+// An output the user write-protected is refused before any work, whoever runs (root by its
+// mode): one line names it and the reason, and it stays as it was. A folder output is protected
+// by its own mode or by that of a file inside it. Every mode and format.
+TEST(SafeOutput, WriteProtectedOutputsAreRefused) {
+    SKIP_WITHOUT_PROGRAM();
+    Scene s;
+    ASSERT_TRUE(writeCreationInputs(s));
+    // The output's bytes, a folder's as its entries and what its files hold.
+    auto snapshot = [](const std::string& path) {
+        if (!isDirectory(path))
+            return readFile(path);
+        std::string all;
+        for (const std::string& name : listing(path))
+            all += name + ":" + (isDirectory(path + "/" + name) ? "" : readFile(path + "/" + name));
+        return all;
+    };
+    for (const EveryOutput& c : kEveryOutput) {
+        const std::string output = s.run + "/" + c.output;
+        // Named as the run names them, from its folder.
+        std::vector<std::string> protect = {c.output};
+        if (c.inside)
+            protect.push_back(std::string(c.output) + "/" + c.inside);
+        for (const std::string& name : protect) {
+            const std::string locked = s.run + "/" + name;
+            Result r = s.go(c.args);
+            ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
+            const std::string before = snapshot(output);
+            const bool folder = isDirectory(locked);
+            ASSERT_EQ(chmod(locked.c_str(), folder ? 0555 : 0444), 0);
+            r = s.go(c.args);
+            const std::string after = snapshot(output);
+            chmod(locked.c_str(), folder ? 0755 : 0644);
+            EXPECT_EQ(r.status, 1) << name;
+            EXPECT_EQ(lineCount(r.err), 1u) << name << "\n" << r.err;
+            EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find("The converter has started."), std::string::npos) << name;
+            EXPECT_EQ(after, before) << name;
+        }
+    }
     EXPECT_TRUE(listing(s.tmp).empty());
 }
 

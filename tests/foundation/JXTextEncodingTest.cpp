@@ -152,8 +152,8 @@ TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
         {"UTF-16LE with a control character", convert("one\x01two\n", "UTF-16LE", "UTF-8"),
          nullptr},
         {"text with two zero bytes", std::string("plain\0text\0more text\n", 22), nullptr},
-        {"two ideographs and a blank in UTF-16LE",
-         convert("\xE4\xB8\xAD \xE6\x96\x87", "UTF-16LE", "UTF-8"), "UTF-16LE"},
+        {"two ideographs, a blank and a line break in UTF-16LE",
+         convert("\xE4\xB8\xAD \xE6\x96\x87\n", "UTF-16LE", "UTF-8"), "UTF-16LE"},
     };
     for (const Case& c : cases) {
         std::string in = dir_ + "/in.txt";
@@ -331,6 +331,41 @@ TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
          sjis + "\x93",
          japanese + "\xEF\xBF\xBD",
          {{sjis.size(), 0x93, 0xFFFD}}},
+        // Strays in the head detection sees: a few beside well-formed characters leave the
+        // text UTF-8.
+        {"a short UTF-8 text and a stray byte",
+         "The caf\xC3\xA9 is open.\n\xFF\n",
+         "The café is open.\nÿ\n",
+         {{19, 0xFF, 0xFF}}},
+        {"a closed shop and a Windows-1252 byte",
+         "Le magasin est ferm\xC3\xA9.\n\x80\n",
+         "Le magasin est fermé.\n€\n",
+         {{23, 0x80, 0x20AC}}},
+        {"a name and a no-break space",
+         "M\xC3\xBCller\xA0GmbH\n",
+         "Müller\u00A0GmbH\n",
+         {{7, 0xA0, 0xA0}}},
+        {"as many strays as characters",
+         "\xC3\xA9t\xC3\xA9 \xE9t\xE9\n",
+         "été été\n",
+         {{6, 0xE9, 0xE9}, {8, 0xE9, 0xE9}}},
+        {"strays at the start of a long text",
+         "\xAB" + head + "\xBB",
+         "«" + head + "»",
+         {{0, 0xAB, 0xAB}, {n + 1, 0xBB, 0xBB}}},
+        // A lone zero byte is a stray too, never a sign of UTF-16.
+        {"a short UTF-8 text and a zero byte",
+         std::string("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85.\0 "
+                     "Dzi\xC4\x99kuj\xC4\x99.\n",
+                     34),
+         "Zażółć gęślą. Dziękuję.\n",
+         {{20, 0, 0}}},
+        {"a Latin-1 text and a zero byte",
+         std::string("Le caf\xE9 est ouvert.\0 Bonne journ\xE9"
+                     "e.\n",
+                     36),
+         "Le café est ouvert. Bonne journée.\n",
+         {{19, 0, 0}}},
     };
     for (const Case& c : cases) {
         std::string in = dir_ + "/mixed.txt";
@@ -348,6 +383,73 @@ TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
             EXPECT_EQ(strays[i].readAs, c.strays[i].readAs) << c.what << " " << i;
         }
         unlink(out.c_str());
+    }
+}
+
+// Text in a legacy charset is not taken for UTF-8 with strays: the pairs of its bytes that
+// happen to form a UTF-8 character come with more bytes that form none, in a sentence as in a
+// long text. Nor is one zero byte among text read as UTF-16, whose zero bytes come by the
+// dozen. UTF-8 with as many strays as characters is UTF-8; with one stray more, detection
+// decides.
+TEST_F(JXTextEncodingTest, LegacyTextIsNotTakenForUTF8WithStrays) {
+    const struct {
+        const char* text; // UTF-8
+        const char* charsets;
+    } legacy[] = {
+        {"Zażółć gęślą jaźń. ŻÓŁW ZAŻÓŁĆ GĘŚLĄ JAŹŃ. Źródło, Śląsk, Kraków.\n",
+         "WINDOWS-1250 ISO-8859-2"},
+        {"Příliš žluťoučký kůň úpěl ďábelské ódy. PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ.\n", "WINDOWS-1250"},
+        {"Müller und Söhne, Straße 5. FÜR ÄRZTE UND ÖFFENTLICHE STRASSE.\n",
+         "WINDOWS-1252 IBM850 MACINTOSH"},
+        {"Съешь же ещё этих мягких французских булок. СЪЕШЬ ЖЕ ЕЩЁ.\n",
+         "WINDOWS-1251 KOI8-R ISO-8859-5 IBM866"},
+        {"Ξεσκεπάζω την ψυχοφθόρα βδελυγμία. Άλφα, Έψιλον, Ήτα.\n", "WINDOWS-1253 ISO-8859-7"},
+        {"今天天气很好，我们一起去公园散步。中国的历史很悠久，文化也非常丰富。\n", "GBK"},
+        {"今天天氣很好，我們一起去公園散步。中國的歷史很悠久，文化也非常豐富。\n", "BIG5"},
+        {"今日はとても良い天気です。ひらがなとカタカナと漢字。\n", "SHIFT_JIS EUC-JP"},
+        {"오늘은 날씨가 매우 좋습니다. 한국어 텍스트입니다.\n", "EUC-KR"},
+        {"نص حكيم له سر قاطع وذو شأن عظيم مكتوب على ثوب أخضر.\n", "WINDOWS-1256 ISO-8859-6"},
+        {"עברית היא שפה שמית. דג סקרן שט בים.\n", "WINDOWS-1255"},
+    };
+    std::string in = dir_ + "/in.txt";
+    for (const auto& c : legacy) {
+        std::istringstream names(c.charsets);
+        for (std::string charset; names >> charset;) {
+            const std::string sentence = convert(c.text, charset.c_str(), "UTF-8");
+            std::string longText;
+            while (longText.size() < 3000) {
+                longText += sentence;
+            }
+            for (const std::string& bytes : {sentence, longText}) {
+                writeFile(in, bytes);
+                const char* name = JXStringDetectEncodePath(in.c_str());
+                EXPECT_TRUE(name == nullptr || strcmp(name, "UTF-8") != 0)
+                    << c.text << " in " << charset << ", " << bytes.size() << " bytes";
+            }
+        }
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* name;
+    } edges[] = {
+        {"two characters, two strays", "\xC3\xA9t\xC3\xA9 \xE9t\xE9\n", "UTF-8"},
+        // uchardet names a code page for these bytes, and it stands.
+        {"one character, two strays", "The caf\xC3\xA9 is open.\n\xFF \xFE\n", nullptr},
+        {"a stray alone", "Gda\xF1sk\n", nullptr},
+        {"two ideographs and a blank in UTF-16LE, one zero byte",
+         convert("\xE4\xB8\xAD \xE6\x96\x87", "UTF-16LE", "UTF-8"), nullptr},
+    };
+    for (const auto& c : edges) {
+        writeFile(in, c.bytes);
+        const char* name = JXStringDetectEncodePath(in.c_str());
+        if (c.name != nullptr) {
+            EXPECT_STREQ(name, c.name) << c.what;
+        } else {
+            EXPECT_TRUE(name == nullptr ||
+                        (strcmp(name, "UTF-8") != 0 && strncmp(name, "UTF-16", 6) != 0))
+                << c.what << ": " << name;
+        }
     }
 }
 

@@ -36,6 +36,21 @@ TEST(OutputPath, CheckTellsWhatMayBeReplaced) {
     newFolder(t.file("ours"), "index.html");
     ASSERT_TRUE(JXOutputFolderMark(t.file("ours")));
     ASSERT_EQ(mkfifo(t.file("pipe").c_str(), 0600), 0);
+    // What the user protected (chmod a-w) is refused whoever runs: root, who may write it, by
+    // its mode. A file only its owner may write is not protected.
+    const auto denied = [](const char* mode) {
+        return geteuid() == 0 ? std::string("write-protected, mode ") + mode : strerror(EACCES);
+    };
+    writeFile(t.file("kept.docx"), "old");
+    ASSERT_EQ(chmod(t.file("kept.docx").c_str(), 0444), 0);
+    writeFile(t.file("mine.docx"), "old");
+    ASSERT_EQ(chmod(t.file("mine.docx").c_str(), 0600), 0);
+    newFolder(t.file("kept"), "index.html");
+    ASSERT_TRUE(JXOutputFolderMark(t.file("kept")));
+    ASSERT_EQ(chmod(t.file("kept").c_str(), 0555), 0);
+    newFolder(t.file("keptfile"), "index.html");
+    ASSERT_TRUE(JXOutputFolderMark(t.file("keptfile")));
+    ASSERT_EQ(chmod(t.file("keptfile/index.html").c_str(), 0444), 0);
     struct Case {
         std::string path;
         bool folderOutput;
@@ -51,12 +66,21 @@ TEST(OutputPath, CheckTellsWhatMayBeReplaced) {
         {t.file("pipe"), false, false, "pipe is not a regular file"},
         {t.file("none/x.docx"), false, false, "the folder " + t.file("none") + ": No such file"},
         {t.file("file.docx/x"), false, false, "file.docx is not a folder"},
+        {t.file("kept.docx"), false, false,
+         "cannot write " + t.file("kept.docx") + ": " + denied("0444") + "; it is left as it was"},
+        {t.file("mine.docx"), false, true, ""},
+        {t.file("kept"), true, false,
+         "cannot replace " + t.file("kept") + ": this user cannot change " + t.file("kept") + " (" +
+             denied("0555") + ")"},
+        {t.file("keptfile"), true, false,
+         "this user cannot change " + t.file("keptfile/index.html") + " (" + denied("0444") + ")"},
     };
     for (const Case& c : cases) {
         std::string reason;
         EXPECT_EQ(JXOutputPathCheck(c.path, c.folderOutput, &reason), c.ok) << c.path;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
     }
+    chmod(t.file("kept").c_str(), 0755);
 }
 
 TEST(OutputPath, FollowsLinksToTheirTarget) {

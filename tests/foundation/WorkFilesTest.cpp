@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,4 +134,30 @@ TEST(WorkFiles, FolderForOutputIsPrivateAndNamedForIt) {
     JXWorkFilesRemoveStale(t.file("out.xlsx"));
     EXPECT_EQ(access(folder.c_str(), F_OK), 0);
     EXPECT_TRUE(JXWorkFolderForOutput(t.file("missing/out.xlsx")).empty());
+}
+
+// A run with no descriptor to spare (ulimit -n) cannot make a work folder's marker: the folder
+// it had made goes too, beside the output and in the temporary folder, and none is left that no
+// later run would take for its own.
+TEST(WorkFiles, NoFolderIsLeftWithoutDescriptors) {
+    jx_test::TempFolder t("jx_workfiles_");
+    ASSERT_EQ(mkdir(t.file("tmp").c_str(), 0700), 0);
+    pid_t id = fork();
+    if (id == 0) {
+        // The limit is the lowest free descriptor: folders can be made, no file opened.
+        int lowest = dup(0);
+        close(lowest);
+        struct rlimit limit = {(rlim_t)lowest, (rlim_t)lowest};
+        if (lowest < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(2);
+        bool none = JXWorkFolderForOutput(t.file("out.docx")).empty() &&
+                    JXWorkTempFolderCreate(t.file("tmp")).empty();
+        _exit(none ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(id, &status, 0), id);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(jx_test::folderEntries(t.path), std::vector<std::string>{"tmp"});
+    EXPECT_TRUE(jx_test::folderEntries(t.file("tmp")).empty());
 }

@@ -257,6 +257,16 @@ TEST_F(TextToWordTest, StrayBytesAreKeptAndNamed) {
          "Zażółć gęślą jaźń\ncaf\xE9",
          {"Zażółć gęślą jaźń", "café"},
          ": 1 byte fits no character of the text's encoding: 0xE9 at offset 30 read as é\n"},
+        {"a stray byte in short UTF-8",
+         "The caf\xC3\xA9 is open.\n\xFF\n",
+         {"The café is open.", "ÿ"},
+         ": 1 byte fits no character of the text's encoding: 0xFF at offset 19 read as ÿ\n"},
+        {"a zero byte in short UTF-8",
+         std::string("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 "
+                     "ja\xC5\xBA\xC5\x84.\0 Dzi\xC4\x99kuj\xC4\x99.\n",
+                     41),
+         {"Zażółć gęślą jaźń. Dziękuję."},
+         ": 1 byte fits no character of the text's encoding: 0x00 at offset 27 left out\n"},
         {"a zero byte in short ASCII",
          std::string("Hello\0", 6),
          {"Hello"},
@@ -535,6 +545,23 @@ TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
               0);
     EXPECT_STREQ(info, "Conversion has been canceled.");
     EXPECT_EQ(readFile(out), "earlier");
+
+    // Margins that leave no room for a line on the A4 page are refused; a hair less is a page.
+    const struct {
+        double margin;
+        bool landscape;
+        int result;
+    } margins[] = {{297.72, false, 0}, {297.72, true, 0}, {360, false, 0}, {297.7, true, 1}};
+    for (const auto& m : margins) {
+        writeFile(out, "earlier");
+        EXPECT_EQ(convert(in, out, 1, m.margin, m.landscape), m.result) << m.margin;
+        if (m.result == 0) {
+            EXPECT_STREQ(errorInfo, "The page margin must be less than half the page size.");
+            EXPECT_EQ(readFile(out), "earlier");
+        } else {
+            EXPECT_NE(readFile(out), "earlier");
+        }
+    }
 }
 
 // A page that reads its text with the document at hand writes the lines between the first and
