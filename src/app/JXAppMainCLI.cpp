@@ -626,6 +626,32 @@ std::string damageWarning(const std::string& file, const VIVIZOzovavariRunDamage
            " left empty in the output";
 }
 
+// The lines a run that succeeded must add for pages whose own content was damaged: one for
+// each page, naming it and what happened to it, and beyond a screenful one line for the rest.
+std::vector<std::string> damagedPageWarnings(const std::string& file,
+                                             const VIVIZOzovavariRunDamage& damage) {
+    const size_t shown = 10;
+    const std::string loss = "; what the damage took is not in the output";
+    std::vector<std::string> lines;
+    const std::vector<VIVIZOzovavariDamagedPage>& pages = damage.damagedPages;
+    for (size_t i = 0; i < pages.size() && i < shown; i++) {
+        const std::string page = "page " + std::to_string(pages[i].page);
+        lines.push_back(file + " is damaged: " +
+                        (pages[i].unreadable
+                             ? "the content of " + page + " could not be read"
+                             : "the content stream of " + page +
+                                   " could not be decoded to its end") +
+                        loss);
+    }
+    if (pages.size() > shown) {
+        const size_t more = pages.size() - shown;
+        lines.push_back(file + " is damaged: the content of " + std::to_string(more) +
+                        (more == 1 ? " more page" : " more pages") +
+                        " could not be read in full" + loss);
+    }
+    return lines;
+}
+
 // A whole number from lo to hi, the range the help states for the option; otherwise the error
 // line names the option, its value and the range, and the result is false.
 bool readWholeInRange(char option, const char* text, const char* what, long lo, long hi,
@@ -1219,8 +1245,12 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     outputForErrors_ = target;
     converter_->convertPDFItem(srcPath.c_str(), password, pages.data(), count, format,
                                desPath.c_str(), options, false, &document);
-    if (conversionStatus() == 0 && converter_->driver())
-        warn(damageWarning(srcPath, converter_->driver()->lastRunDamage()));
+    if (conversionStatus() == 0 && converter_->driver()) {
+        const VIVIZOzovavariRunDamage& damage = converter_->driver()->lastRunDamage();
+        warn(damageWarning(srcPath, damage));
+        for (const std::string& line : damagedPageWarnings(srcPath, damage))
+            warn(line);
+    }
     return endOfRun();
 }
 

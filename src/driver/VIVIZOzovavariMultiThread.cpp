@@ -201,6 +201,14 @@ struct RunQueue {
 
     // The pages the file could not give (damaged), converted as empty pages.
     std::atomic<int> unreadable{0};
+    // Pages whose own content was damaged, in the order they ended (under messageMutex).
+    std::vector<VIVIZOzovavariDamagedPage> damagedPages;
+    void noteDamagedPage(int page, Page::ContentDamage damage) {
+        if (damage == Page::ContentDamage::None)
+            return;
+        std::lock_guard<std::mutex> lock(messageMutex);
+        damagedPages.push_back({page, damage == Page::ContentDamage::Unreadable});
+    }
     // A worker's copy had to repair the file to read its pages: the damage may lie in what
     // only the pages use (a content stream's place in the table), which opening never reads.
     std::atomic<bool> copyRepaired{false};
@@ -259,6 +267,8 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
         bool converted =
             page->isOk() && exporter->convertPDFPage(page, task.pageNumber, task.order + 1,
                                                      task.total, stop, false);
+        if (converted)
+            run.noteDamagedPage(task.pageNumber, page->contentDamage());
         // A page is converted once: keeping it would hold every page of the document in
         // every worker's copy by the end of a long run.
         copy->doneWithPage(task.pageNumber);
@@ -722,6 +732,20 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     lastRunDamage_.repaired = document->wasRepaired() || run.copyRepaired.load();
     lastRunDamage_.pages = total;
     lastRunDamage_.unreadable = run.unreadable.load();
+    {
+        std::lock_guard<std::mutex> lock(run.messageMutex);
+        lastRunDamage_.damagedPages = run.damagedPages;
+    }
+    // A page asked for twice is said once.
+    std::vector<VIVIZOzovavariDamagedPage>& damaged = lastRunDamage_.damagedPages;
+    std::sort(damaged.begin(), damaged.end(),
+              [](const VIVIZOzovavariDamagedPage& a, const VIVIZOzovavariDamagedPage& b) {
+                  return a.page < b.page;
+              });
+    damaged.erase(std::unique(damaged.begin(), damaged.end(),
+                              [](const VIVIZOzovavariDamagedPage& a,
+                                 const VIVIZOzovavariDamagedPage& b) { return a.page == b.page; }),
+                  damaged.end());
     if (!beginSaving()) {
         exporter->convertPDFDiscard();
         return false;

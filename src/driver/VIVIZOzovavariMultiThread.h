@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 class JXString;
 class JXArray;
@@ -36,11 +37,20 @@ public:
                                                                   void* exception) = 0;
 };
 
+// A converted page whose own content was damaged: a content stream whose data could not be
+// decoded to its end, or content the interpreter could not read (more of its operators failed
+// than ran). What could be read is converted.
+struct VIVIZOzovavariDamagedPage {
+    int page = 0;
+    bool unreadable = false; // else the data of a content stream ends early
+};
+
 // What the last run that wrote its output met of damage in the file.
 struct VIVIZOzovavariRunDamage {
     bool repaired = false; // read only by repairing it (a rebuilt table, a lost tree)
     int pages = 0;         // the pages converted
     int unreadable = 0;    // of those, the ones the file could not give (left empty)
+    std::vector<VIVIZOzovavariDamagedPage> damagedPages; // in page order, each page once
 };
 
 // Size of the message buffers handed to the delegate.

@@ -158,6 +158,7 @@ void FlateStream::reset() {
     noteLengthAtEnd = false;
     decodedBytes = 0;
     damaged = false;
+    decodeDamaged = false;
     record.clear();
     if (StreamDecodeCache::keyFor(input, &decodeCache, &cacheKey)) {
         cached = decodeCache->lookup(cacheKey);
@@ -186,17 +187,17 @@ void FlateStream::reset() {
         return;
     }
     if ((cmf & 0x0f) != 8) {
-        damaged = true;
+        damaged = decodeDamaged = true;
         error(catSyntaxError, getPos(), "Unknown compression method in flate stream");
         return;
     }
     if (((cmf << 8) + flg) % 31 != 0) {
-        damaged = true;
+        damaged = decodeDamaged = true;
         error(catSyntaxError, getPos(), "Bad FCHECK in flate stream");
         return;
     }
     if (flg & 0x20) {
-        damaged = true;
+        damaged = decodeDamaged = true;
         error(catSyntaxError, getPos(), "FDICT bit set in flate stream");
         return;
     }
@@ -430,7 +431,7 @@ void FlateStream::decodeSome() {
             got += n;
             to = (to + n) & windowMask;
             if (n < chunk) {
-                damaged = true;
+                damaged = decodeDamaged = true;
                 error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
                 endOfBlock = atEnd = true;
                 break;
@@ -447,7 +448,7 @@ void FlateStream::decodeSome() {
 
 eofError:
     // What was decoded before the damage is still delivered.
-    damaged = true;
+    damaged = decodeDamaged = true;
     error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
     endOfBlock = atEnd = true;
 }
@@ -557,7 +558,10 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut, in
 inline int FlateStream::putMatch(int to, int produced, int dist, int length) {
     if (written < windowSize && dist > written + produced) {
         // Until the window first fills, bytes are written from its start on: the ones from
-        // `to` on were never written since the reset and read as zeros.
+        // `to` on were never written since the reset and read as zeros. Sound data never
+        // reaches before its first byte: what follows is decoded from made-up bytes.
+        damaged = decodeDamaged = true;
+        error(catSyntaxError, getPos(), "Distance too far back in flate stream");
         memset(window + to, 0, windowSize - to);
         written = windowSize;
     }
@@ -576,6 +580,9 @@ inline int FlateStream::putMatch(int to, int produced, int dist, int length) {
 
 bool FlateStream::startBlock() {
     clearCodeTables();
+    // Data that ends where a block would start lost no block that had begun (a stream that was
+    // flushed and never finished ends so): only the rest of the last byte is left then.
+    const bool endsAtBlock = bitCount < 8 && inPos == inEnd && !refillInput();
 
     int header = getCodeWord(3);
     if (header < 0) {
@@ -621,6 +628,7 @@ bool FlateStream::startBlock() {
 
 err:
     damaged = true;
+    decodeDamaged = decodeDamaged || !endsAtBlock;
     error(catSyntaxError, getPos(), "Bad block header in flate stream");
     endOfBlock = atEnd = true;
     return false;

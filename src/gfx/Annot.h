@@ -122,8 +122,13 @@ private:
         GfxFontDict* fonts = nullptr;
         int rot = 0;
     };
-    // Whether the stored appearance stays: a push button without a caption, a password field.
-    bool keepsStoredAppearance(Dict* field, Dict* annot, Dict* acroForm);
+    // Whether the stored appearance stays: a push button without a caption, a password field,
+    // and a check box or radio button with a stored appearance for the state it is in.
+    bool keepsStoredAppearance(Object* ftObj, int ff, Dict* annot);
+    // For a check box or radio button, the state it shows: its AS; without one, the field's
+    // value when the widget has a normal appearance by that name. appearanceState and
+    // appearance follow that state.
+    void takeButtonState(Dict* field, Dict* annot, Dict* acroForm);
     // The background and the border the widget's MK asks for, in a box of w by h.
     void drawFieldFrame(Dict* mk, Object* ftObj, int ff, double w, double h);
     // A copy of the field's DA, else the AcroForm's; null when neither is a string.
@@ -133,8 +138,8 @@ private:
     void drawTextFieldValue(Dict* field, Dict* acroForm, int ff, const FieldText& ft);
     // A combo box's value, or a list box's options with the selected ones marked.
     void drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText& ft);
-    // appearance becomes a form stream over appearBuf, with the field's DR as resources.
-    void setGeneratedAppearance(Object* drObj);
+    // appearance becomes a form stream over appearBuf with the given resources (or none).
+    void setGeneratedAppearance(Object* resources);
 
     PDFDoc* doc;
     XRef* xref;

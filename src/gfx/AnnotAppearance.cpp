@@ -182,6 +182,56 @@ GString* encodeFieldText(GString* text, GfxFont* font, std::vector<Unicode>* act
     return out;
 }
 
+// The normal appearance a widget stores for a state: the reference its AP N dictionary holds
+// under that name, in ref; false (ref null) when there is none. Only an indirect stream serves,
+// as when the annotation is read; a down (D) or rollover (R) appearance is never the page's.
+bool storedStateAppearance(Dict* annot, const char* state, Object* ref) {
+    Object ap, n;
+    ref->initNull();
+    if (annot->lookup("AP", &ap)->isDict() && ap.dictLookup("N", &n)->isDict() &&
+        !n.dictLookupNF(state, ref)->isRef()) {
+        ref->free();
+        ref->initNull();
+    }
+    n.free();
+    ap.free();
+    return ref->isRef();
+}
+
+// The resources of a check box's or radio button's generated face: the field's DR, with a
+// ZapfDingbats font under the name its marks are drawn with ("/ZaDb") when DR has no font by
+// that name. Without it the mark would name a font nobody defines, and a ticked box would show
+// nothing. DR itself is shared with the document and is never changed.
+void markResources(XRef* xref, Object* dr, Object* out) {
+    Object fonts, obj;
+    const bool named = dr->isDict() && dr->dictLookup("Font", &fonts)->isDict() &&
+                       !fonts.dictLookupNF("ZaDb", &obj)->isNull();
+    obj.free();
+    if (named) {
+        fonts.free();
+        dr->copy(out);
+        return;
+    }
+    out->initDict(xref);
+    for (int i = 0; dr->isDict() && i < dr->dictGetLength(); ++i) {
+        if (strcmp(dr->dictGetKey(i), "Font")) {
+            out->dictAdd(copyString(dr->dictGetKey(i)), dr->dictGetValNF(i, &obj));
+        }
+    }
+    Object markFonts, font;
+    markFonts.initDict(xref);
+    for (int i = 0; fonts.isDict() && i < fonts.dictGetLength(); ++i) {
+        markFonts.dictAdd(copyString(fonts.dictGetKey(i)), fonts.dictGetValNF(i, &obj));
+    }
+    fonts.free();
+    font.initDict(xref);
+    font.dictAdd(copyString("Type"), obj.initName("Font"));
+    font.dictAdd(copyString("Subtype"), obj.initName("Type1"));
+    font.dictAdd(copyString("BaseFont"), obj.initName("ZapfDingbats"));
+    markFonts.dictAdd(copyString("ZaDb"), &font);
+    out->dictAdd(copyString("Font"), &markFonts);
+}
+
 void deleteTokens(GList* tok) {
     for (int i = 0; i < tok->getLength(); ++i) {
         delete (GString*)tok->get(i);
@@ -369,22 +419,42 @@ void Annot::drawRectBorder(Array* color, double w, double h, double bw) {
     appearBuf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re W n\n", bw, w - 2 * bw, h - 2 * bw);
 }
 
-bool Annot::keepsStoredAppearance(Dict* field, Dict* annot, Dict* acroForm) {
+bool Annot::keepsStoredAppearance(Object* ftObj, int ff, Dict* annot) {
     if (appearance.isNull()) {
         return false;
     }
-    Object ft, ffObj, mkObj, ca;
-    int ff = 0;
-    fieldLookup(field, acroForm, "Ff", &ffObj)->getFlagBits(&ff);
-    fieldLookup(field, acroForm, "FT", &ft);
-    bool pushbutton = ft.isName("Btn") && (ff & fieldFlagPushbutton);
-    bool password = ft.isName("Tx") && (ff & fieldFlagPassword);
-    bool caption = annot->lookup("MK", &mkObj)->isDict() && mkObj.dictLookup("CA", &ca)->isString();
-    ft.free();
-    ffObj.free();
-    mkObj.free();
-    ca.free();
-    return (pushbutton && !caption) || password;
+    if (ftObj->isName("Tx")) {
+        return ff & fieldFlagPassword;
+    }
+    if (!ftObj->isName("Btn")) {
+        return false;
+    }
+    Object obj;
+    bool kept;
+    if (ff & fieldFlagPushbutton) {
+        Object mkObj;
+        kept = !(annot->lookup("MK", &mkObj)->isDict() && mkObj.dictLookup("CA", &obj)->isString());
+        mkObj.free();
+    } else {
+        kept = storedStateAppearance(annot, appearanceState->getCString(), &obj);
+    }
+    obj.free();
+    return kept;
+}
+
+void Annot::takeButtonState(Dict* field, Dict* annot, Dict* acroForm) {
+    Object as, value, ref;
+    if (!annot->lookup("AS", &as)->isName() &&
+        fieldLookup(field, acroForm, "V", &value)->isName() &&
+        storedStateAppearance(annot, value.getName(), &ref)) {
+        delete appearanceState;
+        appearanceState = new GString(value.getName());
+        appearance.free();
+        ref.copy(&appearance);
+    }
+    ref.free();
+    value.free();
+    as.free();
 }
 
 void Annot::drawFieldFrame(Dict* mk, Object* ftObj, int ff, double w, double h) {
@@ -438,17 +508,24 @@ void Annot::drawButtonFace(Dict* field, Dict* acroForm, Dict* mk, int ff, const 
         }
         obj1.free();
     }
+    // The field's value says whether the button is on; a field without a value (as a name)
+    // shows the state its widget is in.
+    const bool off = !appearanceState->cmp("Off");
     if (ff & fieldFlagRadio) {
-        if (fieldLookup(field, acroForm, "V", &obj1)->isName(appearanceState->getCString())) {
+        fieldLookup(field, acroForm, "V", &obj1);
+        if (!off && (!obj1.isName() || obj1.isName(appearanceState->getCString()))) {
             if (caption) {
                 drawText(caption, ft.da, ft.fonts, 0, 0, 1, 0, 1, ft.rot);
-            } else if (mk) {
-                if (nonEmptyArray(mk->lookup("BC", &obj2))) {
-                    const double w = xMax - xMin, h = yMax - yMin;
+            } else {
+                // The dot takes the border's colour; a chosen button without one still shows.
+                const double w = xMax - xMin, h = yMax - yMin;
+                if (mk && nonEmptyArray(mk->lookup("BC", &obj2))) {
                     setColor(obj2.getArray(), 1, 0);
-                    drawCircle(0.5 * w, 0.5 * h, 0.2 * std::min(w, h), 1);
+                } else {
+                    appearBuf->append("0 g\n");
                 }
                 obj2.free();
+                drawCircle(0.5 * w, 0.5 * h, 0.2 * std::min(w, h), 1);
             }
         }
         obj1.free();
@@ -457,7 +534,8 @@ void Annot::drawButtonFace(Dict* field, Dict* acroForm, Dict* mk, int ff, const 
             drawText(caption, ft.da, ft.fonts, 0, 0, 1, 0, 0, ft.rot);
         }
     } else {
-        if (fieldLookup(field, acroForm, "V", &obj1)->isName() && !obj1.isName("Off")) {
+        fieldLookup(field, acroForm, "V", &obj1);
+        if (obj1.isName() ? !obj1.isName("Off") : !off) {
             GString check("3");
             drawText(caption ? caption : &check, ft.da, ft.fonts, 0, 0, 1, 0, 1, ft.rot);
         }
@@ -547,7 +625,7 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
     obj1.free();
 }
 
-void Annot::setGeneratedAppearance(Object* drObj) {
+void Annot::setGeneratedAppearance(Object* resources) {
     Object appearDict, obj1, obj2;
     appearDict.initDict(xref);
     obj1.initInt(appearBuf->getLength());
@@ -561,8 +639,8 @@ void Annot::setGeneratedAppearance(Object* drObj) {
         obj1.arrayAdd(&obj2);
     }
     appearDict.dictAdd(copyString("BBox"), &obj1);
-    if (drObj->isDict()) {
-        drObj->copy(&obj1);
+    if (resources->isDict()) {
+        resources->copy(&obj1);
         appearDict.dictAdd(copyString("Resources"), &obj1);
     }
     MemStream* str = new MemStream(appearBuf->getCString(), 0, (unsigned int)appearBuf->getLength(),
@@ -574,11 +652,22 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     if (type && type->cmp("Widget")) {
         return;
     }
+    Object mkObj, ftObj, obj1;
+    fieldLookup(field, acroForm, "FT", &ftObj);
+    int ff = 0;
+    fieldLookup(field, acroForm, "Ff", &obj1)->getFlagBits(&ff);
+    obj1.free();
+    const bool checkOrRadio = ftObj.isName("Btn") && !(ff & fieldFlagPushbutton);
+    if (checkOrRadio) {
+        takeButtonState(field, annot, acroForm);
+    }
     // A push button shows no value: without a caption to draw, a new stream would only erase
     // the label its stored appearance carries, so that appearance is kept. A password field
     // never shows its value; its own appearance (its masked text, if drawn) is what the page
-    // shows.
-    if (keepsStoredAppearance(field, annot, acroForm)) {
+    // shows. A check box or radio button that stores a face for its state shows that face,
+    // frame and mark as the form drew them.
+    if (keepsStoredAppearance(&ftObj, ff, annot)) {
+        ftObj.free();
         return;
     }
     // The old stream reads the old buffer: drop the stream first.
@@ -587,23 +676,25 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     delete appearBuf;
     appearBuf = new GString();
 
-    Object mkObj, ftObj, obj1;
     Dict* mk = nullptr;
     if (annot->lookup("MK", &mkObj)->isDict()) {
         mk = mkObj.getDict();
     }
-    fieldLookup(field, acroForm, "FT", &ftObj);
-    int ff = 0;
-    fieldLookup(field, acroForm, "Ff", &obj1)->getFlagBits(&ff);
-    obj1.free();
     if (mk) {
         drawFieldFrame(mk, &ftObj, ff, xMax - xMin, yMax - yMin);
     }
 
     FieldText text;
-    Object drObj;
-    if (fieldLookup(field, acroForm, "DR", &drObj)->isDict()) {
-        if (drObj.dictLookup("Font", &obj1)->isDict()) {
+    Object drObj, resources;
+    fieldLookup(field, acroForm, "DR", &drObj);
+    if (checkOrRadio) {
+        markResources(xref, &drObj, &resources);
+    } else if (drObj.isDict()) {
+        drObj.copy(&resources);
+    }
+    drObj.free();
+    if (resources.isDict()) {
+        if (resources.dictLookup("Font", &obj1)->isDict()) {
             text.fonts = new GfxFontDict(xref, nullptr, obj1.getDict());
         }
         obj1.free();
@@ -630,8 +721,8 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
 
     delete text.da;
     delete text.fonts;
-    setGeneratedAppearance(&drObj);
-    drObj.free();
+    setGeneratedAppearance(&resources);
+    resources.free();
     ftObj.free();
     mkObj.free();
 }

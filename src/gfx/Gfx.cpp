@@ -168,6 +168,15 @@ Gfx::~Gfx() {
     delete markedContentStack;
 }
 
+namespace {
+
+// The page's content is unreadable when more of its operators failed than ran, five at the
+// least: garbage (binary data where content should be), not a page with a stray operator. It is
+// judged at its end: a later stream of the page may still hold what it shows.
+const int kUnreadableFailedOps = 5;
+
+} // namespace
+
 void Gfx::display(Object* obj, int topLevel) {
     if (obj->isArray()) {
         for (int i = 0; i < obj->arrayGetLength(); ++i) {
@@ -188,6 +197,12 @@ void Gfx::display(Object* obj, int topLevel) {
     parser = new Parser(xref, lexer, 0);
     try {
         go(topLevel);
+        if (topLevel) {
+            topLevelDecodeDamaged = topLevelDecodeDamaged || lexer->streamsWithDamage() > 0;
+            topLevelUnreadable = topLevelUnreadable ||
+                                 (topLevelOpsFailed >= kUnreadableFailedOps &&
+                                  topLevelOpsFailed > topLevelOpsRun);
+        }
     } catch (...) {
         // A failed allocation fails the run; the interpreter stays consistent for its owner.
         delete parser;
@@ -198,7 +213,14 @@ void Gfx::display(Object* obj, int topLevel) {
     parser = nullptr;
 }
 
-void Gfx::go(int) {
+Gfx::ContentEnd Gfx::contentEnd() const {
+    if (topLevelDecodeDamaged) {
+        return ContentEnd::DecodeDamaged;
+    }
+    return topLevelUnreadable ? ContentEnd::Unreadable : ContentEnd::Read;
+}
+
+void Gfx::go(int topLevel) {
     Object obj;
     Object args[maxOperands];
     int numArgs = 0;
@@ -223,12 +245,15 @@ void Gfx::go(int) {
                     printf("\n");
                     fflush(stdout);
                 }
-                execOp(&obj, args, numArgs);
+                const bool ran = execOp(&obj, args, numArgs);
                 obj.free();
                 for (int i = 0; i < numArgs; ++i) {
                     args[i].free();
                 }
                 numArgs = 0;
+                if (topLevel) {
+                    ++(ran ? topLevelOpsRun : topLevelOpsFailed);
+                }
                 if (++workCount > 19999) {
                     workCount = 0;
                 }
@@ -250,6 +275,9 @@ void Gfx::go(int) {
                     fflush(stdout);
                 }
                 obj.free();
+                if (topLevel) {
+                    ++topLevelOpsFailed;
+                }
             }
             obj.free();
             parser->getObj(&obj);
@@ -280,21 +308,23 @@ void Gfx::go(int) {
     }
 }
 
-void Gfx::execOp(Object* cmd, Object args[], int numArgs) {
+bool Gfx::execOp(Object* cmd, Object args[], int numArgs) {
     char* name = cmd->getCmd();
     GfxOperator* op = findOp(name);
     if (!op) {
         if (compatDepth == 0) {
             error(catSyntaxError, getPos(), "Unknown operator '{0:s}'", name);
+            return false;
         }
-        return;
+        // Inside BX ... EX an operator this interpreter does not know is allowed.
+        return true;
     }
     Object* argPtr = args;
     if (op->argCount >= 0) {
         if (numArgs < op->argCount) {
             error(catSyntaxError, getPos(), "Too few ({0:d}) args to '{1:s}' operator", numArgs,
                   name);
-            return;
+            return false;
         }
         if (numArgs > op->argCount) {
             argPtr += numArgs - op->argCount;
@@ -302,16 +332,17 @@ void Gfx::execOp(Object* cmd, Object args[], int numArgs) {
         }
     } else if (numArgs > -op->argCount) {
         error(catSyntaxError, getPos(), "Too many ({0:d}) args to '{1:s}' operator", numArgs, name);
-        return;
+        return false;
     }
     for (int i = 0; i < numArgs; ++i) {
         if (!checkArg(&argPtr[i], op->argTypes[i])) {
             error(catSyntaxError, getPos(), "Arg #{0:d} to '{1:s}' operator is wrong type ({2:s})",
                   i, name, argPtr[i].getTypeName());
-            return;
+            return false;
         }
     }
     (this->*op->handler)(argPtr, numArgs);
+    return true;
 }
 
 namespace {

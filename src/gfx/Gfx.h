@@ -87,6 +87,12 @@ public:
 
     // Runs a content stream or an array of content streams.
     void display(Object* obj, int topLevel = 1);
+
+    // How the top-level content (the page's own, not its forms' or annotations') ended: read
+    // through, read from a stream whose data could not be decoded to its end, or unreadable:
+    // more of its operators failed than ran (garbage, not a stray operator).
+    enum class ContentEnd { Read, DecodeDamaged, Unreadable };
+    ContentEnd contentEnd() const;
     // An annotation's appearance fitted into its rectangle, then its border.
     void drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, double yMin,
                    double xMax, double yMax, char* name);
@@ -112,7 +118,8 @@ public:
 private:
     void init(PDFDoc* docA, Dict* resDict, PDFRectangle* cropBox);
     void go(int topLevel);
-    void execOp(Object* cmd, Object args[], int numArgs);
+    // False when the operator failed its checks (unknown, too few operands, wrong types).
+    bool execOp(Object* cmd, Object args[], int numArgs);
     GfxOperator* findOp(char* name);
     // Whether arg is of a kind the type allows: one bit test, as every operand of a content
     // stream is checked.
@@ -302,6 +309,11 @@ private:
     int compatDepth;
     double baseCTM[6];
     int formDepth;
+    // The top-level content's operators that ran and that failed, and how it ended.
+    int topLevelOpsRun = 0;
+    int topLevelOpsFailed = 0;
+    bool topLevelUnreadable = false;
+    bool topLevelDecodeDamaged = false;
     int contentVisible;
     GList* markedContentStack;
     // The outermost open ActualText span, or null: looked up for every glyph.

@@ -90,6 +90,16 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
             gfx->saveState();
             gfx->display(&obj, 1);
             gfx->restoreState();
+            switch (gfx->contentEnd()) {
+            case Gfx::ContentEnd::DecodeDamaged:
+                noteContentDamage(ContentDamage::DecodeDamaged);
+                break;
+            case Gfx::ContentEnd::Unreadable:
+                noteContentDamage(ContentDamage::Unreadable);
+                break;
+            case Gfx::ContentEnd::Read:
+                break;
+            }
         } catch (...) {
             // The page fails; the contents it held are released all the same.
             obj.free();

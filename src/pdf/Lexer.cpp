@@ -139,6 +139,9 @@ int Lexer::getCharSlow() {
                 return c;
             }
         }
+        if (FilterStream::chainMetDamage(currentStream.getStream())) {
+            ++damagedStreams;
+        }
         currentStream.streamClose();
         currentStream.free();
         ++streamIndex;

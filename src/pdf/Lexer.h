@@ -40,6 +40,8 @@ public:
     // The stream being read, or null when none is left. With read-ahead, a stand-in that
     // serves the unread buffered bytes and then the stream's own; it ends with that stream.
     Stream* getStream();
+    // The streams read to their end whose decoding met damaged data.
+    int streamsWithDamage() const { return damagedStreams; }
     // Position in the stream being read, or -1.
     int getPos();
     // Moves the stream being read; nothing when none is left.
@@ -95,6 +97,7 @@ private:
     Object currentStream;
     bool ownsArray;
     bool readAhead = false;
+    int damagedStreams = 0;
     int readSize = 4096; // what the next fillBuffer asks for
     // Bytes read ahead from the current stream and not yet used; empty without read-ahead.
     const unsigned char* bufPos = nullptr;

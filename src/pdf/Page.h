@@ -90,6 +90,15 @@ public:
     bool isOk() const { return ok; }
     // None for a page read from the file.
     StandIn standIn() const { return standInFor; }
+    // What a display of the page met in its own content: nothing, a content stream whose
+    // data could not be decoded to its end, or content the interpreter could not read. The first
+    // damage noted stays.
+    enum class ContentDamage { None, DecodeDamaged, Unreadable };
+    ContentDamage contentDamage() const { return damage; }
+    void noteContentDamage(ContentDamage d) {
+        if (damage == ContentDamage::None)
+            damage = d;
+    }
     int getNum() const { return num; }
     PDFDoc* getDoc() { return doc; }
     PDFDoc* getPDFDoc() { return doc; }
@@ -141,6 +150,7 @@ private:
     Object contents;
     bool ok;
     StandIn standInFor = StandIn::None;
+    ContentDamage damage = ContentDamage::None;
 };
 
 #endif

@@ -82,6 +82,16 @@ Dict* BaseStream::getDict() {
 
 FilterStream::FilterStream(Stream* inputA) : input(inputA) {}
 
+bool FilterStream::chainMetDamage(Stream* str) {
+    for (; str; str = str->getNextStream()) {
+        auto* filter = dynamic_cast<FilterStream*>(str);
+        if (filter && filter->decodeDamaged) {
+            return true;
+        }
+    }
+    return false;
+}
+
 FilterStream::~FilterStream() {}
 
 void FilterStream::close() {

@@ -266,8 +266,17 @@ public:
     Dict* getDict() override { return input->getDict(); }
     Stream* getNextStream() override { return input; }
 
+    // True once decoding met data it could not decode as it stands, until the next reset: it
+    // stopped there, or went on from bytes it had to make up. What the filter delivered is
+    // whole only up to the damage.
+    bool metDamage() const { return decodeDamaged; }
+    // Whether any filter of the chain that ends in str met damage.
+    static bool chainMetDamage(Stream* str);
+
 protected:
     Stream* input;
+    // Set by a filter on damaged data; cleared by its reset.
+    bool decodeDamaged = false;
 };
 
 // Stands in for an unknown or bad filter: no data at all.

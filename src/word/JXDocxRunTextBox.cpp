@@ -276,6 +276,7 @@ void JXDocxRunTextBox::writeWithXMLWriter(JXXMLFileWriter* w) {
     if (w == nullptr) {
         return;
     }
+    JXDocxShapeIds::DefineTextBoxTypeBeforeRun(w);
     jxvml::startW(w, "r");
     JXDocxUtilities::WriteRProperty(rProperty, w);
     jxvml::startW(w, "pict");

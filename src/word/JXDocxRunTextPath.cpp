@@ -154,6 +154,7 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocxTextPathInfo empty;
     JXDocxTextPathInfo* info = textPathInfo != nullptr ? textPathInfo : &empty;
 
+    JXDocxShapeIds::DefineTextBoxTypeBeforeRun(w);
     jxvml::startW(w, "r");
     JXDocxUtilities::WriteRProperty(rProperty, w);
     jxvml::startW(w, "pict");

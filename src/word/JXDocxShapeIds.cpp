@@ -60,6 +60,17 @@ void JXDocxShapeIds::DefineTextBoxTypeIfNeed(JXXMLFileWriter* w) {
         currentScope->textBoxTypeWritten = true;
 }
 
+void JXDocxShapeIds::DefineTextBoxTypeBeforeRun(JXXMLFileWriter* w) {
+    if (currentScope == nullptr || currentScope->textBoxTypeWritten || groupDefinedTextBoxType)
+        return;
+    jxvml::startW(w, "r");
+    jxvml::startW(w, "pict");
+    writeTextBoxShapeType(w);
+    w->writeEndElement(); // w:pict
+    w->writeEndElement(); // w:r
+    currentScope->textBoxTypeWritten = true;
+}
+
 namespace {
 
 void startNamed(JXXMLFileWriter* w, const char* element, const char* prefix) {

@@ -666,6 +666,7 @@ void JXDocxTable::writeTableContent(JXXMLFileWriter* w) {
 }
 
 void JXDocxTable::writeTextBoxStartWithXMLWriter(JXXMLFileWriter* w) {
+    JXDocxShapeIds::DefineTextBoxTypeBeforeRun(w);
     jxvml::startW(w, "r");
     jxvml::startW(w, "rPr");
     w->writeEndElement();

@@ -1,6 +1,7 @@
 // The program as a script runs it: every slip is an error with one line that names the file,
 // exit status 1, the input unchanged and nothing left behind; one overwrite rule for every
 // output.
+#include "../pdf/support/PdfBuilder.h"
 #include "image/ImageSavers.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
@@ -516,6 +517,44 @@ std::string pdfWithContentsMisplaced() {
     return pdf;
 }
 
+// Three pages whose second holds what `page2` says as its content stream (with its filter
+// entries): the other pages are sound.
+std::string pdfWithPage2(const std::string& filter, const std::string& page2) {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>");
+    b.addObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < 3; ++i) {
+        b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                               "<< /Font << /F1 3 0 R >> >> /Contents " +
+                                   std::to_string(5 + 2 * i) + " 0 R >>");
+        std::string text = "BT /F1 24 Tf 72 700 Td (PAGE" + std::to_string(i + 1) + ") Tj ET";
+        if (i == 1)
+            b.addStream(5 + 2 * i, filter, page2);
+        else
+            b.addStream(5 + 2 * i, "", text);
+    }
+    return b.finish();
+}
+
+// Page 2's text in a zlib stream of one stored block that promises more than it holds.
+std::string pdfWithPage2CutShort() {
+    const std::string text = "BT /F1 24 Tf 72 700 Td (PAGE2) Tj ET ";
+    std::string flate = "\x78\x01";
+    flate += '\0';
+    flate += "\xc8\x00\x37\xff"; // 200 bytes promised
+    return pdfWithPage2("/Filter /FlateDecode", flate + text);
+}
+
+// Page 2's content is bytes of noise, as when a filter is missing from its dictionary.
+std::string pdfWithPage2OfGarbage() {
+    std::string noise;
+    unsigned seed = 5;
+    for (int i = 0; i < 4000; ++i)
+        noise += (char)((seed = seed * 1103515245u + 12345u) >> 16);
+    return pdfWithPage2("", noise);
+}
+
 // A PDF cut short after its page tree, which names two pages the file no longer holds.
 std::string pdfWithNoPageLeft() {
     std::string pdf = makePDF(2);
@@ -577,6 +616,23 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          0,
          "x.pdf is damaged and was repaired to be read: 3 pages converted",
          "PAGE3"},
+        // A page whose content cannot be decoded to its end, or cannot be read, converts what
+        // could be read; the other pages are whole.
+        {"a page whose content stream is cut short",
+         pdfWithPage2CutShort(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
+         false,
+         0,
+         "x.pdf is damaged: the content stream of page 2 could not be decoded to its end; what "
+         "the damage took is not in the output",
+         "PAGE2"},
+        {"a page of garbage",
+         pdfWithPage2OfGarbage(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         0,
+         "x.pdf is damaged: the content of page 2 could not be read; what the damage took is "
+         "not in the output"},
         {"a PDF of which no page can be read",
          pdfWithNoPageLeft(),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},

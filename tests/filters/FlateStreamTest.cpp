@@ -114,6 +114,8 @@ struct Case {
     std::string input;
     std::string expected;
     std::vector<const char*> errors; // prefixes of the reports expected, in any order
+    // The data could not be decoded to its end as it stands: the stream says it met damage.
+    bool damaged = false;
 };
 
 TEST(FlateStream, HandMadeStreams) {
@@ -181,16 +183,27 @@ TEST(FlateStream, HandMadeStreams) {
     DeflateWriter type3;
     type3.bits(7, 3);
 
+    DeflateWriter tooFarBack; // 'a', then length 3 at distance 5, before the first byte
+    tooFarBack.bits(1, 1);
+    tooFarBack.bits(1, 2);
+    tooFarBack.fixedLiteral('a');
+    tooFarBack.fixedLiteral(257);
+    tooFarBack.fixedDistance(4);
+    tooFarBack.bits(0, 1);
+    tooFarBack.fixedLiteral('b');
+    tooFarBack.fixedLiteral(256);
+
     const Case cases[] = {
         {"empty stream", hex("78 9c 03 00"), "", {}},
         {"only one header byte", hex("78"), "", {}},
         {"no data at all", "", "", {}},
-        {"bad check bits", hex("78 9d 03 00"), "", {"Bad FCHECK in flate stream"}},
-        {"method 9", hex("79 9c 03 00"), "", {"Unknown compression method in flate stream"}},
+        {"bad check bits", hex("78 9d 03 00"), "", {"Bad FCHECK in flate stream"}, true},
+        {"method 9", hex("79 9c 03 00"), "", {"Unknown compression method in flate stream"}, true},
         {"preset dictionary",
          hex("78 20 00 00 00 00 03 00"),
          "",
-         {"FDICT bit set in flate stream"}},
+         {"FDICT bit set in flate stream"},
+         true},
         {"stored block of length 0", hex("78 01 01 00 00 ff ff"), "", {}},
         {"stored block with a wrong NLEN",
          hex("78 01 01 03 00 00 00 61 62 63"),
@@ -199,30 +212,49 @@ TEST(FlateStream, HandMadeStreams) {
         {"stored block cut short",
          hex("78 01 01 05 00 fa ff 61 62"),
          "ab",
-         {"Unexpected end of file in flate stream"}},
-        {"stored header cut short", hex("78 01 01 05"), "", {"Bad block header in flate stream"}},
+         {"Unexpected end of file in flate stream"},
+         true},
+        {"stored header cut short", hex("78 01 01 05"), "", {"Bad block header in flate stream"}, true},
         {"length 258 at distance 1", longRun.bytes(), std::string(259, 'x'), {}},
         {"fixed distance code 30",
          fixedDist30.bytes(),
          "a",
-         {"Unexpected end of file in flate stream"}},
+         {"Unexpected end of file in flate stream"},
+         true},
         {"31 distance codes",
          tooManyDist.bytes(),
          "",
-         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
+         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"},
+         true},
         {"repeat past the end of the lengths",
          badRepeat.bytes(),
          "",
-         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
+         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"},
+         true},
         {"over-subscribed code lengths",
          overSubscribed.bytes(),
          "",
-         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
-        {"block type 3", type3.bytes(), "", {"Bad block header in flate stream"}},
+         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"},
+         true},
+        {"block type 3", type3.bytes(), "", {"Bad block header in flate stream"}, true},
+        // Data that ends where a block would start (a flushed stream never finished) lost no
+        // block that began; one cut inside a block's header did.
         {"no final block",
          fixedBlock({'a', 'b'}, false),
          "ab",
          {"Bad block header in flate stream"}},
+        {"a block header cut short",
+         fixedBlock({'a', 'b'}, false) + hex("01"),
+         "ab",
+         {"Bad block header in flate stream"},
+         true},
+        // The bytes before the first one read as zeros; what follows is decoded, but from
+        // made-up bytes.
+        {"distance before the first byte",
+         tooFarBack.bytes(),
+         std::string("a\0\0\0b", 5),
+         {"Distance too far back in flate stream"},
+         true},
         {"checksum and garbage after the final block",
          zlibCompress("hello", 9) + "garbage",
          "hello",
@@ -234,6 +266,7 @@ TEST(FlateStream, HandMadeStreams) {
         ErrorLog log;
         std::unique_ptr<Stream> str = flate(c.input);
         EXPECT_EQ(c.expected, readByChars(str.get()));
+        EXPECT_EQ(FilterStream::chainMetDamage(str.get()), c.damaged);
         for (const char* e : c.errors) {
             EXPECT_TRUE(log.has(e)) << e;
         }
@@ -241,6 +274,7 @@ TEST(FlateStream, HandMadeStreams) {
             EXPECT_TRUE(log.messages().empty()) << log.messages().front();
         }
         EXPECT_EQ(c.expected, readByBlocks(str.get(), 5));
+        EXPECT_EQ(FilterStream::chainMetDamage(str.get()), c.damaged);
     }
 }
 

@@ -210,8 +210,9 @@ TEST_F(FieldAppearance, Buttons) {
         std::string expected;
     };
     const std::string box = "/Subtype /Widget /FT /Btn /Rect [0 0 100 20] /DA (/Helv 0 Tf 0 g) ";
+    // Marks are centred by the widths of ZapfDingbats, which their face's resources hold.
     const std::string checkMark =
-        "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 45.50 2.80 Tm\n(3) Tj\nET\nQ\n";
+        "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 43.21 2.80 Tm\n(3) Tj\nET\nQ\n";
     const std::string whiteFrame = "1.00 g\n0 0 100.00 20.00 re f\n1.00 w\n1.00 G\n"
                                    "0.50 0.50 99.00 19.00 re s\n1.00 1.00 98.00 18.00 re W n\n";
     const Case cases[] = {
@@ -219,16 +220,122 @@ TEST_F(FieldAppearance, Buttons) {
         {"check box off draws nothing", box + "/V /Off", ""},
         {"background only colours the border too", box + "/V /Off /MK << /BG [1] >>", whiteFrame},
         {"caption replaces the check", box + "/V /Yes /MK << /CA (4) >>",
-         "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 45.50 2.80 Tm\n(4) Tj\nET\nQ\n"},
+         "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 42.39 2.80 Tm\n(4) Tj\nET\nQ\n"},
         {"pushbutton caption keeps its font", box + "/Ff 65536 /MK << /CA (Go) >>",
          "q\nBT\n/Helv 18.00 Tf 0 g 1 0 0 1 41.00 2.80 Tm\n(Go) Tj\nET\nQ\n"},
         {"pushbutton without caption", box + "/Ff 65536", ""},
         {"radio not in the field's state", box + "/Ff 32768 /V /A /AS /B", ""},
         {"radio on with caption", box + "/Ff 32768 /V /A /AS /A /MK << /CA (l) >>",
-         "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 45.50 2.80 Tm\n(l) Tj\nET\nQ\n"},
+         "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 42.88 2.80 Tm\n(l) Tj\nET\nQ\n"},
+        // A field without a value shows the state its widget is in.
+        {"check box without a value, on", box + "/AS /Yes", checkMark},
+        {"check box without a value, off", box + "/AS /Off", ""},
+        {"radio without a value, on", box + "/Ff 32768 /AS /A /MK << /CA (l) >>",
+         "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 42.88 2.80 Tm\n(l) Tj\nET\nQ\n"},
+        {"radio whose value and state are Off", box + "/Ff 32768 /V /Off /AS /Off", ""},
+        {"chosen radio without caption or border colour: a black dot",
+         box + "/Ff 32768 /V /A /AS /A",
+         "0 g\n54.00 10.00 m\n54.00 12.21 52.21 14.00 50.00 14.00 c\n"
+         "47.79 14.00 46.00 12.21 46.00 10.00 c\n46.00 7.79 47.79 6.00 50.00 6.00 c\n"
+         "52.21 6.00 54.00 7.79 54.00 10.00 c\nf\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(generate(c.widget), c.expected) << c.name;
+    }
+}
+
+// A check box or radio button that stores a normal face for the state it is in keeps that face:
+// it is what the page shows. Without AS the field's value names the state, where the widget
+// has a face by that name. A down face, or one stream for every state, is no face of a state.
+TEST_F(FieldAppearance, StoredFaceOfTheStateStays) {
+    struct Case {
+        const char* name;
+        std::string widget;
+        bool kept;
+        const char* state;
+    };
+    const std::string box = "/Subtype /Widget /FT /Btn /Rect [0 0 10 10] /DA (/ZaDb 0 Tf 0 g) ";
+    const Case cases[] = {
+        {"on", box + "/V /Yes /AS /Yes /AP << /N << /Yes 4 0 R >> >>", true, "Yes"},
+        {"off", box + "/V /Off /AS /Off /AP << /N << /Off 4 0 R >> >>", true, "Off"},
+        {"state from the value", box + "/V /Yes /AP << /N << /Yes 4 0 R /Off 4 0 R >> >>", true,
+         "Yes"},
+        {"radio kid named by its parent's value",
+         box + "/Ff 32768 /V /b /AP << /N << /b 4 0 R /Off 4 0 R >> >>", true, "b"},
+        {"AS wins over the value", box + "/V /Yes /AS /Off /AP << /N << /Off 4 0 R >> >>", true,
+         "Off"},
+        {"no face for the state", box + "/V /Yes /AS /Yes /AP << /N << /Off 4 0 R >> >>", false,
+         "Yes"},
+        {"a down face only", box + "/V /Yes /AS /Yes /AP << /D << /Yes 4 0 R >> >>", false,
+         "Yes"},
+        {"one stream for every state", box + "/V /Yes /AS /Yes /AP << /N 4 0 R >>", false, "Yes"},
+        {"a direct face", box + "/V /Yes /AS /Yes /AP << /N << /Yes << /Length 0 >> >> >>", false,
+         "Yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = generate(c.widget);
+        EXPECT_EQ(text == "<none>", c.kept) << text;
+        EXPECT_STREQ(annot->getAppearanceState()->getCString(), c.state);
+        Object stream;
+        ASSERT_TRUE(annot->getAppearance(&stream)->isStream());
+        Object length;
+        // The stored face is the form over [0 0 1 1]; a made one has the widget's box.
+        stream.streamGetDict()->lookup("Length", &length);
+        EXPECT_EQ(length.isInt() && length.getInt() == 17, c.kept);
+        length.free();
+        stream.free();
+    }
+}
+
+// A made check box or radio face draws its mark in "/ZaDb": its resources hold a ZapfDingbats
+// font by that name when the form's DR has none, and keep the DR's own fonts. The DR itself is
+// the document's and stays as it was.
+TEST_F(FieldAppearance, MarksHaveTheirFont) {
+    const std::string ownZaDb = "/DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
+                                "/BaseFont /Symbol >> >> >>";
+    struct Case {
+        std::string dr;
+        const char* zadb; // the BaseFont of the resources' ZaDb
+        bool helv;        // the DR's Helv is kept
+        bool procSet;     // the DR's other entries are kept
+    } cases[] = {
+        {helvDR, "ZapfDingbats", true, false},
+        {"/DR << /ProcSet [/PDF] >>", "ZapfDingbats", false, true},
+        {"", "ZapfDingbats", false, false},
+        {ownZaDb, "Symbol", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dr);
+        Object widget, stream, res, fonts, font, base, drFonts;
+        doc.parse("<< /Subtype /Widget /FT /Btn /Rect [0 0 10 10] /V /Yes /DA (/Helv 0 Tf) " +
+                      c.dr + " >>",
+                  &widget);
+        Ref none = {-1, -1};
+        Annot a(doc.doc(), widget.getDict(), &none);
+        a.generateFieldAppearance(widget.getDict(), widget.getDict(), nullptr);
+        ASSERT_TRUE(a.getAppearance(&stream)->isStream());
+        ASSERT_TRUE(stream.streamGetDict()->lookup("Resources", &res)->isDict());
+        ASSERT_TRUE(res.dictLookup("Font", &fonts)->isDict());
+        ASSERT_TRUE(fonts.dictLookup("ZaDb", &font)->isDict());
+        EXPECT_TRUE(font.dictLookup("BaseFont", &base)->isName(c.zadb));
+        base.free();
+        font.free();
+        EXPECT_EQ(fonts.dictLookup("Helv", &font)->isDict(), c.helv);
+        font.free();
+        EXPECT_EQ(res.dictLookup("ProcSet", &font)->isArray(), c.procSet);
+        font.free();
+        fonts.free();
+        res.free();
+        // The document's DR is not the one that got the font.
+        if (c.helv) {
+            widget.dictLookup("DR", &res)->dictLookup("Font", &drFonts);
+            EXPECT_EQ(drFonts.dictGetLength(), 1);
+            drFonts.free();
+            res.free();
+        }
+        stream.free();
+        widget.free();
     }
 }
 

@@ -209,6 +209,7 @@ public:
     int pdx_callBack_didScanText(GfxState* state, unsigned int* u, int n, double, double) override {
         for (int i = 0; i < n; ++i) {
             text += (char)u[i];
+            chars.push_back(u[i]);
             annotations += state->inAnnotation ? std::to_string(state->annotationIndex) : "-";
         }
         return 1;
@@ -244,6 +245,7 @@ public:
 
     std::vector<std::string> paths;
     std::string text;
+    std::vector<unsigned int> chars; // the glyphs' characters, whole
     // Per glyph of text: the index of the annotation that drew it, "-" for the page's own.
     std::string annotations;
 };
@@ -342,6 +344,41 @@ TEST_F(AnnotPage, NeedAppearancesGeneratesFieldText) {
         }
     }
 }
+
+// A filled form whose appearances are made: a button with a face stored for its state shows
+// that face (frame and mark as drawn); one without shows its caption's ZapfDingbats character,
+// even where the form's resources lack the font; a radio group's parent names the chosen kid,
+// which shows a dot without caption or border colour. Hidden widgets and down faces show
+// nothing.
+TEST_F(AnnotPage, FilledButtonsShowTheirState) {
+    const std::string faces = "/AP << /N << /Yes 3 0 R /Off 4 0 R >> >>";
+    std::vector<std::string> objects{
+        gfxAnnotStream("0 0 1 1 re f 0 0 1 1 re f"), gfxAnnotStream("0 0 1 1 re S"),
+        "<< /Subtype /Widget /FT /Btn /Rect [0 0 10 10] /F 4 /V /Yes /AS /Yes " + faces + " >>",
+        "<< /Subtype /Widget /FT /Btn /Rect [0 0 10 10] /F 4 /V /Off /AS /Off " + faces + " >>",
+        "<< /Subtype /Widget /FT /Btn /Rect [0 20 10 30] /F 4 /V /Yes /AS /Yes "
+        "/DA (/Helv 0 Tf 0 g) /MK << /CA (4) >> >>",
+        "<< /FT /Btn /Ff 49152 /V /b /Kids [9 0 R 10 0 R] >>",
+        "<< /Subtype /Widget /Parent 8 0 R /Rect [0 40 10 50] /F 4 /AS /Off >>",
+        "<< /Subtype /Widget /Parent 8 0 R /Rect [20 40 30 50] /F 4 /AS /b >>",
+        "<< /Subtype /Widget /FT /Btn /Rect [0 60 10 70] /F 6 /V /Yes /AS /Yes "
+        "/DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> >>",
+        "<< /Subtype /Widget /FT /Btn /Rect [0 80 10 90] /F 4 /V /Yes /AS /Yes "
+        "/DA (/Helv 0 Tf 0 g) /MK << /CA (8) >> /AP << /D << /Yes 3 0 R >> /N << /Off 4 0 R >> "
+        ">> >>"};
+    std::string pages = annotPage(&objects, "[5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R]");
+    AnnotTestDoc doc(objects,
+                     "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 11 0 R 12 0 R] "
+                     "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                     ">> >> >> /NeedAppearances true >>",
+                     pages);
+    EventLog log = run(doc, 0);
+    EXPECT_EQ(log.paths, (std::vector<std::string>{"Annot0", "Annot0", "Annot1", "Annot4"}));
+    // ZapfDingbats 4 is the heavy check mark, 8 the heavy ballot X.
+    EXPECT_EQ(log.chars, (std::vector<unsigned int>{0x2714, 0x2718}));
+    EXPECT_EQ(log.annotations, "26");
+}
+
 
 TEST_F(AnnotPage, OneFieldTreeServesEveryPage) {
     // The field tree is walked once for the document; each page still gets the text of its

@@ -119,3 +119,94 @@ TEST(DamagedContent, AllocationFailureInNestedContent) {
         EXPECT_THROW(r.run(), GMemException);
     }
 }
+
+namespace {
+
+// A zlib stream of one stored block that promises `promised` bytes and holds only `data`: the
+// decoder delivers data and then finds the rest missing.
+std::string storedFlateCutShort(const std::string& data, unsigned promised) {
+    std::string s = "\x78\x01";
+    s += '\0'; // not final, stored
+    s += (char)(promised & 0xff);
+    s += (char)(promised >> 8);
+    s += (char)(~promised & 0xff);
+    s += (char)((~promised >> 8) & 0xff);
+    return s + data;
+}
+
+} // namespace
+
+// How the page's own content ended reaches the page: a content stream whose data could not be
+// decoded to its end, or content in which more operators failed than ran, five at the least
+// (garbage). The interpreter reads on through either: a later stream may hold what the page
+// shows. A stray operator, or a form full of garbage, is no damage to the page.
+TEST(DamagedContent, ThePageSaysHowItsContentEnded) {
+    auto bad = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += " zz";
+        return s;
+    };
+    const std::string box = " 0 0 1 1 re f";
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 9 9]";
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        std::string contents; // the page's /Contents; empty for `content`
+        std::string content;
+        Events events;
+        Page::ContentDamage damage;
+    } cases[] = {
+        {"sound", {}, "", box, {"path F"}, Page::ContentDamage::None},
+        {"a stray operator is stepped over",
+         {},
+         "",
+         "0 0 1 1 re f zz 1 2 3 0 0 2 2 re f 9 Q",
+         {"path F", "path F"},
+         Page::ContentDamage::None},
+        {"four failures and nothing else", {}, "", bad(4), {}, Page::ContentDamage::None},
+        {"five failures, more than ran",
+         {},
+         "",
+         box + bad(5),
+         {"path F"},
+         Page::ContentDamage::Unreadable},
+        {"five failures, as many ran",
+         {},
+         "",
+         box + box + box + box + box + bad(5),
+         {"path F", "path F", "path F", "path F", "path F"},
+         Page::ContentDamage::None},
+        {"garbage, then what the page shows",
+         {PdfBuilder::streamText("", bad(30)), PdfBuilder::streamText("", box)},
+         "[5 0 R 6 0 R]",
+         "",
+         {"path F"},
+         Page::ContentDamage::Unreadable},
+        {"a second stream cut short",
+         {PdfBuilder::streamText("", "0 0 1 1 re f"),
+          PdfBuilder::streamText("/Filter /FlateDecode",
+                                 storedFlateCutShort("0 0 2 2 re f 0 0 3 3 re f", 200))},
+         "[5 0 R 6 0 R]",
+         "",
+         {"path F", "path F", "path F"},
+         Page::ContentDamage::DecodeDamaged},
+        {"garbage in a form",
+         {PdfBuilder::streamText(form, box + bad(40))},
+         "",
+         "/X Do 0 0 2 2 re f",
+         {"path F", "path F"},
+         Page::ContentDamage::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageDesc desc;
+        desc.objects = c.objects;
+        desc.contents = c.contents;
+        desc.content = c.content;
+        desc.resources = "<< /XObject << /X 5 0 R >> >>";
+        PageRunner r(desc);
+        EXPECT_EQ(r.run(), c.events);
+        EXPECT_EQ(r.doc->getCatalog()->getPage(1)->contentDamage(), c.damage);
+    }
+}

@@ -81,15 +81,16 @@ TEST_F(JXDocxRunTextBoxTest, EmptyBoxHoldsOneParagraph) {
 }
 
 // Every shape of a page has its own id, and the page defines the text-box shape type once,
-// before its first text box: a reader that finds the type undefined lays the text out as a
-// drawing's, in a box too narrow for it.
+// in a run and picture of its own before its first text box: a reader that finds the type
+// undefined lays the text out as a drawing's, in a box too narrow for it, and the office suite
+// counts a type as defined only in the pictures after the one that defines it.
 TEST_F(JXDocxRunTextBoxTest, ShapesOfAPageHaveTheirOwnIdsAndOneTypeDefinition) {
     JXDocxRunTextBox* box = makeBox(10, 20, 100, 50, 0);
-    const std::string type =
-        "<w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+    const std::string definition =
+        "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
         "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/>"
-        "<v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>"
-        "<v:shape id=\"TextBox ";
+        "<v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>";
+    const std::string type = "<w:r><w:pict>" + definition + "</w:pict></w:r><w:r>";
     std::string page2, page3;
     {
         JXDocxShapeIds::PageScope page(2);
@@ -101,7 +102,7 @@ TEST_F(JXDocxRunTextBoxTest, ShapesOfAPageHaveTheirOwnIdsAndOneTypeDefinition) {
         page3 = vml(box);
     }
     size_t first = page2.find(type);
-    EXPECT_EQ(first, page2.find("<w:pict>")) << page2;
+    EXPECT_EQ(first, 0u) << page2;
     EXPECT_EQ(page2.find(type, first + 1), std::string::npos) << "defined once per page\n" << page2;
     EXPECT_NE(page3.find(type), std::string::npos) << page3;
     for (const char* id : {"id=\"TextBox 20001\" o:spid=\"_x0000_s20001\"",
@@ -111,7 +112,8 @@ TEST_F(JXDocxRunTextBoxTest, ShapesOfAPageHaveTheirOwnIdsAndOneTypeDefinition) {
         << page3;
     // Outside a page every box stands alone, with the type it uses.
     std::string alone = vml(box);
-    EXPECT_NE(alone.find(type), std::string::npos) << alone;
+    EXPECT_NE(alone.find("<w:pict>" + definition + "<v:shape id=\"TextBox "), std::string::npos)
+        << alone;
     box->release();
 }
 

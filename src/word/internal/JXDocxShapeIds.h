@@ -41,6 +41,13 @@ public:
     // text box would simply hold its lines.
     static void StartShape(JXXMLFileWriter* w, const char* prefix, const char* presetType);
 
+    // Inside a scope, writes the text-box type definition in a run and picture of its own, once
+    // per scope, before the run of the scope's first text box. The office suite counts a type
+    // as defined only from the picture after the one that defines it: the first box of a page,
+    // defined in its own picture, was laid out as a drawing's text, its line pushed down and
+    // cut off by the box's edge. Called where a run may start; outside a scope, nothing.
+    static void DefineTextBoxTypeBeforeRun(JXXMLFileWriter* w);
+
     // Starts v:group with the id "<prefix> N" and the office shape id "_x0000_sN", preceded by
     // the text-box type definition where StartShape would write one: the group's text boxes,
     // up to EndGroup, then use it without defining it again. Groups do not nest.
