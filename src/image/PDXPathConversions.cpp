@@ -451,12 +451,29 @@ bool convexHolds(const std::vector<JXPoint>& outline, const JXPoint* points, int
     return true;
 }
 
-} // namespace
+// Whether a clip path is one rectangle: the rectangle test looks at a path's first four corners
+// only, and two rectangles side by side (open, as a clip may leave them) pass it.
+bool isOneRectangle(JXPath* path) {
+    if (!path->isRectangle(0.1f)) {
+        return false;
+    }
+    int drawn = 0;
+    bool open = false;
+    for (int i = 0; i < path->elementCount; ++i) {
+        const int type = path->elements[i].type;
+        if (type == kJXPathElementTypeMoveToPoint) {
+            open = true;
+        } else if (type != kJXPathElementTypeCloseSubpath && open) {
+            open = false;
+            ++drawn;
+        }
+    }
+    return drawn <= 1;
+}
 
-bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect content) {
-    // Half a point of slack: a frame drawn on its clip's edge is not cut.
-    const float kSlack = 0.5f;
-    std::vector<JXPoint> outline;
+// Calls holds with each clip path mapped by its own transform, then pageTransform; true when
+// every one holds (a path that cannot be mapped does not).
+template <class Fn> bool everyMappedClip(JXArray* clipPaths, JXTransform pageTransform, Fn holds) {
     for (long i = 0; clipPaths && i < clipPaths->count; ++i) {
         JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
         if (!clip) {
@@ -464,36 +481,55 @@ bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect co
         }
         JXPath* mapped =
             clip->copyPathByApplyTransform(JXTransformConcat(clip->transform, pageTransform));
-        if (!mapped) {
-            return true;
+        const bool held = mapped && holds(mapped);
+        if (mapped) {
+            mapped->release();
         }
-        JXRect box = mapped->boundingBox();
-        bool holds;
-        if (mapped->isRectangle(0.1f)) {
-            holds = JXRectContainsRect(JXRectInset(box, -kSlack, -kSlack), content);
-        } else {
-            JXRect inner = JXRectInset(content, kSlack, kSlack);
-            if (inner.size.width < 0) {
-                inner.origin.x += inner.size.width / 2;
-                inner.size.width = 0;
-            }
-            if (inner.size.height < 0) {
-                inner.origin.y += inner.size.height / 2;
-                inner.size.height = 0;
-            }
-            JXPoint corners[4] = {
-                inner.origin,
-                {inner.origin.x + inner.size.width, inner.origin.y},
-                {inner.origin.x + inner.size.width, inner.origin.y + inner.size.height},
-                {inner.origin.x, inner.origin.y + inner.size.height}};
-            holds = outlineOf(mapped, &outline) && convexHolds(outline, corners, 4);
-        }
-        mapped->release();
-        if (!holds) {
-            return true;
+        if (!held) {
+            return false;
         }
     }
-    return false;
+    return true;
+}
+
+} // namespace
+
+bool PDXClipsAreRectangles(JXArray* clipPaths, JXTransform pageTransform) {
+    return everyMappedClip(clipPaths, pageTransform, isOneRectangle);
+}
+
+bool PDXClipEnclosesNothing(JXArray* clipPaths, JXTransform pageTransform) {
+    return !everyMappedClip(clipPaths, pageTransform, [](JXPath* mapped) {
+        JXRect box = mapped->boundingBox();
+        return box.size.width > 0 && box.size.height > 0;
+    });
+}
+
+bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect content) {
+    // Half a point of slack: a frame drawn on its clip's edge is not cut.
+    const float kSlack = 0.5f;
+    std::vector<JXPoint> outline;
+    return !everyMappedClip(clipPaths, pageTransform, [&](JXPath* mapped) {
+        if (isOneRectangle(mapped)) {
+            return JXRectContainsRect(JXRectInset(mapped->boundingBox(), -kSlack, -kSlack),
+                                      content);
+        }
+        JXRect inner = JXRectInset(content, kSlack, kSlack);
+        if (inner.size.width < 0) {
+            inner.origin.x += inner.size.width / 2;
+            inner.size.width = 0;
+        }
+        if (inner.size.height < 0) {
+            inner.origin.y += inner.size.height / 2;
+            inner.size.height = 0;
+        }
+        JXPoint corners[4] = {
+            inner.origin,
+            {inner.origin.x + inner.size.width, inner.origin.y},
+            {inner.origin.x + inner.size.width, inner.origin.y + inner.size.height},
+            {inner.origin.x, inner.origin.y + inner.size.height}};
+        return outlineOf(mapped, &outline) && convexHolds(outline, corners, 4);
+    });
 }
 
 bool PDXImageCropOfClips(JXArray* clipPaths, JXTransform pageTransform, JXTransform image,
@@ -524,7 +560,7 @@ bool PDXImageCropOfClips(JXArray* clipPaths, JXTransform pageTransform, JXTransf
         if (!mapped) {
             return false;
         }
-        bool rectangle = mapped->isRectangle(0.1f);
+        bool rectangle = isOneRectangle(mapped);
         JXRect box = mapped->boundingBox();
         mapped->release();
         if (!rectangle) {

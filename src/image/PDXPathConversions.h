@@ -49,6 +49,13 @@ bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTr
 // box holds it, or a convex outline of one subpath that holds its corners.
 bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect contentRect);
 
+// Whether every clip path (mapped by its own transform, then pageTransform) is one rectangle
+// with upright sides, so that its box is what it shows.
+bool PDXClipsAreRectangles(JXArray* clipPaths, JXTransform pageTransform);
+// Whether some clip path, mapped the same way, encloses no area: a clip of a line, a point or
+// nothing lets nothing through.
+bool PDXClipEnclosesNothing(JXArray* clipPaths, JXTransform pageTransform);
+
 // The part of an image that its clip paths let show, in the image's unit square (x along its
 // rows, y up from its last row): true when every clip path (mapped by its own transform, then
 // pageTransform) is a rectangle whose sides run along the image's, so that cropping the image

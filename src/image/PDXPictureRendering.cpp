@@ -229,6 +229,18 @@ JXString* saveDrawn(PictureCanvas& pic, const PictureKey& key, bool keyed, JXStr
     return out;
 }
 
+// The rectangle an image placed by image (unit square to page) paints, as far as the caller's
+// content rectangle tells: an upright image paints its content rectangle, a turned one the box
+// of its corners, which reaches past the rectangle its sides make.
+JXRect paintedRect(JXRect contentRect, JXTransform image) {
+    const float kHair = 1e-4f;
+    if (std::fabs(image.b) <= kHair * std::fabs(image.a) &&
+        std::fabs(image.c) <= kHair * std::fabs(image.d)) {
+        return contentRect;
+    }
+    return JXRectUnion(contentRect, JXRectApplyAffineTransform(rectOf(0, 0, 1, 1), image));
+}
+
 // "%s_%s" of a base name and a resource name, bounded to the name buffer.
 void joinName(char* base, const char* part) {
     char joined[kNameSize];
@@ -304,15 +316,22 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
                                     JXSize*, char* name, JXString* folder, float) {
     bool isRect = false;
     bool contains = false;
-    if (!PDXClipIsContentVisibleInClipContext(contextSize, page, clipPaths, contentRect, &isRect,
+    const JXRect painted = paintedRect(contentRect, imageTransform);
+    if (!PDXClipIsContentVisibleInClipContext(contextSize, page, clipPaths, painted, &isRect,
                                               &contains)) {
         return nullptr;
     }
-    if (contains) {
+    // Rectangles that hold the image (give or take the slack of a frame on their edge) leave
+    // it whole. Any other clip may hide some of it, and what it hides is not written.
+    isRect = isRect && PDXClipsAreRectangles(clipPaths, page);
+    if (contains && isRect) {
         return imagePath;
     }
-    if (!imagePath || imagePath->length() == 0) {
+    if (!imagePath || imagePath->length() == 0 || PDXClipEnclosesNothing(clipPaths, page)) {
         return nullptr;
+    }
+    if (!PDXClipCutsContent(clipPaths, page, painted)) {
+        return imagePath;
     }
     float wp, hp;
     int ws, hs;
@@ -327,7 +346,7 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         !JXRectIntersectsRect(box, rectOf(0, 0, (float)ws, (float)hs))) {
         return nullptr;
     }
-    if (JXRectContainsRect(box, contentRect)) {
+    if (isRect && JXRectContainsRect(box, painted)) {
         return imagePath;
     }
     JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
@@ -335,22 +354,22 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     if (!(r.size.width > 0)) {
         return nullptr;
     }
-    if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
+    if (isRect && r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
         return imagePath;
     }
     // The picture covers what the image can paint of the clip box, not the whole box: an
     // image far smaller than its clip then costs its own pixels. It is placed by the pixels
     // it keeps, so what shows stays where it was.
-    JXRect painted =
+    JXRect kept =
         JXRectIntersection(i, JXRectApplyAffineTransform(rectOf(0, 0, 1, 1), imageTransform));
     int part[4];
-    if (!hasArea(painted) || !partOfCanvas(pixelRectOf(painted, scale), ws, hs, part)) {
+    if (!hasArea(kept) || !partOfCanvas(pixelRectOf(kept, scale), ws, hs, part)) {
         return nullptr;
     }
     auto setOutRect = [&]() {
         if (outRect) {
-            JXRect kept = rectOf((float)part[0], (float)part[1], (float)part[2], (float)part[3]);
-            *outRect = JXRectApplyAffineTransform(kept, JXTransformInvert(scale));
+            JXRect pixels = rectOf((float)part[0], (float)part[1], (float)part[2], (float)part[3]);
+            *outRect = JXRectApplyAffineTransform(pixels, JXTransformInvert(scale));
         }
     };
     char nm[kNameSize];
@@ -365,7 +384,10 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     addTransform(key, scale);
     addTransform(key, page);
     addTransform(key, imageTransform);
-    jx_image::forEachClipPath(clipPaths, &page, [&](agg::path_storage& p) { key.addPath(p); });
+    jx_image::forEachClipPath(clipPaths, &page, [&](agg::path_storage& p, bool evenOdd) {
+        key.addPath(p);
+        key.add(evenOdd);
+    });
     const char* format = "/IMG_%s_Cliped_%s.PNG";
     const bool keyed =
         addFileBytes(key, imagePath->UTF8String()) && RenderedPictureCache::worthKeeping(key);
@@ -387,6 +409,10 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(imageTransform));
         pic.canvas.drawImage(img, 0.0, 0.0, 1.0, 1.0);
         free(image.buf());
+    }
+    // A clip whose shape misses every pixel the image paints shows nothing of it.
+    if (pic.isBlank()) {
+        return nullptr;
     }
     setOutRect();
     return saveDrawn(pic, key, keyed, folder, format, nm, false);
@@ -615,7 +641,10 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     addTransform(key, scale);
     addTransform(key, page);
     addTransform(key, shadingTransform);
-    jx_image::forEachClipPath(clipPaths, nullptr, [&](agg::path_storage& p) { key.addPath(p); });
+    jx_image::forEachClipPath(clipPaths, nullptr, [&](agg::path_storage& p, bool evenOdd) {
+        key.addPath(p);
+        key.add(evenOdd);
+    });
     if (path) {
         addGfxPath(key, path);
     }

@@ -69,7 +69,7 @@ void ClipBounds::add(agg::path_storage& p, const agg::trans_affine& m) {
 bool ClipBounds::addClipPaths(JXArray* clipPaths, const agg::trans_affine& m,
                               const JXTransform* extra) {
     bool applied = false;
-    forEachClipPath(clipPaths, extra, [&](agg::path_storage& p) {
+    forEachClipPath(clipPaths, extra, [&](agg::path_storage& p, bool) {
         add(p, m);
         applied = true;
     });
@@ -166,13 +166,27 @@ bool PictureCanvas::drawInBands(const std::function<void(int top, int bottom)>& 
 
 bool PictureCanvas::clipWith(JXArray* clipPaths, const JXTransform* extra) {
     bool applied = false;
-    forEachClipPath(clipPaths, extra, [&](agg::path_storage& p) {
+    forEachClipPath(clipPaths, extra, [&](agg::path_storage& p, bool evenOdd) {
         canvas.resetPath();
         canvas.addPath(p);
-        canvas.clip(JXCanvas::NonZeroRule);
+        // A frame clipped by the even-odd rule shows its border, not its middle.
+        canvas.clip(evenOdd ? JXCanvas::EvenOddRule : JXCanvas::NonZeroRule);
         applied = true;
     });
     return applied;
+}
+
+bool PictureCanvas::isBlank() const {
+    if (!buf || banded) {
+        return !buf;
+    }
+    const size_t pixels = (size_t)ws * (size_t)hs;
+    for (size_t i = 0; i < pixels; ++i) {
+        if (buf[4 * i + 3] != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 JXString* PictureCanvas::save(JXString* path,

@@ -76,9 +76,12 @@ public:
     bool drawInBands(const std::function<void(int top, int bottom)>& draw);
     // The canvas's map from page units to its pixels.
     agg::trans_affine toPixels() const;
-    // Clip paths (each mapped by its transform, then by extra when given) intersect the clip
-    // region. Returns whether any clip path was applied.
+    // Clip paths (each mapped by its transform, then by extra when given, and filled by its own
+    // rule) intersect the clip region. Returns whether any clip path was applied.
     bool clipWith(JXArray* clipPaths, const JXTransform* extra);
+    // Whether no pixel of the canvas has been painted; false for a banded canvas, whose pixels
+    // are packed away as drawn.
+    bool isBlank() const;
     // Writes the whole canvas as a PNG at path; path, or null when it could not be written.
     // kept (when given) gets the file's bytes when the savers kept them in memory. A smooth
     // picture (a shading) is deflated faster, as its rows hold few long matches.
@@ -108,7 +111,7 @@ private:
 };
 
 // Calls fn with each clip path that has an area, mapped by its own transform and then extra
-// (when given), as an open AGG path.
+// (when given), as an open AGG path, and whether it is filled by the even-odd rule.
 template <class Fn> void forEachClipPath(JXArray* clipPaths, const JXTransform* extra, Fn fn) {
     long n = clipPaths ? clipPaths->count : 0;
     for (long i = 0; i < n; ++i) {
@@ -124,7 +127,7 @@ template <class Fn> void forEachClipPath(JXArray* clipPaths, const JXTransform* 
         JXRect box = mapped->boundingBox();
         if (box.size.width > 0 && box.size.height > 0) {
             agg::path_storage p = AGGPathFromJXPath(mapped, false);
-            fn(p);
+            fn(p, clip->fillMode == 1);
         }
         mapped->release();
     }

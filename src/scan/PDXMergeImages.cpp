@@ -14,6 +14,7 @@
 #include "image/PictureCanvas.h"
 #include "image/PictureNames.h"
 #include "scan/PDXItem.h"
+#include "scan/internal/ThinMarks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,7 +264,9 @@ JXRect shownRectOf(PDXShapePath* item, JXTransform page) {
     return r;
 }
 
-bool drawShape(JXCanvas& canvas, PDXShapePath* shape);
+// thin: the width the shape's thin lines and bars are drawn up to (page units), at most the
+// hairline's; below 0, the hairline's.
+bool drawShape(JXCanvas& canvas, PDXShapePath* shape, double thin = -1);
 
 // The width of a hairline (a PDF line of width 0, one device pixel by definition) in a
 // picture, in page units: the picture's pixel, and no less than a screen pixel of a viewer at
@@ -340,16 +343,79 @@ bool _XShapePathDrawInContext(JXCanvas& canvas, PDXShapePath* shape, JXTransform
 
 namespace {
 
-bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
+// The thickness of a shape's box: what a fill without a stroke covers across a bar.
+double thicknessOf(PDXShapePath* shape) {
+    JXRect box = shape->path->boundingBox();
+    return std::min(box.size.width, box.size.height);
+}
+
+// Whether the shape draws a line thinner than upTo: a hairline, a thinner stroke, or a bar.
+bool isThinMark(PDXShapePath* shape, double upTo) {
+    if (shape->stroked) {
+        return shape->hairline || !(shape->strokeWeight >= upTo);
+    }
+    return shape->filled && thicknessOf(shape) < upTo;
+}
+
+// The straight pieces of a thin mark: the lines of a stroked path (curves are left out), or
+// the middle line of a bar along its length.
+void addThinPieces(PDXShapePath* shape, size_t mark, std::vector<jx_scan::ThinPiece>& pieces) {
+    JXPath* path = shape->path;
+    if (!shape->stroked) {
+        JXRect b = path->boundingBox();
+        const double x = b.origin.x, y = b.origin.y, w = b.size.width, h = b.size.height;
+        pieces.push_back(w >= h ? jx_scan::ThinPiece{x, y + h / 2, x + w, y + h / 2, mark}
+                                : jx_scan::ThinPiece{x + w / 2, y, x + w / 2, y + h, mark});
+        return;
+    }
+    JXPoint start{0, 0}, at{0, 0};
+    for (int i = 0; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        switch (e.type) {
+        case kJXPathElementTypeMoveToPoint:
+            start = at = e.points[0];
+            break;
+        case kJXPathElementTypeAddLineToPoint:
+            pieces.push_back({at.x, at.y, e.points[0].x, e.points[0].y, mark});
+            at = e.points[0];
+            break;
+        case kJXPathElementTypeCloseSubpath:
+            pieces.push_back({at.x, at.y, start.x, start.y, mark});
+            at = start;
+            break;
+        default:
+            if (JXPathElementStoredPoints(e.type) > 0) {
+                at = e.points[JXPathElementStoredPoints(e.type) - 1];
+            }
+            break;
+        }
+    }
+}
+
+// The width each item's thin marks are drawn up to in a picture drawn by m (see ThinMarks).
+std::vector<double> thinWidthsOf(JXArray* shapeItems, const agg::trans_affine& m) {
+    const double upTo = hairlineWidth(m);
+    std::vector<jx_scan::ThinPiece> pieces;
+    for (long i = 0; i < shapeItems->count; ++i) {
+        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
+        if (item && item->path && isThinMark(item, upTo)) {
+            addThinPieces(item, (size_t)i, pieces);
+        }
+    }
+    return jx_scan::thinMarkWidths(pieces, (size_t)shapeItems->count, upTo);
+}
+
+bool drawShape(JXCanvas& canvas, PDXShapePath* shape, double thin) {
     agg::path_storage p = AGGPathFromJXPath(shape->path, shape->filled ? 1 : 0);
     canvas.resetPath();
     canvas.addPath(p);
     bool fillPaint = false;
     bool strokePaint = false;
-    // Lines and bars thinner than a pixel are drawn at their width: anti-aliasing gives their
-    // pixels the share of ink they cover, so that hatching keeps the grey of the page. Only a
-    // hairline, and a fill without thickness (which a device paints a pixel wide), are widened.
+    // A device draws a line thinner than its pixel a pixel wide: a line or bar thinner than
+    // the hairline's width is drawn up to thin at full colour, which leaves fine hatching the
+    // room between its lines.
     const double hairline = hairlineWidth(canvas.transformCTM());
+    thin = thin < 0 ? hairline : std::min(thin, hairline);
     if (shape->filled) {
         float alpha = shape->opacity * shape->fillAlpha;
         if (alpha > 0) {
@@ -357,14 +423,12 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
             canvas.setFillColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                                 c ? channel(c->blue) : 0, channel(alpha));
             fillPaint = true;
-            // A hairline made a bar, or a bar without thickness, is outlined in its colour up
-            // to the hairline's width.
-            JXRect box = shape->path->boundingBox();
-            double thickness = std::min(box.size.width, box.size.height);
-            if (!shape->stroked && thickness < hairline && (shape->hairline || !(thickness > 0))) {
+            // A bar thinner than that is outlined in its colour up to it.
+            double thickness = thicknessOf(shape);
+            if (!shape->stroked && thickness < thin) {
                 canvas.setStrokeColor(c ? channel(c->red) : 0, c ? channel(c->green) : 0,
                                       c ? channel(c->blue) : 0, channel(alpha));
-                canvas.setLineWidth(hairline - std::max(thickness, 0.0));
+                canvas.setLineWidth(thin - std::max(thickness, 0.0));
                 canvas.removeAllLineDashes();
                 strokePaint = true;
             }
@@ -376,7 +440,7 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
                               c ? channel(c->blue) : 0,
                               channel(shape->strokeAlpha * shape->opacity));
         const bool asHairline = shape->hairline || !(shape->strokeWeight > 0);
-        canvas.setLineWidth(asHairline ? hairline : (double)shape->strokeWeight);
+        canvas.setLineWidth(asHairline ? thin : std::max((double)shape->strokeWeight, thin));
         canvas.removeAllLineDashes();
         long n = shape->dashLengths ? shape->dashLengths->count : 0;
         for (long i = 0; i < n; i += 2) {
@@ -406,7 +470,8 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
 // without one, the open region that drawing them all has made by then once an item before it
 // was clipped.
 void drawPaths(JXCanvas& canvas, JXArray* shapeItems, JXTransform page,
-               const std::vector<ShapeRows>* rows, int top, int bottom) {
+               const std::vector<double>& thin, const std::vector<ShapeRows>* rows, int top,
+               int bottom) {
     JXArray* clipped = nullptr;
     bool opened = false;   // the open region stands in place of none
     bool clipSeen = false; // an item before this one had a clip
@@ -426,14 +491,15 @@ void drawPaths(JXCanvas& canvas, JXArray* shapeItems, JXTransform page,
             }
             // An item that reaches several bands is stroked once for all of them.
             canvas.setPathKey((uint64_t)i + 1);
-            drawShape(canvas, item);
+            drawShape(canvas, item, thin[(size_t)i]);
             canvas.setPathKey(0);
         }
         clipSeen = clipSeen || clips != nullptr;
     }
 }
 
-bool drawPathsInBands(jx_image::PictureCanvas& pic, JXArray* shapeItems, JXTransform page) {
+bool drawPathsInBands(jx_image::PictureCanvas& pic, JXArray* shapeItems, JXTransform page,
+                      const std::vector<double>& thin) {
     std::vector<ShapeRows> rows((size_t)shapeItems->count, ShapeRows{0, -1});
     for (long i = 0; i < shapeItems->count; ++i) {
         PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
@@ -441,8 +507,9 @@ bool drawPathsInBands(jx_image::PictureCanvas& pic, JXArray* shapeItems, JXTrans
             rows[(size_t)i] = shapeRowsOf(item, pic.toPixels());
         }
     }
-    return pic.drawInBands(
-        [&](int top, int bottom) { drawPaths(pic.canvas, shapeItems, page, &rows, top, bottom); });
+    return pic.drawInBands([&](int top, int bottom) {
+        drawPaths(pic.canvas, shapeItems, page, thin, &rows, top, bottom);
+    });
 }
 
 } // namespace
@@ -507,9 +574,10 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     if (!m.create(!crop, out, scale, bandedFrom, bandBytes)) {
         return nullptr;
     }
+    const std::vector<double> thin = thinWidthsOf(shapeItems, m.pic.toPixels());
     if (!m.banded) {
-        drawPaths(m.pic.canvas, shapeItems, page, nullptr, 0, 0);
-    } else if (!drawPathsInBands(m.pic, shapeItems, page)) {
+        drawPaths(m.pic.canvas, shapeItems, page, thin, nullptr, 0, 0);
+    } else if (!drawPathsInBands(m.pic, shapeItems, page, thin)) {
         return nullptr;
     }
     char nm[kNameSize];

@@ -94,14 +94,22 @@ RGB paintedOver(const RGB& under, const RGB& fill, GfxBlendMode mode, double alp
     return out;
 }
 
-// The colours around a text run, under whatever covers it later: the fill of the last opaque
-// rectangle drawn before the run that holds it, or the white of the paper. A picture drawn
-// last beneath it may show any colour there, so it stands for both black and white.
-std::vector<RGB> coloursAround(JXDocxPage* page, JXDocxRunText* text) {
+// What lies beside a text run, under whatever covers it later: its colour, and whether anything
+// was painted there. The page is drawn as an isolated group laid on the paper, so a fill blends
+// with what was painted before it, while over bare paper it shows its own colour.
+struct Backdrop {
+    RGB colour;
+    bool painted;
+};
+
+// The backdrops around a text run: the fill of the last opaque rectangle drawn before the run
+// that holds it, or bare white paper. A picture drawn last beneath it may show any colour
+// there, so it stands for both black and white.
+std::vector<Backdrop> backdropsAround(JXDocxPage* page, JXDocxRunText* text) {
     const RGB white = {{1, 1, 1}}, black = {{0, 0, 0}};
     JXRect box = text->displayRect();
     int lastScan = -1;
-    std::vector<RGB> around = {white};
+    std::vector<Backdrop> around = {{white, false}};
     for (long i = 0; i < page->allRunPathArray->count; i++) {
         auto* path = static_cast<JXDocxRunPath*>(page->allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
@@ -110,7 +118,7 @@ std::vector<RGB> coloursAround(JXDocxPage* page, JXDocxRunText* text) {
             info->filled && info->fillAlpha >= kHidingAlphaMin &&
             info->blendMode == gfxBlendNormal && jxpath::contains(path->displayRect(), box)) {
             lastScan = path->pdfScanIndex;
-            around = {rgbOf(info->fillDocxColor)};
+            around = {{rgbOf(info->fillDocxColor), true}};
         }
     }
     for (long i = 0; i < page->allRunImageArray->count; i++) {
@@ -118,21 +126,23 @@ std::vector<RGB> coloursAround(JXDocxPage* page, JXDocxRunText* text) {
         if (image->pdfScanIndex < text->pdfScanIndex && image->pdfScanIndex > lastScan &&
             jxpath::contains(image->displayRect(), box)) {
             lastScan = image->pdfScanIndex;
-            around = {black, white};
+            around = {{black, true}, {white, true}};
         }
     }
     return around;
 }
 
 // Whether a rectangle painted in a blend mode other than Normal leaves the text beneath it
-// unseen: the text's colour and each colour around it come out of the blend (nearly) alike, as
-// under a black box in Multiply or a white one in Screen, and not under a highlighter's.
+// unseen: the box over the text and the box over each backdrop beside it come out (nearly)
+// alike, as a black box in Multiply or Difference, a white one in Screen or a grey one in
+// Screen over bare paper, and not a highlighter's yellow in Multiply.
 bool blendHidesText(JXDocxPage* page, JXDocxPathInfo* cover, JXDocxRunText* text) {
     const RGB fill = rgbOf(cover->fillDocxColor);
     const auto mode = static_cast<GfxBlendMode>(cover->blendMode);
     const RGB shown = paintedOver(rgbOf(text->rProperty.color), fill, mode, cover->fillAlpha);
-    for (const RGB& around : coloursAround(page, text)) {
-        const RGB next = paintedOver(around, fill, mode, cover->fillAlpha);
+    for (const Backdrop& around : backdropsAround(page, text)) {
+        const RGB next = paintedOver(around.colour, fill, around.painted ? mode : gfxBlendNormal,
+                                     cover->fillAlpha);
         for (int i = 0; i < 3; i++)
             if (std::fabs(shown.c[i] - next.c[i]) > kBlendedContrastMax)
                 return false;

@@ -88,6 +88,9 @@ struct Converted {
             names.push_back(all.substr(start, end - start));
         return names;
     }
+    // The bytes of every picture file: in the images folder of an html folder, else in the
+    // package's parts under prefix.
+    std::vector<std::string> pictures(const std::string& prefix) const;
 };
 
 std::vector<std::string> withPrefix(const std::vector<std::string>& names,
@@ -97,6 +100,20 @@ std::vector<std::string> withPrefix(const std::vector<std::string>& names,
         if (n.compare(0, prefix.size(), prefix) == 0)
             out.push_back(n);
     return out;
+}
+
+std::vector<std::string> Converted::pictures(const std::string& prefix) const {
+    std::vector<std::string> files;
+    struct stat st;
+    if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        for (const std::string& n : app_test::listing(output + "/images"))
+            files.push_back(jx_test::readFile(output + "/images/" + n));
+        return files;
+    }
+    for (const std::string& n : withPrefix(parts(), prefix))
+        if (n.back() != '/')
+            files.push_back(part(n));
+    return files;
 }
 
 bool endsWith(const std::string& s, const std::string& end) {
@@ -418,15 +435,7 @@ TEST(Pictures, AJpegKeepsWhatItsClipHidesOnlyInAThinMargin) {
         SCOPED_TRACE(std::string(o.format) + (o.zipped ? " zipped" : ""));
         Converted c(pdf, o.format, o.zipped);
         ASSERT_TRUE(c.ok);
-        std::vector<std::string> files;
-        if (std::string(o.format) == "html" && !o.zipped) {
-            for (const std::string& n : app_test::listing(c.output + "/images"))
-                files.push_back(jx_test::readFile(c.output + "/images/" + n));
-        } else {
-            for (const std::string& n : withPrefix(c.parts(), o.media))
-                if (n.back() != '/')
-                    files.push_back(c.part(n));
-        }
+        std::vector<std::string> files = c.pictures(o.media);
         // The green half, the blue JPEG as it is and its part without 3%.
         ASSERT_EQ(files.size(), 3u);
         int kept = 0, widths = 0;
@@ -447,5 +456,129 @@ TEST(Pictures, AJpegKeepsWhatItsClipHidesOnlyInAThinMargin) {
         }
         EXPECT_EQ(kept, 1);
         EXPECT_EQ(widths, 32 + 64 + 62);
+    }
+}
+
+namespace {
+
+// The 64 x 64 RGB pixels of a picture that is green but for the red 32 x 32 square in its
+// middle (on the edges of its 16-pixel blocks, so that a JPEG keeps the colours apart).
+std::vector<unsigned char> redMiddlePixels() {
+    std::vector<unsigned char> px;
+    const unsigned char green[3] = {0, 200, 0}, red[3] = {230, 0, 0};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const unsigned char* c = x >= 16 && x < 48 && y >= 16 && y < 48 ? red : green;
+            px.insert(px.end(), c, c + 3);
+        }
+    return px;
+}
+
+// A page for each clip, drawing the picture 128 points wide at (100, 400), once as a JPEG (Im1)
+// and once deflated (Im2).
+std::string clippedPicturesPdf(const std::string& jpeg, const std::string& flate,
+                               const std::vector<std::string>& clips) {
+    const int n = (int)clips.size();
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < 2 * n; ++i)
+        kids += std::to_string(5 + 2 * i) + " 0 R ";
+    b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(2 * n) + " >>");
+    const std::string image = "/Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                              "/ColorSpace /DeviceRGB /BitsPerComponent 8 ";
+    b.addStream(3, image + "/Filter /DCTDecode", jpeg);
+    b.addStream(4, image + "/Filter /FlateDecode", flate);
+    for (int i = 0; i < 2 * n; ++i) {
+        b.addObject(5 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                   std::to_string(6 + 2 * i) +
+                                   " 0 R /Resources << /XObject << /Im1 3 0 R /Im2 4 0 R >> >> >>");
+        b.addStream(6 + 2 * i, "",
+                    "q " + clips[(size_t)(i % n)] + " 128 0 0 128 100 400 cm /Im" +
+                        (i < n ? "1" : "2") + " Do Q");
+    }
+    return b.finish();
+}
+
+// The bytes in a zlib stream of stored (uncompressed) deflate blocks, as /FlateDecode reads it.
+std::string storedFlate(const std::vector<unsigned char>& data) {
+    std::string out = "\x78\x01";
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(65535, data.size() - at);
+        out += (char)(at + n == data.size() ? 1 : 0);
+        const unsigned char len[4] = {(unsigned char)(n & 0xff), (unsigned char)(n >> 8),
+                                      (unsigned char)(~n & 0xff),
+                                      (unsigned char)((~n >> 8) & 0xff)};
+        out.append((const char*)len, 4);
+        out.append((const char*)data.data() + at, n);
+        at += n;
+    } while (at < data.size());
+    unsigned long a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const unsigned long sum = (b << 16) | a;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += (char)((sum >> shift) & 0xff);
+    return out;
+}
+
+} // namespace
+
+// Of a picture under a clip of any shape, only what the clip shows is written, in every
+// output; a clip without width, or one that misses the picture, writes nothing of it.
+TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    const std::vector<unsigned char> px = redMiddlePixels();
+    jx_test::TempFolder t("jx_middle_");
+    const std::string jpegFile = t.file("middle.jpeg");
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpegFile.c_str(), px.data(), 64, 64, 95,
+                                               JXImagePixelFormatRGB));
+    const std::string jpeg = jx_test::readFile(jpegFile), flate = storedFlate(px);
+    // Clips that show some of the picture but not its red middle: an even-odd frame, two
+    // rectangles side by side, a triangle off the middle, two rectangles as open subpaths.
+    const std::string showing = clippedPicturesPdf(
+        jpeg, flate,
+        {"100 400 128 128 re 132 432 64 64 re W* n", "100 400 32 128 re 196 400 32 128 re W n",
+         "100 400 m 160 400 l 100 460 l h W n",
+         "100 400 m 124 400 l 124 528 l 100 528 l 204 400 m 228 400 l 228 528 l 204 528 l W n"});
+    // Clips that show nothing of it: one of no width, and a frame whose hole holds the picture
+    // (its box holds the picture too).
+    const std::string hiding = clippedPicturesPdf(
+        jpeg, flate, {"164 400 0 128 re W n", "0 0 612 792 re 90 390 148 148 re W* n"});
+    struct Output {
+        const char* format;
+        const char* media;
+    } outputs[] = {{"docx", "word/media/"}, {"pptx", "ppt/media/"}, {"html", ""}};
+    for (const Output& o : outputs) {
+        for (const std::string* pdf : {&showing, &hiding}) {
+            SCOPED_TRACE(std::string(o.format) + (pdf == &showing ? ", showing" : ", hiding"));
+            Converted c(*pdf, o.format);
+            ASSERT_TRUE(c.ok);
+            std::vector<std::string> files = c.pictures(o.media);
+            EXPECT_EQ(files.empty(), pdf == &hiding);
+            long green = 0;
+            for (const std::string& bytes : files) {
+                jx_test::TempFolder m("jx_media_");
+                std::string file = m.file("picture");
+                jx_test::writeFile(file, bytes);
+                agg::rendering_buffer pic;
+                ASSERT_TRUE(agg_load_image_rgba32(file.c_str(), pic, 0));
+                long red = 0;
+                for (unsigned y = 0; y < pic.height(); ++y)
+                    for (unsigned x = 0; x < pic.width(); ++x) {
+                        const unsigned char* p = pic.row_ptr((int)y) + 4 * x;
+                        red += p[3] > 0 && p[0] > 200 && p[1] < 40 ? 1 : 0;
+                        green += p[3] == 255 && p[1] > 150 && p[0] < 60 ? 1 : 0;
+                    }
+                free(pic.buf());
+                EXPECT_EQ(red, 0);
+            }
+            EXPECT_EQ(green > 0, pdf == &showing);
+        }
     }
 }

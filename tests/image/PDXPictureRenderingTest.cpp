@@ -140,6 +140,98 @@ TEST_F(PDXPictureRenderingTest, ClippedImageCoversItsOwnPartOfTheClip) {
     image->release();
 }
 
+// What the clip shows of an image is what its shape lets through, whatever its box: an even-odd
+// frame hides its middle, a clip of no width or one whose shape misses the image hides it all,
+// and a turned image is held against its corners, not the upright box of its sides.
+TEST_F(PDXPictureRenderingTest, ClippedImageShowsWhatTheClipsShapeLetsThrough) {
+    JXString* image = redPicture();
+    auto pathOfRects = [](std::initializer_list<JXRect> rects, bool evenOdd) {
+        JXPath* p = new JXPath();
+        for (const JXRect& r : rects)
+            p->addRect(r);
+        p->fillMode = evenOdd ? 1 : 0;
+        JXArray* clips = new JXArray();
+        clips->addObject(p);
+        p->release();
+        return clips;
+    };
+    const float d = 10 / std::sqrt(2.0f);
+    struct Case {
+        const char* what;
+        JXArray* clips;
+        JXTransform placed;    // the image's unit square to the page
+        JXRect content;        // the upright box of its sides about its centre
+        bool whole;            // the given image comes back
+        bool nothing;          // nothing shows
+        JXPoint shown, hidden; // page points inside and outside what shows (none when negative)
+    } cases[] = {
+        {"even-odd frame",
+         pathOfRects({{{0, 0}, {20, 20}}, {{5, 5}, {10, 10}}}, true),
+         {20, 0, 0, 20, 0, 0},
+         {{0, 0}, {20, 20}},
+         false,
+         false,
+         {2, 2},
+         {10, 10}},
+        {"the same rectangles, nonzero",
+         pathOfRects({{{0, 0}, {20, 20}}, {{5, 5}, {10, 10}}}, false),
+         {20, 0, 0, 20, 0, 0},
+         {{0, 0}, {20, 20}},
+         false,
+         false,
+         {10, 10},
+         {-1, -1}},
+        {"a clip of no width",
+         pathOfRects({{{10, 0}, {0, 20}}}, false),
+         {20, 0, 0, 20, 0, 0},
+         {{0, 0}, {20, 20}},
+         false,
+         true,
+         {},
+         {}},
+        {"a frame whose hole holds the image",
+         pathOfRects({{{0, 0}, {40, 40}}, {{5, 5}, {30, 30}}}, true),
+         {10, 0, 0, 10, 15, 15},
+         {{15, 15}, {10, 10}},
+         false,
+         true,
+         {},
+         {}},
+        {"a turned image's corners beyond a rectangle",
+         pathOfRects({{{16, 16}, {8, 8}}}, false),
+         {d, d, -d, d, 20, 20 - d},
+         {{15, 15}, {10, 10}},
+         false,
+         false,
+         {20, 16.5f},
+         {16.05f, 16.05f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXRect out = JXRectZero;
+        const JXTransform scale = {4, 0, 0, 4, 0, 0};
+        JXString* clipped =
+            PDXClipImageInContextSize({40, 40}, image, scale, kIdentity, c.placed, c.content,
+                                      c.clips, &out, nullptr, (char*)"Im3", folder, 0);
+        c.clips->release();
+        if (c.whole || c.nothing) {
+            EXPECT_EQ(clipped, c.whole ? image : nullptr);
+            continue;
+        }
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(clipped)));
+        auto alphaAt = [&](JXPoint p) {
+            int x = (int)((p.x - out.origin.x) * 4), y = (int)((p.y - out.origin.y) * 4);
+            EXPECT_TRUE(x >= 0 && y >= 0 && x < pic.width && y < pic.height) << x << "," << y;
+            return x >= 0 && y >= 0 && x < pic.width && y < pic.height ? pic.at(x, y)[3] : -1;
+        };
+        EXPECT_EQ(alphaAt(c.shown), 255);
+        if (c.hidden.x >= 0)
+            EXPECT_EQ(alphaAt(c.hidden), 0);
+    }
+    image->release();
+}
+
 TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     GfxTestDoc doc;
     auto shadingOf = [&](const std::string& text) { return parsedShading(doc, text); };

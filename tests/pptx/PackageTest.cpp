@@ -221,16 +221,14 @@ TEST(Package, WorkFolderIsPrivateAndRemoved) {
 // bytes differ stay two parts.
 TEST(Package, SlidesSharePicturesByTheirBytesInSlideOrder) {
     setUpParser();
-    // A grey pixel on each page, drawn through a circle (a picture of each page's own), another
+    // A grey pixel on each page, an inline image (exported for each page on its own), another
     // grey on page 2 when the hashes collide.
-    const std::string circle = "q 150 100 m 150 127.6 127.6 150 100 150 c 72.4 150 50 127.6 50 "
-                               "100 c 50 72.4 72.4 50 100 50 c 127.6 50 150 72.4 150 100 c h W n "
-                               "100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID ";
+    const std::string pixel = "q 100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID ";
     for (bool collide : {false, true}) {
         SCOPED_TRACE(collide ? "hashes collide" : "same bytes");
         PageSource one, two;
-        one.content = circle + "\x40 EI Q";
-        two.content = circle + (collide ? "\x80" : "\x40") + " EI Q";
+        one.content = pixel + "\x40 EI Q";
+        two.content = pixel + (collide ? "\x80" : "\x40") + " EI Q";
         PdfFile pdf({one, two});
         ScratchDir dir;
         std::string out = dir.path + "/deck.pptx";

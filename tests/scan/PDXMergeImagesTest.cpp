@@ -409,73 +409,91 @@ TEST_F(PDXMergeImagesTest, PicturesDrawnInBandsAreThePicturesDrawnWhole) {
     items->release();
 }
 
-// A line or bar thinner than a pixel keeps the ink it covers, lighter rather than wider, so that
-// hatching keeps its grey; a hairline (PDF width 0) and a bar without thickness are one device
-// pixel at full colour: half a point in a 300-dpi picture, a whole pixel at 72 dpi. Lines a
-// little thinner and thicker than half a point keep their own widths.
-TEST_F(PDXMergeImagesTest, ThinLinesKeepTheirInkAndHairlinesADevicePixel) {
+// A line or bar thinner than a device draws it is drawn as dark as a device draws it: a hairline
+// (PDF width 0), a thin line or bar, and a bar without thickness are one device pixel at full
+// colour, half a point in a 300-dpi picture and a whole pixel at 72 dpi; thicker lines keep
+// their widths. Where parallel neighbours lie close, as in fine hatching, a line fills only 0.3
+// of the distance to them, so that the hatching keeps its grey instead of going solid.
+TEST_F(PDXMergeImagesTest, ThinLinesAreDrawnAsDarkAsADeviceDrawsThemExceptInHatching) {
     struct Mark {
         const char* what;
         float dpi;
         bool bar;      // a filled box of the given thickness, else a stroked line
         bool hairline; // drawn with width 0
         float width;   // the stroke weight, or the bar's thickness
-        float ink;     // expected points of full-colour ink across the mark
+        float apart;   // seven such marks this far apart, or 0 for one
+        float ink;     // expected points of full-colour ink across each mark
         int black;     // 1: its darkest pixel is fully painted, 0: none is, -1: either
     } marks[] = {
-        {"hairline", 300, false, true, 0.1f, 0.5f, 1},
-        {"hairline at 72 dpi", 72, false, true, 0.1f, 1.0f, -1},
-        {"bar without thickness", 300, true, false, 0, 0.5f, 1},
-        {"line of a tenth of a point", 300, false, false, 0.1f, 0.1f, 0},
-        {"bar of a tenth of a point", 300, true, false, 0.1f, 0.1f, 0},
-        {"line just under half a point", 300, false, false, 0.4f, 0.4f, 1},
-        {"line just over half a point", 300, false, false, 0.6f, 0.6f, 1},
-        {"line of a tenth of a point at 72 dpi", 72, false, false, 0.1f, 0.1f, 0},
+        {"hairline", 300, false, true, 0.1f, 0, 0.5f, 1},
+        {"hairline at 72 dpi", 72, false, true, 0.1f, 0, 1.0f, -1},
+        {"bar without thickness", 300, true, false, 0, 0, 0.5f, 1},
+        {"line of a tenth of a point", 300, false, false, 0.1f, 0, 0.5f, 1},
+        {"bar of a tenth of a point", 300, true, false, 0.1f, 0, 0.5f, 1},
+        {"line just under half a point", 300, false, false, 0.4f, 0, 0.5f, 1},
+        {"line just over half a point", 300, false, false, 0.6f, 0, 0.6f, 1},
+        {"line of a tenth of a point at 72 dpi", 72, false, false, 0.1f, 0, 1.0f, -1},
+        {"staff lines 4 points apart", 300, false, true, 0.1f, 4, 0.5f, 1},
+        {"lines of a tenth of a point 1.5 points apart", 300, false, false, 0.1f, 1.5f, 0.45f, -1},
+        {"hatching of lines 0.6 points apart", 300, false, false, 0.1f, 0.6f, 0.18f, 0},
+        {"hatching of hairlines 0.6 points apart", 300, false, true, 0.1f, 0.6f, 0.18f, 0},
+        {"bars of a fifth of a point 1 point apart", 300, true, false, 0.2f, 1, 0.3f, -1},
+        {"hatching of lines 0.6 points apart at 72 dpi", 72, false, false, 0.1f, 0.6f, 0.18f, 0},
     };
     JXColor black(0.0f, 0.0f, 0.0f, 1.0f);
     for (const Mark& m : marks) {
         SCOPED_TRACE(m.what);
         const float s = m.dpi / 72;
-        // A horizontal mark at y 50.3, off the pixel grid, across the middle of the picture.
-        JXPath* p = new JXPath();
-        if (m.bar) {
-            p->addRect(JXRect{{10, 50.3f}, {80, m.width}});
-        } else {
-            p->moveTo(10, 50.3f);
-            p->lineTo(90, 50.3f);
-        }
-        PDXShapePath* shape = new PDXShapePath(p);
-        p->release();
-        shape->displayOrigin = {10, 50.3f};
-        shape->displaySize = {80, m.bar ? m.width : 0};
-        shape->filled = m.bar;
-        shape->stroked = !m.bar;
-        shape->strokeWeight = m.bar ? 0.1f : m.width;
-        shape->hairline = m.hairline;
-        shape->setFillcolor(&black);
-        shape->setStrokecolor(&black);
+        // Horizontal marks about y 50.3, off the pixel grid, across the middle of the picture.
         JXArray* items = new JXArray();
-        items->addObject(shape);
-        shape->release();
+        const int count = m.apart > 0 ? 7 : 1;
+        for (int k = 0; k < count; ++k) {
+            const float y = 50.3f + (k - count / 2) * m.apart;
+            JXPath* p = new JXPath();
+            if (m.bar) {
+                p->addRect(JXRect{{10, y}, {80, m.width}});
+            } else {
+                p->moveTo(10, y);
+                p->lineTo(90, y);
+            }
+            PDXShapePath* shape = new PDXShapePath(p);
+            p->release();
+            shape->displayOrigin = {10, y};
+            shape->displaySize = {80, m.bar ? m.width : 0};
+            shape->filled = m.bar;
+            shape->stroked = !m.bar;
+            shape->strokeWeight = m.bar ? 0.1f : m.width;
+            shape->hairline = m.hairline;
+            shape->setFillcolor(&black);
+            shape->setStrokecolor(&black);
+            items->addObject(shape);
+            shape->release();
+        }
         JXRect out = JXRectZero;
         Picture pic;
         ASSERT_TRUE(pic.load(
             pathOf(PDXMergePathsToImage(items, {100, 100}, JXTransform{s, 0, 0, s, 0, 0}, kIdentity,
                                         false, &out, nullptr, (char*)"H", folder))));
         items->release();
+        // The ink across one mark, or across the three middle ones of a group, per mark.
+        const int x = (int)(50 * s);
+        const bool group = m.apart > 0 && m.apart < 2;
+        const int first =
+            group ? (int)std::lround((50.3f - 1.5f * m.apart) * s) : (int)(50.3f * s) - 8;
+        const int last =
+            group ? (int)std::lround((50.3f + 1.5f * m.apart) * s) - 1 : (int)(50.3f * s) + 8;
         int darkest = 0;
         double ink = 0;
-        const int x = (int)(50 * s), y = (int)(50.3f * s);
-        for (int k = -8; k <= 8; ++k) {
-            int a = pic.at(x, y + k)[3];
+        for (int y = first; y <= last; ++y) {
+            int a = pic.at(x, y)[3];
             darkest = std::max(darkest, a);
             ink += a / 255.0;
         }
-        EXPECT_NEAR(ink / s, m.ink, 0.06 + 0.1 / s);
+        EXPECT_NEAR(ink / s / (group ? 3 : 1), m.ink, 0.06 + 0.1 / s);
         if (m.black == 1) {
             EXPECT_EQ(darkest, 255);
         } else if (m.black == 0) {
-            EXPECT_LT(darkest, 200);
+            EXPECT_LT(darkest, 255);
         }
     }
 }

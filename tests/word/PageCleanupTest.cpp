@@ -188,14 +188,14 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
     }
 }
 
-// A rectangle painted in a blend mode hides the text under it when text and paper come out of
-// the blend alike, as they do under black in Multiply and white in Screen, within a tenth of
-// the full contrast in each component: what a normal fill at 0.9 opacity leaves. What lies
-// under the text counts: a band of colour drawn before it, or a picture, which may be of any
-// colour.
+// A rectangle painted in a blend mode hides the text under it when the rectangle over the text
+// and over what lies beside it come out of the blend alike, within a tenth of the full contrast
+// in each component: what a normal fill at 0.9 opacity leaves. The page is an isolated group
+// laid on the paper, so over bare paper the rectangle shows its own colour, while a band of
+// colour or a picture drawn before the text (of any colour) blends with it.
 TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
     const JXDocx_Color white = {255, 255, 255, 255};
-    enum Under { paper, darkBand, picture };
+    enum Under { paper, darkBand, whiteBand, picture };
     struct Case {
         const char* name;
         GfxBlendMode mode;
@@ -209,7 +209,14 @@ TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
         {"yellow highlighter in Multiply", gfxBlendMultiply, 255, 255, 0, kBlack, paper, false},
         {"grey of 0.09 in Multiply", gfxBlendMultiply, 23, 23, 23, kBlack, paper, true},
         {"grey of 0.12 in Multiply", gfxBlendMultiply, 31, 31, 31, kBlack, paper, false},
-        {"black in Screen", gfxBlendScreen, 0, 0, 0, kBlack, paper, false},
+        {"black in Screen", gfxBlendScreen, 0, 0, 0, kBlack, paper, true},
+        {"grey in Screen", gfxBlendScreen, 128, 128, 128, kBlack, paper, true},
+        {"yellow in Lighten", gfxBlendLighten, 255, 255, 0, kBlack, paper, true},
+        {"black in Difference", gfxBlendDifference, 0, 0, 0, kBlack, paper, true},
+        {"black in Overlay", gfxBlendOverlay, 0, 0, 0, kBlack, paper, true},
+        {"white in Darken", gfxBlendDarken, 255, 255, 255, kBlack, paper, false},
+        {"black in Screen on a white band", gfxBlendScreen, 0, 0, 0, kBlack, whiteBand, false},
+        {"grey in Screen on a picture", gfxBlendScreen, 128, 128, 128, kBlack, picture, false},
         {"black in Normal", gfxBlendNormal, 0, 0, 0, kBlack, paper, true},
         {"white in Luminosity", gfxBlendLuminosity, 255, 255, 255, kBlack, paper, true},
         {"blue text under yellow in Darken", gfxBlendDarken, 255, 255, 0, kBlue, paper, false},
@@ -224,6 +231,8 @@ TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
         JXDocxPage* p = newPage();
         if (c.under == darkBand)
             addPath(p, makeRect(80, 170, 200, 60, filledWith(40, 40, 40), 0));
+        else if (c.under == whiteBand)
+            addPath(p, makeRect(80, 170, 200, 60, filledWith(255, 255, 255), 0));
         else if (c.under == picture)
             addImage(p, 80, 170, 200, 60, "p.PNG");
         addText(p, "Text", 100, 200, c.text);
@@ -771,7 +780,8 @@ TEST(PageCleanupPdfTest, TranslucentHighlightKeepsItsText) {
 }
 
 // A box that blends with the page hides the words under it when the blend leaves no contrast:
-// black in Multiply, white in Screen; a highlighter's yellow in Multiply leaves them.
+// black in Multiply, white in Screen, grey in Screen (over bare paper it shows its own grey);
+// a highlighter's yellow in Multiply leaves them.
 TEST(PageCleanupPdfTest, BlendedBoxesHideWhatTheyBlackOrWhiteOut) {
     struct Case {
         const char* cover;
@@ -779,6 +789,7 @@ TEST(PageCleanupPdfTest, BlendedBoxesHideWhatTheyBlackOrWhiteOut) {
     } cases[] = {
         {"/Mul gs 0 0 0 rg 70 696 50 14 re f /Norm gs", true},
         {"/Scr gs 1 1 1 rg 70 696 50 14 re f /Norm gs", true},
+        {"/Scr gs 0.5 0.5 0.5 rg 70 696 50 14 re f /Norm gs", true},
         {"/Mul gs 1 1 0 rg 70 696 50 14 re f /Norm gs", false},
     };
     for (const Case& c : cases) {

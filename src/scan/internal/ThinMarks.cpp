@@ -1,0 +1,96 @@
+#include "scan/internal/ThinMarks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace jx_scan {
+
+namespace {
+
+// Directions are grouped by whole degrees: pieces of one group are taken as parallel.
+constexpr int kDirections = 180;
+// Pieces closer than this (page units) across their direction lie on one line.
+constexpr double kSameLine = 0.02;
+// Neighbours looked at on each side of a piece, off its own line: bounds the work where many
+// short pieces lie side by side without overlapping it.
+constexpr int kLookedAt = 48;
+
+struct Placed {
+    double across; // distance from the origin across the group's direction
+    double from;   // extent along it
+    double to;
+    size_t mark;
+};
+
+} // namespace
+
+std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t markCount,
+                                   double upTo, double share) {
+    std::vector<double> widths(markCount, upTo);
+    if (!(share > 0) || !(upTo > 0)) {
+        return widths;
+    }
+    // Beyond this distance a neighbour leaves the whole width.
+    const double reach = upTo / share;
+    const double pi = std::acos(-1.0);
+    std::vector<std::vector<Placed>> groups(kDirections);
+    for (const ThinPiece& p : pieces) {
+        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
+        if (p.mark >= markCount || !std::isfinite(dx) || !std::isfinite(dy) ||
+            !(std::hypot(dx, dy) > kSameLine)) {
+            continue;
+        }
+        double angle = std::atan2(dy, dx);
+        if (angle < 0) {
+            angle += pi;
+        }
+        const int group = (int)std::lround(angle / pi * kDirections) % kDirections;
+        // Measured in the group's own frame, so that the pieces of a group compare.
+        const double g = group * pi / kDirections;
+        const double ux = std::cos(g), uy = std::sin(g);
+        const double mx = (p.x0 + p.x1) / 2, my = (p.y0 + p.y1) / 2;
+        const double a = ux * p.x0 + uy * p.y0, b = ux * p.x1 + uy * p.y1;
+        groups[(size_t)group].push_back(
+            Placed{ux * my - uy * mx, std::min(a, b), std::max(a, b), p.mark});
+    }
+    std::vector<double> spacing(markCount, HUGE_VAL);
+    for (std::vector<Placed>& group : groups) {
+        std::sort(group.begin(), group.end(),
+                  [](const Placed& l, const Placed& r) { return l.across < r.across; });
+        const long n = (long)group.size();
+        for (long i = 0; i < n; ++i) {
+            const Placed& p = group[(size_t)i];
+            // The nearest candidates off the piece's own line, on either side.
+            const long above =
+                std::upper_bound(group.begin(), group.end(), p.across + kSameLine,
+                                 [](double v, const Placed& q) { return v < q.across; }) -
+                group.begin();
+            const long below =
+                std::lower_bound(group.begin(), group.end(), p.across - kSameLine,
+                                 [](const Placed& q, double v) { return q.across < v; }) -
+                group.begin() - 1;
+            for (int side = -1; side <= 1; side += 2) {
+                long j = side > 0 ? above : below;
+                for (int looked = 0; j >= 0 && j < n && looked < kLookedAt; j += side, ++looked) {
+                    const Placed& q = group[(size_t)j];
+                    const double gap = std::fabs(q.across - p.across);
+                    if (gap > reach) {
+                        break;
+                    }
+                    if (std::min(p.to, q.to) > std::max(p.from, q.from)) {
+                        spacing[p.mark] = std::min(spacing[p.mark], gap);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (size_t k = 0; k < markCount; ++k) {
+        if (spacing[k] < HUGE_VAL) {
+            widths[k] = std::min(upTo, share * spacing[k]);
+        }
+    }
+    return widths;
+}
+
+} // namespace jx_scan

@@ -1,0 +1,33 @@
+// How wide the thin marks of a picture (lines and bars thinner than a device draws them) may be
+// drawn. A device draws a thin line at least about a pixel wide, so a picture that keeps only
+// a line's own coverage shows staves and hairlines paler than the page; widening every one of
+// them blackens fine hatching instead. A mark is therefore widened only into the room its
+// parallel neighbours leave it.
+#ifndef JX_SCAN_INTERNAL_THINMARKS_H
+#define JX_SCAN_INTERNAL_THINMARKS_H
+
+#include <cstddef>
+#include <vector>
+
+namespace jx_scan {
+
+// One straight piece of a thin mark, in page units, and the index of the mark it belongs to.
+struct ThinPiece {
+    double x0, y0, x1, y1;
+    size_t mark;
+};
+
+// The share of the distance to its nearest parallel neighbour that a thin mark may fill: dense
+// hatching keeps about this share of ink, as a page drawn at reading size shows it.
+constexpr double kThinMarkShare = 0.3;
+
+// For each of markCount marks, the width it may be drawn up to: upTo, or less where a piece
+// of it runs beside a parallel piece (of any mark, itself included) that it overlaps along
+// their length, closer than upTo / share: share times that distance. Pieces on one line (a
+// line drawn in parts, or twice) are not neighbours. Marks without pieces get upTo.
+std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t markCount,
+                                   double upTo, double share = kThinMarkShare);
+
+} // namespace jx_scan
+
+#endif
