@@ -199,6 +199,12 @@ struct RunQueue {
         cv.notify_all();
     }
 
+    // The pages surveyed before any converts (JXPDFExporter::wantsPageSurvey), in request
+    // order; empty without a survey. The next one to take, and those done (under mutex).
+    std::vector<VIVIZOzovavariMultiThread_ConversionPageTask> survey;
+    std::atomic<size_t> surveyNext{0};
+    size_t surveyed = 0;
+
     // The pages the file could not give (damaged), converted as empty pages.
     std::atomic<int> unreadable{0};
     // Pages whose own content was damaged, in the order they ended (under messageMutex).
@@ -292,6 +298,41 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
     if (!stop->load())
         run.fail(text);
     return false;
+}
+
+// Surveys pages until none is left to take, then waits for the other workers' surveys: no
+// page converts before every page was surveyed. A page that cannot be read is left out of the
+// survey, and its conversion says what is wrong with it; memory that runs out in a survey
+// fails the run when the pages convert, as it would in a page's conversion.
+void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
+                 std::atomic<bool>* stop) {
+    for (;;) {
+        size_t i = run.surveyNext.fetch_add(1);
+        if (i >= run.survey.size())
+            break;
+        const VIVIZOzovavariMultiThread_ConversionPageTask& task = run.survey[i];
+        if (!stop->load()) {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            try {
+                Page* page = copy->getPage(task.pageNumber);
+                if (page && page->isOk() && page->standIn() == Page::StandIn::None)
+                    exporter->surveyPDFPage(page, task.order + 1, task.total, stop);
+            } catch (...) {
+            }
+            try {
+                copy->doneWithPage(task.pageNumber);
+            } catch (...) {
+            }
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        }
+        {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            run.surveyed++;
+        }
+        run.cv.notify_all();
+    }
+    std::unique_lock<std::mutex> lock(run.mutex);
+    run.cv.wait(lock, [&] { return stop->load() || run.surveyed >= run.survey.size(); });
 }
 
 // Gives a heavy page's room back however its conversion ends: a worker that left without it
@@ -389,6 +430,27 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         return;
     }
     run.openedCopies++;
+    if (!run.survey.empty()) {
+        surveyPages(exporter, copy, run, stop);
+        // The survey leaves the copy's kept fonts in the state its pages left them, and what
+        // the pages are written with is worked out from a font as its first page finds it: the
+        // pages convert on a copy of their own, as they would unsurveyed. Without room for one
+        // the surveyed copy serves.
+        PDXDocument* fresh = nullptr;
+        try {
+            fresh = document->copy(workers);
+        } catch (...) {
+            fresh = nullptr;
+        }
+        if (fresh && fresh->isOpenSuccess()) {
+            if (copy->wasRepaired())
+                run.copyRepaired.store(true);
+            delete copy;
+            copy = fresh;
+        } else {
+            delete fresh;
+        }
+    }
     // Nothing thrown leaves the thread: memory running out fails the page at hand (and with it
     // the run), and the worker goes on to the next, as with any failed page.
     for (;;) {
@@ -644,6 +706,12 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     }
     // The font list is built once, on this thread, before any worker needs it.
     JXPDFFontUtilities::SystemFont_Initialize();
+    try {
+        if (exporter->wantsPageSurvey())
+            run.survey.assign(run.tasks.begin(), run.tasks.end());
+    } catch (...) {
+        run.survey.clear(); // the pages convert without it
+    }
 
     int workers = threadLimit < 1 ? 1 : threadLimit;
     const long long addressRoom = addressRoomLeft();

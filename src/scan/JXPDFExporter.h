@@ -14,9 +14,9 @@ class Page;
 class PDFRectangle;
 class JXPDFInfo;
 
-// The driver calls these operations; convertPDFPage, mergeDocumentPageTempFileInOrderIfReady
-// and getMergePagesCount run concurrently on the worker threads, so a subclass guards what
-// they share. Exporters are deleted through their exact type.
+// The driver calls these operations; surveyPDFPage, convertPDFPage,
+// mergeDocumentPageTempFileInOrderIfReady and getMergePagesCount run concurrently on the worker
+// threads, so a subclass guards what they share. Exporters are deleted through their exact type.
 class JXPDFExporter {
 public:
     JXPDFExporter();
@@ -36,6 +36,12 @@ public:
     virtual void convertPDFCancel();
     // After the workers of a failed or stopped run have ended: drops what the run left.
     virtual void convertPDFDiscard() {}
+    // Whether every page is to be surveyed (surveyPDFPage) before any page converts: what a
+    // page's conversion needs to know of the other pages. Asked after convertPDFBegin.
+    virtual bool wantsPageSurvey() { return false; }
+    // Reads what the conversion needs of the page at the order (from 1 among total); runs on
+    // the workers, concurrently, and never fails the run: a page it cannot read is left out.
+    virtual void surveyPDFPage(Page*, int /*order*/, int /*total*/, std::atomic<bool>*) {}
 
     JXString* exporterName = nullptr;
     JXString* outputFormat = nullptr;

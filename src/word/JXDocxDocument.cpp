@@ -16,6 +16,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLDocument.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxPageFeet.h"
 #include "word/internal/JXDocxShapeIds.h"
 
 #include <algorithm>

@@ -27,6 +27,7 @@ class JXXMLFileWriter;
 class JXTextFileWriter;
 class JXHTMLFileWriter;
 class JXDocxPage;
+class JXDocxPageFeet;
 class JXHTMLDocument;
 class JXFragmentBuffer;
 class JXPageFragmentQueue;
@@ -135,6 +136,9 @@ public:
     int mergePagesCount = 0;
     // The pictures of images that several pages draw, made once (null without a work folder).
     std::unique_ptr<PDXImageStore> imageStore;
+    // What recurs at the foot of the pages, surveyed before they convert; null where no page
+    // asks (one page, or an output without page feet).
+    std::unique_ptr<JXDocxPageFeet> pageFeet;
     std::mutex imagesMutex;
     std::mutex fontsMutex;
     // noteFontFamily with fontsMutex held.

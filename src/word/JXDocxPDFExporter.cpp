@@ -8,6 +8,7 @@
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
+#include "word/internal/JXDocxPageFeet.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -68,6 +69,23 @@ void JXDocxPDFExporter::convertPDFBegin(JXString* format, JXString* outputPath, 
     document->writeDocumentBegin();
     if (!document->isOk())
         throw std::runtime_error("The output could not be opened.");
+    // A page alone has nothing its foot could recur on.
+    if (document->outputKind == JXDocxOutputKind_Docx && count >= 2)
+        document->pageFeet = std::make_unique<JXDocxPageFeet>(count);
+}
+
+bool JXDocxPDFExporter::wantsPageSurvey() {
+    return document != nullptr && document->pageFeet != nullptr;
+}
+
+void JXDocxPDFExporter::surveyPDFPage(Page* page, int order, int, std::atomic<bool>* stop) {
+    if (page == nullptr || document == nullptr || document->pageFeet == nullptr)
+        return;
+    JXDocxPageFootSurvey survey;
+    JXDocxPDFPageParser parser(document, stop);
+    parser.options = options;
+    if (parser.surveyPDFPage(page, &survey) && !(stop != nullptr && stop->load()))
+        document->pageFeet->keep(order, survey);
 }
 
 bool JXDocxPDFExporter::convertPDFPage(Page* page, int pageNumber, int order, int total,

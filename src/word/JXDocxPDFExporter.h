@@ -45,6 +45,9 @@ public:
     void convertPDFCancel() override {}
     // Deletes the unfinished document and with it the work folder.
     void convertPDFDiscard() override;
+    // Word output of two pages or more surveys the pages' feet (JXDocxPageFeet).
+    bool wantsPageSurvey() override;
+    void surveyPDFPage(Page* page, int order, int total, std::atomic<bool>* stop) override;
 
     void convertPDFPage2ImageThumbnails(Page* page, int pageNumber, int order);
 

@@ -40,6 +40,7 @@
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxPageFeet.h"
 #include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
@@ -977,6 +978,10 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
                                                          JXString* text, JXSize advance) {
+    if (JX_UNLIKELY(survey_ != nullptr)) {
+        surveyGlyph(state, text, advance);
+        return;
+    }
     if (JX_UNLIKELY(stopped() || text == nullptr || state == nullptr || currentPage == nullptr))
         return;
     currentState = state;
@@ -1792,6 +1797,10 @@ JXPath* JXDocxPDFPageParser::settleRectangleClip(JXPath* path, JXPath* display, 
 // rectangle also hides what was drawn beneath it.
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state, JXPath* path,
                                                          bool stroke, bool fill, bool) {
+    if (JX_UNLIKELY(survey_ != nullptr)) {
+        surveyPath(state, path, fill);
+        return;
+    }
     if (stopped() || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
@@ -2289,6 +2298,85 @@ bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage
     if (currentPage && !stopped())
         currentPage->processPDFPage(onlyText);
     return true;
+}
+
+bool JXDocxPDFPageParser::surveyPDFPage(Page* page, JXDocxPageFootSurvey* survey) {
+    if (page == nullptr || survey == nullptr)
+        return false;
+    if (!page->isOk())
+        return true;
+    setUpCurrentPageInfo(page, 0);
+    survey->width = currentPageCropBox.size.width;
+    survey->height = currentPageCropBox.size.height;
+    survey_ = survey;
+    PDXScanner reader(this, nullptr, stopFlag);
+    reader.scanPageAtIndex(page, 0, true, options == nullptr || options->drawAnnotations > 0);
+    survey_ = nullptr;
+    currentState = nullptr;
+    return true;
+}
+
+// What the page's conversion keeps of a glyph, where it lies: visible, upright, on the page and
+// unclipped, its middle in the foot zone.
+void JXDocxPDFPageParser::surveyGlyph(GfxState* state, JXString* text, JXSize advance) {
+    if (stopped() || text == nullptr || state == nullptr || text->byteLength == 0 ||
+        text->isOnlyWhitespace())
+        return;
+    int render = state->getRender();
+    if (render == 3 ||
+        ((render == 0 || render == 2) && state->getFillOpacity() < kJXDocxVisibleOpacityMin))
+        return;
+    currentState = state;
+    GfxFont* font = state->getFont();
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    float fontSize = (float)state->getFontSize();
+    const TextStateMemo& ts = textState();
+    if (ts.displayFlip || !isUprightRotation(ts.rotation))
+        return;
+    const GlyphShapeMemo& shape = glyphShape(ts, fontSize, ascent, descent);
+    PenPoint pen = penPoint(ts);
+    JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
+    GlyphEmWidth em = glyphEmWidth(shape.em, t.tx, t.ty);
+    if (!(em.width >= kJXDocxGlyphEmVisibleMin) || !std::isfinite(em.width))
+        return;
+    JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
+    float right = displayTransformAt(ts, pen, true, advance.width, advance.height).tx;
+    float w = currentPageCropBox.size.width, h = currentPageCropBox.size.height;
+    float middle = (box.yTop + box.yBottom) / 2;
+    if (std::isfinite(middle) && middle < (1 - kJXDocxFootZone) * h) {
+        survey_->noteBody(text->UTF8String(), (size_t)text->byteLength);
+        return;
+    }
+    if (!std::isfinite(box.xLeft) || !std::isfinite(right) || !std::isfinite(middle) ||
+        middle > h || box.xLeft > w || right < 0)
+        return;
+    if (state->getClipPathCount() > 0) {
+        PDXClipBoxes& clips = clipBoxesForState(state);
+        if (clips.count() > 0 &&
+            !clips.isContentVisible(currentPageCropBox.size,
+                                    glyphExtent(ts, pen, shape.box, t, advance), nullptr, nullptr))
+            return;
+    }
+    survey_->glyphs.push_back(
+        JXDocxFootGlyph{box.xLeft, std::max(box.xLeft, right), std::min(box.yTop, box.yBottom),
+                        std::max(box.yTop, box.yBottom), em.width, text->UTF8String()});
+}
+
+// A filled shape as wide as a bar behind a footer, its middle in the foot zone.
+void JXDocxPDFPageParser::surveyPath(GfxState* state, JXPath* path, bool fill) {
+    if (stopped() || state == nullptr || path == nullptr || !fill || path->elementCount <= 1)
+        return;
+    JXTransform t = JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    JXRect r = JXRectApplyAffineTransform(path->boundingBox(), t);
+    float x0 = r.origin.x, y0 = r.origin.y;
+    float x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+    float w = currentPageCropBox.size.width, h = currentPageCropBox.size.height;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+        (y0 + y1) / 2 < (1 - kJXDocxFootZone) * h || (y0 + y1) / 2 > h ||
+        x1 - x0 < kJXDocxFootBarWidthShare * w || y1 - y0 > kJXDocxFootZone * h)
+        return;
+    survey_->bars.push_back(JXRect{{x0, y0}, {x1 - x0, y1 - y0}});
 }
 
 void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFirstPage,

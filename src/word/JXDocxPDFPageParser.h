@@ -25,6 +25,7 @@ class JXPath;
 class GfxState;
 class JXDocxDocument;
 class JXDocxPage;
+struct JXDocxPageFootSurvey;
 class JXDocxTextBoxInfo;
 class JXDocxTextPathInfo;
 class JXPDFOptions;
@@ -133,6 +134,10 @@ public:
 
     // False only for a null page.
     bool convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage, bool isOnlyText);
+    // Reads the page's upright glyphs and filled bars in its foot zone into survey, as the
+    // page's conversion would place them, without building the page: what the foot of the
+    // other pages is told by. False only for a null page.
+    bool surveyPDFPage(Page* page, JXDocxPageFootSurvey* survey);
     void _reScanPDFPageContent(Page* page, int order, bool isFirstPage, bool isLastPage,
                                bool isOnlyText);
     void setUpCurrentPageInfo(Page* page, int rotation);
@@ -177,6 +182,10 @@ public:
     bool isTextPathWriting = false;
 
 private:
+    // The survey being read (surveyPDFPage), or null while a page converts.
+    JXDocxPageFootSurvey* survey_ = nullptr;
+    void surveyGlyph(GfxState* state, JXString* text, JXSize advance);
+    void surveyPath(GfxState* state, JXPath* path, bool fill);
     // The current glyph's box, mirrored when its determinant says so; and the rotation of its
     // line: upright glyphs that the pen moves down or up the page take the pen's direction.
     JXPDFCTMInfo currentGlyphBox();

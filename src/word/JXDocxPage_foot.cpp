@@ -11,30 +11,30 @@
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
+#include "word/internal/JXDocxPageFeet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The foot lies in the lowest share of the page, and is at most this share of its height: the
-// page numbers and running footers of the corpus's reports, papers and manuals stand in the
-// lowest tenth to sixth of their pages and are one or two lines of 6 to 10 points.
-constexpr float kFootZone = 0.2f;
+// The foot lies in the lowest share of the page (kJXDocxFootZone), and is at most this share of
+// its height: the page numbers and running footers of the corpus's reports, papers and manuals
+// are one or two lines of 6 to 10 points.
+constexpr float kFootZone = kJXDocxFootZone;
 constexpr float kFootHeightMax = 0.15f;
-// A foot has at most this many rows (a footer's title over its date or page number); rows of
-// one foot stand closer than this share of the lower height of the two, as the two-line footers
-// of the corpus do (a gap of a quarter to a half of a line), where text above stands a line or
-// more apart.
+// A foot has at most this many rows (a footer's title over its date or page number), unless
+// each of its rows recurs from page to page; rows of one foot stand closer than this share of
+// the lower height of the two, as the two-line footers of the corpus do (a gap of a quarter to
+// a half of a line), where text above stands a line or more apart.
 constexpr size_t kFootRowsMax = 2;
 constexpr float kFootRowJoin = 0.8f;
-// The foot stands apart from the body by its size when its largest face is at most this share
-// of the body's usual size: the corpus's footers are set at 0.6 to 0.9 of their body text (8 pt
-// under 11, 9 under 10, 10 under 11), a closing line or a signature at the body's own size.
+// On a page of a document of one page, which has nothing to recur on, the foot stands apart
+// from the body by its size when its largest face is at most this share of the body's usual
+// size: the corpus's footers are set at 0.6 to 0.9 of their body text (8 pt under 11, 9 under
+// 10, 10 under 11), a closing line or a signature at the body's own size.
 constexpr float kFootSmaller = 0.92f;
 // Runs of a part this share of an em or more apart are words apart.
 constexpr float kFootWordGapEm = 0.2f;
@@ -84,56 +84,6 @@ float usualSize(const std::vector<JXDocxRunText*>& runs) {
                              return a.second < b.second;
                          });
     return most != sizes.end() ? most->first : 0;
-}
-
-// What a part of a foot says of a page number.
-enum class PageNumber {
-    None,
-    // Digits alone: a page number when it is all the foot says.
-    Bare,
-    // Digits with a word such as "Page" or "of", or between dashes: "Page 3 of 12", "- 7 -".
-    Worded,
-};
-
-PageNumber pageNumberOf(const std::string& text) {
-    static const char* const kWords[] = {"page", "pages", "p", "pg", "of"};
-    bool digits = false, worded = false;
-    std::string word;
-    auto take = [&]() {
-        bool ok = true;
-        if (!word.empty()) {
-            bool allDigits =
-                std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-            digits = digits || allDigits;
-            std::string lower;
-            for (char c : word)
-                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            bool known = std::any_of(std::begin(kWords), std::end(kWords),
-                                     [&](const char* w) { return lower == w; });
-            worded = worded || known;
-            ok = allDigits || known;
-        }
-        word.clear();
-        return ok;
-    };
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u)) {
-            word += c;
-            continue;
-        }
-        if (!take())
-            return PageNumber::None;
-        if (c == '-' || c == '/' || u >= 0x80)
-            worded = true;
-        // Blanks, dashes, slashes, bullets (any other letter is a word of the footer).
-        if (u < 0x80 ? !(std::isspace(u) || std::strchr("-./|:", c) != nullptr)
-                     : !(u == 0xE2 || u == 0xC2 || u < 0xC0))
-            return PageNumber::None;
-    }
-    if (!take() || !digits)
-        return PageNumber::None;
-    return worded ? PageNumber::Worded : PageNumber::Bare;
 }
 
 // The foot's parts, left to right: runs set further apart than a tab's gap stand apart (a
@@ -221,7 +171,19 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
             break;
         first--;
     }
-    if (first == 0 || rows.size() - first > kFootRowsMax)
+    const JXDocxPageFeet* feet = document != nullptr ? document->pageFeet.get() : nullptr;
+    bool known = feet != nullptr && feet->knows(pageIndex);
+    // A footer of more rows (a letterhead's address and numbers) is one where each of its rows
+    // recurs.
+    auto recurs = [&](const Row& row) {
+        return std::any_of(runs.begin(), runs.end(), [&](JXDocxRunText* run) {
+            float middle = (topOf(run) + bottomOf(run)) / 2;
+            return middle >= row.top && middle <= row.bottom &&
+                   feet->recursAt(pageIndex, run->ctmInfo.frame);
+        });
+    };
+    if (first == 0 || (rows.size() - first > kFootRowsMax &&
+                       !(known && std::all_of(rows.begin() + (long)first, rows.end(), recurs))))
         return nullptr;
     float top = rows[first].top, bottom = rows.back().bottom;
     if (top < (1 - kFootZone) * pageHeight || bottom - top > kFootHeightMax * pageHeight)
@@ -256,21 +218,33 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
             bodyRight = std::max(bodyRight, run->ctmInfo.xRight);
         }
     }
-    // The end of the body is no foot: a foot is set smaller than the body, stands in the
-    // margin beside the text block (narrower than the block: a chart's scale beside its axis'
-    // labels is no margin's mark), or numbers the page (a number alone, or a part that says it
-    // is one beside the footer's other parts; numbers side by side are a chart's scale).
-    float bodySize = usualSize(body);
-    bool apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
-                 ((footRight <= bodyLeft || footLeft >= bodyRight) &&
-                  footRight - footLeft < bodyRight - bodyLeft);
-    if (!apart) {
-        std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
-        for (const std::vector<JXDocxRunText*>& part : parts) {
-            PageNumber n = pageNumberOf(partText(part));
-            apart =
-                apart || n == PageNumber::Worded || (n == PageNumber::Bare && parts.size() == 1);
+    // The end of the body is no foot. In a document of pages, the foot is what recurs at its
+    // place from page to page: the same footer, a number that counts up, text on a bar of the
+    // same shape; or it says it numbers the page ("Page 3 of 12", "- 7 -", a number that is
+    // the page's own). A page alone keeps its foot by what sets it apart there: set smaller
+    // than the body, in the margin beside the text block (narrower than the block: a chart's
+    // scale beside its axis' labels is no margin's mark), or numbering the page (a number
+    // alone, or a part that says it is one beside the footer's other parts; numbers side by
+    // side are a chart's scale).
+    bool apart = false;
+    if (known) {
+        for (long i = 0; !apart && i < foot->count; i++) {
+            auto* run = static_cast<JXDocxRunText*>(foot->slots[i]);
+            apart = !run->isBankSpaceRunText() && feet->recursAt(pageIndex, run->ctmInfo.frame);
         }
+    } else {
+        float bodySize = usualSize(body);
+        apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
+                ((footRight <= bodyLeft || footLeft >= bodyRight) &&
+                 footRight - footLeft < bodyRight - bodyLeft);
+    }
+    std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
+    for (const std::vector<JXDocxRunText*>& part : parts) {
+        std::string text = partText(part);
+        JXDocxPageNumber n = JXDocxPageNumberOf(text);
+        apart = apart || n == JXDocxPageNumber::Worded ||
+                (n == JXDocxPageNumber::Bare && parts.size() == 1 &&
+                 (!known || JXDocxReadFootText(text).numbers.front() == pageNumber));
     }
     if (!apart) {
         foot->release();

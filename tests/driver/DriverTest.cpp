@@ -97,6 +97,25 @@ public:
     int slowRunning = 0;
     int slowRunningMost = 0;
 
+    // Pages are surveyed before any converts; the survey of this page asks the driver to stop.
+    bool survey = false;
+    int stopAtSurvey = 0;
+    std::vector<int> surveyed; // orders, as surveyed
+    int convertedBeforeSurveyed = 0;
+
+    bool wantsPageSurvey() override { return survey; }
+    void surveyPDFPage(Page* page, int order, int total, std::atomic<bool>*) override {
+        EXPECT_NE(page, nullptr);
+        if (page != nullptr && page->getNum() == stopAtSurvey && driver)
+            driver->stopConversionIfNeed();
+        // The first page takes a while: a worker that did not wait would convert meanwhile.
+        if (order == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(total, beginCount);
+        surveyed.push_back(order);
+    }
+
     void convertPDFBegin(JXString* format, JXString* path, int count) override {
         JXPDFExporter::convertPDFBegin(format, path, count);
         beginCount = count;
@@ -127,6 +146,8 @@ public:
         }
         std::lock_guard<std::mutex> lock(mutex);
         countedExclusively = countedExclusively || JXObjectCountingExclusively();
+        if (survey && (int)surveyed.size() < total)
+            convertedBeforeSurveyed++;
         pages.push_back({pageNumber, order, total});
         if (pageNumber == failPage)
             return false;
@@ -392,6 +413,33 @@ TEST(Driver, StopMidRunCancels) {
     EXPECT_EQ(exporter.cancels, 1);
     // One worker: the pages after the stop are never taken.
     EXPECT_EQ(exporter.pages.size(), 3u);
+    EXPECT_FALSE(sharedDriver()->isConverting());
+    unlink(pdf.c_str());
+}
+
+// An exporter that asks for it has every page surveyed before any page converts, whichever
+// worker takes which; a stop during the survey cancels the run before any page converts.
+TEST(Driver, SurveysEveryPageBeforeAnyConverts) {
+    std::string pdf = writeTempPDF(12);
+    std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (int threads : {1, 4}) {
+        RecordingExporter exporter;
+        exporter.survey = true;
+        RunResult r = runDriver(exporter, pdf, all, threads);
+        EXPECT_TRUE(r.delegate->success) << r.delegate->message;
+        std::sort(exporter.surveyed.begin(), exporter.surveyed.end());
+        EXPECT_EQ(exporter.surveyed, all) << threads << " threads";
+        EXPECT_EQ(exporter.convertedBeforeSurveyed, 0) << threads << " threads";
+        EXPECT_EQ(exporter.merged, all);
+    }
+    RecordingExporter stopped;
+    stopped.survey = true;
+    stopped.stopAtSurvey = 3;
+    RunResult r = runDriver(stopped, pdf, all, 4);
+    EXPECT_FALSE(r.delegate->success);
+    EXPECT_EQ(r.delegate->message, "Conversion has been canceled.");
+    EXPECT_TRUE(stopped.pages.empty());
+    EXPECT_FALSE(stopped.ended);
     EXPECT_FALSE(sharedDriver()->isConverting());
     unlink(pdf.c_str());
 }

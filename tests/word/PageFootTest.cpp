@@ -15,6 +15,7 @@
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxTextBoxParagraph.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -153,6 +154,9 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
         {"a footer that numbers its page",
          bodyAnd(textAt(72, 36, 11, "Annual report") + textAt(480, 36, 11, "Page 3 of 12")),
          {"Annual report", "Page 3 of 12"}},
+        {"a footer that numbers its page in German",
+         bodyAnd(textAt(72, 36, 11, "Jahresbericht") + textAt(480, 36, 11, "Seite 3 von 12")),
+         {"Jahresbericht", "Seite 3 von 12"}},
         {"a closing paragraph",
          bodyAnd(textAt(72, 60, 11, "In closing, the members thanked the chair") +
                  textAt(72, 46, 11, "and resolved to meet again.")),
@@ -197,6 +201,153 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
             std::string line = read.substr(at, read.find('\n', at) - at);
             EXPECT_EQ(box.compare(0, line.size(), line), 0) << line;
         }
+    }
+}
+
+// A PDF of the pages' contents in Helvetica, F1, and Helvetica whose digits read as
+// Arabic-Indic digits and whose a, b, c and d as the Arabic letters alif, ba, jim and dal, F2.
+std::string pagesPdf(const std::vector<std::string>& contents) {
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                             "/CMapName /Test def 1 begincodespacerange <00> <FF> "
+                             "endcodespacerange 1 beginbfrange <30> <39> <0660> endbfrange "
+                             "4 beginbfchar <61> <0627> <62> <0628> <63> <062C> <64> <062F> "
+                             "endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                             "end end";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+        "/ToUnicode 5 0 R >>",
+        PdfBuilder::streamText("", cmap)};
+    std::string kids;
+    for (size_t i = 0; i < contents.size(); i++) {
+        kids += std::to_string(6 + 2 * i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                          "/Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " +
+                          std::to_string(7 + 2 * i) + " 0 R >>");
+        objects.push_back(PdfBuilder::streamText("", contents[i]));
+    }
+    objects[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+}
+
+// In a document of pages, the foot is what recurs at its place from page to page, whatever its
+// size or script; what does not recur stays in the text, however it is set.
+TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    // Three pages of body text, each under a heading of its own, and what the function gives
+    // the page at its foot.
+    auto threePages = [](const std::function<std::string(int)>& foot) {
+        std::vector<std::string> pages;
+        for (int p = 1; p <= 3; p++)
+            pages.push_back(textAt(72, 760, 11, "Part " + std::to_string(p) + " of the report") +
+                            bodyAnd(foot(p)));
+        return pages;
+    };
+    // Five, six and seven; ba, jim and dal (2, 3 and 4): none the number of its page.
+    const std::string arabicIndic[] = {"\xd9\xa5", "\xd9\xa6", "\xd9\xa7"};
+    const std::string abjad[] = {"\xd8\xa8", "\xd8\xac", "\xd8\xaf"};
+    const struct {
+        const char* name;
+        std::vector<std::string> pages;
+        // The texts of each page's boxes.
+        std::vector<std::vector<std::string>> boxes;
+    } cases[] = {
+        // At the body's size, which a page alone does not take for a foot.
+        {"a running footer",
+         threePages([](int) { return textAt(72, 36, 11, "Annual report of the society"); }),
+         {{"Annual report of the society"},
+          {"Annual report of the society"},
+          {"Annual report of the society"}}},
+        {"page numbers in Arabic-Indic digits",
+         threePages([](int p) {
+             return "BT /F2 11 Tf 300 36 Td (" + std::to_string(p + 4) + ") Tj ET\n";
+         }),
+         {{arabicIndic[0]}, {arabicIndic[1]}, {arabicIndic[2]}}},
+        {"page numbers in abjad letters",
+         threePages([](int p) {
+             return "BT /F2 11 Tf 300 36 Td (" + std::string(1, (char)('a' + p)) + ") Tj ET\n";
+         }),
+         {{abjad[0]}, {abjad[1]}, {abjad[2]}}},
+        {"numbers counting up beside a chart's scale",
+         threePages([](int p) {
+             return textAt(100, 40, 11, "0") + textAt(200, 40, 11, "50") +
+                    textAt(540, 40, 11, std::to_string(p + 9));
+         }),
+         {{"0", "50", "10"}, {"0", "50", "11"}, {"0", "50", "12"}}},
+        // More rows than a foot has, where each recurs: a letterhead's address block.
+        {"a footer of three rows",
+         threePages([](int) {
+             return textAt(72, 58, 8, "Example Holdings") + textAt(72, 48, 8, "1 Main Street") +
+                    textAt(72, 38, 8, "Springfield");
+         }),
+         {{"Example Holdings1 Main StreetSpringfield"},
+          {"Example Holdings1 Main StreetSpringfield"},
+          {"Example Holdings1 Main StreetSpringfield"}}},
+        {"three rows of which one recurs",
+         threePages([](int p) {
+             static const char* kNotes[] = {"A first note", "The second one", "Third"};
+             return textAt(72, 58, 8, kNotes[p - 1]) + textAt(72, 48, 8, "1 Main Street") +
+                    textAt(72, 38, 8, "Springfield");
+         }),
+         {{}, {}, {}}},
+        // A slide's foot bar, the section it names changing from slide to slide.
+        {"text on a bar",
+         threePages([](int p) {
+             static const char* kSections[] = {"Introduction", "Methods", "Results"};
+             return "0 0 1 rg 0 20 612 40 re f 1 1 1 rg " + textAt(72, 36, 11, kSections[p - 1]) +
+                    "0 0 0 rg";
+         }),
+         {{"Introduction"}, {"Methods"}, {"Results"}}},
+        // Footnotes set smaller, each page's its own: no box, though a page alone would take
+        // them.
+        {"footnotes",
+         threePages([](int p) {
+             static const char* kNotes[] = {"1 As the survey of 1998 found.",
+                                            "2 Figures for the north only.",
+                                            "3 See the appendix, table 4."};
+             return textAt(72, 40, 8, kNotes[p - 1]);
+         }),
+         {{}, {}, {}}},
+        {"a chart's scale drawn alike on every page",
+         threePages([](int) {
+             return textAt(100, 40, 11, "0") + textAt(200, 40, 11, "2") + textAt(300, 40, 11, "4") +
+                    textAt(400, 40, 11, "6");
+         }),
+         {{}, {}, {}}},
+        {"a closing paragraph",
+         threePages([](int p) {
+             return p < 3 ? std::string() : textAt(72, 50, 11, "Jane Q. Smith, Director");
+         }),
+         {{}, {}, {}}},
+    };
+    TempFolder folder;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = folder.file("feet" + std::to_string(n) + ".pdf");
+        std::string docx = folder.file("feet" + std::to_string(n++) + ".docx");
+        writeFile(pdf, pagesPdf(c.pages));
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        std::string xml = documentXmlOf(docx);
+        ASSERT_FALSE(xml.empty());
+        // Each page's boxes between its bookmark and the next page's.
+        std::vector<std::vector<std::string>> boxes;
+        for (size_t p = 1; p <= c.pages.size(); p++) {
+            size_t from = xml.find("w:name=\"" + std::to_string(p) + "\"");
+            size_t to = xml.find("w:name=\"" + std::to_string(p + 1) + "\"");
+            ASSERT_NE(from, std::string::npos);
+            boxes.emplace_back();
+            for (const std::string& shape :
+                 allBetween(xml.substr(from, to == std::string::npos ? to : to - from), "<v:shape ",
+                            "</v:shape>")) {
+                if (shape.find("<w:txbxContent>") != std::string::npos)
+                    boxes.back().push_back(textOf(shape));
+            }
+        }
+        EXPECT_EQ(boxes, c.boxes);
     }
 }
 
