@@ -41,6 +41,7 @@
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxPageFeet.h"
+#include "word/internal/JXDocxLineWords.h"
 #include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
@@ -1428,6 +1429,7 @@ void JXDocxPDFPageParser::handGlyphBackToMainText(JXString* text, JXSize advance
 }
 
 void JXDocxPDFPageParser::discardOpenText() {
+    turnedLine_.clear();
     isTextBoxWriting = false;
     isTextPathWriting = false;
     auto drop = [](auto*& object) {
@@ -1477,6 +1479,7 @@ void JXDocxPDFPageParser::newDocxTextBox(JXString* text, JXSize advance) {
     paragraph->release();
     isTextBoxWriting = true;
     appendDocxTextBox(text, advance);
+    noteTurnedGlyph(text, 0, 0, false);
 }
 
 void JXDocxPDFPageParser::appendDocxTextBox(JXString* text, JXSize advance) {
@@ -1587,10 +1590,12 @@ void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
             handGlyphBackToMainText(text, advance);
             return;
         }
+        settleTurnedLine();
         auto* paragraph = new JXDocxTextBoxParagraph(across, indent);
         cachedTextBoxParagraphs->addObject(paragraph);
         paragraph->release();
         appendDocxTextBox(text, advance);
+        noteTurnedGlyph(text, 0, 0, false);
         return;
     }
     if (across <= -1 || along < -kJXDocxTextBoxBackShare * lineHeight ||
@@ -1608,11 +1613,96 @@ void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
     } else {
         appendDocxTextBox(text, advance);
     }
+    noteTurnedGlyph(text, spaces, along, true);
+}
+
+void JXDocxPDFPageParser::noteTurnedGlyph(JXString* text, int spaces, float along, bool afterGap) {
+    auto* paragraph = static_cast<JXDocxTextBoxParagraph*>(cachedTextBoxParagraphs->lastObject());
+    JXDocxRunText* run = paragraph != nullptr ? paragraph->lastRunText() : nullptr;
+    if (run == nullptr || run->text == nullptr)
+        return;
+    // The em along the line and the face's own word space, which the line's gaps are told by.
+    GfxFont* font = currentState->getFont();
+    float fontSize = (float)currentState->getFontSize();
+    float hScale = (float)currentState->getHorizScaling();
+    float em = 0, spaceEm = kJXDocxNominalSpaceEm;
+    if (font && fontSize != 0 && hScale != 0) {
+        JXTransform t1 = currentDisplayTextTransform();
+        JXTransform t2 = nextDisplayTextTransform(JXSize{fontSize * hScale, 0});
+        em = std::hypot(t2.tx - t1.tx, t2.ty - t1.ty);
+        settleFontCache(font);
+        if (fontCache_.ownSpace > 0)
+            spaceEm = (float)fontCache_.ownSpace;
+    }
+    int64_t bytes = (int64_t)text->byteLength + spaces;
+    turnedLine_.push_back(TurnedGlyph{run, run->text->byteLength - bytes, spaces, along, em,
+                                      spaceEm, afterGap, text->UTF8String()});
+}
+
+// A turned line's gaps told as an upright line's are (JXDocxTellLineGaps): a word gap the
+// spaces put in by the gap alone missed gets one, a letter gap loses them. The blanks of the
+// line are no glyphs of it: the gap across them is a word gap of the width they take.
+void JXDocxPDFPageParser::settleTurnedLine() {
+    std::vector<TurnedGlyph>& line = turnedLine_;
+    std::vector<size_t> glyphs;
+    std::vector<JXDocxLineGap> gaps;
+    auto isBlank = [](const TurnedGlyph& g) {
+        return !g.text.empty() && g.text.find_first_not_of(' ') == std::string::npos;
+    };
+    float across = 0;
+    bool blank = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        const TurnedGlyph& g = line[i];
+        if (!glyphs.empty())
+            across += g.along;
+        if (isBlank(g)) {
+            across += g.spaceEm * g.em;
+            blank = true;
+            continue;
+        }
+        if (!glyphs.empty()) {
+            const TurnedGlyph& p = line[glyphs.back()];
+            JXDocxLineGap gap;
+            gap.width = across;
+            gap.leftEm = p.em;
+            gap.rightEm = g.em;
+            gap.spaceEm = p.spaceEm;
+            gap.leftText = p.text.c_str();
+            gap.rightText = g.text.c_str();
+            gap.inStretch = g.afterGap;
+            gap.blank = blank;
+            float merge =
+                std::min(kJXDocxLineMergeGap, kJXDocxMergeGapSpaceShare * p.spaceEm * p.em);
+            gap.close = across < kJXDocxSetCloseShare * merge;
+            gaps.push_back(gap);
+        }
+        glyphs.push_back(i);
+        across = 0;
+        blank = false;
+    }
+    JXDocxTellLineGaps(gaps);
+    // From the line's end, so that the places of the glyphs before stay.
+    for (size_t k = gaps.size(); k-- > 0;) {
+        TurnedGlyph& g = line[glyphs[k + 1]];
+        int8_t verdict = gaps[k].verdict;
+        if (gaps[k].blank || (verdict > 0) == (g.spaces > 0) || verdict == 0)
+            continue;
+        std::string t(g.run->text->UTF8String(), (size_t)g.run->text->byteLength);
+        if (g.at < 0 || (size_t)g.at > t.size())
+            continue;
+        if (verdict > 0)
+            t.insert((size_t)g.at, 1, ' ');
+        else
+            t.erase((size_t)g.at, (size_t)g.spaces);
+        g.run->takeRunText(new JXString((long)t.size(), t.data()));
+    }
+    line.clear();
 }
 
 void JXDocxPDFPageParser::endTextBoxWritingIfNeed() {
     if (!isTextBoxWriting)
         return;
+    settleTurnedLine();
     // A box clips what does not fit: lines as long as the reader sets them in its fonts
     // (they wrap to hidden lines otherwise), and across turned lines the room a reader gives
     // the glyphs of the last line beyond its exact line height, in faces it falls back to as

@@ -26,6 +26,7 @@ class GfxState;
 class JXDocxDocument;
 class JXDocxPage;
 struct JXDocxPageFootSurvey;
+class JXDocxRunText;
 class JXDocxTextBoxInfo;
 class JXDocxTextPathInfo;
 class JXPDFOptions;
@@ -186,6 +187,22 @@ private:
     JXDocxPageFootSurvey* survey_ = nullptr;
     void surveyGlyph(GfxState* state, JXString* text, JXSize advance);
     void surveyPath(GfxState* state, JXPath* path, bool fill);
+    // The glyphs of the text box's line being written: the run and place its text (spaces
+    // put before it included) went to, the spaces, the gap along the line before it (when
+    // afterGap), its em along the line and its face's word space in ems. Noted right after
+    // the glyph is appended, while the state is still its own.
+    struct TurnedGlyph {
+        JXDocxRunText* run;
+        int64_t at;
+        int spaces;
+        float along, em, spaceEm;
+        bool afterGap;
+        std::string text;
+    };
+    std::vector<TurnedGlyph> turnedLine_;
+    void noteTurnedGlyph(JXString* text, int spaces, float along, bool afterGap);
+    // Tells the gaps of the line being written and mends its spaces; the line is done.
+    void settleTurnedLine();
     // The current glyph's box, mirrored when its determinant says so; and the rotation of its
     // line: upright glyphs that the pen moves down or up the page take the pen's direction.
     JXPDFCTMInfo currentGlyphBox();

@@ -507,9 +507,12 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
         if (joinsWithoutSpace(a, b, &punctuation))
             continue;
-        auto* lastRun = JXDocxCast<JXDocxRunText>(a->runTextArray->lastObject());
+        // A line that reads from the right may end on its left, where a number stands.
+        JXDocxRunText* lastRun = a->readingLastRun();
         auto* firstRun = JXDocxCast<JXDocxRunText>(b->runTextArray->firstObject());
         const char* at = textOf(a);
+        if (lastRun != nullptr && lastRun != a->runTextArray->lastObject())
+            at = lastRun->text != nullptr ? lastRun->text->UTF8String() : "";
         size_t an = strlen(at);
         bool aEnds = (an > 0 && isBlank(at[an - 1])) || (lastRun && lastRun->endsWithBlank);
         bool bStarts = isBlank(textOf(b)[0]) || (firstRun && firstRun->startsWithBlank);

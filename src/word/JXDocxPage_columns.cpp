@@ -11,6 +11,7 @@
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxFontAnswers.h"
+#include "word/internal/JXDocxLineWords.h"
 #include "word/internal/JXDocxRunJoin.h"
 #include "word/internal/JXDocxStretchSort.h"
 
@@ -209,6 +210,9 @@ bool JXDocxPage::createPageWithColumnLayout() {
         JXDocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
     }
     dropped->release();
+    // Each line's gaps tell its letter gaps from its word gaps before its runs are joined.
+    if (!isStopped())
+        JXDocxSettleLineWordGaps(lineGroups);
     auto* lines = new JXArray();
     JXDocxFontAnswers& answers = JXDocxFontAnswers::ForThisThread();
     for (long i = 0; i < lineGroups->count; i++) {

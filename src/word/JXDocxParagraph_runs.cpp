@@ -162,6 +162,13 @@ private:
 
     bool readsRightToLeft();
     bool readsAcross(JXDocxRunText* l, JXDocxRunText* r);
+    // Whether the blank l ends with reads on the side of l away from r: in a line read from
+    // the right, where l ends its stretch of one direction and r starts another. A blank of
+    // its own (or after neutral text) stands between them.
+    bool blankOnFarSide(JXDocxRunText* l, JXDocxRunText* r) {
+        return l->endsWithBlank && JXDocxRunReadingDirection(l) != 0 && readsAcross(l, r) &&
+               readsRightToLeft();
+    }
     bool leftIsFullWidth(JXDocxRunText* run) {
         return run == fullRun && run->text == fullText ? fullAnswer : isFullWidthText(run->text);
     }
@@ -312,11 +319,16 @@ long LineConversion::space(long i, JXDocxRunText* R, float gap) {
     appendText(gathered, R);
     if (L == fullRun)
         fullRun = nullptr;
-    JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr);
     // A right-to-left paragraph reverses the order of the line's stretches of one direction:
     // a blank kept at the end of a run that ends its stretch would go with it to the far side
     // of the next one ("3 " before a Hebrew word). Between stretches the blank is a run of its
-    // own, even after one glyph.
+    // own, even after one glyph; a blank L ends with already stands on its far side, parting
+    // it from the stretch before, and stays.
+    JXDocxRunText* S = nullptr;
+    if (blankOnFarSide(L, R))
+        S = L->newBlankSpaceRunTextBehind();
+    else
+        S = L->splitBankSpaceRunTextBehind(nullptr);
     if (S == nullptr && readsAcross(L, R))
         S = L->newBlankSpaceRunTextBehind();
     if (S != nullptr) {
@@ -358,7 +370,12 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
                      (double)gap + kJXDocxGapTightSlack < (double)L->pdfSpaceWidth &&
                      (double)gap + kJXDocxGapTightSlack < (double)R->pdfSpaceWidth;
         R->outsideSpacing += R->insideSpacing;
-        float t = std::max(JXDocxLineMergeGapOf(L), L->pdfSpaceWidth * kJXDocxGapSmallShare);
+        // Where a line read from the right changes direction, L and R meet only as mirrored:
+        // the gap is the word gap of whichever text reads before it, narrower of the two.
+        float wordSpace = L->pdfSpaceWidth;
+        if (readsRightToLeft() && readsAcross(L, R))
+            wordSpace = std::min(wordSpace, R->pdfSpaceWidth);
+        float t = std::max(JXDocxLineMergeGapOf(L), wordSpace * kJXDocxGapSmallShare);
         bool overlap = gap < -kJXDocxGapOverlapHeights * L->ctmInfo.frame.size.height ||
                        gap < -kJXDocxGapOverlapShare * L->textWidth ||
                        gap < -kJXDocxGapOverlapShare * R->textWidth;
@@ -372,11 +389,15 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         if (letters > 0 && tight)
             letters = 0;
         // A blank drawn between them and left out parts the words whatever the gap, unless one
-        // of them holds a blank already.
-        bool blankBetween = R->afterBlank && !L->endsWithBlank && !R->startsWithBlank;
+        // of them holds a blank already; so does a gap the line's gaps tell a word gap, and one
+        // they tell a letter gap joins them.
+        bool blankBetween =
+            (R->afterBlank || R->wordGapBefore > 0) && !L->endsWithBlank && !R->startsWithBlank;
         if (blankBetween) {
             tight = false;
             letters = 1;
+        } else if (R->wordGapBefore < 0 && !R->afterBlank) {
+            letters = -1;
         }
         if ((gap < t && !blankBetween) || letters < 0) {
             appendText(gathered, R);
@@ -408,7 +429,8 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
                 continue;
             }
             spaced = true;
-        } else if (tight || L->endsWithBlank || R->startsWithBlank || (!wide && isSymbolFont(L))) {
+        } else if (tight || (L->endsWithBlank && !blankOnFarSide(L, R)) || R->startsWithBlank ||
+                   (!wide && isSymbolFont(L))) {
             // A blank already parts the words, also one this conversion gave the line before,
             // when the lines of merged paragraphs are converted again: a second one would
             // double the space.

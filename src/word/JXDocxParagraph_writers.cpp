@@ -109,46 +109,20 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
     flush();
 }
 
-int directionOf(JXObject* o) {
-    return JXDocxRunReadingDirection(JXDocxCast<JXDocxRunText>(o));
-}
-
 // A line's runs come left to right as the page shows them, each right-to-left stretch already
-// in reading order. A paragraph laid out from the right reads the line's stretches from the
-// right: their order is reversed, each stretch (and the neutral runs inside it and at its ends
-// that were mirrored with it) kept as it is.
+// in reading order. A paragraph laid out from the right reads the line's stretches
+// (JXDocxReadingStretches) from the right: their order is reversed, each stretch (and the
+// neutral runs inside it and at its ends that were mirrored with it) kept as it is.
 // The caller releases the new array.
 JXArray* newRightToLeftOrder(JXArray* group) {
-    struct Stretch {
-        long begin, end;
-    };
-    std::vector<Stretch> stretches;
-    long i = 0;
-    const long n = group->count;
-    while (i < n) {
-        int d = directionOf(group->objectAtIndex((int)i));
-        long end = i + 1;
-        if (d == 0) {
-            // Neutral runs between stretches stand alone; so the spaces stay between words.
-            while (end < n && directionOf(group->objectAtIndex((int)end)) == 0)
-                end++;
-        } else {
-            long last = i;
-            for (; end < n; end++) {
-                int e = directionOf(group->objectAtIndex((int)end));
-                if (e != 0 && e != d)
-                    break;
-                if (e == d)
-                    last = end;
-            }
-            end = last + 1;
-        }
-        stretches.push_back({i, end});
-        i = end;
-    }
+    thread_local std::vector<std::pair<long, long>> stretches;
+    JXDocxReadingStretches(
+        group->count,
+        [group](long k) { return JXDocxCast<JXDocxRunText>(group->objectAtIndex((int)k)); },
+        stretches);
     auto* ordered = new JXArray();
     for (auto s = stretches.rbegin(); s != stretches.rend(); ++s)
-        for (long k = s->begin; k < s->end; k++)
+        for (long k = s->first; k < s->second; k++)
             ordered->addObject(group->objectAtIndex((int)k));
     return ordered;
 }

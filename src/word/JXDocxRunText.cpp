@@ -421,6 +421,7 @@ JXObject* JXDocxRunText::copy() {
     r->startsWithBlank = startsWithBlank;
     r->endsWithBlank = endsWithBlank;
     r->afterBlank = afterBlank;
+    r->wordGapBefore = wordGapBefore;
     r->inRightToLeftStretch = inRightToLeftStretch;
     r->placedWithoutAdvance = placedWithoutAdvance;
     r->wordLineHeight = wordLineHeight;

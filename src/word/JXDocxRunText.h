@@ -203,6 +203,10 @@ public:
     // A blank glyph was drawn just before this run's first glyph, on its line, and left out
     // with the page's other blanks: the run starts a word, however close it was set.
     bool afterBlank = false;
+    // What the gaps of the run's line say of the gap before this run, from its neighbour on
+    // the left (see JXDocxSettleLineWordGaps): 1 a word gap, -1 a gap inside a word, 0 nothing
+    // the line makes clear.
+    int8_t wordGapBefore = 0;
     // The glyph was put into reading order with a right-to-left stretch of its line: a blank or
     // a mark among such glyphs reads with that stretch, on whichever side it was drawn, and
     // no glyph outside the stretch joins a run with it.

@@ -3,8 +3,10 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "word/JXDocxRunText.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRunDirection.h"
 #include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
@@ -600,10 +602,57 @@ float JXDocxRunTextLine::getTextWidth(JXString* text) {
     return width;
 }
 
+JXDocxRunText* JXDocxRunTextLine::readingLastRun() {
+    long n = runTextArray->count;
+    if (n == 0)
+        return nullptr;
+    JXDocxRunText* last = runAt(runTextArray, n - 1);
+    // Most lines hold no letter that reads from the right: their runs are not decoded.
+    bool mayReadFromRight = false;
+    for (long i = 0; i < n && !mayReadFromRight; i++) {
+        const JXString* t = runAt(runTextArray, i)->text;
+        mayReadFromRight = t != nullptr && t->buffer != nullptr &&
+                           JXTextMayHoldRightToLeftLetter(t->buffer, (long)t->byteLength);
+    }
+    if (!mayReadFromRight)
+        return last;
+    std::string text;
+    for (long i = 0; i < n; i++) {
+        const JXString* t = runAt(runTextArray, i)->text;
+        if (t != nullptr && t->buffer != nullptr)
+            text.append(t->buffer, (size_t)t->byteLength);
+    }
+    if (!JXTextIsMainlyRightToLeft(text.c_str()))
+        return last;
+    // The leftmost stretch, which the paragraph reads last.
+    thread_local std::vector<std::pair<long, long>> stretches;
+    JXDocxReadingStretches(
+        n, [this](long k) { return runAt(runTextArray, k); }, stretches);
+    return runAt(runTextArray, stretches.front().second - 1);
+}
+
 void JXDocxRunTextLine::addBlankSpaceTextBehind() {
-    if (runTextArray->count == 0)
+    JXDocxRunText* last = readingLastRun();
+    if (last == nullptr)
         return;
-    runAt(runTextArray, runTextArray->count - 1)->addBlankSpaceTextBehind();
+    if (last == runTextArray->lastObject()) {
+        last->addBlankSpaceTextBehind();
+    } else {
+        // A line read from the right that ends on its left, with a number or a word of the
+        // other direction there: the blank is a run of its own at the left end, which the
+        // paragraph reads after that stretch. Appended to the stretch's last run it would stand
+        // where the stretch meets the rest of the line, which parts them by a blank of its
+        // own. It takes no room on the page.
+        JXDocxRunText* blank = last->newBlankSpaceRunTextBehind();
+        float x = runAt(runTextArray, 0)->ctmInfo.xLeft;
+        JXPDFCTMInfo& box = blank->ctmInfo;
+        box.frame.origin.x = x;
+        box.frame.size.width = 0;
+        box.xLeft = box.xRight = x;
+        box.topLeft.x = box.bottomLeft.x = x;
+        runTextArray->insertObjectAtIndex(0, blank);
+        blank->release();
+    }
     updateLineInfo(runTextArray);
 }
 

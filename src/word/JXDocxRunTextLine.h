@@ -72,7 +72,12 @@ public:
 
     float getMaxSpaceWidth();
     float getTextWidth(JXString* text);
+    // Appends a blank to the run the line's reading ends with (readingLastRun).
     void addBlankSpaceTextBehind();
+    // The run the line reads last: its last, or, for a line that reads mainly from the right,
+    // the last of its leftmost stretch of one direction (a number or a Latin word there reads
+    // after the right-to-left words, as the paragraph orders them). Null without runs.
+    JXDocxRunText* readingLastRun();
     float behindTextSpaceWidth();
     void removeScript();
     static bool IsScriptLine(JXDocxRunTextLine* line);

@@ -7,6 +7,7 @@
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxLineWords.h"
 #include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
@@ -110,9 +111,24 @@ float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>&
     return across;
 }
 
+// The letters of the runs first .. end-1, in letters.
+const std::vector<uint32_t>& lettersOf(JXObject* const* slots, long first, long end,
+                                       std::vector<uint32_t>& letters) {
+    letters.clear();
+    for (long k = first; k < end; k++) {
+        const char* t = runAt(slots, k)->text != nullptr ? runAt(slots, k)->text->UTF8String() : "";
+        while (t != nullptr && *t != '\0') {
+            uint32_t cp = jx_decode_utf8(&t);
+            if (JXIsLetter(cp))
+                letters.push_back(cp);
+        }
+    }
+    return letters;
+}
+
 // Notes the letter spacing of the runs first .. end-1, drawn by one string, one glyph each.
 void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>& gaps,
-                  std::vector<float>& widths) {
+                  std::vector<float>& widths, std::vector<uint32_t>& spelt) {
     if (!stringGaps(slots, first, end, gaps) || gaps.empty())
         return;
     JXDocxRunText* head = runAt(slots, first);
@@ -129,9 +145,12 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
         parting = wordGap;
     } else {
         // Gaps all alike: as wide as the font's own space, they part words (one-letter words
-        // in a list), narrower they space a word's letters out.
+        // in a list), narrower they space a word's letters out; letters that spell no word
+        // ("Y N Y N Y") are parted by gaps nearly as wide.
         float space = head->blankWidth > 0 ? head->blankWidth : kJXDocxNominalSpaceEm * em;
         parting = space;
+        if (JXDocxLettersSpellWord(lettersOf(slots, first, end, spelt)) == 0)
+            parting = kJXDocxOneLetterWordsSpaceShare * space;
     }
     // Only the gaps between letters tell: digits spaced apart may be numbers of their own (a
     // form's boxes, a table's columns), and dots set apart alike a leader. Letter spacing is
@@ -167,7 +186,8 @@ void JXDocxNoteEvenlySpacedStrings(JXArray* runs, const std::vector<JXDocxDrawnS
     JXObject* const* slots = runs->slots;
     std::vector<Gap> gaps;
     std::vector<float> widths;
+    std::vector<uint32_t> letters;
     for (const JXDocxDrawnString& s : strings)
         if (s.first >= 0 && s.end <= runs->count && s.end - s.first > kJXDocxTrackedGapsMin)
-            settleString(slots, s.first, s.end, gaps, widths);
+            settleString(slots, s.first, s.end, gaps, widths, letters);
 }

@@ -114,10 +114,12 @@ RECALL_MIN = 0.9
 # Lost-text repro files that the Word, text and HTML checks hold to the same minimum, and the
 # spreadsheet and presentation sweeps do not: marks drawn without an advance, shadow copies
 # under headings, letter-spaced headings, and one-letter words and digits of three scripts set
-# apart by even word-sized offsets.
+# apart by even word-sized offsets; words of a wide face set apart by offsets, lone headings
+# spaced out by offsets, and a title block letter-spaced at 2.5 and 3 points.
 WORD_TEXT_FILES = ("words-zero-advance-marks.pdf", "words-overlaid-layers.pdf",
                    "words-tracked.pdf", "words-tracked-one-letter.pdf",
-                   "words-tracked-digits.pdf")
+                   "words-tracked-digits.pdf", "words-tj-wide-font.pdf",
+                   "words-tracked-single.pdf", "words-tiny-spaced.pdf")
 
 # The words a reader sees on a repro file's page where mutool does not read them so (it reads
 # every copy of a line drawn twice, splits ligatures into their first letter and letter-spaced
@@ -144,6 +146,14 @@ SHOWN_WORDS = {
     # mutool splits the widest-spaced heading into its letters
     "words-tracked.pdf": "ROBOTO TYPE SPECIMEN Regular Italic Bold THE QUICK BROWN FOX JUMPS "
                          "Body text without tracking follows the headings.",
+    # mutool splits headings spaced out by 0.3 em into their letters, and letter-spaced tiny
+    # type into letters and pieces of words
+    "words-tracked-single.pdf": " ".join(
+        heading + " Body text of the section follows here in a normal size."
+        for heading in ("CONTENTS", "ABSTRACT", "INTRODUCTION")),
+    "words-tiny-spaced.pdf": "Title block, letter-spaced small print: "
+                             + "Drawn by J Smith Scale 1 50 " * 4,
+    "words-tj-wide-font.pdf": "ordinateur rapide",
 }
 
 # Text that a repro file holds but its page never shows (a password field's value): no output

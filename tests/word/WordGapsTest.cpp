@@ -1,11 +1,16 @@
 // Where the Word page parser parts words on a line: letters spaced out by a string's offsets or
 // by character spacing read as one word when their gaps are clearly narrower than the word
 // gaps beside them; gaps as wide as the font's own space part words; digits of any script
-// never read as a spaced-out word; tiny text keeps its word gaps.
+// never read as a spaced-out word; tiny text keeps its word gaps, turned too; the words of a
+// wide face, a line narrowed by character spacing and a tracked heading read as set; lines
+// read from the right keep their breaks at their ends and where their direction changes.
 #include "../pdf/support/PdfBuilder.h"
+#include "foundation/jx_utf8.h"
 #include "support/ExportTestSupport.h"
 #include "support/WordTestSupport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -15,10 +20,12 @@ using wordtest::joined;
 
 namespace {
 
-// A page with F1 Helvetica (its space 0.278 em) and F2 a composite font without a space
-// glyph of its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3
-// em), whose two-byte codes are the Unicode values.
-std::string twoFontPdf(const std::string& content) {
+// A page with F1 Helvetica (its space 0.278 em), F2 a composite font without a space glyph of
+// its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3 em), whose
+// two-byte codes are the Unicode values, F3 Times (its space 0.25 em), F4 Courier (0.6 em)
+// and F5 a wide face the reader lacks, given by its widths alone: every glyph 0.65 em, its
+// space 0.4 em.
+std::string gapFontsPdf(const std::string& content) {
     const std::string toUnicode =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -26,10 +33,13 @@ std::string twoFontPdf(const std::string& content) {
         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
         "1 beginbfrange <0000> <0FFF> <0000> endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
+    std::string wide = "400";
+    for (int c = 33; c <= 126; c++)
+        wide += " 650";
     return PdfBuilder::fromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
-         "<< /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 11 0 R >> >> >>",
          PdfBuilder::streamText("", content),
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
          "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
@@ -37,7 +47,15 @@ std::string twoFontPdf(const std::string& content) {
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1633 1641 300 "
          "2406 2415 300] >>",
-         PdfBuilder::streamText("", toUnicode)},
+         PdfBuilder::streamText("", toUnicode),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /WideSerif /Encoding /WinAnsiEncoding "
+         "/FirstChar 32 /LastChar 126 /Widths [" +
+             wide +
+             "] /FontDescriptor << /Type /FontDescriptor /FontName /WideSerif /Flags 34 "
+             "/FontBBox [-180 -230 1290 930] /ItalicAngle 0 /Ascent 930 /Descent -230 "
+             "/CapHeight 720 /StemV 80 >> >>"},
         "%PDF-1.4\n");
 }
 
@@ -48,7 +66,7 @@ struct Case {
 
 void expectLines(const Case* cases, size_t n) {
     for (size_t i = 0; i < n; i++) {
-        ParsedPage p = parsePage(twoFontPdf(cases[i].content));
+        ParsedPage p = parsePage(gapFontsPdf(cases[i].content));
         EXPECT_EQ(joined(p.lines), cases[i].text) << cases[i].content;
     }
 }
@@ -178,4 +196,169 @@ TEST(WordGaps, TinyTextPlacedWordByWord) {
          "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF. \xD0\xB8 \xD0\xB4\xD0\xB0\xD1\x82\xD0\xB0\n"},
     };
     expectLines(cases, std::size(cases));
+}
+
+// The words of a wide face set apart by offsets of 0.3 em read apart, as in Times; 0.06 em
+// is no word gap beside letters set touching. A one-letter word after which character spacing
+// narrows the gap, a tracked and kerned heading with its words set by offsets or by blanks,
+// a row of one-letter words a quarter of an em apart, a lone word spaced out wider than the
+// face's space and a word whose letters are set one by one 0.08 to 0.13 em apart read as the
+// page shows them.
+TEST(WordGaps, WordsAsThePageSetsThem) {
+    const Case cases[] = {
+        {"BT /F5 9.8182 Tf 56 700 Td [(ordinateur)-300(rapide)]TJ ET", "ordinateur rapide\n"},
+        {"BT /F3 9.8182 Tf 56 700 Td [(ordinateur)-300(rapide)]TJ ET", "ordinateur rapide\n"},
+        {"BT /F5 9.8182 Tf 56 700 Td [(ordinateur)-60(rapide)]TJ ET", "ordinateurrapide\n"},
+        {"BT /F3 20 Tf -0.6 Tc 72 700 Td [(This)-140(is)-140(a)-140(commercial)] TJ ET",
+         "This is a commercial\n"},
+        {"BT /F1 24 Tf 72 700 Td [(R) -70 (O) -150 (B) -80 (O) -60 (T) -90 (O) -500 (T) -70 (Y) "
+         "-80 (P) -60 (E) -500 (S) -70 (P) -90 (E) -80 (C) -150 (I) -60 (M) -70 (E) -80 (N)] TJ "
+         "ET",
+         "ROBOTO TYPE SPECIMEN\n"},
+        {"BT /F1 24 Tf 72 700 Td [(R) -70 (O) -150 (B) -80 (O) -60 (T) -90 (O) ( ) (T) -70 (Y) "
+         "-80 (P) -60 (E) ( ) (S) -70 (P) -90 (E) -80 (C) -150 (I) -60 (M) -70 (E) -80 (N)] TJ "
+         "ET",
+         "ROBOTO TYPE SPECIMEN\n"},
+        {"BT /F1 10 Tf 72 700 Td [(Y) -250 (N) -250 (Y) -250 (N) -250 (Y)] TJ ET", "Y N Y N Y\n"},
+        {"BT /F1 14 Tf 72 700 Td [(C) -300 (O) -300 (N) -300 (T) -300 (E) -300 (N) -300 (T) "
+         "-300 (S)] TJ ET",
+         "CONTENTS\n"},
+        {"BT /F2 10 Tf 72.0 700 Td <006F> Tj ET BT /F2 10 Tf 77.8 700 Td <0072> Tj ET "
+         "BT /F2 10 Tf 84.1 700 Td <0067> Tj ET BT /F2 10 Tf 90.0 700 Td <0061> Tj ET "
+         "BT /F2 10 Tf 95.8 700 Td <006E> Tj ET BT /F2 10 Tf 102.1 700 Td <0069> Tj ET "
+         "BT /F2 10 Tf 108.0 700 Td <0073> Tj ET BT /F2 10 Tf 114.3 700 Td <006D> Tj ET "
+         "BT /F2 10 Tf 120.1 700 Td <0065> Tj ET",
+         "organisme\n"},
+    };
+    expectLines(cases, std::size(cases));
+}
+
+// A tracked heading is one word in Word too, without a tab between its letters.
+TEST(WordGaps, TrackedHeadingInWord) {
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), docx = folder.file("out.docx");
+    writeFile(pdf, gapFontsPdf("BT /F1 14 Tf 72 700 Td [(A) -300 (B) -300 (S) -300 (T) -300 (R) "
+                               "-300 (A) -300 (C) -300 (T)] TJ ET"));
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
+    std::string xml = documentXmlOf(docx);
+    EXPECT_NE(xml.find(">ABSTRACT<"), std::string::npos);
+    EXPECT_EQ(xml.find("<w:tab/>"), std::string::npos);
+}
+
+namespace {
+
+// The characters of a UTF-8 text.
+size_t charactersOf(const char* utf8) {
+    size_t n = 0;
+    while (*utf8 != '\0' && jx_decode_utf8(&utf8) != 0)
+        n++;
+    return n;
+}
+
+// The two-byte codes of the UTF-8 text's characters in the order they are drawn, from the left:
+// text read from the right, reversed.
+std::string drawnCodes(const char* logical) {
+    std::vector<uint32_t> cps;
+    while (*logical != '\0')
+        cps.push_back(jx_decode_utf8(&logical));
+    std::reverse(cps.begin(), cps.end());
+    std::string hex = "<";
+    char code[8];
+    for (uint32_t cp : cps) {
+        snprintf(code, sizeof code, "%04X", (unsigned)cp);
+        hex += code;
+    }
+    return hex + ">";
+}
+
+// A line read from the right: its tokens in reading order, from the right edge at x 540, 0.17
+// em apart; the words of the composite font (0.5 em a glyph) drawn in reverse, those of Courier
+// (0.6 em) as they are.
+std::string rightToLeftLine(float y, const std::vector<std::pair<const char*, bool>>& tokens) {
+    const float size = 10.9f;
+    float x = 540;
+    std::string content;
+    char line[160];
+    for (const auto& [text, latin] : tokens) {
+        if (latin) {
+            x -= (float)strlen(text) * 0.6f * size;
+            snprintf(line, sizeof line, "BT /F4 %.2f Tf %.3f %.1f Td (", size, x, y);
+            content += line + std::string(text) + ") Tj ET\n";
+        } else {
+            x -= (float)charactersOf(text) * 0.5f * size;
+            snprintf(line, sizeof line, "BT /F2 %.2f Tf %.3f %.1f Td ", size, x, y);
+            content += line + drawnCodes(text) + " Tj ET\n";
+        }
+        x -= 0.17f * size;
+    }
+    return content;
+}
+
+} // namespace
+
+// Right to left: a footnote's number at the end of a line (its left end) keeps the blank that
+// ends the line, and a Latin word in a face of wide blanks keeps its blanks where the line
+// turns from one direction to the other.
+TEST(WordGaps, RightToLeftLinesKeepTheirBreaks) {
+    const char* lines[] = {
+        "\xD9\x87\xD8\xB0\xD8\xA7 \xD9\x86\xD8\xB5 \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A "
+        "\xD8\xB7\xD9\x88\xD9\x8A\xD9\x84 \xD9\x8A\xD9\x85\xD9\x84\xD8\xA3 "
+        "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB7\xD8\xB1 \xD8\xA7\xD9\x84\xD8\xA3\xD9\x88\xD9\x84 "
+        "\xD9\x83\xD9\x84\xD9\x87 \xD8\xAD\xD8\xAA\xD9\x89 "
+        "\xD9\x86\xD9\x87\xD8\xA7\xD9\x8A\xD8\xAA\xD9\x87",
+        "\xD9\x88\xD8\xA7\xD9\x84\xD9\x87\xD9\x86\xD8\xAF\xD9\x8A\xD8\xA9 \xD9\x81\xD9\x8A "
+        "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB7\xD8\xB1 \xD8\xA7\xD9\x84\xD8\xAB\xD8\xA7\xD9\x86\xD9\x8A "
+        "\xD9\x85\xD9\x86 \xD8\xA7\xD9\x84\xD9\x81\xD9\x82\xD8\xB1\xD8\xA9 "
+        "\xD9\x86\xD9\x81\xD8\xB3\xD9\x87\xD8\xA7 \xD9\x88\xD9\x8A\xD8\xB3\xD8\xAA\xD9\x85\xD8\xB1 "
+        "\xD9\x87\xD9\x86\xD8\xA7",
+        "\xD8\xAB\xD9\x85 \xD9\x8A\xD9\x86\xD8\xAA\xD9\x87\xD9\x8A \xD9\x81\xD9\x8A "
+        "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB7\xD8\xB1 \xD8\xA7\xD9\x84\xD8\xAB\xD8\xA7\xD9\x84\xD8\xAB "
+        "\xD9\x82\xD8\xA8\xD9\x84 \xD9\x86\xD9\x87\xD8\xA7\xD9\x8A\xD8\xA9 "
+        "\xD8\xA7\xD9\x84\xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9 \xD8\xA8\xD9\x82\xD9\x84\xD9\x8A\xD9\x84",
+        "\xD8\xA7\xD9\x84\xD8\xB0\xD9\x8A \xD9\x84\xD8\xA7 \xD9\x85\xD8\xB9\xD9\x86\xD9\x89 "
+        "\xD9\x84\xD9\x87",
+    };
+    // A paragraph of four lines, all but the last a line's width long; the first ends in a
+    // raised footnote number at its left.
+    std::string content;
+    char place[96];
+    float y = 700;
+    for (size_t i = 0; i < std::size(lines); i++, y -= 12) {
+        float width = (float)charactersOf(lines[i]) * 5;
+        float x = i + 1 < std::size(lines) ? 540 - (i == 0 ? 292 : 300) : 540 - width;
+        snprintf(place, sizeof place, "BT /F2 10 Tf %.3f %.1f Td ", x, y);
+        content += place + drawnCodes(lines[i]) + " Tj ET\n";
+    }
+    content += "BT /F2 7 Tf 240 703 Td <0661> Tj ET\n";
+    const char* from = "\xD8\xA7\xD8\xB2";                    // از
+    const char* by = "\xD8\xAA\xD9\x88\xD8\xB3\xD8\xB7";      // توسط
+    const char* version = "\xD9\x86\xD8\xB3\xD8\xAE\xD9\x87"; // نسخه
+    const char* one = "\xD9\x8A\xDA\xA9";                     // یک
+    content += rightToLeftLine(
+        600, {{"\xD8\xA7\xD8\xB3\xD8\xAA\xD9\x81\xD8\xA7\xD8\xAF\xD9\x87", false}, // استفاده
+              {from, false},
+              {"BibTex", true},
+              {by, false}});
+    content += rightToLeftLine(560, {{version, false}, {"LATEX", true}, {one, false}});
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt");
+    writeFile(pdf, gapFontsPdf(content));
+    ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+    std::string text = readFile(txt);
+    // نهايته ١ والهندية
+    EXPECT_NE(text.find("\xD9\x86\xD9\x87\xD8\xA7\xD9\x8A\xD8\xAA\xD9\x87 \xD9\xA1 "
+                        "\xD9\x88\xD8\xA7\xD9\x84\xD9\x87\xD9\x86\xD8\xAF\xD9\x8A\xD8\xA9"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(std::string(from) + " BibTex " + by), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(version) + " LATEX " + one), std::string::npos) << text;
+}
+
+// Turned text so small that a point is a word gap, placed word by word: the words stay apart.
+TEST(WordGaps, TurnedTinyWords) {
+    std::string content = "BT /F1 6 Tf 20 20 Td (" + std::string(120, 'x') + ") Tj ET\n";
+    content += "BT /F2 3 Tf 0 1 -1 0 60 500 Tm <041F043E0434043F002E> Tj 8.4 0 Td <0438> Tj 2.4 0 "
+               "Td <0434043004420430> Tj ET";
+    EXPECT_EQ(joined(turnedTextLines(gapFontsPdf(content))),
+              "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF. \xD0\xB8 \xD0\xB4\xD0\xB0\xD1\x82\xD0\xB0\n");
 }

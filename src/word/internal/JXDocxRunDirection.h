@@ -6,9 +6,56 @@
 
 #include "word/JXDocxRunText.h"
 
+#include <utility>
+#include <vector>
+
 inline int JXDocxRunReadingDirection(const JXDocxRunText* run) {
     if (run == nullptr || run->text == nullptr)
         return 0;
     int d = JXDocxTextDirection(run->text->UTF8String());
     return d == 0 && run->inRightToLeftStretch ? 1 : d;
+}
+
+// The stretches of a line's runs (places first .. end-1 of runs, as the page shows them, each
+// right-to-left stretch in reading order) that a paragraph laid out from the right reads in
+// reverse order, each kept as it is: runs of one direction go on across neutral runs up to the
+// last of that direction; neutral runs between stretches stand alone, and blank runs at their
+// ends each on its own, so that a blank between a Latin word and the bracket beside it stays on
+// the word's side. Runs that are no text runs count as neutral.
+template <class RunAt>
+void JXDocxReadingStretches(long n, RunAt runAt, std::vector<std::pair<long, long>>& stretches) {
+    stretches.clear();
+    auto blank = [&](long k) {
+        JXDocxRunText* run = runAt(k);
+        return run != nullptr && run->isBankSpaceRunText();
+    };
+    for (long i = 0; i < n;) {
+        int d = JXDocxRunReadingDirection(runAt(i));
+        long end = i + 1;
+        if (d == 0) {
+            while (end < n && JXDocxRunReadingDirection(runAt(end)) == 0)
+                end++;
+            long from = i, tail = end;
+            for (; from < end && blank(from); from++)
+                stretches.push_back({from, from + 1});
+            while (tail > from && blank(tail - 1))
+                tail--;
+            if (from < tail)
+                stretches.push_back({from, tail});
+            for (long k = tail; k < end; k++)
+                stretches.push_back({k, k + 1});
+            i = end;
+            continue;
+        }
+        long last = i;
+        for (; end < n; end++) {
+            int e = JXDocxRunReadingDirection(runAt(end));
+            if (e != 0 && e != d)
+                break;
+            if (e == d)
+                last = end;
+        }
+        stretches.push_back({i, last + 1});
+        i = last + 1;
+    }
 }

@@ -28,7 +28,8 @@ constexpr float kJXDocxSetCloseShare = 0.5f;
 // a gap that reads as a letter gap keeps it as its trackingWidth, as character spacing would,
 // so that the line reads the letters as a word. A gap parts words when it is as wide as the
 // word gaps the string shows (blanks, clearly wider offsets), or, where it shows none, as wide
-// as the font's own space (kJXDocxNominalSpaceEm without one); letters are spaced only when
+// as the font's own space (kJXDocxNominalSpaceEm without one), or kJXDocxOneLetterWordsSpaceShare
+// of it between letters that spell no word (JXDocxLettersSpellWord); letters are spaced only when
 // their gaps are clearly narrower than the word gaps (kJXDocxWordGapStep), when at least
 // kJXDocxTrackedGapsMin gaps between letters are spaced, and up to half an em. A string
 // that sets any two glyphs close (words set whole, with offsets only at their gaps) is left as

@@ -226,6 +226,31 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     return result;
 }
 
+std::vector<std::string> turnedTextLines(const std::string& pdfBytes) {
+    std::vector<std::string> lines;
+    withPageParser(pdfBytes, "docx", [&](PDXDocument& doc, JXDocxPDFPageParser& parser) {
+        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, false));
+        JXDocxPage* page = parser.currentPage;
+        for (long b = 0; page != nullptr && b < page->allRunTextBoxArray->count; b++) {
+            auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[b]);
+            for (long k = 0; k < box->paragraphs->count; k++) {
+                JXArray* runs = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k])->runs;
+                std::string words;
+                for (long r = 0; r < runs->count; r++)
+                    for (const char* c = static_cast<JXDocxRunText*>(runs->slots[r])->text->UTF8String();
+                         *c != '\0'; c++)
+                        if (*c != ' ' || (!words.empty() && words.back() != ' '))
+                            words += *c;
+                if (!words.empty() && words.back() == ' ')
+                    words.pop_back();
+                if (!words.empty())
+                    lines.push_back(words);
+            }
+        }
+    });
+    return lines;
+}
+
 void withLaidOutPage(const std::string& pdfBytes, bool forWord,
                      const std::function<void(JXDocxPage*, JXPDFOptions&)>& use) {
     withPageParser(

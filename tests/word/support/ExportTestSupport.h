@@ -69,6 +69,11 @@ struct ParsedPage {
 };
 ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
 
+// The lines of the first page's turned text as its text boxes hold them: each paragraph's runs'
+// texts joined, the blanks of a gap (a box puts a space per space's width) read as one, none
+// at its ends.
+std::vector<std::string> turnedTextLines(const std::string& pdfBytes);
+
 // Converts the first page of the PDF for Word (or for plain text) under the command line's
 // Word options and hands the laid-out page (null when it failed) and the options to use.
 void withLaidOutPage(const std::string& pdfBytes, bool forWord,

@@ -1,0 +1,418 @@
+// Word gaps read along a line: the gaps of a stretch of glyphs are sorted into those inside
+// words and those between them, as a reader sorts them at a glance.
+#include "word/internal/JXDocxLineWords.h"
+
+#include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
+#include "word/JXDocxPDFPageParser.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxRunJoin.h"
+#include "word/internal/JXDocxTrackedStrings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Latin, Greek and Cyrillic letters, digits and the punctuation around them: scripts that part
+// their words with spaces and set each letter on its own. Others (joined, unspaced or
+// right-to-left scripts) have rules of their own.
+bool readScript(uint32_t cp) {
+    return cp < 0x0530 || (cp >= 0x1E00 && cp <= 0x1FFF) || (cp >= 0x2000 && cp <= 0x206F);
+}
+
+enum class Kind { letter, digit, other, unread };
+
+Kind kindOf(uint32_t cp) {
+    if (cp == 0 || !readScript(cp))
+        return Kind::unread;
+    if (JXIsLetter(cp))
+        return Kind::letter;
+    return JXIsDigit(cp) ? Kind::digit : Kind::other;
+}
+
+// The small letter of a capital of Latin-1, Greek and Cyrillic (the letters whose order in the
+// alphabet is their order in Unicode); others as they are.
+uint32_t folded(uint32_t cp) {
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+        (cp >= 0x391 && cp <= 0x3A9) || (cp >= 0x410 && cp <= 0x42F))
+        return cp + 0x20;
+    if (cp >= 0x400 && cp <= 0x40F)
+        return cp + 0x50;
+    return cp;
+}
+
+// A small letter of the blocks folded() reads.
+bool isSmall(uint32_t cp) {
+    return (cp >= 'a' && cp <= 'z') || (cp >= 0xDF && cp <= 0xFF && cp != 0xF7) ||
+           (cp >= 0x3AC && cp <= 0x3CE) || (cp >= 0x430 && cp <= 0x45F);
+}
+
+// Letters whose vowels are told below: Latin up to its extended blocks, Greek and Cyrillic.
+bool toldScript(uint32_t cp) {
+    return cp < 0x0250 || (cp >= 0x0370 && cp <= 0x03FF) || (cp >= 0x0400 && cp <= 0x04FF);
+}
+
+// A vowel of Latin (with its accents), Greek or Cyrillic, of a folded letter.
+bool isVowel(uint32_t c) {
+    switch (c) {
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
+        return true;
+    default:
+        break;
+    }
+    if (c >= 0xE0 && c <= 0xFC)
+        return c <= 0xE6 || (c >= 0xE8 && c <= 0xEF) || (c >= 0xF2 && c <= 0xF6) || c >= 0xF8;
+    if (c >= 0x100 && c <= 0x17F)
+        return c <= 0x105 || (c >= 0x112 && c <= 0x11B) || (c >= 0x128 && c <= 0x131) ||
+               (c >= 0x14C && c <= 0x153) || (c >= 0x168 && c <= 0x173);
+    if (c >= 0x370 && c <= 0x3FF) {
+        static const uint32_t greek[] = {0x386, 0x388, 0x389, 0x38A, 0x38C, 0x38E, 0x38F,
+                                         0x390, 0x3AC, 0x3AD, 0x3AE, 0x3AF, 0x3B0, 0x3B1,
+                                         0x3B5, 0x3B7, 0x3B9, 0x3BF, 0x3C5, 0x3C9, 0x3CA,
+                                         0x3CB, 0x3CC, 0x3CD, 0x3CE};
+        return std::binary_search(std::begin(greek), std::end(greek), c);
+    }
+    static const uint32_t cyrillic[] = {0x430, 0x435, 0x438, 0x43E, 0x443, 0x44B, 0x44D,
+                                        0x44E, 0x44F, 0x451, 0x454, 0x456, 0x457};
+    return std::binary_search(std::begin(cyrillic), std::end(cyrillic), c);
+}
+
+JXDocxRunText* runAt(JXObject* const* runs, long i) {
+    return static_cast<JXDocxRunText*>(runs[i]);
+}
+
+const char* textOf(const JXDocxRunText* r) {
+    const char* t = r->text != nullptr ? r->text->UTF8String() : nullptr;
+    return t != nullptr ? t : "";
+}
+
+float emOf(const JXDocxRunText* r) {
+    return std::fabs(r->ctmInfo.fontSize.width);
+}
+
+// Upright glyphs read from the left, with a size to measure their gaps by.
+bool readable(const JXDocxRunText* r) {
+    return r != nullptr && !JXDocxIsSideRunText(r) && !r->inRightToLeftStretch &&
+           *textOf(r) != '\0' && emOf(r) > 0 && std::isfinite(r->ctmInfo.xLeft) &&
+           std::isfinite(r->ctmInfo.xRight);
+}
+
+Kind beforeOf(const JXDocxLineGap& g) {
+    return kindOf(JXLastCodePoint(g.leftText));
+}
+
+Kind afterOf(const JXDocxLineGap& g) {
+    return kindOf(JXFirstCodePoint(g.rightText));
+}
+
+// Whether the gap shows how the line sets its glyphs: a blank settles it already, and the dots
+// of a leader are set apart by their own measure.
+bool measured(const JXDocxLineGap& g) {
+    return !g.blank && !(beforeOf(g) == Kind::other && afterOf(g) == Kind::other);
+}
+
+// Whether the gap is to be told: letter spacing joins it already, though it shows the
+// line's letter gaps.
+bool counts(const JXDocxLineGap& g) {
+    return measured(g) && !g.tracked;
+}
+
+void appendLetters(const char* t, std::vector<uint32_t>& letters) {
+    while (*t != '\0') {
+        uint32_t cp = jx_decode_utf8(&t);
+        if (JXIsLetter(cp))
+            letters.push_back(cp);
+    }
+}
+
+// Tells the gaps first .. end-1 of a line, one stretch.
+class Stretch {
+public:
+    Stretch(JXDocxLineGap* first, JXDocxLineGap* end) : first_(first), end_(end) {}
+    void tell();
+
+private:
+    bool twoGroups();
+    int8_t oneGroup();
+    JXDocxLineGap* first_;
+    JXDocxLineGap* end_;
+    std::vector<float> widths_;
+    std::vector<uint32_t> letters_;
+};
+
+// Two groups: the narrow gaps show letters set close or spaced alike, the wide ones stand
+// clearly wider. Of several such steps the lowest holds, unless a higher one over gaps still
+// narrower than the face's word space stands out further, by a step of kJXDocxWordGapStep, or
+// at all when it reaches the blanks: kerning varies a tracked word's gaps by steps as large as
+// the one to its word gaps (0.06 to 0.09 and 0.15 em, words 0.5 em apart or a blank), while a
+// thin space between letters set close stands out further than the blanks over it.
+bool Stretch::twoGroups() {
+    float space = first_->spaceEm;
+    long best = -1;
+    float bestLo = 0, bestHi = 0, bestStep = 0;
+    for (size_t i = 0; i + 1 < widths_.size(); i++) {
+        float lo = widths_[i], hi = widths_[i + 1];
+        if (lo > kJXDocxTrackingEmMax)
+            break;
+        if (!(hi - lo >= kJXDocxWordGapStepEm && hi >= kJXDocxWordGapStep * std::max(lo, 0.0f) &&
+              hi >= kJXDocxWordGapMinEm))
+            continue;
+        // Enough narrow gaps to show how the letters are set, and no blank among them.
+        long close = 0, narrow = 0;
+        bool blankNarrow = false, blankWide = false;
+        for (const JXDocxLineGap* g = first_; g != end_; g++) {
+            blankWide = blankWide || (g->blank && g->ems == hi);
+            if (g->ems > lo)
+                continue;
+            blankNarrow = blankNarrow || g->blank;
+            narrow += measured(*g);
+            close += measured(*g) && g->close;
+        }
+        // Too few narrow gaps leave the gaps above them untold, as letters or as words.
+        if (blankNarrow || (close < kJXDocxLineWordsCloseMin && narrow < kJXDocxTrackedGapsMin))
+            break;
+        // Gaps narrower than the step itself count as touching. A step up to the blanks
+        // that show the word gaps needs to stand out no further than the step below it.
+        float step = hi / std::max(lo, kJXDocxWordGapStepEm);
+        if (best < 0 || (lo < kJXDocxWordSpaceShare * space &&
+                         step >= (blankWide ? 1 : kJXDocxWordGapStep) * bestStep)) {
+            best = (long)i;
+            bestLo = lo;
+            bestHi = hi;
+            bestStep = step;
+        }
+    }
+    if (best < 0)
+        return false;
+    for (JXDocxLineGap* g = first_; g != end_; g++)
+        if (counts(*g))
+            g->verdict = g->ems >= bestHi ? 1 : g->ems <= bestLo ? -1 : 0;
+    return true;
+}
+
+// One group: letters all set apart alike are a spaced-out word or a row of one-letter words.
+int8_t Stretch::oneGroup() {
+    long letterGaps = 0;
+    constexpr float none = std::numeric_limits<float>::infinity();
+    float blankGap = none, lo = none, hi = -none;
+    for (const JXDocxLineGap* g = first_; g != end_; g++) {
+        if (g->blank)
+            blankGap = std::min(blankGap, g->ems);
+        if (!measured(*g))
+            continue;
+        // Glyphs set close show words set whole; letter spacing noted already reads the
+        // stretch's letters, and gaps it leaves part words by its rules.
+        if (g->close || g->tracked)
+            return 0;
+        lo = std::min(lo, g->ems);
+        hi = std::max(hi, g->ems);
+        letterGaps += beforeOf(*g) == Kind::letter && afterOf(*g) == Kind::letter;
+    }
+    if (hi > kJXDocxTrackingEmMax || letterGaps < kJXDocxTrackedGapsMin)
+        return 0;
+    // Blanks show the word gaps: gaps clearly narrower are a word's letters, others words.
+    if (std::isfinite(blankGap)) {
+        if (blankGap >= kJXDocxWordGapStep * hi && blankGap - hi >= kJXDocxWordGapStepEm)
+            return -1;
+        return lo >= kJXDocxWordGapMinEm ? 1 : 0;
+    }
+    letters_.clear();
+    appendLetters(first_->leftText, letters_);
+    for (const JXDocxLineGap* g = first_; g != end_; g++)
+        appendLetters(g->rightText, letters_);
+    float space = first_->spaceEm;
+    int spell = JXDocxLettersSpellWord(letters_);
+    if (spell > 0) {
+        if (hi < space || hi - lo <= kJXDocxKernSpreadEm)
+            return -1;
+        return lo >= kJXDocxWordGapMinEm ? 1 : 0;
+    }
+    if (spell == 0 && lo >= kJXDocxOneLetterWordsSpaceShare * space)
+        return 1;
+    return 0;
+}
+
+void Stretch::tell() {
+    widths_.clear();
+    bool told = false;
+    for (const JXDocxLineGap* g = first_; g != end_; g++) {
+        if (measured(*g) || g->blank)
+            widths_.push_back(g->ems);
+        told = told || counts(*g);
+    }
+    if (!told)
+        return;
+    std::sort(widths_.begin(), widths_.end());
+    if (twoGroups())
+        return;
+    int8_t verdict = oneGroup();
+    if (verdict != 0)
+        for (JXDocxLineGap* g = first_; g != end_; g++)
+            if (counts(*g))
+                g->verdict = verdict;
+}
+
+// A glyph of another line near this one's baseline (a raised or lowered letter, a mark): the
+// gap it stands in is not the gap a reader sees.
+struct Intruder {
+    float centre, yBase;
+};
+
+float centreOf(const JXDocxRunText* r) {
+    return (r->ctmInfo.xLeft + r->ctmInfo.xRight) / 2;
+}
+
+// Whether a glyph of another line stands between p and c, near their baseline.
+bool occupied(const std::vector<Intruder>& intruders, const JXDocxRunText* p,
+              const JXDocxRunText* c, float em) {
+    float from = centreOf(p), to = centreOf(c);
+    auto at = std::upper_bound(intruders.begin(), intruders.end(), from,
+                               [](float x, const Intruder& i) { return x < i.centre; });
+    for (; at != intruders.end() && at->centre < to; ++at)
+        if (std::fabs(at->yBase - p->ctmInfo.yBase) < em)
+            return true;
+    return false;
+}
+
+// The gaps between the line's neighbouring runs (sorted by left edge), each glyph noted with
+// the gap after it.
+void gapsOfLine(std::vector<JXDocxRunText*>& runs, const std::vector<Intruder>& intruders,
+                std::vector<JXDocxLineGap>& gaps) {
+    std::stable_sort(runs.begin(), runs.end(), [](const JXDocxRunText* a, const JXDocxRunText* b) {
+        return a->ctmInfo.xLeft < b->ctmInfo.xLeft;
+    });
+    gaps.clear();
+    for (size_t i = 1; i < runs.size(); i++) {
+        JXDocxRunText* p = runs[i - 1];
+        JXDocxRunText* c = runs[i];
+        JXDocxLineGap g;
+        if (readable(p) && readable(c)) {
+            g.width = c->ctmInfo.xLeft - p->ctmInfo.xRight;
+            g.leftEm = emOf(p);
+            g.rightEm = emOf(c);
+            g.spaceEm = p->blankWidth > 0 ? p->blankWidth / emOf(p) : kJXDocxNominalSpaceEm;
+            g.leftText = textOf(p);
+            g.rightText = textOf(c);
+            g.inStretch =
+                std::fabs(c->ctmInfo.yBase - p->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
+                !occupied(intruders, p, c, std::max(g.leftEm, g.rightEm));
+            g.blank = c->afterBlank || p->endsWithBlank || c->startsWithBlank;
+            g.tracked = p->trackingWidth > 0 && g.width < JXDocxJoinGapAfter(p);
+            g.close = g.width < kJXDocxSetCloseShare * JXDocxLineMergeGapOf(p);
+        }
+        gaps.push_back(g);
+    }
+}
+
+} // namespace
+
+void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps) {
+    for (JXDocxLineGap& g : gaps) {
+        g.verdict = 0;
+        float em = std::max(g.leftEm, g.rightEm);
+        g.ems = em > 0 ? g.width / em : 0;
+        g.inStretch = g.inStretch && em > 0 &&
+                      em <= kJXDocxLineWordsSizeRatio * std::min(g.leftEm, g.rightEm) &&
+                      g.ems <= kJXDocxLineWordsStretchEm && g.ems >= -kJXDocxLineWordsOverlapEm &&
+                      beforeOf(g) != Kind::unread && afterOf(g) != Kind::unread;
+    }
+    for (size_t i = 0; i < gaps.size();) {
+        size_t end = i;
+        while (end < gaps.size() && gaps[end].inStretch)
+            end++;
+        if (end > i)
+            Stretch(gaps.data() + i, gaps.data() + end).tell();
+        i = end + 1;
+    }
+}
+
+int JXDocxLettersSpellWord(const std::vector<uint32_t>& letters) {
+    if (letters.empty())
+        return -1;
+    long vowels = 0, consonants = 0, alphabetSteps = 0;
+    bool capitalAfterSmall = false;
+    for (size_t i = 0; i < letters.size(); i++) {
+        if (!toldScript(letters[i]) || !JXIsLetter(letters[i]))
+            return -1;
+        uint32_t c = folded(letters[i]);
+        capitalAfterSmall =
+            capitalAfterSmall || (i > 0 && c != letters[i] && isSmall(letters[i - 1]));
+        if (isVowel(c))
+            vowels++;
+        else
+            consonants++;
+        alphabetSteps += i > 0 && c == folded(letters[i - 1]) + 1;
+    }
+    // A word is set in capitals, in small letters or capitalised: "àÀâÂ" lists letters.
+    if (vowels == 0 || consonants == 0 || capitalAfterSmall)
+        return 0;
+    // "abcd", "xyz": letters that run through the alphabet are a list of them.
+    return 2 * alphabetSteps > (long)letters.size() - 1 ? 0 : 1;
+}
+
+void JXDocxSettleLineWordGaps(JXArray* lines) {
+    if (lines == nullptr)
+        return;
+    thread_local std::vector<JXDocxRunText*> line;
+    thread_local std::vector<Intruder> intruders;
+    thread_local std::vector<JXDocxLineGap> gaps;
+    auto runsOf = [&](long k) { return static_cast<JXArray*>(lines->slots[k]); };
+    auto baseOf = [&](long k) {
+        JXArray* runs = runsOf(k);
+        return runs != nullptr && runs->count > 0 && runs->slots[0] != nullptr
+                   ? runAt(runs->slots, 0)->ctmInfo.yBase
+                   : NAN;
+    };
+    for (long k = 0; k < lines->count; k++) {
+        JXArray* runs = runsOf(k);
+        if (runs == nullptr || runs->count < 2)
+            continue;
+        line.clear();
+        float em = 0;
+        for (long i = 0; i < runs->count; i++)
+            if (JXDocxRunText* r = runAt(runs->slots, i)) {
+                line.push_back(r);
+                em = std::max(em, emOf(r));
+            }
+        // The glyphs of the lines whose baselines lie within an em of this one's.
+        intruders.clear();
+        float base = baseOf(k);
+        auto gather = [&](long j) {
+            float other = baseOf(j);
+            if (!(std::fabs(other - base) < em))
+                return false;
+            JXArray* near = runsOf(j);
+            for (long i = 0; i < near->count; i++)
+                if (JXDocxRunText* r = runAt(near->slots, i))
+                    intruders.push_back(Intruder{centreOf(r), r->ctmInfo.yBase});
+            return true;
+        };
+        for (long j = k - 1; j >= 0 && gather(j); j--) {
+        }
+        for (long j = k + 1; j < lines->count && gather(j); j++) {
+        }
+        std::sort(intruders.begin(), intruders.end(),
+                  [](const Intruder& a, const Intruder& b) { return a.centre < b.centre; });
+        gapsOfLine(line, intruders, gaps);
+        JXDocxTellLineGaps(gaps);
+        for (size_t i = 0; i < gaps.size(); i++) {
+            const JXDocxLineGap& g = gaps[i];
+            if (g.verdict == 0)
+                continue;
+            JXDocxRunText* left = line[i];
+            line[i + 1]->wordGapBefore = g.verdict;
+            // A letter gap wider than the line closes on its own is the glyph's letter
+            // spacing, which the line joins and the run conversion measures apart from the
+            // gap after the word.
+            if (g.verdict < 0 && g.width > JXDocxLineMergeGapOf(left))
+                left->trackingWidth = std::max(left->trackingWidth, g.width);
+        }
+    }
+}

@@ -1,0 +1,102 @@
+// Where a line's words part, from its gaps as a reader sees them: where a stretch of a line
+// sets its glyphs by two kinds of gap, the narrow ones lie inside words and the wide ones
+// between them, whatever the size, the tracking, the face's widths and the way the glyphs were
+// placed; where it sets them all alike, the letters they part tell a spaced-out word from a
+// row of one-letter words.
+#pragma once
+
+#include "foundation/JXArray.h"
+
+#include <cstdint>
+#include <vector>
+
+class JXDocxRunText;
+
+// A stretch of a line ends at a gap wider than this share of the em, or at glyphs that overlap
+// by more than kJXDocxLineWordsOverlapEm: beyond lie columns and tab stops. The word gaps of
+// letter-spaced text reach 0.58 em (a title block at 2.5 points, letters 0.15 em apart, words
+// a space and two letter gaps apart), 0.88 em (18 points, 5 points of character spacing) and
+// 1.3 em (letters half an em apart, the most letter spacing there is).
+constexpr float kJXDocxLineWordsStretchEm = 1.5f;
+// Kerning narrows a gap by at most 0.15 em ("T." in Helvetica, "AV" in Times take 0.08 to 0.13).
+constexpr float kJXDocxLineWordsOverlapEm = 0.25f;
+// Glyphs of sizes further apart than this ratio (a footnote mark, a large initial) are no
+// neighbours in a stretch.
+constexpr float kJXDocxLineWordsSizeRatio = 1.5f;
+// The narrowest word gap next to letters set close: a tenth of an em. Kerning widens a pair by
+// 0.05 em at most, a thin space is a sixth of an em and TeX shrinks its word space to 0.22 em
+// in tight lines; the merge gap (a point) and a third of the font's space at 10 to 72 points
+// part words at 0.08 to 0.11 em.
+constexpr float kJXDocxWordGapMinEm = 0.1f;
+// Two gaps set close (kerned or touching) show a stretch that sets its words whole; a single
+// one is a kerned pair in a spaced-out word ("TY" in a heading spaced by character spacing).
+constexpr long kJXDocxLineWordsCloseMin = 2;
+// Letter spacing stays narrower than this share of the face's word space: a step above gaps
+// as wide may not be preferred to a lower one as the line's word gaps (a heading tracked by
+// 0.06 to 0.15 em in a face whose space is 0.278 em).
+constexpr float kJXDocxWordSpaceShare = 0.75f;
+// Letters evenly spaced wider than the font's space still read as one word when their gaps
+// spread over less than this share of the em, as kerning spreads a tracked heading's (0.28 to
+// 0.35 em in headings spaced by 0.3 em); a wider spread shows words among them (0.3 and 0.45
+// em).
+constexpr float kJXDocxKernSpreadEm = 0.1f;
+// Letters that spell no word ("S M T W T F S", "Y N Y N Y", "x y z") set this share of the
+// font's space apart or more are one-letter words: a row of answers set 0.25 em apart in a
+// face whose space is 0.278 em stands at 0.9 of it, one set tight (0.05 em of negative
+// tracking) at 0.64, tracked acronyms ("H T M L" at 0.12 em) at 0.43.
+constexpr float kJXDocxOneLetterWordsSpaceShare = 0.55f;
+
+// Whether letters set one after another spell a word, as opposed to a row of one-letter words:
+// 1 when they hold a vowel and a consonant and do not mostly run through the alphabet
+// ("CONTENTS", "Abstract"), 0 when they do not ("SMTWTFS", "YNYNY", "abcd", "àÀâ"), -1 for
+// letters of a script without such vowels (or no letters), which the gaps alone must settle.
+// Latin, Greek and Cyrillic letters are told; "y" counts as no vowel.
+int JXDocxLettersSpellWord(const std::vector<uint32_t>& letters);
+
+// One gap between neighbouring glyphs of a line, as the line's rules read it.
+struct JXDocxLineGap {
+    // Its width in points (negative where the glyphs overlap), and the ems of the glyphs on
+    // either side (points).
+    float width = 0, leftEm = 0, rightEm = 0;
+    // The word space of the glyph's face before it, in ems.
+    float spaceEm = 0;
+    // The texts of the glyphs on either side; never null.
+    const char* leftText = "";
+    const char* rightText = "";
+    // The glyphs on either side stand on one baseline, of sizes alike, with nothing between
+    // them: the gap continues the stretch of gaps before it. A gap outside a stretch parts
+    // stretches and is not told.
+    bool inStretch = false;
+    // A blank was drawn in it; letter spacing already joins it; its glyphs are set close
+    // (kerned or touching).
+    bool blank = false, tracked = false, close = false;
+    // Written by JXDocxTellLineGaps: its width in ems of the larger glyph, and what the gaps
+    // of its stretch say of it: 1 a word gap, -1 a gap inside a word, 0 nothing clear.
+    float ems = 0;
+    int8_t verdict = 0;
+};
+
+// Tells the gaps of one line, left to right, in stretches: runs of gaps inStretch between
+// glyphs of sizes within kJXDocxLineWordsSizeRatio, no wider than kJXDocxLineWordsStretchEm,
+// overlapping by no more than kJXDocxLineWordsOverlapEm, between letters, digits and
+// punctuation of Latin, Greek and Cyrillic (other scripts have rules of their own). A stretch whose
+// gaps fall into two groups (the narrow ones set close twice or more, or at least
+// kJXDocxTrackedGapsMin of them, and letter spacing at most, the wide ones clearly wider, by
+// kJXDocxWordGapStep and kJXDocxWordGapStepEm, and at least kJXDocxWordGapMinEm) has its narrow
+// gaps inside words and its wide gaps between them; a stretch whose letters are all set apart alike
+// reads as one word when they spell one and stand closer than the font's space or evenly
+// (kJXDocxKernSpreadEm), and as one-letter words when they spell none and stand
+// kJXDocxOneLetterWordsSpaceShare of the space apart, or when blanks show its word gaps to be no
+// wider. Gaps across blanks, gaps letter spacing joins and gaps between two glyphs that are neither
+// letters nor digits (a leader's dots) are not told, though the first two show the stretch's word
+// and letter gaps.
+void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps);
+
+// Notes on the runs of each line of upright text (lines: arrays of JXDocxRunText, one glyph
+// each, in any order, the lines in the order of their baselines, their blanks left out and the
+// runs after them marked afterBlank) what the line's gaps say of the gap before each run
+// (wordGapBefore, see JXDocxTellLineGaps); a gap inside a word wider than the merge gap
+// becomes the glyph's letter spacing (trackingWidth). A gap a glyph of a nearby line stands in
+// (the lowered E of a TeX logo), and turned and right-to-left glyphs are left to the other
+// rules. Null lines and runs are ignored.
+void JXDocxSettleLineWordGaps(JXArray* lines);
