@@ -8,6 +8,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
+#include "foundation/jx_alloc.h"
 #include "image/ImageLoaders.h"
 #include "tools/JXJpeg2PDF.h"
 #include "word/JXHTMLDocument.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -325,6 +327,8 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
     DIR* dir = opendir(base);
     if (!dir)
         return 1; // errno tells why; the caller names the folder
+    // Closed on every way out, a failure thrown included.
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, closedir);
     auto leaveOut = [&](const std::string& path, const std::string& why) {
         if (leftOut)
             leftOut->push_back({path, why});
@@ -370,16 +374,20 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
                 leaveOut(whole, "its frames 2 to " + std::to_string(frames) +
                                     ": a TIFF makes the page of its first frame alone");
         }
-        char** grown = (char**)realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
+        // A list cut short would make a PDF of some of the images: memory that ran out fails
+        // the run instead.
+        char** grown = (char**)jx_try_realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
         if (!grown)
-            break;
+            throw std::bad_alloc();
         *paths = grown;
-        char* copy = strdup(full);
+        const size_t bytes = strlen(full) + 1;
+        char* copy = static_cast<char*>(jx_try_malloc(bytes));
         if (!copy)
-            break;
+            throw std::bad_alloc();
+        memcpy(copy, full, bytes);
         (*paths)[(*count)++] = copy;
     }
-    closedir(dir);
+    closer.reset();
     // Pages follow the names, not the order the file system happens to list them in.
     std::sort(*paths, *paths + *count,
               [](const char* x, const char* y) { return naturalNameLess(x, y); });

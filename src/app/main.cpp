@@ -4,8 +4,11 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXPrintableText.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkFiles.h"
+#include "foundation/jx_alloc.h"
+#include "pdf/gmem.h"
 
 #include <atomic>
 #include <csignal>
@@ -72,34 +75,36 @@ const char* gInputArgument = nullptr;
 void* gReserve = nullptr;
 constexpr size_t kReserveBytes = 4 << 20;
 
-// An exception that no code caught (on any thread) ends the run here rather than by abort: the
-// work folders go, one line names the input and the cause, and the status is 1. An earlier
-// output is never touched here: it is only ever moved while the main thread saves, which
-// catches what it throws.
-[[noreturn]] void lastResort() {
+// Ends the run at once from any thread, for a cause nothing else can handle: the memory kept
+// aside is released, the work folders go, one line names the input and the cause, and the status
+// is 1. An earlier output is never touched here: it is only ever moved while the main thread
+// saves, in steps that allocate nothing. Once the new output is in place the run has done what
+// it was asked, and what failed was its clean-up: the work folders go and the status is 0,
+// without a line. A second thread that comes here meanwhile waits for the end the first one
+// makes.
+[[noreturn]] void endRun(const char* cause) {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;)
+            pause();
+    }
     free(gReserve);
     gReserve = nullptr;
-    const char* cause = "an internal error";
-    if (std::exception_ptr e = std::current_exception()) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::bad_alloc&) {
-            cause = "out of memory";
-        } catch (...) {
-        }
-    }
+    jx_allocation_faults_stop();
     try {
         JXWorkFoldersRemoveNow();
     } catch (...) {
         // What could not go stays for the next run over the same output, which removes it.
     }
+    fflush(stdout);
+    if (JXOutputWasPutInPlace())
+        _exit(0);
     // The input was named before the run started and stays as it is while the run goes;
     // before that, the argument of -i names it.
     JXAppMainCLI* cli = gCli.load();
     const char* input = cli && !cli->currentInput().empty() ? cli->currentInput().c_str()
                         : gInputArgument                    ? gInputArgument
                                                             : "the input";
-    fflush(stdout);
     std::string shown = "the input";
     try {
         shown = JXPrintableText(input);
@@ -110,9 +115,41 @@ constexpr size_t kReserveBytes = 4 << 20;
     _exit(1);
 }
 
+// An exception that no code caught (on any thread) ends the run here rather than by abort.
+[[noreturn]] void lastResort() {
+    const char* cause = "an internal error";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            cause = "out of memory";
+        } catch (const GMemException&) {
+            cause = "out of memory";
+        } catch (...) {
+        }
+    }
+    endRun(cause);
+}
+
+// Memory the system refused, anywhere, ends the run at once, before anything unwinds: the
+// parser's objects and many of the page models free what they hold by hand, and a failure
+// thrown through them half built would leave memory behind or, freed twice, damage the heap the
+// other workers use. The line names the page the thread was converting, or the stage of the run.
+// A refusal while the end is made takes its usual way.
+void memoryRanOut() {
+    static thread_local bool inside = false;
+    if (inside)
+        return;
+    inside = true;
+    char cause[128];
+    jx_memory_describe(cause, sizeof cause);
+    endRun(cause);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    jx_allocation_faults_start();
     // First of all, so that nothing ends the process by abort: a failure to allocate anywhere
     // ends in one line and no work folder left.
     for (int i = 1; i + 1 < argc; ++i)
@@ -120,6 +157,10 @@ int main(int argc, char** argv) {
             gInputArgument = argv[i + 1];
     gReserve = malloc(kReserveBytes);
     std::set_terminate(lastResort);
+    // Memory that operator new could not get counts as that of the program's allocators does,
+    // and ends the run the same way.
+    std::set_new_handler(jx_throw_memory_ran_out);
+    jx_set_memory_ran_out_handler(memoryRanOut);
     // Each page builds and frees many small objects. Without slack at the top of the heap,
     // every page gives its memory back to the system and faults it in again, which cost about
     // a third of the Word export's time; the pad keeps it for the next page.

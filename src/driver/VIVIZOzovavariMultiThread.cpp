@@ -42,6 +42,12 @@
 namespace {
 
 constexpr int kMaxWorkers = 16;
+
+// Memory running out, by the stage of the run it ran out in.
+const char kPreparingOutOfMemory[] = "Out of memory while preparing the output.";
+const char kPagesOutOfMemory[] = "Out of memory while converting the pages.";
+const char kSavingOutOfMemory[] = "Out of memory while saving the output.";
+
 // Heaps of the C library's allocator, at least, when the workers share them.
 constexpr int kMinMallocArenas = 2;
 // Under a limit on the address space: what one more heap of the C library takes of it (its
@@ -234,8 +240,7 @@ struct RunQueue {
     const char* lossOfPage(bool perPage = true) const {
         if (jx_memory_ran_out_count() != memoryBefore ||
             (!writeErrorBefore && JXFileFirstWriteError() == ENOMEM))
-            return perPage ? "Out of memory while converting page %d."
-                           : "Out of memory while converting the pages.";
+            return perPage ? "Out of memory while converting page %d." : kPagesOutOfMemory;
         if (!writeErrorBefore && JXFileFirstWriteError() != 0)
             return perPage ? "A work file of page %d could not be written."
                            : "A work file could not be written.";
@@ -251,11 +256,18 @@ struct RunQueue {
     }
 };
 
+// The page this thread converts, for a line that says memory ran out, while it lives.
+struct ConvertingPage {
+    explicit ConvertingPage(int page) { jx_memory_set_page(page); }
+    ~ConvertingPage() { jx_memory_set_page(0); }
+};
+
 // Converts one page; no exception leaves it, so none crosses the worker thread.
 bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
                     const VIVIZOzovavariMultiThread_ConversionPageTask& task,
                     std::atomic<bool>* stop, RunQueue& run) {
     char text[kVIVIZOzovavariMessageSize];
+    ConvertingPage converting(task.pageNumber);
     try {
         Page* page = copy->getPage(task.pageNumber);
         if (!page) {
@@ -688,11 +700,16 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         t.total = total;
 
     currentExporter_.store(exporter);
+    // The stage a line names when memory runs out where no page is at hand.
+    struct Stage {
+        explicit Stage(const char* text) { jx_memory_set_stage(text); }
+        ~Stage() { jx_memory_set_stage(nullptr); }
+    } stage(kPreparingOutOfMemory);
     try {
         exporter->convertPDFBegin(format_, outputPath_, total);
     } catch (const std::bad_alloc&) {
         currentExporter_.store(nullptr);
-        snprintf(message, kVIVIZOzovavariMessageSize, "Out of memory while preparing the output.");
+        snprintf(message, kVIVIZOzovavariMessageSize, "%s", kPreparingOutOfMemory);
         return false;
     } catch (const std::exception& e) {
         currentExporter_.store(nullptr);
@@ -704,6 +721,7 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be prepared.");
         return false;
     }
+    jx_memory_set_stage(kPagesOutOfMemory);
     // The font list is built once, on this thread, before any worker needs it.
     JXPDFFontUtilities::SystemFont_Initialize();
     try {
@@ -821,11 +839,12 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     if (delegate_)
         delegate_->VIVIZOzovavariMultiThreadDelegate_willSaveDoc(this);
     bool saved = false;
+    jx_memory_set_stage(kSavingOutOfMemory);
     try {
         exporter->convertPDFEnd(nullptr);
         saved = true;
     } catch (const std::bad_alloc&) {
-        snprintf(message, kVIVIZOzovavariMessageSize, "Out of memory while saving the output.");
+        snprintf(message, kVIVIZOzovavariMessageSize, "%s", kSavingOutOfMemory);
     } catch (const std::exception& e) {
         snprintf(message, kVIVIZOzovavariMessageSize, "%s", e.what());
     } catch (...) {

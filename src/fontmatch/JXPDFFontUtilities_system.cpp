@@ -5,6 +5,7 @@
 #include "fontmatch/internal/JXSystemFontList.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 
 #include <atomic>
@@ -228,7 +229,7 @@ void listSystemFonts() {
     }
     // Fontconfig faults when memory runs out while it reads its configuration (ulimit -v): a
     // process that cannot spare what reading it takes fails here, as out of memory, instead.
-    if (void* room = malloc(kFontconfigRoom))
+    if (void* room = jx_try_malloc(kFontconfigRoom))
         free(room);
     else
         throw std::bad_alloc();

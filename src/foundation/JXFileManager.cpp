@@ -47,6 +47,24 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+// mkdir, refused once the process removes its work folders at once (JXWorkFoldersEnding): a
+// folder made as that began is taken away again, so that a thread still running cannot put back
+// a work folder that was removed.
+int makeFolder(const char* path, mode_t mode) {
+    if (JXWorkFoldersEnding()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (mkdir(path, mode) != 0)
+        return -1;
+    if (JXWorkFoldersEnding()) {
+        rmdir(path);
+        errno = ENOENT;
+        return -1;
+    }
+    return 0;
+}
+
 // Creates every missing folder of the path; true when the whole path is a folder afterwards.
 bool createTree(char const* source, mode_t mode) {
     if (source == nullptr || source[0] == '\0') {
@@ -63,7 +81,7 @@ bool createTree(char const* source, mode_t mode) {
         }
         std::string prefix = path.substr(0, i);
         if (!prefix.empty() && prefix != "/" && !isFolder(prefix.c_str())) {
-            if (mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
+            if (makeFolder(prefix.c_str(), mode) != 0 && errno != EEXIST) {
                 JXFileNoteWriteError(errno);
                 return false;
             }
@@ -76,7 +94,7 @@ bool createTree(char const* source, mode_t mode) {
     if (isFolder(path.c_str())) {
         return true;
     }
-    if (mkdir(path.c_str(), mode) == 0) {
+    if (makeFolder(path.c_str(), mode) == 0) {
         return true;
     }
     if (errno != EEXIST)
@@ -416,7 +434,7 @@ bool JXFileManagerCreateDirectoryRemembered(char const* path, unsigned int mode)
     if (changes == tRememberedChanges && tRememberedFolder == path) {
         return true;
     }
-    if (!(mkdir(path, static_cast<mode_t>(mode)) == 0 || (errno == EEXIST && isFolder(path)) ||
+    if (!(makeFolder(path, static_cast<mode_t>(mode)) == 0 || (errno == EEXIST && isFolder(path)) ||
           createTree(path, static_cast<mode_t>(mode)))) {
         return false;
     }

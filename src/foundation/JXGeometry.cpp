@@ -1,6 +1,7 @@
 #include "foundation/JXGeometry.h"
 
 #include "foundation/JXString.h"
+#include "foundation/jx_alloc.h"
 
 #include <cfloat>
 #include <cmath>
@@ -190,7 +191,7 @@ static const char* storeDescription(JXObject* object, int level, const char* rec
     const char* name = object->idClassName();
     int n = snprintf(nullptr, 0, "%s<%s 0x%p>%s", indent ? indent : "", name,
                      static_cast<void*>(object), record);
-    char* text = n >= 0 ? static_cast<char*>(malloc(static_cast<size_t>(n) + 1)) : nullptr;
+    char* text = n >= 0 ? static_cast<char*>(jx_try_malloc(static_cast<size_t>(n) + 1)) : nullptr;
     if (text != nullptr) {
         snprintf(text, static_cast<size_t>(n) + 1, "%s<%s 0x%p>%s", indent ? indent : "", name,
                  static_cast<void*>(object), record);

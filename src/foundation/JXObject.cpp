@@ -2,6 +2,7 @@
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXLog.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_small_alloc.h"
 
 #include <atomic>
@@ -218,7 +219,7 @@ void JXObject::addHolder(JXAutoReleasePool* pool) {
     }
     Extras* e = extrasLocked();
     auto* grown = static_cast<JXAutoReleasePool**>(
-        realloc(e->extraHolders, sizeof(JXAutoReleasePool*) * (e->extraHolderCount + 1)));
+        jx_try_realloc(e->extraHolders, sizeof(JXAutoReleasePool*) * (e->extraHolderCount + 1)));
     if (!grown)
         throw std::bad_alloc();
     e->extraHolders = grown;
@@ -298,7 +299,7 @@ char const* JXObject::_descriptionN(int level) {
         return idClassName();
     char* tab = _newTabSpace(level);
     size_t size = strlen(tab) + strlen(idClassName()) + 64;
-    char* text = static_cast<char*>(malloc(size));
+    char* text = static_cast<char*>(jx_try_malloc(size));
     if (text)
         snprintf(text, size, "%s<%s 0x%p>", tab, idClassName(), static_cast<void*>(this));
     free(tab);
@@ -316,7 +317,7 @@ JXObject* JXObject::self() {
 
 char* JXObject::_newTabSpace(int level) {
     size_t n = level > 0 ? static_cast<size_t>(level) * 4 : 0;
-    char* tab = static_cast<char*>(malloc(n + 1));
+    char* tab = static_cast<char*>(jx_try_malloc(n + 1));
     if (!tab)
         throw std::bad_alloc();
     memset(tab, ' ', n);
@@ -327,7 +328,7 @@ char* JXObject::_newTabSpace(int level) {
 char* JXObject::_className() {
     Extras* e = extras();
     if (!e->classNameBuffer) {
-        e->classNameBuffer = static_cast<char*>(malloc(kClassNameBufferSize));
+        e->classNameBuffer = static_cast<char*>(jx_try_malloc(kClassNameBufferSize));
         if (!e->classNameBuffer)
             throw std::bad_alloc();
     }

@@ -34,6 +34,7 @@ const char kMarkerHeader[] = "Written by VIVIZOzovavari; a later run may replace
                              "it holds only what is listed here.\n";
 
 std::atomic<int> gFirstWriteError{0};
+std::atomic<bool> gPutInPlace{false};
 std::mutex gFailureMutex;
 std::string gFirstFailure;
 std::string gFirstWriteErrorPlace;
@@ -550,6 +551,7 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
         return fail(reason, "cannot write " + target + ": " + strerror(error));
     }
     // The new output is in place: what follows may fail, never undo it or throw.
+    gPutInPlace.store(true);
     try {
         keepOwner(to, old, true);
     } catch (...) {
@@ -588,7 +590,14 @@ bool JXOutputFileCommit(const std::string& file, const std::string& outputPath) 
     }
     const Replaced old = replacedOutput(outputPath, false);
     keepOwner(file, old, false);
-    return chmod(file.c_str(), old.mode) == 0 && rename(file.c_str(), outputPath.c_str()) == 0;
+    if (chmod(file.c_str(), old.mode) != 0 || rename(file.c_str(), outputPath.c_str()) != 0)
+        return false;
+    gPutInPlace.store(true);
+    return true;
+}
+
+bool JXOutputWasPutInPlace() {
+    return gPutInPlace.load();
 }
 
 void JXOutputTempFileDiscard(const std::string& tempPath) {

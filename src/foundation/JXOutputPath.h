@@ -53,6 +53,9 @@ int JXOutputTempFileOpen(const std::string& outputPath, std::string* tempPath);
 // umask's mode) and is renamed over it. False with errno set when it cannot be, EACCES when the
 // output was write-protected meanwhile.
 bool JXOutputFileCommit(const std::string& file, const std::string& outputPath);
+// Whether an output of this process has been put in place (by either function above): from then
+// on the run has written what it was asked for, and nothing may report it as failed.
+bool JXOutputWasPutInPlace();
 // Removes the work folder of a file JXOutputTempFileOpen made, and all in it.
 void JXOutputTempFileDiscard(const std::string& tempPath);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 
 #include <cerrno>
@@ -62,7 +63,7 @@ bool JXFragmentBuffer::readFile(const char* path) {
     good = length >= 0 && fseek(in, 0, SEEK_SET) == 0;
     // The file is one this process wrote from memory, so its length is one memory held.
     if (good && length > 0) {
-        data_ = static_cast<char*>(malloc(static_cast<size_t>(length)));
+        data_ = static_cast<char*>(jx_try_malloc(static_cast<size_t>(length)));
         good = data_ != nullptr &&
                fread(data_, 1, static_cast<size_t>(length), in) == static_cast<size_t>(length);
         size_ = good ? static_cast<size_t>(length) : 0;

@@ -3,6 +3,7 @@
 
 #include "foundation/JXCopyShort.h"
 #include "foundation/JXLog.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_small_alloc.h"
 #include "foundation/jx_utf8.h"
 
@@ -68,7 +69,7 @@ void JXString::_resizeData(int64_t n) {
         fresh = static_cast<char*>(jx_small_alloc(static_cast<size_t>(capacity)));
         memset(fresh, 0, static_cast<size_t>(capacity));
     } else {
-        fresh = static_cast<char*>(calloc(static_cast<size_t>(capacity), 1));
+        fresh = static_cast<char*>(jx_try_calloc(static_cast<size_t>(capacity), 1));
         if (!fresh)
             throw std::bad_alloc();
     }
@@ -166,7 +167,7 @@ void JXString::insertBytes(char const* bytes, int64_t n, int64_t index) {
     bool own = buffer && bytes >= buffer && bytes < buffer + byteLength + 1;
     char* temp = nullptr;
     if (own) {
-        temp = static_cast<char*>(malloc(static_cast<size_t>(n)));
+        temp = static_cast<char*>(jx_try_malloc(static_cast<size_t>(n)));
         if (!temp)
             throw std::bad_alloc();
         memcpy(temp, bytes, static_cast<size_t>(n));
@@ -200,7 +201,7 @@ char* formatWide(wchar_t const* format, va_list args) {
         return nullptr;
     size_t size = 256;
     for (int attempt = 0; attempt < 9; attempt++, size *= 2) {
-        wchar_t* wide = static_cast<wchar_t*>(malloc(size * sizeof(wchar_t)));
+        wchar_t* wide = static_cast<wchar_t*>(jx_try_malloc(size * sizeof(wchar_t)));
         if (!wide)
             return nullptr;
         va_list copy;
@@ -306,7 +307,7 @@ char const* JXString::descriptionN(int level) {
         return idClassName();
     char* tab = _newTabSpace(level);
     size_t size = strlen(tab) + static_cast<size_t>(byteLength) + 64 + 32;
-    char* text = static_cast<char*>(malloc(size));
+    char* text = static_cast<char*>(jx_try_malloc(size));
     if (text)
         snprintf(text, size, "%s<%s 0x%p> buffer=[%s], bufferSize=%d", tab, idClassName(),
                  static_cast<void*>(this), buffer ? buffer : "null", static_cast<int>(byteLength));
@@ -428,7 +429,7 @@ void JXString::appendFormatV(char const* format, va_list args) {
         return;
     }
     if (n > 1023) {
-        char* heap = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+        char* heap = static_cast<char*>(jx_try_malloc(static_cast<size_t>(n) + 1));
         if (heap) {
             vsnprintf(heap, static_cast<size_t>(n) + 1, format, again);
             appendBytes(heap, static_cast<int64_t>(strlen(heap)));

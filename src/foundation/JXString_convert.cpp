@@ -2,6 +2,7 @@
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXPrintableText.h"
 #include "foundation/JXString.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 
 #include <cerrno>
@@ -225,7 +226,8 @@ JXString* JXString::InitWithFile(JXString* path, char const* mode) {
         if (fseek(file, 0, SEEK_SET) != 0)
             size = -1;
     }
-    char* whole = size >= 0 ? static_cast<char*>(malloc(static_cast<size_t>(size) + 1)) : nullptr;
+    char* whole =
+        size >= 0 ? static_cast<char*>(jx_try_malloc(static_cast<size_t>(size) + 1)) : nullptr;
     if (whole) {
         size_t got = fread(whole, 1, static_cast<size_t>(size), file);
         whole[got] = '\0';
@@ -303,7 +305,7 @@ bool JXString::writeToFileWithEncoding(JXString* path, bool removeFirst, bool te
         return false;
     }
     size_t outBytes = static_cast<size_t>(byteLength) * 2;
-    uint16_t* units = static_cast<uint16_t*>(calloc(outBytes + 2, 1));
+    uint16_t* units = static_cast<uint16_t*>(jx_try_calloc(outBytes + 2, 1));
     if (!units) {
         fclose(file);
         return false;

@@ -1,6 +1,7 @@
 // JXString trimming, case mapping, padding and path operations.
 #include "foundation/JXString.h"
 #include "foundation/internal/JXStringInternal.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 
 #include <cctype>
@@ -111,7 +112,7 @@ JXString* JXString::lowercaseString() {
 JXString* JXString::capitalizedString() {
     if (!buffer || byteLength == 0)
         return nullptr;
-    char* out = static_cast<char*>(calloc(static_cast<size_t>(byteLength) + 1, 1));
+    char* out = static_cast<char*>(jx_try_calloc(static_cast<size_t>(byteLength) + 1, 1));
     if (!out)
         throw std::bad_alloc();
     long n = jx_utf8_to_title(buffer, strlen(buffer), out, static_cast<size_t>(byteLength));

@@ -1,6 +1,7 @@
 // JXString substrings, searching, replacing and deleting.
 #include "foundation/JXString.h"
 #include "foundation/internal/JXStringInternal.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 
 #include <cstdlib>
@@ -117,7 +118,7 @@ char* JXString::charsAtIndex(long index) {
         return nullptr;
     if (len > byteLength - start)
         len = static_cast<int>(byteLength - start);
-    char* out = static_cast<char*>(calloc(static_cast<size_t>(len) + 1, 1));
+    char* out = static_cast<char*>(jx_try_calloc(static_cast<size_t>(len) + 1, 1));
     if (!out)
         throw std::bad_alloc();
     memcpy(out, buffer + start, static_cast<size_t>(len));
@@ -145,7 +146,7 @@ char* JXString::subcharsWithRangeChars(_JXRange range) {
     if (range.length >= 0 && range.length < n)
         n = range.length;
     n = static_cast<int64_t>(strnlen(buffer + location, static_cast<size_t>(n)));
-    char* out = static_cast<char*>(calloc(static_cast<size_t>(n) + 1, 1));
+    char* out = static_cast<char*>(jx_try_calloc(static_cast<size_t>(n) + 1, 1));
     if (!out)
         throw std::bad_alloc();
     memcpy(out, buffer + location, static_cast<size_t>(n));

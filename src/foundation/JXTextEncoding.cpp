@@ -1,5 +1,6 @@
 #include "foundation/JXTextEncoding.h"
 
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 
 #include <cerrno>
@@ -434,7 +435,7 @@ char* charReadFile(FILE* file, unsigned long* length) {
         static_cast<unsigned long>(size) >= ULONG_MAX) {
         return nullptr;
     }
-    char* data = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+    char* data = static_cast<char*>(jx_try_malloc(static_cast<size_t>(size) + 1));
     if (data == nullptr) {
         return nullptr;
     }
@@ -481,7 +482,7 @@ char* convertData(const char* data, unsigned long length, unsigned long* outLeng
         return nullptr;
     }
     size_t capacity = static_cast<size_t>(length) * 4 + 16;
-    char* out = static_cast<char*>(calloc(capacity, 1));
+    char* out = static_cast<char*>(jx_try_calloc(capacity, 1));
     if (out == nullptr) {
         iconv_close(cd);
         return nullptr;
@@ -508,7 +509,7 @@ char* convertData(const char* data, unsigned long length, unsigned long* outLeng
             ok = false;
             break;
         }
-        char* grown = static_cast<char*>(realloc(out, capacity * 2));
+        char* grown = static_cast<char*>(jx_try_realloc(out, capacity * 2));
         if (grown == nullptr) {
             ok = false;
             errno = ENOMEM;

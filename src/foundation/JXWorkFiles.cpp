@@ -3,6 +3,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -39,11 +40,17 @@ constexpr size_t kMarkerBytes = sizeof(kMarkerText) - 1;
 struct HeldLock {
     int fd;
     std::string folder;
+    // Its marker is gone and its lock let go: it becomes an output (JXWorkFolderUnmark). Until
+    // it is renamed into place it is still the run's work, which an end at once removes.
+    bool unmarked = false;
 };
 std::mutex gLocksMutex;
 std::vector<HeldLock> gLocks;
 // Set while this thread removes every work folder at once, holding gLocksMutex or not.
 thread_local bool tRemovingNow = false;
+// Set for good once the process removes every work folder at once: the other threads, which go
+// on until it ends, make no new folders.
+std::atomic<bool> gEndingNow{false};
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -94,7 +101,8 @@ bool isWorkName(const char* name, const std::string& fixed) {
 void releaseGoneLocksLocked() {
     for (size_t i = 0; i < gLocks.size();) {
         struct stat st;
-        if (fstat(gLocks[i].fd, &st) != 0 || st.st_nlink == 0) {
+        if (gLocks[i].unmarked ? lstat(gLocks[i].folder.c_str(), &st) != 0
+                               : fstat(gLocks[i].fd, &st) != 0 || st.st_nlink == 0) {
             close(gLocks[i].fd);
             gLocks[i] = std::move(gLocks.back());
             gLocks.pop_back();
@@ -104,57 +112,67 @@ void releaseGoneLocksLocked() {
     }
 }
 
-// Writes the marker into a new folder and keeps it locked. Its text goes in only once the lock
-// is held, so a marker that another run finds unlocked but without its text is one being made,
-// never a stale one. Where the file system has no locks the marker is written all the same: no
-// other run can take its lock either, and the folder is never taken for stale.
-bool markAndLock(const std::string& folder) {
-    std::string marker = folder + "/" + kJXWorkFolderMarker;
-    int fd = open(marker.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Writes the marker (at markerPath) into a new folder and locks it; the descriptor, or -1 with
+// errno set. Its text goes in only once the lock is held, so a marker that another run finds
+// unlocked but without its text is one being made, never a stale one. Where the file system has
+// no locks the marker is written all the same: no other run can take its lock either, and the
+// folder is never taken for stale. Allocates nothing.
+int markAndLock(const char* markerPath) {
+    int fd = open(markerPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return -1;
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     if (write(fd, kMarkerText, kMarkerBytes) != static_cast<ssize_t>(kMarkerBytes)) {
         int error = errno != 0 ? errno : ENOSPC;
         close(fd);
         errno = error;
-        return false;
+        return -1;
     }
-    std::lock_guard<std::mutex> lock(gLocksMutex);
-    releaseGoneLocksLocked();
-    try {
-        gLocks.push_back({fd, folder});
-    } catch (const std::bad_alloc&) {
-        close(fd);
-        errno = ENOMEM;
-        return false;
-    }
-    return true;
+    return fd;
 }
 
 // mkdtemp on the pattern (ending in XXXXXX), then the marker; empty on failure, with the error
-// noted.
+// noted. The folder is in the list of held folders from the moment it exists: a run that must
+// end at once, from any thread, finds every folder it made (JXWorkFoldersRemoveNow). What
+// allocates is done before it is made, and the list's lock is held until its marker is locked.
 std::string makeWorkFolder(const std::string& pattern) {
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) { // mode 0700
-        JXFileNoteWriteError(errno);
-        return std::string();
-    }
-    std::string folder = buffer.data();
-    if (!markAndLock(folder)) {
+    std::string marker = pattern + "/" + kJXWorkFolderMarker;
+    std::lock_guard<std::mutex> lock(gLocksMutex);
+    releaseGoneLocksLocked();
+    gLocks.push_back({-1, pattern});
+    char* name = &gLocks.back().folder[0];
+    if (mkdtemp(name) == nullptr) { // mode 0700
         int error = errno;
-        // The new folder holds its marker at most: removed by name, which takes no descriptor,
-        // so that a run short of them (ulimit -n), which could not open the folder to empty
-        // it, leaves no folder that no later run would take for its own.
-        unlink((folder + "/" + kJXWorkFolderMarker).c_str());
-        if (rmdir(folder.c_str()) != 0)
-            JXFileManagerDeleteItem(folder.c_str());
+        gLocks.pop_back();
         JXFileNoteWriteError(error);
         return std::string();
     }
-    return folder;
+    memcpy(&marker[0], name, pattern.size());
+    int fd = -1;
+    if (gEndingNow.load())
+        errno = ENOENT; // the process is ending: no more work
+    else
+        fd = markAndLock(marker.c_str());
+    if (fd < 0) {
+        // The folder holds its marker at most.
+        int error = errno;
+        unlink(marker.c_str());
+        rmdir(name);
+        gLocks.pop_back();
+        JXFileNoteWriteError(error);
+        return std::string();
+    }
+    gLocks.back().fd = fd;
+    try {
+        return gLocks.back().folder;
+    } catch (const std::bad_alloc&) {
+        unlink(marker.c_str());
+        rmdir(name);
+        close(fd);
+        gLocks.pop_back();
+        throw;
+    }
 }
 
 // Whether the folder is a work folder of this program whose run is over: its marker is this
@@ -238,6 +256,13 @@ std::string JXWorkTempPlace(const std::string& folder) {
 bool JXWorkFolderUnmark(const std::string& folder) {
     bool removed = unlink((folder + "/" + kJXWorkFolderMarker).c_str()) == 0 || errno == ENOENT;
     std::lock_guard<std::mutex> lock(gLocksMutex);
+    for (HeldLock& held : gLocks) {
+        if (removed && !held.unmarked && held.folder == folder) {
+            close(held.fd);
+            held.fd = -1;
+            held.unmarked = true;
+        }
+    }
     releaseGoneLocksLocked();
     return removed;
 }
@@ -264,21 +289,27 @@ bool JXWorkFolderReleaseLock(const char* folder) {
     return false;
 }
 
+bool JXWorkFoldersEnding() {
+    return gEndingNow.load();
+}
+
 void JXWorkFoldersRemoveNow() {
+    gEndingNow.store(true);
     tRemovingNow = true;
     // The thread that holds the list may be the one that failed, or stopped for good: the list
     // is read without its lock once a short wait did not bring it.
     std::unique_lock<std::mutex> lock(gLocksMutex, std::defer_lock);
     for (int i = 0; i < 50 && !lock.try_lock(); ++i)
         usleep(2000);
+    const bool replaced = JXOutputWasPutInPlace();
     for (const HeldLock& held : gLocks) {
-        // A folder that holds an earlier output set aside keeps it. Nothing here allocates:
-        // memory may be what ran out.
+        // A folder that holds an earlier output set aside keeps it until the new output is in
+        // place. Nothing here allocates: memory may be what ran out.
         char previous[4096];
         struct stat st;
         if (snprintf(previous, sizeof previous, "%s/previous", held.folder.c_str()) >=
                 (int)sizeof previous ||
-            lstat(previous, &st) == 0)
+            (!replaced && lstat(previous, &st) == 0))
             continue;
         // Other threads may still be writing into it: a few rounds catch what they add.
         for (int round = 0; round < 3 && !JXFileManagerDeleteItem(held.folder.c_str()); ++round)

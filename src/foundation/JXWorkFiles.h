@@ -33,7 +33,8 @@ std::string JXWorkTempPlace(const std::string& folder);
 
 // Takes the marker out of a work folder that is about to become a folder output, and lets its
 // lock go. Until the folder is renamed no other run removes it: without its marker it is none
-// of theirs. False when the marker cannot be removed.
+// of theirs; this process still does if it must end at once meanwhile (JXWorkFoldersRemoveNow).
+// False when the marker cannot be removed.
 bool JXWorkFolderUnmark(const std::string& folder);
 
 // Removes the work folders beside the output that a run which is over left behind: folders of
@@ -51,8 +52,12 @@ void JXWorkTempFoldersRemoveStale(const std::string& folder);
 bool JXWorkFolderReleaseLock(const char* folder);
 
 // Removes every work folder this process holds, at once: the last resort of a process that must
-// end before its runs could clean up (an exception nothing caught). A folder that holds an earlier
-// output set aside while a new one goes in place is kept.
+// end before its runs could clean up (an exception nothing caught, memory that ran out). A folder
+// that holds an earlier output set aside while a new one goes in place is kept until the new one
+// is in place (JXOutputWasPutInPlace).
 void JXWorkFoldersRemoveNow();
+// Whether that has begun: from then on no folder is made (JXFileManagerCreateDirectory and the
+// work folders fail), so that the threads still running put nothing back.
+bool JXWorkFoldersEnding();
 
 #endif

@@ -1,6 +1,7 @@
 #include "foundation/PixelBuffer.h"
 
 #include "foundation/JXSystem.h"
+#include "foundation/jx_alloc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,10 +47,14 @@ struct SpareMapping {
 
 thread_local SpareMapping tSpare;
 
-// Fresh pages of the system, zero until written; null when none can be had.
+// Fresh pages of the system, zero until written; null when none can be had (noted as memory
+// that ran out).
 unsigned char* mapZeroed(size_t bytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = jx_allocation_fails() ? MAP_FAILED
+                                    : mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) {
+        jx_note_memory_ran_out();
         return nullptr;
     }
     // Large pages where the system offers them: a photograph's buffer is faulted in a few
@@ -81,7 +86,7 @@ unsigned char* allocateClearPixels(size_t bytes) {
         return p;
     }
     if (bytes < kMappedPixelBytes) {
-        return static_cast<unsigned char*>(std::calloc(bytes, 1));
+        return static_cast<unsigned char*>(jx_try_calloc(bytes, 1));
     }
     return mapZeroed(mappedSize(bytes));
 }
@@ -121,7 +126,7 @@ unsigned char* allocateFrameBytes(size_t bytes) {
         return nullptr;
     }
     if (bytes < kMappedPixelBytes) {
-        return static_cast<unsigned char*>(std::calloc(bytes, 1));
+        return static_cast<unsigned char*>(jx_try_calloc(bytes, 1));
     }
     tSpare.release();
     return mapZeroed(bytes);

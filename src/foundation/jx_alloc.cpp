@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,11 +18,25 @@ namespace {
 }
 
 std::atomic<unsigned long> gMemoryRanOut{0};
+std::atomic<void (*)(void)> gMemoryRanOutHandler{nullptr};
+std::atomic<const char*> gStage{nullptr};
+thread_local int tPage = 0;
 
 // A size no block can have (negative, or past 2147483647 bytes) comes from damaged data or a
 // mistake: it fails the same way, as a request too large to meet.
 [[noreturn]] void bogusSize() {
     throw std::bad_array_new_length();
+}
+
+// The C allocator, or a refusal that a test build asked for.
+void* systemMalloc(size_t size) {
+    return jx_allocation_fails() ? nullptr : malloc(size);
+}
+
+void* systemRealloc(void* block, size_t size) {
+    if (jx_allocation_fails())
+        return nullptr;
+    return block ? realloc(block, size) : malloc(size);
 }
 
 bool bogusCount(int64_t count, int32_t elementSize) {
@@ -37,7 +52,7 @@ void* jxmalloc(int64_t size) {
         bogusSize();
     if (size == 0)
         return nullptr;
-    void* p = malloc(static_cast<size_t>(size));
+    void* p = systemMalloc(static_cast<size_t>(size));
     if (!p)
         outOfMemory();
     return p;
@@ -50,7 +65,7 @@ void* jxrealloc(void* block, int64_t size) {
         free(block);
         return nullptr;
     }
-    void* p = block ? realloc(block, static_cast<size_t>(size)) : malloc(static_cast<size_t>(size));
+    void* p = systemRealloc(block, static_cast<size_t>(size));
     if (!p)
         outOfMemory();
     return p;
@@ -80,6 +95,34 @@ void jxfree(void* block) {
 
 void jx_note_memory_ran_out(void) {
     gMemoryRanOut.fetch_add(1, std::memory_order_relaxed);
+    if (void (*handler)(void) = gMemoryRanOutHandler.load())
+        handler();
+}
+
+void jx_set_memory_ran_out_handler(void (*handler)(void)) {
+    gMemoryRanOutHandler.store(handler);
+}
+
+void jx_memory_set_page(int page) {
+    tPage = page;
+}
+
+void jx_memory_set_stage(const char* text) {
+    gStage.store(text);
+}
+
+void jx_memory_describe(char* buffer, unsigned long size) {
+    if (buffer == nullptr || size == 0)
+        return;
+    const char* stage = gStage.load();
+    if (tPage > 0)
+        snprintf(buffer, size, "Out of memory while converting page %d.", tPage);
+    else
+        snprintf(buffer, size, "%s", stage ? stage : "out of memory");
+}
+
+[[noreturn]] void jx_throw_memory_ran_out(void) {
+    outOfMemory();
 }
 
 unsigned long jx_memory_ran_out_count(void) {
@@ -90,7 +133,7 @@ char* copyJXString(char const* text) {
     size_t len = strlen(text);
     if (len >= static_cast<size_t>(INT_MAX))
         bogusSize();
-    char* copy = static_cast<char*>(malloc(len + 1));
+    char* copy = static_cast<char*>(systemMalloc(len + 1));
     if (!copy)
         outOfMemory();
     memcpy(copy, text, len + 1);

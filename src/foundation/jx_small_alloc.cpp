@@ -47,10 +47,17 @@ inline void*& nextOf(void* block) {
     return *static_cast<void**>(block);
 }
 
+// Memory the system refused: noted, so that a run whose caller goes on without the block still
+// fails as out of memory.
+[[noreturn]] void refused() {
+    jx_note_memory_ran_out();
+    throw std::bad_alloc();
+}
+
 void* cAlloc(size_t size) {
     void* p = malloc(size ? size : 1);
     if (!p)
-        throw std::bad_alloc();
+        refused();
     return p;
 }
 
@@ -260,15 +267,17 @@ void drainRemote(Heap* h) {
 Page* newSegmentLocked(Shared& s) {
     if (s.segmentCount == s.segmentCapacity) {
         size_t grown = s.segmentCapacity ? s.segmentCapacity * 2 : 64;
-        auto* more = static_cast<void**>(realloc(s.segments, grown * sizeof(void*)));
+        auto* more = static_cast<void**>(
+            jx_allocation_fails() ? nullptr : realloc(s.segments, grown * sizeof(void*)));
         if (!more)
-            throw std::bad_alloc();
+            refused();
         s.segments = more;
         s.segmentCapacity = grown;
     }
-    char* segment = static_cast<char*>(aligned_alloc(kPageBytes, kSegmentBytes));
+    char* segment = static_cast<char*>(
+        jx_allocation_fails() ? nullptr : aligned_alloc(kPageBytes, kSegmentBytes));
     if (!segment)
-        throw std::bad_alloc();
+        refused();
     s.segments[s.segmentCount++] = segment;
     s.reserved.fetch_add(kSegmentBytes, std::memory_order_relaxed);
     // All but the first page wait in the pool.
@@ -302,19 +311,22 @@ Page* emptyPage(Heap* h) {
 
 void* allocFromHeap(Heap* h, int c) {
     drainRemote(h);
-    Page* p = h->current[c];
-    if (p != &gNoPage) {
-        if (hasRoom(p, c))
-            return takeFrom(p, c);
-        p->listed = false; // full: listed again when a block comes back
-    }
-    p = h->partial[c];
+    Page* full = h->current[c];
+    if (full != &gNoPage && hasRoom(full, c))
+        return takeFrom(full, c);
+    // The next page is found before the full one changes state: when no memory is left for
+    // it, the full page stays current and listed, as it was. Marked unlisted while still
+    // current, a block freed into it would put it in the partial list as well, and the page
+    // could later be made current again with no room, its blocks carved past its end.
+    Page* p = h->partial[c];
     if (p) {
         unlinkPartial(h, p);
     } else {
         p = emptyPage(h);
         initPage(p, h, c);
     }
+    if (full != &gNoPage)
+        full->listed = false; // full: listed again when a block comes back
     p->listed = true;
     h->current[c] = p;
     return takeFrom(p, c);
@@ -328,14 +340,17 @@ Heap* adoptHeap() {
         h = s.abandoned;
         if (h)
             s.abandoned = h->nextAbandoned;
-        s.liveHeaps++;
     }
     if (!h) {
-        h = static_cast<Heap*>(malloc(sizeof(Heap)));
+        h = static_cast<Heap*>(jx_allocation_fails() ? nullptr : malloc(sizeof(Heap)));
         if (!h)
-            throw std::bad_alloc();
+            refused();
         new (h) Heap;
         initHeap(h);
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.liveHeaps++;
     }
     h->nextAbandoned = nullptr;
     tReaper.armed = true;
@@ -505,9 +520,9 @@ void* jx_small_realloc(void* block, size_t oldSize, size_t newSize) {
     bool newSmall = newSize - 1 < kJXSmallAllocMax;
     // Both beyond the cache: the C allocator may grow the block in place.
     if (!oldSmall && !newSmall) {
-        void* p = realloc(block, newSize ? newSize : 1);
+        void* p = jx_allocation_fails() ? nullptr : realloc(block, newSize ? newSize : 1);
         if (!p)
-            throw std::bad_alloc();
+            refused();
         return p;
     }
     if (oldSmall && newSmall && classOf(oldSize) == classOf(newSize))
@@ -518,9 +533,9 @@ void* jx_small_realloc(void* block, size_t oldSize, size_t newSize) {
     return p;
 #else
     (void)oldSize;
-    void* p = realloc(block, newSize ? newSize : 1);
+    void* p = jx_allocation_fails() ? nullptr : realloc(block, newSize ? newSize : 1);
     if (!p)
-        throw std::bad_alloc();
+        refused();
     return p;
 #endif
 }

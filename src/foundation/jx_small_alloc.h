@@ -17,6 +17,8 @@
 // system (jx_small_pool_release_idle), so that what stays resident follows what is in use.
 #pragma once
 
+#include "foundation/jx_alloc.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -93,10 +95,14 @@ void freedToListedState(Page* page);
 
 // The cache itself, in every build: jx_small_alloc uses it outside the sanitizer builds, and
 // the tests drive it directly. A block of at least size bytes, aligned to 16; throws
-// std::bad_alloc when memory runs out. It is freed with the same size, from any thread; null is
-// ignored.
+// std::bad_alloc when memory runs out, noted as jx_note_memory_ran_out says. It is freed with
+// the same size, from any thread; null is ignored.
 inline void* jx_small_pool_alloc(size_t size) {
     namespace d = jx_small_detail;
+    if (jx_allocation_fails()) {
+        jx_note_memory_ran_out();
+        throw std::bad_alloc();
+    }
     // size 0 wraps around and goes with the large sizes.
     if (__builtin_expect(size - 1 < kJXSmallAllocMax, 1)) {
         if (d::HeapFront* h = d::tHeap) {
@@ -150,9 +156,11 @@ inline void jx_small_free(void* block, size_t size) {
 }
 #else
 inline void* jx_small_alloc(size_t size) {
-    void* p = malloc(size ? size : 1);
-    if (!p)
+    void* p = jx_allocation_fails() ? nullptr : malloc(size ? size : 1);
+    if (!p) {
+        jx_note_memory_ran_out();
         throw std::bad_alloc();
+    }
     return p;
 }
 inline void jx_small_free(void* block, size_t) {

@@ -1,6 +1,8 @@
 // UTF-8 structure, counting and conversion between UTF-8, UTF-16 and wide text.
 #include "foundation/jx_utf8.h"
 
+#include "foundation/jx_alloc.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -317,7 +319,7 @@ wchar_t* jx_wchar_from_utf8(char const* text) {
     if (!text)
         return nullptr;
     size_t len = strlen(text);
-    auto* out = static_cast<wchar_t*>(calloc(len + 1, sizeof(wchar_t)));
+    auto* out = static_cast<wchar_t*>(jx_try_calloc(len + 1, sizeof(wchar_t)));
     if (!out)
         return nullptr;
     auto const* p = reinterpret_cast<unsigned char const*>(text);
@@ -358,7 +360,7 @@ char* iconvConvert(char const* toCode, char const* fromCode, char const* input, 
             perror("iconv_open 失败");
         return nullptr;
     }
-    char* out = static_cast<char*>(calloc(outBytes + terminatorBytes, 1));
+    char* out = static_cast<char*>(jx_try_calloc(outBytes + terminatorBytes, 1));
     if (!out) {
         iconv_close(cd);
         return nullptr;
@@ -429,7 +431,7 @@ char* jx_utf8_from_wchar(wchar_t const* text, unsigned long count) {
     if (!text || count == 0)
         return nullptr;
     unsigned long size = count * 4 + 1;
-    char* out = static_cast<char*>(malloc(size));
+    char* out = static_cast<char*>(jx_try_malloc(size));
     if (!out)
         return nullptr;
     if (jx_utf8_from_wchar_ex(text, count, out, size) < 0) {

@@ -1,5 +1,6 @@
 #include "image/CBmp.h"
 
+#include "foundation/jx_alloc.h"
 #include "image/ImageLimits.h"
 
 #include <cstdio>
@@ -121,7 +122,7 @@ void CBmp::Init(unsigned width, unsigned height) {
     size_t bytes = pixelBytes(width, height);
     if (bytes == 0)
         return;
-    m_pData = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    m_pData = static_cast<unsigned char*>(jx_try_calloc(bytes, 1));
     if (!m_pData)
         return;
     SetHeaders(width, height);
@@ -143,7 +144,7 @@ bool CBmp::LoadFileData(const unsigned char* data, unsigned long length) {
     size_t offset = fh.bfOffBits;
     if (bytes == 0 || offset < kHeadersSize || offset > length || length - offset < bytes)
         return false;
-    unsigned char* pixels = static_cast<unsigned char*>(std::malloc(bytes));
+    unsigned char* pixels = static_cast<unsigned char*>(jx_try_malloc(bytes));
     if (!pixels)
         return false;
     std::memcpy(pixels, data + offset, bytes);
@@ -172,7 +173,7 @@ bool CBmp::Load(std::string path) {
         size_t bytes = ok ? pixelBytes(size_t(ih.biWidth), size_t(ih.biHeight)) : 0;
         unsigned char* pixels = nullptr;
         if (bytes) {
-            pixels = static_cast<unsigned char*>(std::malloc(bytes));
+            pixels = static_cast<unsigned char*>(jx_try_malloc(bytes));
         }
         // A file shorter than its rows is refused: the missing rows would be undefined.
         ok = pixels && std::fseek(f, long(fh.bfOffBits), SEEK_SET) == 0 &&
@@ -196,7 +197,7 @@ bool CBmp::LoadBuffer(const unsigned char* data, unsigned width, unsigned height
     size_t bytes = pixelBytes(width, height);
     if (!data || bytes == 0)
         return false;
-    unsigned char* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    unsigned char* pixels = static_cast<unsigned char*>(jx_try_calloc(bytes, 1));
     if (!pixels)
         return false;
     FreeData();

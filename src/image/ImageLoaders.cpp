@@ -1,5 +1,6 @@
 #include "image/ImageLoaders.h"
 
+#include "foundation/jx_alloc.h"
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
 #include "image/internal/SilentLibraries.h"
@@ -76,7 +77,7 @@ unsigned char* newWhite(size_t width, size_t height, size_t channels) {
     size_t bytes = imageBytes(width, height, channels);
     if (bytes == 0)
         return nullptr;
-    unsigned char* p = static_cast<unsigned char*>(std::malloc(bytes));
+    unsigned char* p = static_cast<unsigned char*>(jx_try_malloc(bytes));
     if (p)
         std::memset(p, 255, bytes);
     return p;
@@ -163,7 +164,7 @@ int decodeJpeg(FILE* f, agg::rendering_buffer& image, int flip, size_t channels)
     const size_t height = cinfo.output_height;
     const size_t comps = size_t(cinfo.output_components);
     result = newWhite(width, height, channels);
-    row = static_cast<unsigned char*>(std::malloc(width * comps + 1));
+    row = static_cast<unsigned char*>(jx_try_malloc(width * comps + 1));
     if (!result || !row) {
         // Too large for the pixel limit, or out of memory.
         keepNoBuffer(width, height, channels);
@@ -255,7 +256,7 @@ int decodePng(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) 
         png_longjmp(png, 1);
     }
     decoded = newWhite(width, height, 4);
-    rows = static_cast<png_bytep*>(std::malloc(height * sizeof(png_bytep)));
+    rows = static_cast<png_bytep*>(jx_try_malloc(height * sizeof(png_bytep)));
     if (!decoded || !rows) {
         keepNoBuffer(1, 1, 1);
         png_longjmp(png, 1);
@@ -276,7 +277,7 @@ int decodePng(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) 
             result[p * 3 + 2] = decoded[p * 4 + 2];
         }
         if (unsigned char* shrunk =
-                static_cast<unsigned char*>(std::realloc(decoded, width * height * 3)))
+                static_cast<unsigned char*>(jx_try_realloc(decoded, width * height * 3)))
             result = shrunk;
     }
     attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
@@ -423,7 +424,7 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     if (direct) {
         tmsize_t lineSize = TIFFScanlineSize(tif);
         unsigned char* line = lineSize >= tmsize_t(width * spp)
-                                  ? static_cast<unsigned char*>(std::malloc(size_t(lineSize)))
+                                  ? static_cast<unsigned char*>(jx_try_malloc(size_t(lineSize)))
                                   : nullptr;
         ok = line != nullptr;
         const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
@@ -559,7 +560,7 @@ int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t cha
         const size_t width = size_t(std::max(gif->SWidth, frame.Left + frame.Width));
         const size_t height = size_t(std::max(gif->SHeight, frame.Top + frame.Height));
         result = newTransparent(width, height, channels);
-        line = static_cast<GifPixelType*>(std::malloc(size_t(frame.Width)));
+        line = static_cast<GifPixelType*>(jx_try_malloc(size_t(frame.Width)));
         if (!result || !line) {
             status = failLoad(keepNoBuffer(width, height, channels));
             break;
@@ -736,7 +737,7 @@ int loadIco(const char* path, agg::rendering_buffer& image, int flip, size_t cha
                                        : "too large for an icon file");
     }
     const size_t size = size_t(st.st_size);
-    unsigned char* data = static_cast<unsigned char*>(std::malloc(size));
+    unsigned char* data = static_cast<unsigned char*>(jx_try_malloc(size));
     const bool read = data && std::fread(data, 1, size, f) == size;
     std::fclose(f);
     if (!read) {

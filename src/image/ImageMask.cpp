@@ -1,5 +1,6 @@
 // Mask combination and rectangle copies of rendering buffers.
 #include "image/ImageLoaders.h"
+#include "foundation/jx_alloc.h"
 #include "image/ImageSavers.h"
 #include "image/ImageLimits.h"
 
@@ -52,7 +53,7 @@ int agg_apply_image_mask(const char* imagePath, const char* maskPath, const char
         return 0;
     }
     const size_t bytes = jx_image::imageBytes(image.width(), image.height(), 4);
-    unsigned char* pixels = bytes ? static_cast<unsigned char*>(std::malloc(bytes)) : nullptr;
+    unsigned char* pixels = bytes ? static_cast<unsigned char*>(jx_try_malloc(bytes)) : nullptr;
     int result = 0;
     if (pixels) {
         std::memset(pixels, 255, bytes);
@@ -91,7 +92,7 @@ agg::rendering_buffer agg_copy_rendering_buffer_rect(const agg::rendering_buffer
     const size_t w = size_t(std::min<int64_t>(right, source.width()) - left);
     const size_t h = size_t(std::min<int64_t>(bottom, source.height()) - top);
     const size_t bytes = jx_image::imageBytes(w, h, 4);
-    unsigned char* pixels = bytes ? static_cast<unsigned char*>(std::malloc(bytes)) : nullptr;
+    unsigned char* pixels = bytes ? static_cast<unsigned char*>(jx_try_malloc(bytes)) : nullptr;
     if (!pixels)
         return result;
     std::memset(pixels, 255, bytes);

@@ -57,11 +57,9 @@ unsigned char jpegCmykChannel(unsigned char c, unsigned char k) {
 // runs out. jpegCmyk selects the JPEG saver's CMYK rule.
 unsigned char* convertToRGB(const unsigned char* rows, size_t stride, size_t width, size_t height,
                             int format, bool jpegCmyk) {
-    unsigned char* out = static_cast<unsigned char*>(std::malloc(width * height * 3));
-    if (!out) {
-        jx_note_memory_ran_out();
+    unsigned char* out = static_cast<unsigned char*>(jx_try_malloc(width * height * 3));
+    if (!out)
         return nullptr;
-    }
     const size_t bpp = size_t(bytesPerPixel(format));
     for (size_t i = 0; i < height; ++i) {
         const unsigned char* s = rows + i * stride;
@@ -189,8 +187,7 @@ constexpr size_t kIdatChunk = size_t(1) << 20;
 // With headOnly, only what comes before the image data is written.
 bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
                const std::vector<unsigned char>* idat, bool headOnly = false) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                              jx_image::pngSilentError, jx_image::pngSilentWarning);
+    png_structp png = jx_image::pngNewSilentWriteStruct();
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
@@ -727,7 +724,7 @@ int agg_save_bmp(const char* path, const agg::rendering_buffer& image) {
     const unsigned char* rows = image.buf();
     unsigned char* packed = nullptr;
     if (stride != rowBytes) {
-        packed = static_cast<unsigned char*>(std::malloc(rowBytes * image.height()));
+        packed = static_cast<unsigned char*>(jx_try_malloc(rowBytes * image.height()));
         if (!packed)
             return 0;
         for (size_t i = 0; i < image.height(); ++i)

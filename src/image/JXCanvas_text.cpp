@@ -1,5 +1,6 @@
 // Fonts and text on the canvas. Fonts are opened at 1440 dpi, so every metric is 20 times its
 // 72-dpi value and is divided by 20 on the way out.
+#include "foundation/jx_alloc.h"
 #include "image/JXCanvas.h"
 #include "image/internal/JXCanvasRenderer.h"
 
@@ -61,7 +62,7 @@ int agg_utf8_to_utf16(const char* utf8, unsigned short** out) {
         return -1;
     }
     size_t capacity = 64;
-    unsigned short* buf = static_cast<unsigned short*>(std::malloc(capacity * sizeof(*buf)));
+    unsigned short* buf = static_cast<unsigned short*>(jx_try_malloc(capacity * sizeof(*buf)));
     if (buf == nullptr) {
         return -2;
     }
@@ -74,7 +75,7 @@ int agg_utf8_to_utf16(const char* utf8, unsigned short** out) {
         while (n + size_t(count) + 1 > capacity) {
             const size_t next = capacity * 3 / 2 + 1;
             unsigned short* grown =
-                static_cast<unsigned short*>(std::realloc(buf, next * sizeof(*buf)));
+                static_cast<unsigned short*>(jx_try_realloc(buf, next * sizeof(*buf)));
             if (grown == nullptr) {
                 std::free(buf);
                 *out = nullptr;

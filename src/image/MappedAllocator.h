@@ -3,6 +3,8 @@
 #ifndef JX_IMAGE_MAPPEDALLOCATOR_H
 #define JX_IMAGE_MAPPEDALLOCATOR_H
 
+#include "foundation/jx_alloc.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -24,14 +26,16 @@ template <class T> struct MappedAllocator {
         }
         const size_t bytes = n * sizeof(T);
         void* p = nullptr;
-        if (bytes >= kMappedBytes) {
+        if (jx_allocation_fails()) {
+            p = nullptr;
+        } else if (bytes >= kMappedBytes) {
             p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             p = p == MAP_FAILED ? nullptr : p;
         } else {
             p = std::malloc(bytes);
         }
         if (!p) {
-            throw std::bad_alloc();
+            jx_throw_memory_ran_out();
         }
         return static_cast<T*>(p);
     }

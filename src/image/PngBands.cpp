@@ -2,6 +2,7 @@
 
 #include "foundation/JXSystem.h"
 #include "foundation/JXWorkStop.h"
+#include "foundation/jx_alloc.h"
 #include "image/ImageSavers.h"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ bool restartsStream(PngRowStyle style) {
 // A raw deflate stream of the style; false when zlib fails.
 bool startStream(z_stream& zs, PngRowStyle style) {
     zs = {};
+    jx_count_zlib_memory(zs);
     return deflateInit2(&zs, pngDeflateLevel(style), Z_DEFLATED, -MAX_WBITS,
                         runsStyle(style) ? kPngRunsMemLevel : kPngMemLevel,
                         pngDeflateStrategy(style)) == Z_OK;

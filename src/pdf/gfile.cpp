@@ -1,5 +1,6 @@
 #include "pdf/gfile.h"
 
+#include "foundation/jx_alloc.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 
@@ -177,7 +178,7 @@ unsigned int* pdx_wchar_from_utf8(const char* utf8) {
     }
     size_t n = strlen(utf8);
     // At most one unit per byte, plus the terminating zero unit.
-    unsigned int* out = (unsigned int*)calloc(n + 1, sizeof(unsigned int));
+    unsigned int* out = (unsigned int*)jx_try_calloc(n + 1, sizeof(unsigned int));
     if (!out) {
         return nullptr;
     }

@@ -15,7 +15,7 @@ void* gmalloc(int size) {
     if (size == 0) {
         return nullptr;
     }
-    void* p = malloc((size_t)size);
+    void* p = jx_allocation_fails() ? nullptr : malloc((size_t)size);
     if (!p) {
         jx_note_memory_ran_out();
         throw GMemException();
@@ -33,7 +33,7 @@ void* grealloc(void* p, int size) {
         }
         return nullptr;
     }
-    void* q = p ? realloc(p, (size_t)size) : malloc((size_t)size);
+    void* q = jx_allocation_fails() ? nullptr : p ? realloc(p, (size_t)size) : malloc((size_t)size);
     if (!q) {
         jx_note_memory_ran_out();
         throw GMemException();
@@ -61,7 +61,7 @@ void* gcallocn(int count, int itemSize) {
     }
     checkCount(count, itemSize);
     size_t size = (size_t)count * (size_t)itemSize;
-    void* p = calloc((size_t)count, (size_t)itemSize);
+    void* p = jx_allocation_fails() ? nullptr : calloc((size_t)count, (size_t)itemSize);
     if (!p) {
         jx_note_memory_ran_out();
         throw GMemException();

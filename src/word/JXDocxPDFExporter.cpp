@@ -11,6 +11,7 @@
 #include "word/internal/JXDocxPageFeet.h"
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -95,7 +96,8 @@ bool JXDocxPDFExporter::convertPDFPage(Page* page, int pageNumber, int order, in
     // Every worker passes the same flag; it is stored once.
     std::call_once(stopFlagOnce_, [&] { stopFlag = stop; });
     noteDocumentTitle(page);
-    auto* parser = new JXDocxPDFPageParser(document, stop);
+    // Owned here on every way out: memory running out mid-page throws through this frame.
+    std::unique_ptr<JXDocxPDFPageParser> parser(new JXDocxPDFPageParser(document, stop));
     parser->options = options;
     bool good = parser->convertPDFPage(page, order, order <= 1, order >= total,
                                        document->isOutputFormatOnlyText());
@@ -105,7 +107,6 @@ bool JXDocxPDFExporter::convertPDFPage(Page* page, int pageNumber, int order, in
         document->updateDocumentPageSize(parser->currentPageCropBox.size);
     if (good && !stopped())
         convertPDFPage2ImageThumbnails(page, pageNumber, order);
-    delete parser;
     return good && !stopped();
 }
 

@@ -1,6 +1,8 @@
 #include "foundation/JXObject.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_small_alloc.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -314,6 +316,52 @@ TEST(JXSmallAllocTest, ObjectsReleasedOnAnotherThread) {
 TEST(JXSmallAllocTest, ExhaustedMemoryThrows) {
     EXPECT_THROW(jx_small_alloc(SIZE_MAX / 2), std::bad_alloc);
     EXPECT_THROW(jx_small_realloc(nullptr, 0, SIZE_MAX / 2), std::bad_alloc);
+}
+#endif
+
+#if JX_ALLOCATION_FAULTS
+// A thread whose pages of one size are all full, with no empty page anywhere, needs a new
+// segment for its next block. When that is refused, the full page must stay as it was: a block
+// freed into it later, and the blocks made after, all lie inside their pages and apart.
+TEST(JXSmallAllocTest, RefusedPageLeavesTheFullPageUsable) {
+    onOtherThread([] {
+        const size_t size = kJXSmallAllocMax;
+        const size_t perPage = (jx_small_detail::kPageBytes - 64) / size;
+        std::vector<unsigned char*> held;
+        auto take = [&] { held.push_back(static_cast<unsigned char*>(jx_small_pool_alloc(size))); };
+        // Until the current page is full and no empty page waits, here or in the shared pool.
+        jx_small_detail::Page* page = nullptr;
+        size_t onPage = 0;
+        for (int guard = 0; guard < 1 << 17; guard++) {
+            take();
+            jx_small_detail::Page* now = jx_small_detail::pageOf(held.back());
+            onPage = now == page ? onPage + 1 : 1;
+            page = now;
+            JXSmallPoolStats stats = jx_small_pool_stats();
+            if (onPage == perPage && stats.threadEmptyBytes == 0 && stats.sharedEmptyBytes == 0)
+                break;
+        }
+        ASSERT_EQ(onPage, perPage);
+        // The next block passes the first check and fails for want of a segment.
+        jx_allocation_faults_fail(1, 2);
+        EXPECT_THROW(jx_small_pool_alloc(size), std::bad_alloc);
+        jx_allocation_faults_fail(0, 0);
+        unsigned char* freed = held.back();
+        held.pop_back();
+        jx_small_pool_free(freed, size);
+        for (int i = 0; i < 3 * static_cast<int>(perPage); i++)
+            take();
+        for (unsigned char* b : held) {
+            auto* page = reinterpret_cast<unsigned char*>(jx_small_detail::pageOf(b));
+            EXPECT_LE(b + size, page + jx_small_detail::kPageBytes);
+        }
+        std::vector<unsigned char*> order = held;
+        std::sort(order.begin(), order.end());
+        for (size_t i = 1; i < order.size(); i++)
+            EXPECT_GE(order[i], order[i - 1] + size);
+        for (unsigned char* b : held)
+            jx_small_pool_free(b, size);
+    });
 }
 #endif
 

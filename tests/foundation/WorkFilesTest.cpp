@@ -1,5 +1,6 @@
 // Work folders hold the program's marker, locked by the process that made them for as long as
 // they exist: a later run removes those whose lock is free, and nothing else.
+#include "foundation/JXFileManager.h"
 #include "foundation/JXWorkFiles.h"
 #include "testsupport/Files.h"
 #include "testsupport/TempFolder.h"
@@ -160,4 +161,33 @@ TEST(WorkFiles, NoFolderIsLeftWithoutDescriptors) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(jx_test::folderEntries(t.path), std::vector<std::string>{"tmp"});
     EXPECT_TRUE(jx_test::folderEntries(t.file("tmp")).empty());
+}
+
+// A process that must end at once (memory ran out) removes every work folder it holds, one
+// about to become an output too, while its other threads go on: from then on no folder is made,
+// so none of them puts one back. Done in a child process, which it ends.
+TEST(WorkFiles, EndAtOnceRemovesAllAndMakesNoMore) {
+    jx_test::TempFolder t("jx_workfiles_");
+    const std::string output = t.file("out.docx");
+    pid_t id = fork();
+    if (id == 0) {
+        std::string work = JXWorkFolderForOutput(output);
+        std::string becoming = JXWorkFolderForOutput(output);
+        bool made = !work.empty() && !becoming.empty() &&
+                    JXFileManagerCreateDirectoryIfNeed((work + "/pages/1").c_str()) &&
+                    JXWorkFolderUnmark(becoming);
+        JXWorkFoldersRemoveNow();
+        int wrong = made ? 0 : 1;
+        if (access(work.c_str(), F_OK) == 0 || access(becoming.c_str(), F_OK) == 0)
+            wrong |= 2;
+        if (JXFileManagerCreateDirectoryIfNeed((work + "/tempMedia").c_str()) ||
+            !JXWorkFolderForOutput(output).empty())
+            wrong |= 4;
+        _exit(wrong);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(id, &status, 0), id);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(jx_test::folderEntries(t.path.string()).empty());
 }

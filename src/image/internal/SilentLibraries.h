@@ -4,7 +4,10 @@
 #ifndef JX_IMAGE_INTERNAL_SILENTLIBRARIES_H
 #define JX_IMAGE_INTERNAL_SILENTLIBRARIES_H
 
+#include "foundation/jx_alloc.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
@@ -16,6 +19,22 @@ namespace jx_image {
     png_longjmp(png, 1);
 }
 inline void pngSilentWarning(png_structp, png_const_charp) {}
+
+// A quiet write structure, or null. In a test build its memory (zlib's included) comes through
+// the allocator that can be made to fail (jx_allocation_fails).
+inline png_structp pngNewSilentWriteStruct() {
+#if JX_ALLOCATION_FAULTS
+    auto countedMalloc = [](png_structp, png_alloc_size_t size) -> png_voidp {
+        return jx_allocation_fails() ? nullptr : malloc(size);
+    };
+    auto countedFree = [](png_structp, png_voidp block) { free(block); };
+    return png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError,
+                                     pngSilentWarning, nullptr, countedMalloc, countedFree);
+#else
+    return png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError,
+                                   pngSilentWarning);
+#endif
+}
 
 // For jpeg_error_mgr::output_message: warnings about damaged data are dropped; errors still
 // reach the caller's error_exit.

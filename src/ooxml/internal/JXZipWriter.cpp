@@ -3,6 +3,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXSystem.h"
+#include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXZipUtils.h"
 
@@ -162,9 +163,10 @@ struct Piece {
 // Starts a raw deflate stream; false when zlib refuses. Memory running out throws
 // std::bad_alloc, so that the run names that and not the entry it was packing.
 bool startDeflate(z_stream* zs) {
+    jx_count_zlib_memory(*zs);
     int rc = deflateInit2(zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     if (rc == Z_MEM_ERROR)
-        throw std::bad_alloc();
+        jx_throw_memory_ran_out();
     return rc == Z_OK;
 }
 
@@ -240,7 +242,7 @@ JXZipResult deflateFileInPieces(FILE* in, FILE* out, JXZipEntry& e, unsigned thr
             deflatePiece(pieces[i]);
         for (Piece& p : pieces) {
             if (p.noMemory)
-                throw std::bad_alloc();
+                jx_throw_memory_ran_out();
             if (!p.ok)
                 return JXZipResult_CompressFailed;
             total += p.in.size();
@@ -739,11 +741,12 @@ JXZipDeflatedPart* JXZipNewDeflatedPart(const char* filePath) {
         delete part;
         return nullptr;
     }
+    jx_count_zlib_memory(part->zs);
     int rc = deflateInit2(&part->zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK) {
         JXZipFreeDeflatedPart(part);
         if (rc == Z_MEM_ERROR)
-            throw std::bad_alloc();
+            jx_throw_memory_ran_out();
         return nullptr;
     }
     part->started = true;
@@ -759,7 +762,7 @@ FILE* JXZipOpenDeflatedPart(JXZipDeflatedPart* part) {
     io.close = closeDeflatedPart;
     FILE* stream = fopencookie(part, "w", io);
     if (stream == nullptr && errno == ENOMEM)
-        throw std::bad_alloc();
+        jx_throw_memory_ran_out();
     // Fewer, larger calls into deflate.
     if (stream != nullptr)
         setvbuf(stream, nullptr, _IOFBF, 64 * 1024);

@@ -7,6 +7,8 @@
 // address asked about last answers again without comparing the text.
 #pragma once
 
+#include "foundation/jx_alloc.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -28,9 +30,11 @@ template <typename T> class JXDocxZeroedSlots {
 
 public:
     explicit JXDocxZeroedSlots(size_t n) : bytes_(n * sizeof(T)) {
-        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = jx_allocation_fails() ? MAP_FAILED
+                                        : mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
-            throw std::bad_alloc();
+            jx_throw_memory_ran_out();
         slots_ = static_cast<T*>(p);
     }
     ~JXDocxZeroedSlots() { munmap(slots_, bytes_); }

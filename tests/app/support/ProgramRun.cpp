@@ -87,6 +87,8 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
         if (chdir((options.where.empty() ? folder : folder + "/" + options.where).c_str()) != 0)
             _exit(126);
         setenv("TMPDIR", tmp.c_str(), 1);
+        for (const std::string& setting : options.environment)
+            putenv(const_cast<char*>(setting.c_str()));
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
         if (options.fileSizeLimit > 0) {

@@ -41,6 +41,8 @@ struct RunOptions {
     uid_t uid = 0, gid = 0;     // the user and group the run runs as (as root only), 0 for this
     std::string where;          // the folder it starts in, below the run's folder; "" for it
     std::function<void()> then; // called when standard output shows signalWhen
+    // Settings ("NAME=value") made in the run's environment beside TMPDIR.
+    std::vector<std::string> environment;
 };
 
 // Runs the program in a folder with TMPDIR set, arguments through argv.
