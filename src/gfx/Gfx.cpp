@@ -166,6 +166,7 @@ Gfx::~Gfx() {
         delete (GfxMarkedContent*)markedContentStack->get(i);
     }
     delete markedContentStack;
+    delete standInFonts;
 }
 
 namespace {

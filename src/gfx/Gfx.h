@@ -19,6 +19,7 @@ class GList;
 class GString;
 class GfxFont;
 class GfxFontCache;
+class GfxFontDict;
 class GfxResources;
 class GfxShading;
 class GfxPattern;
@@ -338,6 +339,10 @@ private:
     // The reference of the form that opXObject hands to doForm.
     Ref formRef;
     bool drawingType3Glyph = false;
+    // The stand-in for a font that an annotation's face names and no resources hold: made at
+    // the first such name, owned here.
+    GfxFontDict* standInFonts = nullptr;
+    GfxFont* annotationStandInFont(const char* name);
     // While a glyph is drawn: the key its inline images share on every draw of that glyph in
     // that colour, so a repeated glyph's picture is written once; empty otherwise.
     char glyphImageKey[96] = "";

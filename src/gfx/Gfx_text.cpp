@@ -10,6 +10,7 @@
 #include "pdf/OptionalContent.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFDocEncoding.h"
+#include "pdf/gmem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -74,8 +75,35 @@ void Gfx::opSetTextRise(Object args[], int) {
     state->setRise(args[0].getNum());
 }
 
+GfxFont* Gfx::annotationStandInFont(const char* name) {
+    if (!standInFonts) {
+        Object fonts, font, obj;
+        font.initDict(xref);
+        font.dictAdd(copyString("Type"), obj.initName("Font"));
+        font.dictAdd(copyString("Subtype"), obj.initName("Type1"));
+        font.dictAdd(copyString("BaseFont"), obj.initName("Helvetica"));
+        font.dictAdd(copyString("Encoding"), obj.initName("WinAnsiEncoding"));
+        fonts.initDict(xref);
+        fonts.dictAdd(copyString("Helv"), &font);
+        standInFonts = new GfxFontDict(xref, nullptr, fonts.getDict(), nullptr);
+        fonts.free();
+    }
+    char tag[] = "Helv";
+    GfxFont* font = standInFonts->lookup(tag);
+    if (font && font->resourceName[0] == '\0') {
+        strncpy(font->resourceName, name, sizeof(font->resourceName) - 1);
+        font->resourceName[sizeof(font->resourceName) - 1] = '\0';
+    }
+    return font;
+}
+
 void Gfx::opSetFont(Object args[], int) {
     GfxFont* font = resources->lookupFont(args[0].getName());
+    // An annotation's face that names a font no resources hold still shows its text, in a
+    // standard font, as viewers show it: a filled-in box would otherwise show nothing.
+    if (!font && state->inAnnotation) {
+        font = annotationStandInFont(args[0].getName());
+    }
     if (!font) {
         return;
     }

@@ -132,6 +132,16 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
             if (printCommands) {
                 printf("***** Annotations\n");
             }
+            // A face that names a font (or other resource) it does not hold takes the form's
+            // own of that name, before the page's: a tick drawn in /ZaDb shows where only the
+            // form's DR defines that font. The level holds what it needs of DR.
+            Object dr;
+            const bool formResources =
+                acroForm->isDict() && acroForm->dictLookup("DR", &dr)->isDict();
+            if (formResources) {
+                gfx->pushResources(dr.getDict());
+            }
+            dr.free();
             // Each annotation's events carry its index, so that the page parsers keep the
             // text of one field together and apart from its neighbours'.
             for (int i = 0; i < annotList->getNumAnnots(); ++i) {
@@ -139,6 +149,9 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
                 annotList->getAnnot(i)->draw(gfx, printing, i);
             }
             gfx->getState()->annotationIndex = 0;
+            if (formResources) {
+                gfx->popResources();
+            }
         }
         state->inAnnotation = 0;
     }

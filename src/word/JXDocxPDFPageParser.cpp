@@ -2013,9 +2013,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     run->pdfFormDepth = state->formDepth;
     run->isInAnnotation = state->inAnnotation != 0;
     run->pdfAnnotationIndex = state->annotationIndex;
+    // An annotation's path keeps its place in the drawing order, after the page's content: the
+    // page's pictures must not be stacked over a tick or a chosen button's dot.
     run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
-    if (run->isInAnnotation)
-        run->pdfScanIndex = 0;
     run->pictZIndex = currentPage->nextPictZIndex++;
     run->setPictInfo(info);
     info->release();

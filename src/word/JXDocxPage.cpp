@@ -207,9 +207,8 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
 }
 
 // One drawing order across all kinds of runs; each path run also learns the page's number for
-// its shape ids. Annotation borders come with index 0, beneath everything: they are listed
-// first, so that the sort puts them before the page's first glyph rather than between it and
-// the next one, which would cut the page's first word in two.
+// its shape ids. Annotations are drawn after the page's content and keep that place: their
+// borders never come between two glyphs of the page.
 void JXDocxPage::updateAllPDFScanIndex() {
     const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
                                                     allRunTextPathArray, allRunImageArray,
@@ -272,26 +271,15 @@ void JXDocxPage::updateAllPDFScanIndex() {
     // orders keep the list's order (a stable sort) and no comparison reads a run.
     std::vector<std::pair<uint64_t, JXDocxRun*>> all;
     all.reserve(total);
-    // One pass over the runs: the few beneath go to their own list, and the others' places
-    // move up by its length once it is known.
-    std::vector<std::pair<uint64_t, JXDocxRun*>> beneath;
     for (JXArray* a : arrays)
         for (long i = 0; i < a->count; i++) {
             auto* r = static_cast<JXDocxRun*>(a->slots[i]);
             // The sign bit flipped orders negative indexes first, as ints compare.
             uint64_t order = (uint64_t)((uint32_t)r->pdfScanIndex ^ 0x80000000u) << 32;
             annotated |= a == allRunTextArray && r->isInAnnotation;
-            if (r->isInAnnotation && r->pdfScanIndex == 0)
-                beneath.emplace_back(order | (uint64_t)beneath.size(), r);
-            else
-                all.emplace_back(order | (uint64_t)all.size(), r);
+            all.emplace_back(order | (uint64_t)all.size(), r);
         }
     noteAnnotations();
-    if (!beneath.empty()) {
-        for (auto& e : all)
-            e.first += beneath.size();
-        all.insert(all.begin(), beneath.begin(), beneath.end());
-    }
     // Each array is mostly in order already: the list is a few ordered stretches, merged two
     // by two until one is left.
     auto before = [](const std::pair<uint64_t, JXDocxRun*>& a,

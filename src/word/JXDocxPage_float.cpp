@@ -82,8 +82,10 @@ int frontZIndex(int z) {
     return z < 1 ? z + kFrontZIndexBase : kFrontZIndexBase - z;
 }
 
+// A picture or shape painted in a blend mode lets what lies beneath show through, as a
+// highlight lets its text: in front of the text it would hide it.
 bool mayStandInFront(JXDocxRunPictInfo* info) {
-    return info == nullptr || info->alpha > kFrontAlphaMin;
+    return info == nullptr || (info->alpha > kFrontAlphaMin && !info->blendsWithBackdrop());
 }
 
 } // namespace

@@ -309,6 +309,12 @@ void JXDocxRunPath::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     if (layout == kExactLayout) {
         style->appendFormat("display: block;");
         appendPlacement(style, r);
+        // A shape that nothing covers stands in front, as in the docx, over the pictures drawn
+        // before it (a form's box frames under its tick); the others stay beneath every
+        // picture and text box.
+        if (pictZIndex >= 0) {
+            style->appendFormat("z-index: %d;", pictZIndex);
+        }
     } else if (layout == kTextFlowLayout) {
         float page, left;
         pageMeasures(sectProperty, &page, &left);

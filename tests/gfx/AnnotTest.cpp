@@ -379,6 +379,38 @@ TEST_F(AnnotPage, FilledButtonsShowTheirState) {
     EXPECT_EQ(log.annotations, "26");
 }
 
+// A face that names a font it does not hold takes the form's font of that name, else a
+// standard one: a box ticked in /ZaDb that only the form's DR defines shows its tick, and a
+// face whose font is nowhere still shows its character. The page's own text keeps to its
+// resources.
+TEST_F(AnnotPage, FacesFindTheirFontsInTheFormOrAStandardOne) {
+    const std::string zadb = "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>";
+    struct Case {
+        const char* name;
+        std::string acroForm;
+        std::vector<unsigned int> chars; // of the /ZaDb face, then of the /Nowhere one
+    } cases[] = {
+        {"the form's DR holds ZaDb",
+         "/AcroForm << /Fields [] /DR << /Font << /ZaDb " + zadb + " >> >> >>",
+         {0x2714, '4'}},
+        {"no DR", "/AcroForm << /Fields [] >>", {'4', '4'}},
+        {"no form", "", {'4', '4'}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> objects{
+            gfxAnnotStream("BT /ZaDb 1 Tf 0 0 Td (4) Tj ET"),
+            gfxAnnotStream("BT /Nowhere 1 Tf 0 0 Td (4) Tj ET"),
+            "<< /Subtype /Widget /Rect [0 0 10 10] /F 4 /AP << /N 3 0 R >> >>",
+            "<< /Subtype /Widget /Rect [20 0 30 10] /F 4 /AP << /N 4 0 R >> >>",
+            PdfBuilder::streamText("", "BT /Nowhere 10 Tf 50 50 Td (x) Tj ET"),
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 7 0 R "
+            "/Annots [5 0 R 6 0 R] >>"};
+        AnnotTestDoc doc(objects, c.acroForm, "<< /Type /Pages /Count 1 /Kids [8 0 R] >>");
+        EventLog log = run(doc, 0);
+        EXPECT_EQ(log.chars, c.chars) << c.name;
+        EXPECT_EQ(log.annotations, "01") << c.name;
+    }
+}
 
 TEST_F(AnnotPage, OneFieldTreeServesEveryPage) {
     // The field tree is walked once for the document; each page still gets the text of its

@@ -19,7 +19,9 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
 
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -820,8 +822,8 @@ TEST(PageCleanupPdfTest, UnderlinedLinkAndStrikeThrough) {
     }
 }
 
-// A form field's border is drawn with the annotations, after the page, yet is ordered beneath
-// it: the page's first word must not be cut where the border lands in the drawing order.
+// A form field's border is drawn with the annotations, after the page: the page's first word
+// must not be cut where the border lands in the drawing order.
 TEST(PageCleanupPdfTest, FormFieldBordersLeaveThePagesFirstWordWhole) {
     exporttest::ParsedImages page = exporttest::parseImages(
         "BT /F1 12 Tf 72 700 Td (Name) Tj 0 -30 Td (Check) Tj ET", "/Annots [11 0 R 13 0 R]", false,
@@ -836,6 +838,39 @@ TEST(PageCleanupPdfTest, FormFieldBordersLeaveThePagesFirstWordWhole) {
     EXPECT_EQ(2u, page.paths.size());
     EXPECT_NE(std::string::npos, page.xml.find(">Name</w:t>")) << page.xml;
     EXPECT_NE(std::string::npos, page.txt.find("Name")) << page.txt;
+}
+
+// The stacking value in the tag that holds the first occurrence of marker; INT_MIN when the
+// tag has none (an element without one stacks beneath every one that has).
+int zIndexInTag(const std::string& text, const std::string& marker) {
+    size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return INT_MIN;
+    std::string tag = text.substr(at, text.find('>', at) - at);
+    if ((at = tag.find("z-index")) == std::string::npos)
+        return INT_MIN;
+    at = tag.find_first_of("-0123456789", at + strlen("z-index"));
+    return at == std::string::npos ? INT_MIN : std::stoi(tag.substr(at));
+}
+
+// A check box's tick is drawn with the annotations, after the page's content: it lies over the
+// box the page drew, in the docx and in the HTML, even where that box became a picture.
+TEST(PageCleanupPdfTest, AnAnnotationsMarkLiesOverThePagesPicture) {
+    const std::vector<std::string> widget = {
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (c) /V /Yes /AS /Yes /Rect [100 600 120 620] "
+        "/AP << /N << /Yes 12 0 R >> >> >>",
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 20 20]",
+                               "0 G 1 w 4 4 m 16 16 l 16 4 m 4 16 l S")};
+    const std::string page = "q 20 0 0 20 100 600 cm /Im1 Do Q " + std::string(kWord);
+    exporttest::ParsedImages docx =
+        exporttest::parseImages(page, "/Annots [11 0 R]", false, widget);
+    ASSERT_EQ(1u, docx.paths.size());
+    ASSERT_EQ(1u, docx.images.size());
+    EXPECT_GT(zIndexInTag(docx.xml, "alt=\"Shape"), zIndexInTag(docx.xml, "alt=\"Image"))
+        << docx.xml;
+    exporttest::ParsedImages html = exporttest::parseImages(page, "/Annots [11 0 R]", true, widget);
+    EXPECT_GT(zIndexInTag(html.html, "class=\"shape\""), zIndexInTag(html.html, "class=\"image\""))
+        << html.html;
 }
 
 // Which pictures and shapes may stand in front of the text: only those nothing is drawn over.
@@ -893,14 +928,19 @@ TEST_F(PageCleanupTest, UncoveredPicturesComeToTheFront) {
         p->release();
     }
 
-    // A shape with a picture drawn over it stays behind; one alone comes forward.
+    // A shape with a picture drawn over it stays behind; one alone comes forward, unless it is
+    // painted in a blend mode, as a highlight over the text drawn before it: in front, its
+    // fill would hide the text the page shows through it.
     JXDocxRunPath* under = addPath(makeRect(300, 300, 50, 50, filledWith(0, 0, 255), 0));
     JXDocxRunPath* alone = addPath(makeRect(400, 400, 50, 50, filledWith(0, 0, 255), 0));
+    JXDocxRunPath* highlight = addPath(makeRect(500, 500, 50, 20, filledWith(255, 255, 0), 0));
+    highlight->pathInfo->blendMode = gfxBlendMultiply;
     addImage(310, 310, 20, 20);
-    int zUnder = under->pictZIndex, zAlone = alone->pictZIndex;
+    int zUnder = under->pictZIndex, zAlone = alone->pictZIndex, zHighlight = highlight->pictZIndex;
     page->insertAllFloatRunPicts();
     EXPECT_EQ(under->pictZIndex, zUnder);
     EXPECT_EQ(alone->pictZIndex, 3814 + (zAlone - kSeed));
+    EXPECT_EQ(highlight->pictZIndex, zHighlight);
 }
 
 class ShapesToPicturesTest : public PageCleanupTest {
