@@ -217,6 +217,21 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     EXPECT_EQ(txt(p).find("ab  cd"), std::string::npos) << txt(p);
     p->release();
 
+    // A gap narrower than the spacing inside the left run is a gap inside a word where that
+    // spacing is the page's own (letters set apart), and a word gap where it only makes up
+    // for the face the run is written in, narrower than the page's (a justified line in a
+    // stand-in).
+    for (bool face : {false, true}) {
+        SCOPED_TRACE(face ? "the face's spacing" : "the page's spacing");
+        JXDocxRunText* word = run("europaeischen", 0, 60);
+        word->insideSpacing = 2;
+        word->faceSpacing = face ? 2 : 0;
+        p = paragraph(lines({line({word, run("Sprachen", 61.6f, 100)})}), 0, 12, 0);
+        EXPECT_STREQ(p->paragraphText->UTF8String(),
+                     face ? "europaeischen Sprachen" : "europaeischenSprachen");
+        p->release();
+    }
+
     // The second run starts 20 before a 20-wide first one ends: merged.
     a = run("abcd", 0, 20);
     p = paragraph(lines({line({a, run("ef", 0, 20)})}), 0, 12, 0);
