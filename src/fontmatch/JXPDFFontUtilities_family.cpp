@@ -6,9 +6,11 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXString.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +155,16 @@ const Known kKnown[] = {
     {"lucidasans", "Lucida Sans", kSwiss, kOwnFace},
     {"comicsans", "Comic Sans MS", kScript, kOwnFace},
     {"impact", "Impact", kSwiss, kOwnFace},
+    // Windows faces of other scripts, which keep their names, spelt as Windows names them.
+    {"simplifiedarabic", "Simplified Arabic", kRoman, kOwnFace},
+    {"traditionalarabic", "Traditional Arabic", kRoman, kOwnFace},
+    {"arabictypesetting", "Arabic Typesetting", kRoman, kOwnFace},
+    {"sakkalmajalla", "Sakkal Majalla", kRoman, kOwnFace},
+    {"nirmalaui", "Nirmala UI", kSwiss, kOwnFace},
+    {"leelawadeeui", "Leelawadee UI", kSwiss, kOwnFace},
+    {"angsananew", "Angsana New", kRoman, kOwnFace},
+    {"cordianew", "Cordia New", kSwiss, kOwnFace},
+    {"browallianew", "Browallia New", kSwiss, kOwnFace},
     {"dejavusansmono", "DejaVu Sans Mono", kModern, kOwnFace},
     {"dejavusans", "DejaVu Sans", kSwiss, kOwnFace},
     {"dejavuserif", "DejaVu Serif", kRoman, kOwnFace},
@@ -187,9 +199,44 @@ template <size_t N> bool holdsAny(const std::string& key, const char* const (&pa
     return false;
 }
 
-// Words a family name does not hold: the style part of a full name.
-const char* const kStyleWords[] = {"Regular", "Book",    "Roman",  "Normal", "Bold",
-                                   "Italic",  "Oblique", "Medium", "Plain"};
+// The parts style words are made of, lower case: a word made of them alone (Bold,
+// BoldOblique, DemiLight, SemiBold, ReguItal) names a style, not a family.
+const char* const kStyleParts[] = {"regular", "regu",    "roman",  "book",     "normal", "plain",
+                                   "medium",  "medi",    "bold",   "bd",       "demi",   "semi",
+                                   "extra",   "ultra",   "light",  "lt",       "thin",   "hairline",
+                                   "heavy",   "black",   "italic", "ital",     "it",     "oblique",
+                                   "obl",     "slanted", "slant",  "inclined", "upright"};
+
+// Whether the lower-case word is made of style parts alone.
+bool madeOfStyleParts(const std::string& word, size_t from = 0) {
+    if (from == word.size())
+        return from > 0;
+    for (const char* part : kStyleParts) {
+        size_t n = strlen(part);
+        if (word.compare(from, n, part) == 0 && madeOfStyleParts(word, from + n))
+            return true;
+    }
+    return false;
+}
+
+std::string lowered(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        c = (char)std::tolower((unsigned char)c);
+    return out;
+}
+
+// A weight code of Japanese faces (W3, W6).
+bool isWeightCode(const std::string& word) {
+    return word.size() >= 2 && word.size() <= 3 && (word[0] == 'W' || word[0] == 'w') &&
+           std::all_of(word.begin() + 1, word.end(),
+                       [](char c) { return std::isdigit((unsigned char)c); });
+}
+
+bool isNumber(const std::string& word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(),
+                                        [](char c) { return std::isdigit((unsigned char)c); });
+}
 
 std::string compactLower(const std::string& s) {
     std::string out;
@@ -226,37 +273,67 @@ std::string withoutSubsetTag(const char* name) {
     return name;
 }
 
-// The family part of a name the tables do not know: the PostScript style part after '-' or
-// ',' goes, as do the style words that end a full name.
-std::string familyPart(std::string s) {
-    size_t cut = s.find_first_of("-,");
-    if (cut != std::string::npos && cut > 0) {
+// The family part of a name the tables do not know: what follows '-', ',' or '~' (the
+// PostScript style part, a TrueType style, a maker's suffix) goes, as do words of style, weight
+// codes, an encoding's "Identity-H" and a last number, and a style glued to the family's last
+// word (AlMohanadBold).
+std::string familyPart(const std::string& name) {
+    std::string s = name;
+    size_t cut = s.find_first_of("-,~");
+    if (cut != std::string::npos && cut > 0)
         s.resize(cut);
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < s.size()) {
+        size_t end = s.find(' ', at);
+        if (end == std::string::npos)
+            end = s.size();
+        if (end > at)
+            words.push_back(s.substr(at, end - at));
+        at = end + 1;
     }
-    bool trimmed = true;
-    while (trimmed) {
-        trimmed = false;
-        while (!s.empty() && (s.back() == ' ' || s.back() == '_')) {
-            s.pop_back();
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < words.size(); i++) {
+        const std::string& w = words[i];
+        std::string low = lowered(w);
+        if (madeOfStyleParts(low) || isWeightCode(w))
+            continue;
+        if (low == "identity") {
+            if (i + 1 < words.size() && (words[i + 1] == "H" || words[i + 1] == "V"))
+                i++;
+            continue;
         }
-        for (const char* word : kStyleWords) {
-            size_t n = strlen(word);
-            if (s.size() > n + 1 && s.compare(s.size() - n, n, word) == 0 &&
-                s[s.size() - n - 1] == ' ') {
-                s.resize(s.size() - n);
+        kept.push_back(w);
+    }
+    while (kept.size() > 1 && isNumber(kept.back()))
+        kept.pop_back();
+    if (kept.empty())
+        return name;
+    // A style glued to the last word in capitals: its family keeps three letters at least.
+    std::string& last = kept.back();
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (size_t i = last.size(); i-- > 3;) {
+            if (std::isupper((unsigned char)last[i]) && madeOfStyleParts(lowered(last.substr(i))) &&
+                std::islower((unsigned char)last[i - 1])) {
+                last.resize(i);
                 trimmed = true;
+                break;
             }
         }
     }
+    std::string out;
+    for (const std::string& w : kept)
+        out += (out.empty() ? "" : " ") + w;
     // The PostScript suffixes of Monotype's names (ArialMT, TimesNewRomanPSMT).
     for (const char* suffix : {"PSMT", "MT"}) {
         size_t n = strlen(suffix);
-        if (s.size() > n + 2 && s.compare(s.size() - n, n, suffix) == 0) {
-            s.resize(s.size() - n);
+        if (out.size() > n + 2 && out.compare(out.size() - n, n, suffix) == 0) {
+            out.resize(out.size() - n);
             break;
         }
     }
-    return s;
+    return out;
 }
 
 } // namespace

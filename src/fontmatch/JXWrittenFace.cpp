@@ -1,11 +1,18 @@
 // Which face a document names for a PDF font. The answer is the same on every machine: it
 // reads the font's names, flags and widths and tables built into the program, never the
 // fonts the converting machine has installed, which a reader of the document need not have.
+// A reader sets a face it lacks in a default face of other widths, and the text reflows: so
+// the name written is one readers have, Word's platforms and the metric twins of its faces
+// that other systems carry, except for a symbol font, which no other face shows.
 #include "fontmatch/JXWrittenFace.h"
 
 #include "fontmatch/internal/JXStandInWidths.h"
+#include "fonts/CharCodeToUnicode.h"
+#include "fonts/FontNameText.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
+#include "foundation/jx_utf8.h"
 #include "pdf/GString.h"
 
 #include <algorithm>
@@ -17,13 +24,14 @@
 namespace {
 
 // How much wider the one may set the letters than the other, of a font and a family standing
-// in for it. Text faces lie within it of a stand-in of their kind: Garamond sets its letters
-// 2% narrower than Times New Roman, Minion 2% narrower, Tahoma 6% narrower than Arial,
-// Verdana 7% wider and its bold 14% wider, Computer Modern's bold extended 11% wider than
-// Bookman Old Style (dmca.pdf, pr12564.pdf, Test-plusminus.pdf, multicolumn.pdf). Narrow and
-// display faces lie far outside: DIN Engschrift is 25% narrower than Arial Narrow, Wingdings
-// 38% wider than any (pr12564.pdf, issue6410.pdf, issue7454.pdf). Past it the difference,
-// taken for character spacing, would space letters visibly apart or crowd them.
+// in for it, for the family to be taken where a closer one of the standard family's kind
+// sets them too. Text faces lie within it of a stand-in of their kind: Garamond sets its
+// letters 2% narrower than Times New Roman, Minion 2% narrower, Tahoma 6% narrower than
+// Arial, Verdana 7% wider and its bold 14% wider, Computer Modern's bold extended 11% wider
+// than Bookman Old Style (dmca.pdf, pr12564.pdf, Test-plusminus.pdf, multicolumn.pdf). Narrow
+// and display faces lie far outside: DIN Engschrift is 25% narrower than Arial Narrow
+// (pr12564.pdf); such a face still takes the family of its kind closest to its widths, which
+// sets its text nearer the page than a reader's default face would.
 constexpr double kStandInWidthRatioMax = 1.15;
 // How much wider the one may set the letters than the other, of a font and the standard
 // family of its kind (Times New Roman, Arial), for that family to stand in even where another
@@ -43,18 +51,6 @@ constexpr int kStandInLettersMin = 5;
 // blank and would set words apart or together.
 constexpr double kStandInBlankRatioMax = 1.6;
 
-// Families of Chinese, Japanese and Korean faces, whose subsets may draw Latin letters alone
-// (compact lower-case parts of the name).
-const char* const kEastAsianFamilies[] = {
-    "simsun",       "simhei",   "simkai",     "simfang",    "kaiti",      "fangsong",
-    "dengxian",     "yahei",    "jhenghei",   "mingliu",    "msgothic",   "mspgothic",
-    "msuigothic",   "msmincho", "mspmincho",  "meiryo",     "yugothic",   "yumincho",
-    "batang",       "gulim",    "dotum",      "gungsuh",    "malgun",     "stsong",
-    "stheiti",      "stkaiti",  "stfangsong", "stxihei",    "heisei",     "kozmin",
-    "kozgo",        "ryumin",   "gothicbbb",  "hiragino",   "sourcehan",  "notosanscjk",
-    "notoserifcjk", "nanum",    "adobesong",  "adobeheiti", "adobekaiti", "adobeming",
-    "adobemyungjo", "hygothic", "hymyeongjo"};
-
 std::string compactLower(const char* s) {
     std::string out;
     for (; *s != '\0'; s++) {
@@ -62,6 +58,14 @@ std::string compactLower(const char* s) {
             out += (char)std::tolower((unsigned char)*s);
     }
     return out;
+}
+
+bool holdsAnyOf(const std::string& key, std::initializer_list<const char*> parts) {
+    for (const char* part : parts) {
+        if (key.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // A string made here, released on every way out.
@@ -77,42 +81,359 @@ private:
     JXString* string_;
 };
 
-// Whether the compact lower-case name holds a known East Asian family's.
-bool knownEastAsianFamily(const std::string& key) {
-    for (const char* family : kEastAsianFamilies) {
-        if (key.find(family) != std::string::npos)
+// ---- East Asian faces ----
+
+using Script = JXEastAsianScript;
+
+// The Chinese, Japanese and Korean system faces of Word's platforms, which their readers
+// have: by the compact lower-case start of a Latin name, or the start of a native one (its
+// blanks left out), longer names of a family first.
+struct PlatformFace {
+    const char* name;
+    const char* family;
+};
+const PlatformFace kPlatformLatinNames[] = {
+    {"nsimsun", "NSimSun"},
+    {"simsun", "SimSun"},
+    {"simhei", "SimHei"},
+    {"simkai", "KaiTi"},
+    {"kaiti", "KaiTi"},
+    {"simfang", "FangSong"},
+    {"fangsong", "FangSong"},
+    {"microsoftyahei", "Microsoft YaHei"},
+    {"dengxian", "DengXian"},
+    {"simli", "LiSu"},
+    {"lisu", "LiSu"},
+    {"simyou", "YouYuan"},
+    {"youyuan", "YouYuan"},
+    {"pmingliu", "PMingLiU"},
+    {"mingliu", "MingLiU"},
+    {"microsoftjhenghei", "Microsoft JhengHei"},
+    {"dfkaisb", "DFKai-SB"},
+    {"mspgothic", "MS PGothic"},
+    {"msuigothic", "MS UI Gothic"},
+    {"msgothic", "MS Gothic"},
+    {"mspmincho", "MS PMincho"},
+    {"msmincho", "MS Mincho"},
+    {"meiryo", "Meiryo"},
+    {"yugothic", "Yu Gothic"},
+    {"yumincho", "Yu Mincho"},
+    {"malgungothic", "Malgun Gothic"},
+    {"batangche", "BatangChe"},
+    {"batang", "Batang"},
+    {"gulimche", "GulimChe"},
+    {"gulim", "Gulim"},
+    {"dotumche", "DotumChe"},
+    {"dotum", "Dotum"},
+    {"gungsuhche", "GungsuhChe"},
+    {"gungsuh", "Gungsuh"},
+};
+const PlatformFace kPlatformNativeNames[] = {
+    {"新宋体", "NSimSun"},
+    {"宋体", "SimSun"},
+    {"黑体", "SimHei"},
+    {"楷体", "KaiTi"},
+    {"仿宋", "FangSong"},
+    {"微软雅黑", "Microsoft YaHei"},
+    {"等线", "DengXian"},
+    {"隶书", "LiSu"},
+    {"幼圆", "YouYuan"},
+    {"新細明體", "PMingLiU"},
+    {"新细明体", "PMingLiU"},
+    {"細明體", "MingLiU"},
+    {"细明体", "MingLiU"},
+    {"微軟正黑體", "Microsoft JhengHei"},
+    {"標楷體", "DFKai-SB"},
+    {"标楷体", "DFKai-SB"},
+    {"ＭＳＰゴシック", "MS PGothic"},
+    {"ＭＳゴシック", "MS Gothic"},
+    {"ＭＳＰ明朝", "MS PMincho"},
+    {"ＭＳ明朝", "MS Mincho"},
+    {"メイリオ", "Meiryo"},
+    {"游ゴシック", "Yu Gothic"},
+    {"游明朝", "Yu Mincho"},
+    {"맑은고딕", "Malgun Gothic"},
+    {"바탕체", "BatangChe"},
+    {"바탕", "Batang"},
+    {"굴림체", "GulimChe"},
+    {"굴림", "Gulim"},
+    {"돋움체", "DotumChe"},
+    {"돋움", "Dotum"},
+    {"궁서", "Gungsuh"},
+};
+
+// Families of East Asian faces no reader is sure to have (Apple's, Adobe's, the free ones),
+// with the script they are made for (compact lower-case parts of the name).
+struct OtherFamily {
+    const char* part;
+    Script script;
+};
+const OtherFamily kOtherFamilies[] = {
+    {"stsong", Script::SimplifiedChinese},
+    {"stzhongsong", Script::SimplifiedChinese},
+    {"stheiti", Script::SimplifiedChinese},
+    {"stkaiti", Script::SimplifiedChinese},
+    {"stfangsong", Script::SimplifiedChinese},
+    {"stxihei", Script::SimplifiedChinese},
+    {"pingfang", Script::SimplifiedChinese},
+    {"fandol", Script::SimplifiedChinese},
+    {"adobesong", Script::SimplifiedChinese},
+    {"adobeheiti", Script::SimplifiedChinese},
+    {"adobekaiti", Script::SimplifiedChinese},
+    {"adobefangsong", Script::SimplifiedChinese},
+    {"fzshusong", Script::SimplifiedChinese},
+    {"fzkai", Script::SimplifiedChinese},
+    {"adobeming", Script::TraditionalChinese},
+    {"hiragino", Script::Japanese},
+    {"hirakaku", Script::Japanese},
+    {"hiramin", Script::Japanese},
+    {"hiramaru", Script::Japanese},
+    {"kozmin", Script::Japanese},
+    {"kozgo", Script::Japanese},
+    {"kozuka", Script::Japanese},
+    {"ryumin", Script::Japanese},
+    {"gothicbbb", Script::Japanese},
+    {"heisei", Script::Japanese},
+    {"haranoaji", Script::Japanese},
+    {"ipaex", Script::Japanese},
+    {"ipamincho", Script::Japanese},
+    {"ipagothic", Script::Japanese},
+    {"mplus", Script::Japanese},
+    {"takao", Script::Japanese},
+    {"nanum", Script::Korean},
+    {"adobemyungjo", Script::Korean},
+    {"hygothic", Script::Korean},
+    {"hymyeongjo", Script::Korean},
+    {"hysm", Script::Korean},
+    {"unbatang", Script::Korean},
+    {"baekmuk", Script::Korean},
+    {"cjk", Script::None},
+    {"sourcehan", Script::None},
+};
+
+// The script a Noto CJK or Source Han name ends its family with (NotoSansCJKkr, SourceHanSerifSC,
+// SourceHanSansK, NotoSansMonoCJKjp).
+Script scriptOfRegionalName(const std::string& key) {
+    size_t at = key.find("cjk");
+    if (at != std::string::npos) {
+        at += 3;
+    } else if ((at = key.find("sourcehansans")) != std::string::npos) {
+        at += 13;
+    } else if ((at = key.find("sourcehanserif")) != std::string::npos) {
+        at += 14;
+    } else {
+        return Script::None;
+    }
+    std::string tail = key.substr(at, 2);
+    if (tail == "jp" || tail[0] == 'j')
+        return Script::Japanese;
+    if (tail == "kr" || tail[0] == 'k')
+        return Script::Korean;
+    if (tail == "tc" || tail == "hk" || tail == "tw")
+        return Script::TraditionalChinese;
+    if (tail == "sc" || tail == "cn" || tail[0] == 'c')
+        return Script::SimplifiedChinese;
+    return Script::None;
+}
+
+// The Windows face a name stands for, in Latin letters or in its own script; null for none.
+const char* platformFace(const char* name, const std::string& key) {
+    for (const PlatformFace& f : kPlatformLatinNames) {
+        if (key.compare(0, strlen(f.name), f.name) == 0)
+            return f.family;
+    }
+    std::string squeezed;
+    for (const char* p = name; *p != '\0'; p++) {
+        if (*p != ' ')
+            squeezed += *p;
+    }
+    for (const PlatformFace& f : kPlatformNativeNames) {
+        if (squeezed.compare(0, strlen(f.name), f.name) == 0)
+            return f.family;
+    }
+    return nullptr;
+}
+
+bool namesOtherEastAsianFamily(const std::string& key) {
+    for (const OtherFamily& f : kOtherFamilies) {
+        if (key.find(f.part) != std::string::npos)
             return true;
     }
     return false;
 }
 
-// Chinese, Japanese and Korean fonts keep their names: their glyphs' widths follow no Latin
-// face, and a monospaced flag says they set every ideograph alike. Known by their character
-// collection or Unicode values, their family, or a name in their own script.
-bool isEastAsian(GfxFont* font, const char* name, const std::string& key) {
-    for (const unsigned char* p = (const unsigned char*)name; *p != '\0'; p++) {
-        if (*p >= 0x80)
+// The script the name says: a Noto CJK or Source Han region, or the family's.
+Script scriptOfName(const std::string& key) {
+    Script regional = scriptOfRegionalName(key);
+    if (regional != Script::None)
+        return regional;
+    for (const OtherFamily& f : kOtherFamilies) {
+        if (f.script != Script::None && key.find(f.part) != std::string::npos)
+            return f.script;
+    }
+    return Script::None;
+}
+
+bool isKana(Unicode u) {
+    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) ||
+           (u >= 0xFF66 && u <= 0xFF9F);
+}
+bool isHan(Unicode u) {
+    return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0x20000 && u <= 0x2FA1F);
+}
+
+// A name in a Chinese, Japanese or Korean script: ideographs, kana, Hangul or full-width
+// forms.
+bool hasEastAsianCharacters(const char* name) {
+    for (const char* p = name; *p != '\0';) {
+        uint32_t u = jx_decode_utf8(&p);
+        if (isKana(u) || JXIsHangul(u) || isHan(u) || (u >= 0xFF01 && u <= 0xFF5E))
             return true;
     }
-    if (knownEastAsianFamily(key))
-        return true;
-    return font->isHaveChar_ChineseSimplified(false) ||
-           font->isHaveChar_ChineseTraditional(false) || font->isHaveChar_Korean(false) ||
-           font->isHaveChar_Japanese(false);
+    return false;
+}
+
+// Chinese, Japanese and Korean fonts are written in a face of their script: their glyphs'
+// widths follow no Latin face, and a monospaced flag says they set every ideograph alike.
+// Known by their family, a name in their own script, or their character collection or
+// Unicode values.
+bool isEastAsian(GfxFont* font, const char* name, const std::string& key) {
+    return hasEastAsianCharacters(name) || platformFace(name, key) != nullptr ||
+           namesOtherEastAsianFamily(key) ||
+           JXWrittenFaces::scriptOfFont(font) != JXEastAsianScript::None;
+}
+enum class EastAsianKind { Sans, Serif, Mono };
+
+// Ming, Song, Mincho, Myeongjo and the brush faces are the serif kind of the scripts.
+EastAsianKind kindOfEastAsianName(const char* name, const std::string& key, bool serifFlag) {
+    if (key.find("mono") != std::string::npos)
+        return EastAsianKind::Mono;
+    if (key.find("pingfang") != std::string::npos)
+        return EastAsianKind::Sans;
+    if (holdsAnyOf(key, {"serif", "song", "ming", "sung", "min", "batang", "myeongjo", "myungjo",
+                         "gungsuh", "kai", "fang"}))
+        return EastAsianKind::Serif;
+    if (holdsAnyOf(key, {"sans", "hei", "gothic", "goth", "kaku", "gulim", "dotum", "go"}))
+        return EastAsianKind::Sans;
+    static const char* const kNativeSerif[] = {"宋", "明", "楷", "仿", "바탕", "명조", "궁서"};
+    for (const char* part : kNativeSerif) {
+        if (strstr(name, part) != nullptr)
+            return EastAsianKind::Serif;
+    }
+    if (hasEastAsianCharacters(name))
+        return EastAsianKind::Sans;
+    return serifFlag ? EastAsianKind::Serif : EastAsianKind::Sans;
+}
+
+const char* notoFace(Script script, EastAsianKind kind) {
+    struct Faces {
+        Script script;
+        const char* sans;
+        const char* serif;
+        const char* mono;
+    };
+    static const Faces kFaces[] = {
+        {Script::Japanese, "Noto Sans CJK JP", "Noto Serif CJK JP", "Noto Sans Mono CJK JP"},
+        {Script::Korean, "Noto Sans CJK KR", "Noto Serif CJK KR", "Noto Sans Mono CJK KR"},
+        {Script::SimplifiedChinese, "Noto Sans CJK SC", "Noto Serif CJK SC",
+         "Noto Sans Mono CJK SC"},
+        {Script::TraditionalChinese, "Noto Sans CJK TC", "Noto Serif CJK TC",
+         "Noto Sans Mono CJK TC"},
+    };
+    for (const Faces& f : kFaces) {
+        if (f.script == script)
+            return kind == EastAsianKind::Mono    ? f.mono
+                   : kind == EastAsianKind::Serif ? f.serif
+                                                  : f.sans;
+    }
+    return "";
+}
+
+// The Unicode map of a font, with one reference for the caller; null when none.
+CharCodeToUnicode* unicodeMapOf(GfxFont* font) {
+    return font->isCIDFont() ? static_cast<GfxCIDFont*>(font)->getToUnicode()
+                             : static_cast<Gfx8BitFont*>(font)->getToUnicode();
+}
+
+// ---- symbol fonts ----
+
+// Music faces, whose glyphs are notes, clefs and slurs drawn for codes that read as letters.
+bool namesMusicFamily(const std::string& key) {
+    return holdsAnyOf(key, {"musix", "texxsl", "emmentaler", "feta", "bravura", "petrucci",
+                            "maestro", "leland", "gonville"});
 }
 
 // A font that draws symbols in its own codes keeps its name: any other face would show its
-// codes as letters. Its flags say so when it is not embedded, as a system font's description;
-// an embedded subset is flagged symbolic for its own encoding whatever it draws, so there the
-// name alone tells.
-bool isSymbolFont(GfxFont* font, const JXOutputFontFamily& family) {
-    if (strcmp(family.familyClass, "decorative") == 0)
+// codes as letters. Its family says so (a symbol, pi or music face), or its flags, where it is
+// not embedded, as a system font's description, unless its family is a text face the tables
+// know (makers flag DejaVu Sans so); an embedded subset is flagged symbolic for its own
+// encoding whatever it draws, so there the name alone tells.
+bool isSymbolFont(GfxFont* font, const JXOutputFontFamily& family, const std::string& key) {
+    if (strcmp(family.familyClass, "decorative") == 0 || namesMusicFamily(key))
         return true;
+    if (family.listed)
+        return false;
     Ref embedded;
     int flags = font->getOwnFlags();
     return !font->getEmbeddedFontID(&embedded) && (flags & fontSymbolic) != 0 &&
            (flags & fontNonsymbolic) == 0;
 }
+
+// ---- faces of other scripts ----
+
+// Latin, Greek and Cyrillic letters, which the families of the built-in table set.
+bool isLatinGreekOrCyrillic(uint32_t u) {
+    return u < 0x0530 || (u >= 0x1D00 && u < 0x2000) || (u >= 0x2C60 && u < 0x2C80) ||
+           (u >= 0xA640 && u < 0xA6A0) || (u >= 0xA720 && u < 0xA800) ||
+           (u >= 0xFB00 && u < 0xFB07);
+}
+
+// A face made for another script (Arabic, Hebrew, Devanagari, Thai, Ethiopic and the rest): most
+// letters its codes map to are of such a script. Its Latin letters, if it has any, say nothing
+// of the widths of its own; no family of the table sets its script, and a reader takes a face
+// of the script for its name as readily as for another's. A face of two scripts whose Latin
+// letters are the more (Yashovenu in marathi-latex-guide.pdf, 63 Latin to 44 Devanagari) is
+// stood in for by their widths, as a Latin face is. Glyphs whose names no character answers
+// to (Norasi's ThaiCharacterKoKai) give the document no text, and count for nothing.
+bool isFaceOfAnotherScript(GfxFont* font) {
+    CharCodeToUnicode* map = unicodeMapOf(font);
+    if (map == nullptr)
+        return false;
+    long latin = 0, other = 0;
+    auto count = [&](const Unicode* u, int n) {
+        if (n < 1)
+            return;
+        // A map may give a character past the first plane as its UTF-16 pair.
+        Unicode c = u[0];
+        if (n >= 2 && c >= 0xD800 && c < 0xDC00 && u[1] >= 0xDC00 && u[1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[1] - 0xDC00);
+        if (!JXIsLetter(c))
+            return;
+        if (isLatinGreekOrCyrillic(c))
+            latin++;
+        else
+            other++;
+    };
+    if (!font->isCIDFont() && font->getType() != fontType3) {
+        // A simple font's map covers every code, those it does not use too: the codes whose
+        // widths the font gives tell.
+        auto* simple = static_cast<Gfx8BitFont*>(font);
+        for (int code = 0; code < 256; code++) {
+            if (!simple->hasOwnWidth((unsigned char)code) ||
+                !(simple->getWidth((unsigned char)code) > 0))
+                continue;
+            Unicode u[8];
+            count(u, map->mapToUnicode(code, u, 8));
+        }
+    } else if (!map->isIdentity()) {
+        map->forEachMapping([&](CharCode, const Unicode* u, int n) { count(u, n); });
+    }
+    map->decRefCnt();
+    return other > latin;
+}
+
+// ---- Latin faces ----
 
 // Names of monospaced designs: the keyword test's "source" and "code" would take Source Sans
 // and a barcode for them, and "mono" alone Monotype Corsiva.
@@ -128,41 +449,86 @@ bool namesFixedPitchDesign(const std::string& key) {
     return mono != std::string::npos && key.compare(mono, 8, "monotype") != 0;
 }
 
-// The letters a simple font's encoding names (each once) with their widths, and the width of
-// its blank where code 32 is the space.
+// The Latin letters a font shows (each once) with their widths (text space at size 1), and
+// the width of its blank where it has one.
 struct OwnLetters {
     std::string letters;
     double widths[52] = {};
     double sum = 0;
     double blank = 0;
+    void add(char letter, double width) {
+        if (letters.size() >= 52 || letters.find(letter) != std::string::npos || !(width > 0))
+            return;
+        widths[letters.size()] = width;
+        letters += letter;
+        sum += width;
+    }
 };
 
-OwnLetters ownLetters(GfxFont* font) {
+bool isLatinLetter(unsigned u) {
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+// A simple font's letters by the names its encoding gives the codes whose widths the font
+// dictionary gives; a Type 3 font's widths are taken to its em.
+OwnLetters ownLettersOfSimpleFont(Gfx8BitFont* simple) {
     OwnLetters own;
-    if (font->isCIDFont() || font->getType() == fontType3)
-        return own;
-    auto* simple = static_cast<Gfx8BitFont*>(font);
     char** names = simple->getEncoding();
     if (names == nullptr)
         return own;
-    bool seen[128] = {};
+    double em = simple->getType() == fontType3 ? simple->getTextSpaceEm() : 1;
+    if (!(em > 0))
+        return own;
     for (int code = 0; code < 256; code++) {
         const char* n = names[code];
-        double w = simple->getWidth((unsigned char)code);
-        if (n != nullptr && std::isalpha((unsigned char)n[0]) && n[1] == '\0' && !seen[(int)n[0]] &&
-            w > 0 && simple->hasOwnWidth((unsigned char)code) && own.letters.size() < 52) {
-            seen[(int)n[0]] = true;
-            own.widths[own.letters.size()] = w;
-            own.letters += n[0];
-            own.sum += w;
-        }
+        if (n != nullptr && isLatinLetter((unsigned char)n[0]) && n[1] == '\0' &&
+            simple->hasOwnWidth((unsigned char)code))
+            own.add(n[0], simple->getWidth((unsigned char)code) / em);
     }
     if (names[32] != nullptr && strcmp(names[32], "space") == 0 && simple->hasOwnWidth(32))
-        own.blank = simple->getWidth(32);
+        own.blank = simple->getWidth(32) / em;
     return own;
 }
 
-// Whether the letters of a simple font are all of one width: none or one letter says nothing.
+// A CID font's letters by the characters its Unicode map gives its codes: the codes of two
+// bytes (Identity-H and the like), each read back through the font to its advance.
+OwnLetters ownLettersOfCIDFont(GfxCIDFont* cid) {
+    OwnLetters own;
+    if (cid->getWMode() != 0)
+        return own;
+    CharCodeToUnicode* map = cid->getToUnicode();
+    if (map == nullptr)
+        return own;
+    if (!map->isIdentity()) {
+        map->forEachMapping([&](CharCode code, const Unicode* u, int n) {
+            if (n != 1 || code > 0xFFFF || !(isLatinLetter(u[0]) || u[0] == ' '))
+                return;
+            char bytes[2] = {(char)(code >> 8), (char)(code & 0xFF)};
+            CharCode read = 0;
+            Unicode back[8];
+            int backLength = 0;
+            double dx = 0, dy = 0, ox = 0, oy = 0;
+            int used = cid->getNextChar(bytes, 2, &read, back, 8, &backLength, &dx, &dy, &ox, &oy);
+            if (used != 2 || backLength != 1 || back[0] != u[0])
+                return;
+            if (u[0] == ' ') {
+                if (own.blank == 0)
+                    own.blank = dx;
+            } else {
+                own.add((char)u[0], dx);
+            }
+        });
+    }
+    map->decRefCnt();
+    return own;
+}
+
+OwnLetters ownLetters(GfxFont* font) {
+    return font->isCIDFont() ? ownLettersOfCIDFont(static_cast<GfxCIDFont*>(font))
+                             : ownLettersOfSimpleFont(static_cast<Gfx8BitFont*>(font));
+}
+
+// Whether the letters of a font are all of one width: none or one letter says nothing.
 bool lettersVary(const OwnLetters& own) {
     for (size_t i = 1; i < own.letters.size(); i++) {
         if (std::fabs(own.widths[i] - own.widths[0]) > 1e-6)
@@ -182,93 +548,215 @@ bool isFixedPitch(bool flagged, const JXOutputFontFamily& family, const std::str
            (int)own.letters.size() >= kStandInLettersMin;
 }
 
-// The family of the built-in table whose widths set the letters of a simple font closest to
-// its own widths, of the family's kind; null where none sets them within the limits above.
+// How near a family of the built-in table sets the letters and blank of a font: the ratio of
+// the wider letters to the narrower, and whether it lies within the limits above.
+struct Fit {
+    const char* family = nullptr;
+    double ratio = 0;
+    bool withinLimits = false;
+};
+
+Fit fitOf(const JXStandInFace& face, const OwnLetters& own, int style) {
+    Fit fit;
+    const short* widths = face.widths[style];
+    double theirs = 0;
+    for (char c : own.letters)
+        theirs += widths[c - kJXStandInFirstCode] / 1000.0;
+    if (!(theirs > 0))
+        return fit;
+    fit.family = face.family;
+    fit.ratio = std::max(own.sum, theirs) / std::min(own.sum, theirs);
+    double theirBlank = widths[' ' - kJXStandInFirstCode] / 1000.0;
+    fit.withinLimits =
+        fit.ratio <= kStandInWidthRatioMax &&
+        !(own.blank > 0 && std::max(own.blank, theirBlank) >
+                               kStandInBlankRatioMax * std::min(own.blank, theirBlank));
+    return fit;
+}
+
+// The family of the built-in table, of the font's kind, whose widths set its letters closest
+// to its own: the standard family of the kind where it sets them near enough, else the
+// closest that sets letters and blank within the limits above, else the closest at any
+// widths; never a family of the other kind, whose look would be foreign to the text. Null
+// where the font shows too few letters to tell.
 const char* standInOfItsWidths(const OwnLetters& own, const char* familyClass, bool bold,
                                bool italic) {
     if ((int)own.letters.size() < kStandInLettersMin)
         return nullptr;
-    const std::string& letters = own.letters;
-    double ownBlank = own.blank;
     int style = (bold ? 1 : 0) + (italic ? 2 : 0);
     const char* standard = JXPDFFontUtilities::StandardFamilyForClass(familyClass);
-    const char* best = nullptr;
-    double bestRatio = kStandInWidthRatioMax;
+    Fit best, closest;
     for (int i = 0; i < kJXStandInFaceCount; i++) {
         const JXStandInFace& face = kJXStandInFaces[i];
         if (strcmp(face.familyClass, familyClass) != 0)
             continue;
-        const short* widths = face.widths[style];
-        double theirs = 0;
-        for (char c : letters)
-            theirs += widths[c - kJXStandInFirstCode] / 1000.0;
-        if (!(theirs > 0))
+        Fit fit = fitOf(face, own, style);
+        if (fit.family == nullptr)
             continue;
-        double ratio = std::max(own.sum, theirs) / std::min(own.sum, theirs);
-        double theirBlank = widths[' ' - kJXStandInFirstCode] / 1000.0;
-        if (ratio > kStandInWidthRatioMax ||
-            (ownBlank > 0 && std::max(ownBlank, theirBlank) >
-                                 kStandInBlankRatioMax * std::min(ownBlank, theirBlank)))
+        if (closest.family == nullptr || fit.ratio < closest.ratio)
+            closest = fit;
+        if (!fit.withinLimits)
             continue;
         if (standard != nullptr && strcmp(face.family, standard) == 0 &&
-            ratio <= kStandardFamilyRatioMax)
+            fit.ratio <= kStandardFamilyRatioMax)
             return face.family;
-        if (ratio <= bestRatio) {
-            best = face.family;
-            bestRatio = ratio;
-        }
+        if (best.family == nullptr || fit.ratio <= best.ratio)
+            best = fit;
     }
-    return best;
+    return best.family != nullptr ? best.family : closest.family;
+}
+
+// The font's name as text: the scanner's, or the font's own bytes decoded; empty where the
+// font has none, or the scanner's placeholder for none.
+std::string nameOf(GfxFont* font) {
+    GString* name = font->getName();
+    if (name == nullptr || name->getLength() <= 0)
+        return std::string();
+    const char* collection = nullptr;
+    if (font->isCIDFont()) {
+        GString* c = static_cast<GfxCIDFont*>(font)->getCollection();
+        collection = c != nullptr ? c->getCString() : nullptr;
+    }
+    std::string text = JXFontNameText(name->getCString(), name->getLength(), collection);
+    // A subset's tag ("ABCDEF+") is no part of the name.
+    if (text.size() > 7 && text[6] == '+' &&
+        std::all_of(text.begin(), text.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        text.erase(0, 7);
+    return text == "Null" ? std::string() : text;
 }
 
 } // namespace
 
+JXEastAsianScript JXWrittenFaces::scriptOfFont(GfxFont* font) {
+    if (font->isCIDFont()) {
+        GString* collection = static_cast<GfxCIDFont*>(font)->getCollection();
+        const char* c = collection ? collection->getCString() : "";
+        if (strstr(c, "Japan"))
+            return Script::Japanese;
+        if (strstr(c, "Korea") || strstr(c, "Adobe-KR"))
+            return Script::Korean;
+        if (strstr(c, "GB1"))
+            return Script::SimplifiedChinese;
+        if (strstr(c, "CNS1"))
+            return Script::TraditionalChinese;
+    }
+    CharCodeToUnicode* map = unicodeMapOf(font);
+    if (map == nullptr)
+        return Script::None;
+    bool kana = false, hangul = false, han = false;
+    // An identity map says nothing of the characters the font holds.
+    if (!map->isIdentity()) {
+        map->forEachMapping([&](CharCode, const Unicode* u, int n) {
+            if (n < 1)
+                return;
+            kana = kana || isKana(u[0]);
+            hangul = hangul || JXIsHangul(u[0]);
+            han = han || isHan(u[0]);
+        });
+    }
+    map->decRefCnt();
+    if (kana)
+        return Script::Japanese;
+    if (hangul)
+        return Script::Korean;
+    if (!han)
+        return Script::None;
+    return font->getFontLanguage() == 15 ? Script::TraditionalChinese : Script::SimplifiedChinese;
+}
+
+float JXWrittenFaces::standInTextWidth(const char* family, bool bold, bool italic, float size,
+                                       const char* text, long length) {
+    if (family == nullptr || text == nullptr || length <= 0)
+        return -1;
+    for (int i = 0; i < kJXStandInFaceCount; i++) {
+        const JXStandInFace& face = kJXStandInFaces[i];
+        if (strcmp(face.family, family) != 0)
+            continue;
+        const short* widths = face.widths[(bold ? 1 : 0) + (italic ? 2 : 0)];
+        long sum = 0;
+        for (long k = 0; k < length; k++) {
+            int c = (unsigned char)text[k];
+            if (c < kJXStandInFirstCode || c >= kJXStandInFirstCode + kJXStandInCodes)
+                return -1;
+            sum += widths[c - kJXStandInFirstCode];
+        }
+        return (float)sum * size / 1000.0f;
+    }
+    return -1;
+}
+
+const char* JXWrittenFaces::faceOfScript(JXEastAsianScript script, bool serif) {
+    return notoFace(script, serif ? EastAsianKind::Serif : EastAsianKind::Sans);
+}
+
 JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
-    GString* pdfNameText = font->getName();
-    GString* replacementText = font->getNameReplace();
-    const char* pdfName = pdfNameText ? pdfNameText->getCString() : "";
-    const char* replacement = replacementText ? replacementText->getCString() : "";
-    // The replacement is the scanner's answer, which depends on the installed fonts: it names
-    // the font only where the PDF gives no name.
-    const char* name = pdfName[0] ? pdfName : replacement[0] ? replacement : "Arial";
+    std::string nameText = nameOf(font);
+    const char* name = nameText.c_str();
     int flags = font->getOwnFlags();
+    bool serifFlag = (flags & fontSerif) != 0;
     JXWrittenFace written;
-    OwnedString nameText(pdfName);
-    written.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText.get());
-    written.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText.get());
+    OwnedString nameString(name);
+    written.boldName = name[0] && JXPDFFontUtilities::isBoldFontName(nameString.get());
+    written.italicName = name[0] && JXPDFFontUtilities::isItalicFontName(nameString.get());
+    std::string key = compactLower(name);
     // The fixed-pitch flag holds where the font's own letters do not contradict it.
     OwnLetters own = ownLetters(font);
     bool fixedFlag = (flags & fontFixedWidth) != 0 && !lettersVary(own);
-    // Runs name a family readers have or substitute well, not the PDF's internal name: an
-    // unknown name makes them fall back to a default font of other widths.
-    written.family =
-        JXPDFFontUtilities::OutputFontFamily(name, (flags & fontSerif) != 0, fixedFlag);
+    // A font without a name is of the kind its flags say.
+    const char* familyName = name[0]     ? name
+                             : fixedFlag ? "Courier New"
+                             : serifFlag ? "Times New Roman"
+                                         : "Arial";
+    written.family = JXPDFFontUtilities::OutputFontFamily(familyName, serifFlag, fixedFlag);
     written.standIn = written.family;
-    std::string key = compactLower(name);
-    written.knownEastAsianFamily = knownEastAsianFamily(key);
-    // A twin is written as it is; so are a symbol font, an East Asian one and a Type 3 font,
-    // whose glyphs are the document's own drawings.
-    if (written.family.twin || font->getType() == fontType3 || isSymbolFont(font, written.family) ||
-        isEastAsian(font, name, key))
+    // A twin is written as it is.
+    if (written.family.twin)
+        return written;
+    // A Chinese, Japanese or Korean font in the face of its script readers have: the Windows
+    // face it names, else the Noto CJK face of its script and kind, for its Latin letters too.
+    if (isEastAsian(font, name, key)) {
+        EastAsianKind kind = kindOfEastAsianName(name, key, serifFlag);
+        const char* face = platformFace(name, key);
+        if (face == nullptr) {
+            Script script = scriptOfName(key);
+            if (script == Script::None)
+                script = JXWrittenFaces::scriptOfFont(font);
+            if (script == Script::None)
+                script = Script::SimplifiedChinese;
+            face = notoFace(script, kind);
+        }
+        written.eastAsianFace = face;
+        written.family.name = face;
+        written.family.familyClass = kind == EastAsianKind::Mono    ? "modern"
+                                     : kind == EastAsianKind::Serif ? "roman"
+                                                                    : "swiss";
+        written.family.fixedPitch = kind == EastAsianKind::Mono;
+        written.family.listed = true;
+        written.standIn = written.family;
+        return written;
+    }
+    // So is a symbol font, whose glyphs no other face shows, and a face of another script,
+    // whose widths no Latin family tells.
+    if (isSymbolFont(font, written.family, key) || isFaceOfAnotherScript(font))
         return written;
     // A monospaced face keeps its columns in the monospaced family every reader has.
     if (isFixedPitch(fixedFlag, written.family, key, own)) {
         written.standIn = JXPDFFontUtilities::OutputFontFamily("Courier New", false, true);
         return written;
     }
-    // A face no reader is sure to have is set by a reader who lacks it in a default face of
-    // other widths, and its text reflows: a family of its kind that sets its letters about as
-    // wide stands in for it, wherever the document is opened. A face far from every such
-    // family keeps its name.
+    // Any other face in the family of its kind that sets its letters about as wide, or the
+    // standard family of its kind where its widths do not tell.
     bool bold = (flags & fontBold) != 0 || written.boldName;
     bool italic = (flags & fontItalic) != 0 || written.italicName;
     // A name the keywords take for a monospaced one ("Source Sans") with proportional widths
-    // is of the kind its flags say.
+    // is of the kind its flags say; a script face is set in the kind of its serifs.
     const char* kind = written.family.familyClass;
-    if (strcmp(kind, "modern") == 0)
-        kind = (flags & fontSerif) != 0 ? "roman" : "swiss";
-    if (const char* standIn = standInOfItsWidths(own, kind, bold, italic))
-        written.standIn = JXPDFFontUtilities::OutputFontFamily(standIn, false, false);
+    if (strcmp(kind, "roman") != 0 && strcmp(kind, "swiss") != 0)
+        kind = serifFlag ? "roman" : "swiss";
+    const char* standIn = standInOfItsWidths(own, kind, bold, italic);
+    if (standIn == nullptr)
+        standIn = JXPDFFontUtilities::StandardFamilyForClass(kind);
+    written.standIn = JXPDFFontUtilities::OutputFontFamily(standIn, false, false);
     return written;
 }
 

@@ -4,7 +4,12 @@
 
 #include "fontmatch/JXPDFFontUtilities.h"
 
+#include <string>
+
 class GfxFont;
+
+// The East Asian script a font writes.
+enum class JXEastAsianScript { None, Japanese, Korean, SimplifiedChinese, TraditionalChinese };
 
 struct JXWrittenFace {
     // The family the font's names give, as the font table lists it.
@@ -14,8 +19,9 @@ struct JXWrittenFace {
     // Whether the PDF's name says bold or italic.
     bool boldName = false;
     bool italicName = false;
-    // The family is a known Chinese, Japanese or Korean one (MS Gothic, SimSun, Batang, ...).
-    bool knownEastAsianFamily = false;
+    // The face of a Chinese, Japanese or Korean font, for its ideographs as for its Latin
+    // letters: empty for other fonts.
+    std::string eastAsianFace;
 };
 
 class JXWrittenFaces {
@@ -27,4 +33,18 @@ public:
     // their names), for writers that ask for every glyph. The reference holds until the
     // thread's next call.
     static const JXWrittenFace& forFontKept(GfxFont* font);
+    // The East Asian script of the characters a font maps its codes to: its character
+    // collection's, else kana only Japanese writes, Hangul only Korean, ideographs Chinese;
+    // None for a font of none of them.
+    static JXEastAsianScript scriptOfFont(GfxFont* font);
+    // The face of the script a reader has or takes in its place: the Noto CJK family of the
+    // script (Source Han's design), serif (Ming, Mincho, Myeongjo) or sans; empty for None.
+    static const char* faceOfScript(JXEastAsianScript script, bool serif);
+    // The width in points of UTF-8 text (length bytes) set at the size in a family that a face
+    // without a twin may be written as (Arial, Times New Roman, Palatino Linotype, Century
+    // Schoolbook, Bookman Old Style, ...), as readers with the family or its metric twin set it:
+    // from the widths built into the program, the same on every machine. Negative where the
+    // family is none of them or the text holds a character outside printable ASCII.
+    static float standInTextWidth(const char* family, bool bold, bool italic, float size,
+                                  const char* text, long length);
 };

@@ -193,6 +193,7 @@ struct JXDocx_Margins {
 struct JXDocx_Tab {
     char val[32]; // "left", "center" ...
     float pos;
+    char leader[16]; // "dot" fills the jump with dots; empty or "none" for none
 };
 
 // The array is not owned by the record.
@@ -395,8 +396,7 @@ inline bool IsEqualRPr(const JXDocx_RPr& a, const JXDocx_RPr& b) {
         !(std::fabs(a.sz - b.sz) <= 1) || memcmp(&a.color, &b.color, sizeof a.color) != 0 ||
         memcmp(&a.highlightColor, &b.highlightColor, sizeof a.highlightColor) != 0)
         return false;
-    return a.fontNames[0].sharesText(b.fontNames[0]) ||
-           strcmp(a.fontNames[0], b.fontNames[0]) == 0;
+    return a.fontNames[0].sharesText(b.fontNames[0]) || strcmp(a.fontNames[0], b.fontNames[0]) == 0;
 }
 bool IsEqualPPr(const JXDocx_PPr& a, const JXDocx_PPr& b);
 bool IsEqualThickThinBorderStyle(JXDocx_Border_Style style);

@@ -324,7 +324,6 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     r.i = italic;
     // The face the Word writer names for the font, whatever this machine has installed.
     const JXWrittenFace& written = JXWrittenFaces::forFontKept(font);
-    const JXOutputFontFamily& family = written.family;
     const std::string& face = written.standIn.name;
     for (JXPPTX_RunPr_Font* f : {&r.latin, &r.cs, &r.ea}) {
         JXPPTXCopyText(f->typeface, face.c_str());
@@ -332,8 +331,7 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     }
     // East Asian text is set in the a:ea face: one of the font's own script, so that the
     // reader neither falls back to another script's glyph forms nor loses the weight.
-    std::string eastAsian =
-        eastAsianTypeface(font, face, !family.listed && written.knownEastAsianFamily);
+    std::string eastAsian = eastAsianTypeface(font, written.eastAsianFace);
     JXPPTXCopyText(r.ea.typeface, eastAsian.c_str());
     JXPPTXCopyText(r.ea.replaceTypeface, eastAsian.c_str());
     snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);

@@ -144,10 +144,10 @@ private:
     bool stopped() const { return stopFlag && stopFlag->load(); }
     JXPDFCTMInfo glyphInfo(JXTransform displayTransform);
     JXString* mediaFolder() const;
-    // The face a run of the font names for East Asian text: the font's own when it is a known
-    // East Asian family (ownFaceKnown), else the readers' face of the script the font writes;
-    // "" for a font of no East Asian script. Kept per font for the scan.
-    std::string eastAsianTypeface(GfxFont* font, const std::string& ownFace, bool ownFaceKnown);
+    // The face a run of the font names for East Asian text: the written face of an East Asian
+    // font (ownFace), else the readers' face of the script the font's characters are in; ""
+    // for a font of no East Asian script. Kept per font for the scan.
+    std::string eastAsianTypeface(GfxFont* font, const std::string& ownFace);
     std::unordered_map<GfxFont*, std::string> eastAsianFaces;
     // Registers a rendered or clipped picture file and appends the picture to the slide.
     void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,

@@ -1,6 +1,7 @@
 #include "pptx/JXPPTXText.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
@@ -159,12 +160,18 @@ float JXPPTXParagraph::readerWidth() {
         float set = 0;
         // East Asian text is set in the a:ea face; the page's widths stand for it.
         if (r->text != nullptr && r->text->byteLength > 0 && r->rProperty.ea.typeface[0] == '\0') {
-            auto* face = new JXString(-1, r->rProperty.latin.typeface);
-            auto* replacement = new JXString(-1, r->rProperty.latin.replaceTypeface);
-            set = JXPDFFontUtilities::SystemFont_GetReaderWidthForString(
-                face, replacement, r->rProperty.sz, r->rProperty.b, r->text);
-            face->release();
-            replacement->release();
+            // A family of the stand-in table sets the text as wide wherever it is read.
+            set = JXWrittenFaces::standInTextWidth(r->rProperty.latin.typeface, r->rProperty.b,
+                                                   r->rProperty.i, r->rProperty.sz, r->text->buffer,
+                                                   (long)r->text->byteLength);
+            if (set < 0) {
+                auto* face = new JXString(-1, r->rProperty.latin.typeface);
+                auto* replacement = new JXString(-1, r->rProperty.latin.replaceTypeface);
+                set = JXPDFFontUtilities::SystemFont_GetReaderWidthForString(
+                    face, replacement, r->rProperty.sz, r->rProperty.b, r->text);
+                face->release();
+                replacement->release();
+            }
         }
         w += std::max(r->textWidth, set);
     }

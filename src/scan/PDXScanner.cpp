@@ -1,6 +1,7 @@
 #include "scan/PDXScanner.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fonts/FontNameText.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
@@ -67,6 +68,15 @@ JXPath* currentPath(GfxState* state) {
         return nullptr;
     }
     return path;
+}
+
+// A font name's text (autoreleased), as JXStringFromGString gives it: null for no bytes, empty
+// for bytes that are no text.
+JXString* nameText(GString* name, const char* collection) {
+    if (name == nullptr || name->getLength() <= 0)
+        return nullptr;
+    std::string text = JXFontNameText(name->getCString(), name->getLength(), collection);
+    return _JXString(static_cast<long>(text.size()), text.c_str());
 }
 
 // The image key as a file-name part: letters, digits, "_", "-" and "." only.
@@ -200,8 +210,15 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
     else if (hasM && (!hasN || m->getLength() > 1))
         font->setName(new GString(m->getCString(), m->getLength()));
 
-    JXString* a = JXStringFromGString(font->getName());
-    JXString* e = JXStringFromGString(m);
+    // The names' text as their bytes give it: a CJK face's name may be in its script, in
+    // UTF-16 or in its system's code page.
+    const char* collection = nullptr;
+    if (font->isCIDFont()) {
+        GString* c = static_cast<GfxCIDFont*>(font)->getCollection();
+        collection = c != nullptr ? c->getCString() : nullptr;
+    }
+    JXString* a = nameText(font->getName(), collection);
+    JXString* e = nameText(m, collection);
     JXString* prefixFree = nullptr;
     JXString* embedded = nullptr;
     JXString* name = JXPDFFontUtilities::FontName_Normalize(a, e, &prefixFree, &embedded);

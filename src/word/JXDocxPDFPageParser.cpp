@@ -775,6 +775,17 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     return rPr;
 }
 
+JXDocx_RPr JXDocxPDFPageParser::drawingRProperty() {
+    JXDocx_RPr rPr = currentRProperty(0);
+    // The run of a drawing sets no text: it names the face the text runs take, never a family
+    // only the PDF knows.
+    if (rPr.replaceFontNames[0][0] != '\0') {
+        for (int i = 0; i < 4; i++)
+            rPr.fontNames[i] = rPr.replaceFontNames[i];
+    }
+    return rPr;
+}
+
 inline void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
     // Nearly every glyph: the font of the glyph before, its names and flags untouched since.
     if (font != fontCache_.font || font->getNamesStamp() != fontCache_.namesStamp ||
@@ -2019,7 +2030,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     run->pictZIndex = currentPage->nextPictZIndex++;
     run->setPictInfo(info);
     info->release();
-    run->rProperty = currentRProperty(0);
+    run->rProperty = drawingRProperty();
     if (clips != nullptr && clips->count > 0)
         run->setClipPaths(clips);
     // display is this parser's own transformed copy: the run takes it over rather than copying.
@@ -2234,7 +2245,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     run->pictZIndex = currentPage->nextPictZIndex++;
     run->runImageTitle = new JXString(-1L, image->name);
     run->imagePath = file->retain();
-    run->rProperty = currentRProperty(0);
+    run->rProperty = drawingRProperty();
 
     // An opaque JPEG hides the text beneath it; other formats may be transparent.
     std::string suffix = lowerSuffix(file);
@@ -2283,7 +2294,7 @@ void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, co
     run->pictZIndex = currentPage->nextPictZIndex++;
     run->runImageTitle = fileName->retain();
     run->imagePath = file->retain();
-    run->rProperty = currentRProperty(0);
+    run->rProperty = drawingRProperty();
     run->isShading = true;
     currentPage->allRunImageArray->addObject(run);
     run->release();

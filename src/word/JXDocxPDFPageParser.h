@@ -147,6 +147,8 @@ public:
     JXTransform nextDisplayTextTransform(JXSize advance);
     JXSize convertToDisplaySpaceWidth(float width);
     JXDocx_RPr currentRProperty(float rotation);
+    // The run property of a path, picture or shading run.
+    JXDocx_RPr drawingRProperty();
     void usingDocxMainText(JXString* text, JXSize advance, const JXPDFCTMInfo& box);
 
     GfxState* currentState = nullptr;

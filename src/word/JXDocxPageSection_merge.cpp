@@ -12,6 +12,7 @@
 #include "word/JXDocxRunTextLine.h"
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
+#include "word/internal/JXDocxContentsLeader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,14 @@ const char* const kNoMergeMarks[] = {
     "\xE2\x96\xA1", "\xE2\x88\x9A", "\xE2\x97\xBC",
     // leaders
     "....", "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7", "\xE2\x80\xA6", nullptr};
+
+// A line holding a dot leader, set apart by blanks too (". . . ."): a contents entry's, which
+// ends its line whatever widths the reader's faces give the entry.
+bool hasDotLeader(Line* line) {
+    JXString* t = line->lineText;
+    return t != nullptr && t->buffer != nullptr &&
+           JXDocxHasDotLeader(t->buffer, (size_t)t->byteLength);
+}
 
 // A numbered item: up to three digits and "." or ")" before a blank ("2. ", "10)\t"). A
 // number such as "2.5" goes on a sentence and is no marker.
@@ -418,7 +427,7 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, long start,
     JXDocxParagraph* p0 = paragraphAt(paragraphs, start);
     Line* first = p0 ? p0->firstRunTextLine() : nullptr;
     if (first == nullptr || first->lineText == nullptr || characterCount(first->lineText) < 2 ||
-        hasColumnGap(first) || containsOneOf(textOf(first), kLeaderMarks) ||
+        hasColumnGap(first) || containsOneOf(textOf(first), kLeaderMarks) || hasDotLeader(first) ||
         endsWithOneOf(first, kListIntroMarks))
         return accepted;
     JXDocx_PPr_JC candidate = p0->pProperty.jc;
@@ -438,7 +447,8 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, long start,
         float h = l->lineFrame.size.height;
         if (std::fabs(lb->lineFrame.size.height - h) > kJXDocxMergeHeightShareDiff * h ||
             usesSymbolFont(lb) || hasColumnGap(lb) || containsOneOf(textOf(lb), kNoMergeMarks) ||
-            startsAsList(lb) || startsWithRaisedMark(lb) || !last->isHaveSameFontSizeParagraph(b))
+            hasDotLeader(lb) || startsAsList(lb) || startsWithRaisedMark(lb) ||
+            !last->isHaveSameFontSizeParagraph(b))
             break;
         float d = std::fabs(lb->yBase - l->yBase);
         if (j == 1)

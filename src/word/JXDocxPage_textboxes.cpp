@@ -137,6 +137,7 @@ std::vector<JXDocxRunText*> mergedRuns(const std::vector<JXDocxRunText*>& runs,
             m->setRunText(m->text);
             m->textWidth += r->textWidth;
             m->insideSpacing += r->insideSpacing;
+            m->faceSpacing += r->faceSpacing;
             m->outsideSpacing += r->outsideSpacing;
             continue;
         }

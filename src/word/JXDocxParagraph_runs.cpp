@@ -364,8 +364,10 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
             continue;
         float gap = R->ctmInfo.xLeft - L->ctmInfo.xRight;
         // The spacing a letter-spaced word spreads between its letters says nothing of the gap
-        // after it.
-        float inside = L->insideSpacing - L->trackingWidth * std::max(0.0f, lengthOf(L) - 1);
+        // after it, nor does the spacing that only makes up for the width of the face the run
+        // is written in.
+        float inside =
+            L->insideSpacing - L->faceSpacing - L->trackingWidth * std::max(0.0f, lengthOf(L) - 1);
         bool tight = gap < inside &&
                      (double)gap + kJXDocxGapTightSlack < (double)L->pdfSpaceWidth &&
                      (double)gap + kJXDocxGapTightSlack < (double)R->pdfSpaceWidth;

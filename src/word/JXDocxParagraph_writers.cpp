@@ -19,6 +19,7 @@
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXDocxCast.h"
+#include "word/internal/JXDocxContentsLeader.h"
 #include "word/internal/JXDocxGatheredText.h"
 #include "word/internal/JXDocxRunDirection.h"
 #include "word/internal/JXHTMLUnits.h"
@@ -143,6 +144,90 @@ bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
                 return false;
     }
     return true;
+}
+
+// A copy of the text run holding the bytes [from, to) of its text, with its share of the
+// run's spacing.
+JXDocxRunText* partOfRun(JXDocxRunText* run, size_t from, size_t to) {
+    auto* part = static_cast<JXDocxRunText*>(run->copy());
+    auto* text = new JXString((long)(to - from), run->text->buffer + from);
+    long whole = run->text->length();
+    long kept = text->length();
+    part->setRunText(text);
+    text->release();
+    if (whole > 0)
+        part->outsideSpacing = run->outsideSpacing * (float)kept / (float)whole;
+    return part;
+}
+
+// The group of a line that is a contents entry, left to right, with its dot leader made a tab
+// to a right stop where the page number ends, the jump filled with dots: the number then ends
+// the line wherever the reader's faces set the title, and the entry never runs into the next
+// one. A new group, or null where the line is no contents entry.
+JXArray* groupWithLeaderTab(JXArray* group) {
+    std::string text;
+    std::vector<size_t> starts((size_t)group->count, 0);
+    JXDocxRunText* last = nullptr;
+    for (long i = 0; i < group->count; i++) {
+        JXObject* o = group->objectAtIndex((int)i);
+        starts[(size_t)i] = text.size();
+        if (JXDocxRunText* run = plainTextRun(o)) {
+            if (run->text != nullptr && run->text->buffer != nullptr && run->text->byteLength > 0) {
+                text.append(run->text->buffer, (size_t)run->text->byteLength);
+                last = run;
+            }
+        } else if (isExactly(typeid(JXDocxRunTab), o)) {
+            text += '\t';
+        } else if (JXDocxCast<JXDocxRunText>(o) != nullptr) {
+            return nullptr; // a run with a writer of its own
+        }
+    }
+    JXDocxContentsLeader leader;
+    if (last == nullptr || !JXDocxFindContentsLeader(text.data(), text.size(), &leader) ||
+        JXTextIsMainlyRightToLeft(text.c_str()))
+        return nullptr;
+    auto* out = new JXArray();
+    JXDocxRunTab* tab = nullptr;
+    // The dots in the page number's look.
+    auto addTab = [&]() {
+        if (tab != nullptr)
+            return;
+        JXDocx_RPr r = last->rProperty;
+        r.spacing = 0;
+        tab = JXDocxRunTab::RunTapWithTabPostion(
+            last->ctmInfo.frame.origin.x + last->ctmInfo.frame.size.width, 0, r);
+        tab->dotLeader = true;
+        out->addObject(tab);
+        tab->release();
+    };
+    for (long i = 0; i < group->count; i++) {
+        JXObject* o = group->objectAtIndex((int)i);
+        size_t from = starts[(size_t)i];
+        size_t to = i + 1 < group->count ? starts[(size_t)i + 1] : text.size();
+        JXDocxRunText* run = plainTextRun(o);
+        bool inLeader = to > leader.leaderStart && from < leader.numberStart;
+        if (!inLeader || (run == nullptr && !isExactly(typeid(JXDocxRunTab), o))) {
+            out->addObject(o);
+            continue;
+        }
+        if (run == nullptr) {
+            // A tab the gaps made inside the leader goes with it.
+            addTab();
+            continue;
+        }
+        if (from < leader.leaderStart) {
+            JXDocxRunText* title = partOfRun(run, 0, leader.leaderStart - from);
+            out->addObject(title);
+            title->release();
+        }
+        addTab();
+        if (to > leader.numberStart) {
+            JXDocxRunText* number = partOfRun(run, leader.numberStart - from, to - from);
+            out->addObject(number);
+            number->release();
+        }
+    }
+    return out;
 }
 
 // Word reads the alignment and the side indents of a right-to-left paragraph from its start,
@@ -299,7 +384,9 @@ JXDocx_Tabs JXDocxParagraph::createTabsPropertyInParagraph() {
                 JXDocx_Tab& stop = tabs.tabs[tabs.count++];
                 memset(&stop, 0, sizeof(stop));
                 snprintf(stop.val, sizeof(stop.val), "%s",
-                         pProperty.jc == JXDocx_PPr_JC_Right ? "right" : "left");
+                         pProperty.jc == JXDocx_PPr_JC_Right || tab->dotLeader ? "right" : "left");
+                if (tab->dotLeader)
+                    snprintf(stop.leader, sizeof(stop.leader), "%s", "dot");
                 stop.pos = tab->tabPosition - columnFrame.origin.x;
             }
     }
@@ -315,14 +402,22 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocx_SectPr sect = sectProperty;
     float s = mark.sz;
     long n = writeRunGroupArray->count;
+    if (n >= 2)
+        adjustJustifiedLines();
+    // A contents entry ends the paragraph's last line with its page number.
+    if (n > 0) {
+        if (JXArray* entry = groupWithLeaderTab(groupAt(writeRunGroupArray, n - 1))) {
+            writeRunGroupArray->removeLastObject();
+            writeRunGroupArray->addObject(entry);
+            entry->release();
+        }
+    }
     if (n == 0) {
         if (p.spacing.line < s)
             s = std::floor(p.spacing.line);
     } else if (n == 1) {
         if (groupHasTab(groupAt(writeRunGroupArray, 0)))
             p.jc = pProperty.jc = JXDocx_PPr_JC_Left;
-    } else {
-        adjustJustifiedLines();
     }
     settleIndentsAndSpacing(p, &s, n, columnFrame, contentFrame, paragraphText->byteLength == 0);
     JXDocx_Tabs tabs = createTabsPropertyInParagraph();

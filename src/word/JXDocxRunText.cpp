@@ -1,6 +1,7 @@
 #include "word/JXDocxRunText.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXCopyShort.h"
 #include "foundation/JXString.h"
@@ -223,10 +224,10 @@ float JXDocxFontAnswers::measure(WidthTable& table, JXString* text) {
         name->release();
         table.faceKnown = true;
     }
-    return table.hasFace ? JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(
-                               table.faceFile.c_str(), table.size, table.bold, text,
-                               table.faceIndex)
-                         : 0;
+    return table.hasFace
+               ? JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(
+                     table.faceFile.c_str(), table.size, table.bold, text, table.faceIndex)
+               : 0;
 }
 
 float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString* text) {
@@ -413,6 +414,7 @@ JXObject* JXDocxRunText::copy() {
     r->blankWidth = blankWidth;
     r->textWidth = textWidth;
     r->insideSpacing = insideSpacing;
+    r->faceSpacing = faceSpacing;
     r->outsideSpacing = outsideSpacing;
     r->htmlSpacing = htmlSpacing;
     r->textBlockIndex = textBlockIndex;
@@ -772,8 +774,8 @@ JXArray* JXDocxRunText::CollectTextBoxRunTexts(JXArray* runs) {
             left = right;
             continue;
         }
-        bool spacedInside = dx < left->insideSpacing && left->pdfSpaceWidth > dx + 0.1f &&
-                            right->pdfSpaceWidth > dx + 0.1f;
+        bool spacedInside = dx < left->insideSpacing - left->faceSpacing &&
+                            left->pdfSpaceWidth > dx + 0.1f && right->pdfSpaceWidth > dx + 0.1f;
         if (dx < -kOverlapShare * left->textWidth) {
             break;
         }
@@ -870,13 +872,17 @@ inline void glyphFitKey(const JXDocxRunText& run, unsigned char glyph, uint64_t 
     key[1] = (uint64_t)(uintptr_t)(const char*)r.replaceFontNames[0];
     key[2] = bits(r.sz) | bits(run.textWidth) << 32;
     key[3] = bits(run.spaceWidth) | bits(run.blankWidth) << 32;
-    key[4] = bits(run.insideSpacing) | (uint64_t)glyph << 32 | (uint64_t)r.bold << 40;
+    key[4] = bits(run.insideSpacing) | (uint64_t)glyph << 32 | (uint64_t)r.bold << 40 |
+             (uint64_t)r.italic << 41;
 }
 
 // What fitToInstalledFonts leaves in a run, from a kept fit of a run like it; returns the
 // run's pdfSpaceWidth before, as the fit does.
 template <class Fit> inline float takeFit(JXDocxRunText& run, const Fit& fit) {
     float previous = run.pdfSpaceWidth;
+    // As the fit works it out: the page's width at the fitted size less the face's.
+    float oldSize = run.rProperty.sz;
+    run.faceSpacing = run.textWidth * (oldSize > 0 ? fit.fontSize / oldSize : 1) - fit.textWidth;
     run.textWidth = fit.textWidth;
     run.rProperty.spacing = fit.spacing;
     run.insideSpacing = fit.spacing;
@@ -918,8 +924,8 @@ inline void wordFitKey(const JXDocxRunText& run, uint64_t (&key)[5],
 // among their word fits.
 inline bool fitsAsGlyph(const JXDocxRunText& run, const JXDocxFontAnswers* answers) {
     const char* t = run.text->buffer;
-    return answers != nullptr && !run.rProperty.caps && run.text->byteLength == 1 &&
-           t != nullptr && t[0] != '\0' && (unsigned char)t[0] < 0x80;
+    return answers != nullptr && !run.rProperty.caps && run.text->byteLength == 1 && t != nullptr &&
+           t[0] != '\0' && (unsigned char)t[0] < 0x80;
 }
 inline bool fitsAsWord(const JXDocxRunText& run, const JXDocxFontAnswers* answers) {
     return answers != nullptr && !run.rProperty.caps && run.text->buffer != nullptr &&
@@ -1039,6 +1045,7 @@ public:
         ratio_ = oldSize > 0 ? size_ / oldSize : 1.0f;
         run.textWidth = entryWidth_ * ratio_;
         pending_ = entryWidth_ - run.textWidth + run.insideSpacing;
+        pageInside_ = pending_;
         // Without an installed face to measure, a blank is as wide as the PDF's own space
         // glyph: the narrowest-glyph estimate would leave the rest of each word gap as
         // spacing, on top of the full blank the reader draws.
@@ -1114,6 +1121,8 @@ private:
     bool* tookReplacement_;
     JXDocxFontAnswers::Choice* chosen_ = nullptr;
     float previous_, entryWidth_, size_, ratio_, pending_, pendingSpace_;
+    // The spacing the page's own widths give the run, before a face's are taken.
+    float pageInside_;
     const char* font_;
     const char* replacement_;
 };
@@ -1132,6 +1141,20 @@ void InstalledFontFit::takeStandIn(JXDocxFontAnswers::Choice* c) {
             sw = widthOf(answers_, replacement_, size_, bold, blank);
             blank->release();
         }
+        if (sw > 0)
+            pendingSpace_ = sw;
+        return;
+    }
+    // A family of the stand-in table: its widths are built in, whatever faces this machine
+    // has or binds to the family (Fontconfig binds no face to Century Schoolbook here).
+    bool italic = run_.rProperty.italic;
+    auto tableWidth = [&](bool b) {
+        return JXWrittenFaces::standInTextWidth(replacement_, b, italic, size_, text->buffer,
+                                                (long)text->byteLength);
+    };
+    if (text->length() > 1 && tableWidth(bold) >= 0) {
+        takeReplacement(tableWidth);
+        float sw = JXWrittenFaces::standInTextWidth(replacement_, bold, italic, size_, " ", 1);
         if (sw > 0)
             pendingSpace_ = sw;
         return;
@@ -1156,6 +1179,7 @@ float InstalledFontFit::finish() {
     run_.spaceWidth = pendingSpace_;
     run_.blankWidth = pendingSpace_;
     run_.insideSpacing = pending_;
+    run_.faceSpacing = pending_ - pageInside_;
     if (run_.pdfSpaceWidth < 0.1f)
         run_.pdfSpaceWidth = run_.spaceWidth;
     run_.wordLineHeight = 0;

@@ -225,6 +225,10 @@ public:
     float blankWidth;
     float textWidth;
     float insideSpacing;
+    // The part of insideSpacing the fit put there because the face the run is written in sets
+    // its text wider or narrower than the page: not spacing the page puts between the letters,
+    // so it tells nothing of the gaps between words.
+    float faceSpacing = 0;
     // Extra spacing the writer spreads over the characters.
     float outsideSpacing;
     // Spacing the HTML writer adds; 0 at construction.

@@ -150,8 +150,11 @@ void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoS
         for (int64_t i = 0; i < tabs->count; i++) {
             JXDocx_Tab tab = tabs->tabs[i];
             tab.val[sizeof(tab.val) - 1] = '\0';
+            tab.leader[sizeof(tab.leader) - 1] = '\0';
             Element e(w, "tab");
             attr(w, "val", tab.val);
+            if (tab.leader[0] != '\0' && strcmp(tab.leader, "none") != 0)
+                attr(w, "leader", tab.leader);
             attrTwips(w, "pos", tab.pos);
         }
         w->writeEndElementWithNamespace(W(), C("tabs"));

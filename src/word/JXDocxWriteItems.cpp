@@ -94,7 +94,9 @@ JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width,
 }
 
 JXObject* JXDocxRunTab::copy() {
-    return RunTapWithTabPostion(tabPosition, tabWidth, rProperty);
+    JXDocxRunTab* t = RunTapWithTabPostion(tabPosition, tabWidth, rProperty);
+    t->dotLeader = dotLeader;
+    return t;
 }
 
 JXDocxRunTab* JXDocxRunTab::retain() {

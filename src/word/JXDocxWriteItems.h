@@ -85,4 +85,7 @@ public:
 
     float tabPosition = 0;
     float tabWidth = 0;
+    // The tab of a contents entry: its stop is a right stop at tabPosition, the jump filled
+    // with dots.
+    bool dotLeader = false;
 };

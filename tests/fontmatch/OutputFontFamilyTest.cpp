@@ -59,6 +59,19 @@ TEST_F(OutputFontFamily, PdfNamesBecomeFamiliesWithTheirClass) {
         {"SomeCode-Light", false, false, "SomeCode", "modern", true},
         {"DejaVu Sans Mono Book", false, false, "DejaVu Sans Mono", "modern", true},
         {"Garamond", true, false, "Garamond", "roman", false},
+        {"SimplifiedArabic-Bold", false, false, "Simplified Arabic", "roman", false},
+        // No style word, weight code, maker's suffix or encoding stays in a family part.
+        {"BeraSans BoldOblique", false, false, "BeraSans", "swiss", false},
+        {"ERKurierPSCyr~21", true, false, "ERKurierPSCyr", "roman", false},
+        {"ae_AlMohanadBold", false, false, "ae_AlMohanad", "swiss", false},
+        {"KurierLight Regular", true, false, "Kurier", "roman", false},
+        {"HiraKakuPro W6", false, false, "HiraKakuPro", "swiss", false},
+        {"MathDesign CH Regular Symbol 10", false, false, "MathDesign CH Symbol", "decorative",
+         false},
+        {"Foo Identity H", false, false, "Foo", "swiss", false},
+        {"TeXXSLD20 Regular", false, false, "TeXXSLD20", "swiss", false},
+        {"MTExtra", false, false, "MTExtra", "decorative", false},
+        {"Bold", false, false, "Bold", "swiss", false},
         // Symbol fonts keep their names.
         {"Wingdings-Regular", false, false, "Wingdings", "decorative", false},
         // Nothing usable.

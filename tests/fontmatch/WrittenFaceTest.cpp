@@ -1,12 +1,16 @@
 // The face documents write for a PDF font: a twin readers have, a symbol font's own name, a
-// monospaced family for a monospaced face, or a stand-in of the font's widths, the same on
-// every machine whatever fonts it has installed.
+// face of an East Asian font's script, a monospaced family for a monospaced face, or a stand-in
+// of the font's widths, the same on every machine whatever fonts it has installed; never a
+// name only the PDF knows.
 #include "../fonts/support/FontDocFixture.h"
 #include "fontmatch/JXWrittenFace.h"
 #include "foundation/JXAutoReleasePool.h"
 
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +70,64 @@ JXWrittenFace writtenFace(const Font& f) {
     return one.font ? JXWrittenFaces::forFont(one.font.get()) : JXWrittenFace{};
 }
 
+// A CID font, not embedded, of the name and character collection, reading two-byte codes as
+// CIDs. With letters, codes 1 to 52 are A to Z and a to z and code 53 the blank, by its
+// Unicode map, Helvetica's widths scaled (or Times Roman's).
+struct CIDFont {
+    const char* name;
+    const char* ordering;
+    int flags;
+    double scale = 0; // 0: no letters
+    bool times = false;
+    // Letters of another script its codes map to, after the Latin ones.
+    std::u32string others = U"";
+};
+
+JXWrittenFace writtenFace(const CIDFont& f) {
+    std::string widths, map;
+    int code = 1;
+    std::u32string letters = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz " + f.others;
+    for (char32_t letter : letters) {
+        int w = letter == ' '   ? kBlank
+                : letter > 'z'  ? 500
+                : letter <= 'Z' ? (f.times ? kTimesCapitals : kCapitals)[letter - 'A']
+                                : (f.times ? kTimesSmall : kSmall)[letter - 'a'];
+        // Past the first plane as a UTF-16 pair, as makers write it.
+        char text[20];
+        if (letter > 0xFFFF)
+            snprintf(text, sizeof text, "%04X%04X", (unsigned)(0xD800 + ((letter - 0x10000) >> 10)),
+                     (unsigned)(0xDC00 + ((letter - 0x10000) & 0x3FF)));
+        else
+            snprintf(text, sizeof text, "%04X", (unsigned)letter);
+        char entry[48];
+        snprintf(entry, sizeof entry, "<%04X> <%s>\n", code, text);
+        map += entry;
+        widths += std::to_string((int)(w * f.scale)) + " ";
+        code++;
+    }
+    std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+        std::to_string(letters.size()) + " beginbfchar\n" + map +
+        "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+    std::string name = f.name;
+    std::string font = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                       " /Encoding /Identity-H /DescendantFonts [12 0 R]" +
+                       (f.scale > 0 ? " /ToUnicode 14 0 R" : "") + " >>";
+    std::vector<fontdoc::Obj> more = {
+        {12, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + f.ordering +
+                 ") /Supplement 0 >> /FontDescriptor 13 0 R /DW 1000" +
+                 (f.scale > 0 ? " /W [1 [" + widths + "]]" : "") + " >>"},
+        {13, "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(f.flags) +
+                 " /FontBBox [-100 -200 1100 900] /ItalicAngle 0 /Ascent 880 /Descent -120 "
+                 "/CapHeight 700 /StemV 80 >>"},
+        {14, fontdoc::stream("", toUnicode)}};
+    fontdoc::OneFont one(font, more);
+    EXPECT_TRUE(one.font != nullptr);
+    return one.font ? JXWrittenFaces::forFont(one.font.get()) : JXWrittenFace{};
+}
+
 class WrittenFace : public ::testing::Test {
 protected:
     void SetUp() override { JXAutoReleasePoolManager::SharedInstance()->beginPool(); }
@@ -104,11 +166,17 @@ TEST_F(WrittenFace, EachFontIsWrittenInOneFaceWhateverTheMachineHas) {
         // A twin stays at any widths: the font is that face.
         {{"ArialMT", kSans, 1.5}, "Arial", "twin of other widths"},
         // Symbol fonts keep their names: by the flags of a font the PDF leaves to the system,
-        // or by a known symbol family.
+        // or by a known symbol or music family, whose glyphs no other face shows.
         {{"MTExtra", kSymbolic}, "MTExtra", "symbolic"},
         {{"PiFontCorporate", kSymbolic}, "PiFontCorporate", "symbolic"},
         {{"Wingdings-Regular", kSans}, "Wingdings", "symbol family"},
         {{"SymbolMT", kSans}, "Symbol", "symbol family"},
+        {{"ABCDEF+TeXMUSIX20-Regular", kSymbolic, 1, 1, 'A', 'z', false, true},
+         "TeXMUSIX20",
+         "music family"},
+        {{"Emmentaler-20", kSymbolic, 1, 1, 'A', 'z', false, true}, "Emmentaler", "music family"},
+        // A text face the tables know is no symbol font for a symbolic flag makers give it.
+        {{"DejaVuSans", kSymbolic}, "Arial", "known text face"},
         // An embedded subset is flagged symbolic for its own codes: its widths decide.
         {{"ABCDEF+FrutigerNext", kSymbolic, 1, 1, 'A', 'z', false, true}, "Arial", "embedded"},
         // Monospaced faces, by flag, by equal widths or by name, in a monospaced family.
@@ -146,24 +214,29 @@ TEST_F(WrittenFace, AStandInTakesTheWidthsItSetsAndKeepsTheFamilyListed) {
     EXPECT_STREQ(serif.standIn.familyClass, "roman");
 }
 
-// Each limit of a stand-in on both sides: a sans face whose letters are Arial's, scaled; Arial
-// is the widest sans family with a twin, so past the limit no family stands in.
+// Each limit of a stand-in on both sides. A face within the limits of several families takes
+// the closest; past them all, still the closest of its kind, never a name readers lack nor a
+// family of the other kind that sets its letters nearer (Bookman Old Style for a wide sans).
 TEST_F(WrittenFace, AStandInSetsTheLettersAndBlankAboutAsWide) {
     struct Case {
         Font font;
-        bool stoodIn;
+        const char* written;
     } cases[] = {
-        {{"FooSans", 32, 1.12}, true},            // letters 12% wider than Arial's
-        {{"FooSans", 32, 1.2}, false},            // 20% wider: the name stays
-        {{"FooSans", 32, 1, 1.5}, true},          // a blank half as wide again
-        {{"FooSans", 32, 1, 1.7}, false},         // a filler blank
-        {{"FooSans", 32, 1, 1, 'a', 'e'}, true},  // five letters tell the widths
-        {{"FooSans", 32, 1, 1, 'a', 'd'}, false}, // four do not
+        {{"FooSans", 32, 1.12}, "Arial"},                      // letters 12% wider than Arial's
+        {{"FooSans", 32, 1.2}, "Arial"},                       // 20% wider: the widest sans
+        {{"FooSans", 32, 0.83}, "Arial Narrow"},               // Arial Narrow's letters
+        {{"FooSans", 32, 0.6}, "Arial Narrow"},                // far narrower: the narrowest
+        {{"FooSans", 32, 0.9}, "Calibri"},                     // Calibri's letters, about
+        {{"FooSans", 32, 0.9, 1.4}, "Arial"},                  // a blank Calibri's is far from
+        {{"FooSans", 32, 0.9, 1, 'a', 'e'}, "Calibri"},        // five letters tell the widths
+        {{"FooSans", 32, 0.9, 1, 'a', 'd'}, "Arial"},          // four do not: the standard family
+        {{"FooSerif", 34, 1, 1, 'a', 'd'}, "Times New Roman"}, // of the kind
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.font.scale << ", blank " << c.font.blank
-                                        << ", letters to " << (char)c.font.lastLetter);
-        EXPECT_EQ(writtenFace(c.font).standIn.name, c.stoodIn ? "Arial" : "FooSans");
+        SCOPED_TRACE(testing::Message()
+                     << c.font.baseFont << " scale " << c.font.scale << ", blank " << c.font.blank
+                     << ", letters to " << (char)c.font.lastLetter);
+        EXPECT_EQ(writtenFace(c.font).standIn.name, c.written);
     }
 }
 
@@ -181,4 +254,118 @@ TEST_F(WrittenFace, TheStandardFamilyStandsInWhereItSetsTheLettersClose) {
     EXPECT_NE(face.standIn.name, "Times New Roman");
     EXPECT_NE(face.standIn.name, "FooSerif");
     EXPECT_STREQ(face.standIn.familyClass, "roman");
+}
+
+// A Chinese, Japanese or Korean font in a face of its script readers have: the Windows face
+// its name gives, in Latin letters or its own script and code page, else the Noto CJK face of
+// its script and kind (which Source Han's design shares), for its Latin letters too.
+TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
+    struct Case {
+        CIDFont font;
+        const char* written;
+    } cases[] = {
+        {{"SimSun", "GB1", 4}, "SimSun"},
+        {{"MS-Mincho", "Japan1", 4}, "MS Mincho"},
+        {{"ABCDEF+MalgunGothic-Bold", "Korea1", 4}, "Malgun Gothic"},
+        {{"HiraKakuPro-W6", "Japan1", 4}, "Noto Sans CJK JP"},
+        {{"HiraMinPro-W3", "Japan1", 4}, "Noto Serif CJK JP"},
+        {{"STSong-Light", "GB1", 4}, "Noto Serif CJK SC"},
+        {{"AdobeMingStd-Light", "CNS1", 4}, "Noto Serif CJK TC"},
+        {{"AdobeMyungjoStd-Medium", "Korea1", 4}, "Noto Serif CJK KR"},
+        // The region a Noto CJK or Source Han name ends with tells the script of an
+        // Identity collection.
+        {{"ABCDEF+NotoSansCJKkr-DemiLight", "Identity", 4}, "Noto Sans CJK KR"},
+        {{"SourceHanSerifSC-Bold", "Identity", 4}, "Noto Serif CJK SC"},
+        {{"NotoSansMonoCJKjp-Regular", "Identity", 4}, "Noto Sans Mono CJK JP"},
+        {{"mplus-1mn-regular", "Japan1", 4}, "Noto Sans CJK JP"},
+        // A native name, in UTF-8 or in its code page's bytes.
+        {{"#E5#AE#8B#E4#BD#93", "GB1", 4}, "SimSun"},
+        {{"#BA#DA#CC#E5", "Identity", 4}, "SimHei"},
+        {{"#82l#82r#96#BE#92#A9", "Japan1", 4}, "MS Mincho"},
+        {{"#B9#D9#C5#C1", "Korea1", 4}, "Batang"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font.name);
+        JXWrittenFace face = writtenFace(c.font);
+        EXPECT_EQ(face.standIn.name, c.written);
+        EXPECT_EQ(face.family.name, c.written);
+        EXPECT_EQ(face.eastAsianFace, c.written);
+    }
+    // A Latin font names no East Asian face, a CID font of no Unicode map (which maps every
+    // code to itself, ideographs' too) included.
+    EXPECT_EQ(writtenFace(Font{"Helvetica", 32}).eastAsianFace, "");
+    JXWrittenFace arial = writtenFace(CIDFont{"ArialMT", "Identity", 32});
+    EXPECT_EQ(arial.eastAsianFace, "");
+    EXPECT_EQ(arial.standIn.name, "Arial");
+}
+
+// A CID font's letters tell its widths through its Unicode map, as a simple font's names do.
+TEST_F(WrittenFace, ACIDFontStandsInByItsLettersWidths) {
+    EXPECT_EQ(writtenFace(CIDFont{"ABCDEF+Roboto-Regular", "Identity", 32, 1}).standIn.name,
+              "Arial");
+    EXPECT_EQ(writtenFace(CIDFont{"ABCDEF+Roboto-Condensed", "Identity", 32, 0.83}).standIn.name,
+              "Arial Narrow");
+    EXPECT_EQ(writtenFace(CIDFont{"NotoSerif", "Identity", 34, 1, true}).standIn.name,
+              "Times New Roman");
+    // Without a Unicode map its widths say nothing: the standard family of its kind.
+    EXPECT_EQ(writtenFace(CIDFont{"NotoSerif", "Identity", 34}).standIn.name, "Times New Roman");
+}
+
+// A face made for another script keeps its name: no Latin family sets its script, and its Latin
+// letters, if any, tell nothing of its own widths.
+TEST_F(WrittenFace, AFaceOfAnotherScriptKeepsItsName) {
+    const std::u32string arabic = U"ابتثجحخدذرزسشصضطظعغفقكلمنهويءآأؤإئةى";
+    const std::u32string devanagari = U"कखगघङचछजझञटठडढणतथदधनपफबभमयरलवशषसह";
+    struct Case {
+        CIDFont font;
+        const char* written;
+    } cases[] = {
+        {{"ABCDEF+Amiri-Regular", "Identity", 4, 1, false, arabic + arabic}, "Amiri"},
+        // A letter past the first plane, as its UTF-16 pair (Bhaiksuki).
+        {{"Uni11C00Bhaiksuki", "Identity", 4, 1, false, std::u32string(60, U'\U00011C00')},
+         "Uni11C00Bhaiksuki"},
+        // A face of two scripts: most of its letters Devanagari, 66 beside 52 Latin ones.
+        {{"Sharad76", "Identity", 32, 1, false, devanagari + devanagari}, "Sharad76"},
+        // Mostly Latin: the 33 Devanagari letters of a face with 52 Latin ones, or the three
+        // Arabic ones of Roboto, do not make a face of that script.
+        {{"Yashovenu", "Identity", 32, 1, false, devanagari}, "Arial"},
+        {{"ABCDEF+Roboto-Regular", "Identity", 32, 1, false, U"ابت"}, "Arial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font.name);
+        EXPECT_EQ(writtenFace(c.font).standIn.name, c.written);
+    }
+}
+
+// A name that reads as no text, and a font without a name, are written in a family of their
+// kind, never under a placeholder.
+TEST_F(WrittenFace, ANameThatIsNoTextLeavesTheFaceToTheStandIn) {
+    for (const char* name : {"#80#81#FF", "Null"}) {
+        SCOPED_TRACE(name);
+        JXWrittenFace sans = writtenFace(Font{name, 32});
+        EXPECT_EQ(sans.standIn.name, "Arial");
+        EXPECT_EQ(sans.family.name, "Arial");
+        Font serif{name, 34};
+        serif.times = true;
+        EXPECT_EQ(writtenFace(serif).standIn.name, "Times New Roman");
+    }
+}
+
+// The widths of the families a face may be written as are built in: the same on a machine
+// that has no face of the family, nor a rule binding one to it.
+TEST_F(WrittenFace, TheWrittenFamiliesSetTextAsTheirTwinsDo) {
+    auto width = [](const char* family, bool bold, bool italic, const char* text) {
+        return JXWrittenFaces::standInTextWidth(family, bold, italic, 10, text, (long)strlen(text));
+    };
+    // Arial's letters are Helvetica's: "Hello" is 0.722 + 0.556 + 0.222 + 0.222 + 0.556 em.
+    EXPECT_FLOAT_EQ(width("Arial", false, false, "Hello"), 22.78f);
+    EXPECT_GT(width("Arial", true, false, "Hello"), width("Arial", false, false, "Hello"));
+    EXPECT_LT(width("Times New Roman", false, true, "Wim"),
+              width("Times New Roman", false, false, "Wim"));
+    EXPECT_GT(width("Century Schoolbook", false, false, "Hello"),
+              width("Times New Roman", false, false, "Hello"));
+    // Neither a family of the table nor printable ASCII.
+    EXPECT_LT(width("Garamond", false, false, "Hello"), 0);
+    EXPECT_LT(width("Arial", false, false, "Caf\xC3\xA9"), 0);
+    EXPECT_LT(width(nullptr, false, false, "Hello"), 0);
 }

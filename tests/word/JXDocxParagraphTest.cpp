@@ -6,17 +6,18 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
+#include "testsupport/Fonts.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
-#include "testsupport/Fonts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace wordtest;
 
@@ -216,6 +217,21 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     EXPECT_EQ(txt(p).find("ab  cd"), std::string::npos) << txt(p);
     p->release();
 
+    // A gap narrower than the spacing inside the left run is a gap inside a word where that
+    // spacing is the page's own (letters set apart), and a word gap where it only makes up
+    // for the face the run is written in, narrower than the page's (a justified line in a
+    // stand-in).
+    for (bool face : {false, true}) {
+        SCOPED_TRACE(face ? "the face's spacing" : "the page's spacing");
+        JXDocxRunText* word = run("europaeischen", 0, 60);
+        word->insideSpacing = 2;
+        word->faceSpacing = face ? 2 : 0;
+        p = paragraph(lines({line({word, run("Sprachen", 61.6f, 100)})}), 0, 12, 0);
+        EXPECT_STREQ(p->paragraphText->UTF8String(),
+                     face ? "europaeischen Sprachen" : "europaeischenSprachen");
+        p->release();
+    }
+
     // The second run starts 20 before a 20-wide first one ends: merged.
     a = run("abcd", 0, 20);
     p = paragraph(lines({line({a, run("ef", 0, 20)})}), 0, 12, 0);
@@ -241,6 +257,70 @@ TEST_F(JXDocxParagraphTest, LeadersUnderTypedText) {
     EXPECT_EQ(plain->rProperty.underline, 0);
     EXPECT_FLOAT_EQ(plain->outsideSpacing, before);
     p->release();
+}
+
+// A contents entry ends its line with its page number whatever widths the reader's faces give
+// its title: its dot leader is written as a tab to a right stop where the number ends, the
+// jump filled with dots. Text output keeps the dots.
+TEST_F(JXDocxParagraphTest, AContentsEntryEndsItsLineWithItsNumber) {
+    struct Case {
+        const char* why;
+        std::vector<const char*> texts; // runs, 40 wide each from x 50, on a line of their own
+        const char* title;
+        const char* number;
+    } cases[] = {
+        {"leader of its own",
+         {"1.1 The environment ", ". . . . . . . ", "12"},
+         "1.1 The environment",
+         "12"},
+        {"leader inside the runs", {"Introduction .......", "..... vii"}, "Introduction", "vii"},
+        {"one run", {"Preface . . 8"}, "Preface", "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto* runs = new JXDocxRunTextLine();
+        auto* array = new JXArray();
+        float x = 50;
+        for (const char* t : c.texts) {
+            JXDocxRunText* r = run(t, x, x + 40);
+            array->addObject(r);
+            r->release();
+            x += 40;
+        }
+        runs->setRunTextArray(array);
+        array->release();
+        JXDocxParagraph* p =
+            paragraph(lines({runs}), 0, 12, 0, JXDocx_PPr_JC_Both, {{20, 0}, {500, 800}});
+        std::string plain = txt(p);
+        std::string x1 = xml(p);
+        // One right stop with dots where the number ends (x - 20 points, in twips).
+        EXPECT_TRUE(contains(x1, "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
+                                     std::to_string((int)(x - 20) * 20) + "\"/>"))
+            << x1;
+        std::string title = std::string(">") + c.title + "</w:t></w:r>";
+        size_t at = x1.find(title);
+        ASSERT_NE(at, std::string::npos) << x1;
+        size_t tab = x1.find("<w:tab/>", at);
+        size_t number = x1.find(std::string(">") + c.number + "</w:t>", at);
+        EXPECT_LT(tab, number);
+        EXPECT_EQ(x1.find("<w:tab/>", tab + 1), std::string::npos);
+        EXPECT_FALSE(contains(x1, ". ."));
+        EXPECT_FALSE(contains(x1, "...."));
+        EXPECT_TRUE(contains(x1, "<w:jc w:val=\"left\"/>"));
+        EXPECT_TRUE(contains(plain, c.title));
+        EXPECT_TRUE(contains(plain, c.number));
+        EXPECT_TRUE(contains(plain, "..") || contains(plain, ". ."));
+        p->release();
+    }
+    // A line with dots and no number after them, or an ellipsis in prose, is no entry.
+    for (const char* text : {"Chapter one . . . . . . .", "and so on... 12"}) {
+        SCOPED_TRACE(text);
+        JXDocxParagraph* p = paragraph(lines({line({run(text, 50, 300)})}), 0, 12, 0);
+        std::string x1 = xml(p);
+        EXPECT_FALSE(contains(x1, "w:leader")) << x1;
+        EXPECT_FALSE(contains(x1, "<w:tab/>")) << x1;
+        p->release();
+    }
 }
 
 // A line of text smaller than the least line spacing is written at that spacing; the height
@@ -608,4 +688,3 @@ TEST_F(JXDocxParagraphHTMLTest, PicturesBeforeOrAfterTheText) {
         p->release();
     }
 }
-

@@ -117,8 +117,12 @@ TEST_F(JXDocxUtilitiesTest, RunsShareAWordRunExactlyWhenTheirKeysAgree) {
         [](JXDocx_RPr& r) { r.sz = 11.5f; },
         [](JXDocx_RPr& r) { r.sz = -0.0f; },
         [](JXDocx_RPr& r) { r.scale = 90; },
-        [](JXDocx_RPr& r) { r.color = JXDocx_Color{200, 0, 0, 255}; },
-        [](JXDocx_RPr& r) { r.highlightColor = JXDocx_Color{0, 200, 0, 255}; },
+        [](JXDocx_RPr& r) {
+            r.color = JXDocx_Color{200, 0, 0, 255};
+        },
+        [](JXDocx_RPr& r) {
+            r.highlightColor = JXDocx_Color{0, 200, 0, 255};
+        },
         [](JXDocx_RPr& r) {
             r.highlight = true;
             r.highlightColor = JXDocx_Color{0, 200, 0, 255};
@@ -202,15 +206,16 @@ TEST_F(JXDocxUtilitiesTest, ParagraphPropertiesInSchemaOrder) {
     p.outlineLvl = 2;
     p.numId = 3;
     p.ilvl = 1;
-    JXDocx_Tab tab{"left", 36};
-    JXDocx_Tabs tabs{1, &tab};
+    JXDocx_Tab tab[2] = {{"left", 36, ""}, {"right", 400, "dot"}};
+    JXDocx_Tabs tabs{2, tab};
     JXDocx_SectPr s = U::defaultSectPropertyHidden();
     s.enabled = true;
     std::string xml = xmlOf([&](JXXMLFileWriter* w) {
         U::WritePProperty(p, U::defaultRProperty(), s, tabs, true, true, 0, w);
     });
     EXPECT_TRUE(inOrder(xml, {"<w:pPr>", "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"3\"/>",
-                              "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>",
+                              "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/>"
+                              "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"8000\"/></w:tabs>",
                               "<w:autoSpaceDE w:val=\"0\"/>", "<w:autoSpaceDN w:val=\"0\"/>",
                               "<w:spacing ", "<w:ind ", "<w:jc w:val=\"left\"/>",
                               "<w:outlineLvl w:val=\"2\"/>", "<w:rPr>", "<w:sectPr>", "</w:pPr>"}))

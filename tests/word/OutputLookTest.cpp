@@ -105,7 +105,8 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
             styles += c;
     // The first page's main font is the run defaults'; the others are named through styles.
     const std::string defaults = "<w:rPrDefault><w:rPr><w:rFonts w:ascii=\"";
-    for (const char* family : {"Arial", "Times New Roman", "Courier New", "MinionPro"}) {
+    // Minion Pro, a face readers lack, is written as the serif family closest to its widths.
+    for (const char* family : {"Arial", "Times New Roman", "Courier New", "Cambria"}) {
         if (styles.find(defaults + family + "\"") != std::string::npos)
             continue;
         std::string id = JXDocxUtilities::FontStyleId(family);
@@ -118,7 +119,7 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
             << styles;
     }
     // No internal name, style part or subset prefix reaches a run.
-    for (const char* internal : {"ArialMT", "PSMT", "CMR10", "QXZBKL", "Regular"}) {
+    for (const char* internal : {"ArialMT", "PSMT", "CMR10", "QXZBKL", "Regular", "MinionPro"}) {
         EXPECT_EQ(document.find(internal), std::string::npos) << internal;
         EXPECT_EQ(styles.find(internal), std::string::npos) << internal;
     }
@@ -134,8 +135,8 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
     EXPECT_NE(entry("Courier New").find("<w:family w:val=\"modern\"/>"), std::string::npos)
         << table;
     EXPECT_NE(entry("Courier New").find("<w:pitch w:val=\"fixed\"/>"), std::string::npos);
-    EXPECT_NE(entry("MinionPro").find("<w:family w:val=\"roman\"/>"), std::string::npos) << table;
-    EXPECT_NE(entry("MinionPro").find("<w:pitch w:val=\"variable\"/>"), std::string::npos);
+    EXPECT_NE(entry("Cambria").find("<w:family w:val=\"roman\"/>"), std::string::npos) << table;
+    EXPECT_NE(entry("Cambria").find("<w:pitch w:val=\"variable\"/>"), std::string::npos);
     EXPECT_NE(entry("Times New Roman").find("<w:family w:val=\"roman\"/>"), std::string::npos);
     EXPECT_NE(entry("Arial").find("<w:family w:val=\"swiss\"/>"), std::string::npos);
     size_t first = table.find("w:name=\"Times New Roman\"");
@@ -146,7 +147,7 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
     ASSERT_EQ(convert(pdf, "html", html), 0);
     std::string site = folderText(html);
     for (const char* family : {"'Arial', sans-serif", "'Times New Roman', serif",
-                               "'Courier New', monospace", "'MinionPro', serif"})
+                               "'Courier New', monospace", "'Cambria', serif"})
         EXPECT_NE(site.find(family), std::string::npos) << family;
     EXPECT_EQ(site.find("ArialMT"), std::string::npos);
 }
@@ -261,7 +262,8 @@ TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
         writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
         std::string docx = folder.file("embedded.docx");
         ASSERT_EQ(convert(pdf, "docx", docx), 0);
-        EXPECT_NE(zipPart(docx, "word/styles.xml").find("w:ascii=\"DejaVu Serif\""),
+        // The runs name a family Word's readers have; the table still describes the program.
+        EXPECT_EQ(zipPart(docx, "word/styles.xml").find("w:ascii=\"DejaVu Serif\""),
                   std::string::npos);
         std::string table = zipPart(docx, "word/fontTable.xml");
         EXPECT_NE(table.find("<w:font w:name=\"DejaVu Serif\">\n\t\t<w:altName w:val=\"DejaVu "
@@ -360,7 +362,8 @@ TEST_P(OfficeShapes, AreDrawnAsTheirPathsInTheOfficeSuite) {
     writeFile(pdf, makePdf({c.content}));
     std::string docx = folder.file(std::string(c.name) + ".docx");
     ASSERT_EQ(convert(pdf, "docx", docx), 0);
-    std::string rendered = renderWithOfficeSuite(docx, folder.file(std::string(c.name) + "-office"));
+    std::string rendered =
+        renderWithOfficeSuite(docx, folder.file(std::string(c.name) + "-office"));
     ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
     Gray original = drawPage(pdf, folder.file(std::string(c.name) + "-pdf.pgm"));
     Gray office = drawPage(rendered, folder.file(std::string(c.name) + "-office.pgm"));
@@ -373,14 +376,12 @@ TEST_P(OfficeShapes, AreDrawnAsTheirPathsInTheOfficeSuite) {
     EXPECT_GT(coverage(office, original, 2), 0.95);
 }
 
-INSTANTIATE_TEST_SUITE_P(OutputLook, OfficeShapes,
-                         testing::Values(ShapeCase{"rectangle", "2 w 0 G 100 450 250 180 re S"},
-                                         ShapeCase{"filled", "0 0 1 rg 100 450 250 180 re f"},
-                                         ShapeCase{"line", "2 w 0 G 100 400 m 450 400 l S"},
-                                         ShapeCase{"curve",
-                                                   "2 w 0 G 100 250 m 150 400 300 100 450 300 c S"}),
-                         [](const testing::TestParamInfo<ShapeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    OutputLook, OfficeShapes,
+    testing::Values(ShapeCase{"rectangle", "2 w 0 G 100 450 250 180 re S"},
+                    ShapeCase{"filled", "0 0 1 rg 100 450 250 180 re f"},
+                    ShapeCase{"line", "2 w 0 G 100 400 m 450 400 l S"},
+                    ShapeCase{"curve", "2 w 0 G 100 250 m 150 400 300 100 450 300 c S"}),
+    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -167,6 +167,18 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
           {"\u7814\u7a76\u5de5\u4f5c\u4e8c", 52, 72},
           {"\u7814\u7a76\u5de5\u4f5c\u4e09", 52, 72}},
          {1, 1, 1}},
+        // leaders set apart by blanks, as Texinfo sets them: each entry ends its line
+        {"spaced contents lines",
+         {{"1.1 The R environment . . . . . . . 2", 50, 450},
+          {"1.2 Related software . . . . . . . . 2", 50, 450},
+          {"1.3 R and statistics . . . . . . . . 3", 50, 450}},
+         {1, 1, 1}},
+        // three dots set apart are an ellipsis
+        {"prose with a spaced ellipsis",
+         {{"Lorem ipsum . . . dolor sit", 50, 450},
+          {"amet consectetur", 50, 450},
+          {"adipiscing elit.", 50, 200}},
+         {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

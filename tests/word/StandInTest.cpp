@@ -1,6 +1,6 @@
 // A face no reader is sure to have is set by readers who lack it in their default face, whose
-// other widths reflow the text: a family of its kind that sets its letters about as wide
-// stands in for it. Twins, symbol fonts and monospaced faces have their own written families.
+// other widths reflow the text: the family of its kind that sets its letters closest stands
+// in for it. Twins, symbol fonts and monospaced faces have their own written families.
 // None of it depends on the faces the converting machine has.
 #include "../pdf/support/PdfBuilder.h"
 #include "../testsupport/RunCommand.h"
@@ -93,8 +93,8 @@ TEST(StandIn, EachFaceIsWrittenInAFamilyReadersHave) {
     } cases[] = {
         // Letters a twentieth narrower than Times: Times New Roman stands in.
         {{"Garamond", 0.95}, "Times New Roman", "Garamond"},
-        // Far wider letters: the face keeps its name, whatever readers set it in.
-        {{"Playbill", 1.4}, "Playbill", "Times New Roman\" w:hAnsi"},
+        // Far wider letters: the serif family closest to them, never a name readers lack.
+        {{"Playbill", 1.4}, "Bookman Old Style", "Playbill"},
         // A face this machine has installed is written as it would be anywhere.
         {{"DejaVuSerif", 1.0}, "Times New Roman", "DejaVu Serif"},
         // Palatino in its twin, whatever the widths the page gives it.
