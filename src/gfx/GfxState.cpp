@@ -555,6 +555,51 @@ void pathDeviceBox(GfxState* state, GfxPath* path, double* xMin, double* yMin, d
     }
 }
 
+// Whether the path, mapped by the state's CTM, encloses no area: it has no subpath, or the
+// points of each subpath (control points too, which hold its curves) lie on one line. A point
+// that is not a finite number counts as enclosing an area.
+bool enclosesNothing(GfxState* state, GfxPath* path) {
+    // A millionth of a point off the line: the rounding of a turned rectangle of no width.
+    const double kOffLine = 1e-6;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        const int n = sub->getNumPoints();
+        double x0, y0;
+        state->transform(sub->getX(0), sub->getY(0), &x0, &y0);
+        if (!std::isfinite(x0) || !std::isfinite(y0)) {
+            return false;
+        }
+        // The line runs from the first point to the point farthest from it.
+        double fx = x0, fy = y0, farthest = 0;
+        for (int j = 1; j < n; ++j) {
+            double x, y;
+            state->transform(sub->getX(j), sub->getY(j), &x, &y);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                return false;
+            }
+            const double d = (x - x0) * (x - x0) + (y - y0) * (y - y0);
+            if (d > farthest) {
+                farthest = d;
+                fx = x;
+                fy = y;
+            }
+        }
+        const double length = std::sqrt(farthest);
+        if (!(length > kOffLine)) {
+            continue;
+        }
+        for (int j = 1; j < n; ++j) {
+            double x, y;
+            state->transform(sub->getX(j), sub->getY(j), &x, &y);
+            const double off = std::fabs((x - x0) * (fy - y0) - (y - y0) * (fx - x0)) / length;
+            if (!(off <= kOffLine)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void GfxState::intersectClip(double xMin, double yMin, double xMax, double yMax) {
@@ -651,14 +696,16 @@ void GfxState::saveClipPath(GfxClipType clipType) {
     }
     path->setClipCTM(ctm);
     path->setClipType(clipType);
+    // W n with no path, or after a lone m, clips to nothing: what is painted under it is
+    // hidden until the level is restored, so the clip is stored like any other.
     if (!path->isPath()) {
         error(catSyntaxError, -1, "clip path is empty.");
-        return;
     }
     std::unique_ptr<GfxPath> copyPath(path->copy());
     SharedClipPath* clip = new SharedClipPath;
     clip->path = copyPath.release();
     clip->refs.store(1, std::memory_order_relaxed);
+    clip->enclosesNothing = enclosesNothing(this, path);
     int slot = clipPathCount;
     if (slot > gfxClipPathRingSize - 1) {
         slot = 0;

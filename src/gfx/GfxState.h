@@ -158,6 +158,16 @@ public:
     GfxPath* getClipPath(int i) {
         return (i >= 0 && i < clipPathCount) ? clipPathArray[i]->path : nullptr;
     }
+    // Whether a saved clip path encloses no area (it has no subpath, or each of its subpaths
+    // lies on one line), so that nothing painted under the clip shows.
+    bool isClipEmpty() {
+        for (int i = 0; i < clipPathCount; ++i) {
+            if (clipPathArray[i]->enclosesNothing) {
+                return true;
+            }
+        }
+        return false;
+    }
     GfxState* getSaved() { return saved; }
 
     void transform(double x1, double y1, double* x2, double* y2) {
@@ -255,7 +265,8 @@ public:
     void clip();
     void clipToStrokePath();
     void clipToRect(double xMin, double yMin, double xMax, double yMax);
-    // Stores a copy of the current path, stamped with the clip type and the CTM, in the ring.
+    // Stores a copy of the current path, stamped with the clip type and the CTM, in the ring;
+    // a path without a subpath is stored too, as a clip that shows nothing.
     void saveClipPath(GfxClipType clipType);
 
     // Turns the text by half a turn without moving a glyph: the font size, the text matrix's
@@ -343,6 +354,8 @@ public:
     struct SharedClipPath {
         GfxPath* path;
         std::atomic<int> refs;
+        // Worked out once, when the path is stored: asked for every glyph under the clip.
+        bool enclosesNothing;
     };
     static SharedClipPath* retainClipPath(SharedClipPath* clip);
     static void releaseClipPath(SharedClipPath* clip);

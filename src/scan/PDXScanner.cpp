@@ -345,9 +345,10 @@ inline JXString* glyphString(const char* chars, long length) {
                                                            long length, bool blank, double dx,
                                                            double dy) {
     int render = state->getRender();
-    // Nobody sees text in render mode 3, nor text whose paint is too transparent to show.
-    bool unseen =
-        render == 3 || (render <= 2 && paintIsTransparent(state, render != 0, render != 1));
+    // Nobody sees text in render mode 3, nor text under a clip that encloses nothing, nor
+    // text whose paint is too transparent to show.
+    bool hidden = render == 3 || state->isClipEmpty();
+    bool unseen = hidden || (render <= 2 && paintIsTransparent(state, render != 0, render != 1));
     if (unseen) {
         bool layer = keptLayer_.found() && keepsLayerGlyph(state);
         if (!layer && !keptLayer_.found() && !blank) {
@@ -356,7 +357,7 @@ inline JXString* glyphString(const char* chars, long length) {
                 invisibleOrigins_.push_back(glyphOrigin(state));
         }
         // Transparent text that is no layer is handed on as it is: each format has its rule.
-        if (!layer && render == 3)
+        if (!layer && hidden)
             return;
         sendText(state, glyphString(chars, length), dx, dy, layer);
         return;
@@ -649,7 +650,7 @@ PDXOCRLayer PDXScanner::ocrLayer() const {
 }
 
 int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) {
-    if (!delegate_ || !state)
+    if (!delegate_ || !state || state->isClipEmpty())
         return 0;
     GfxColorSpace* fillSpace = state->getFillColorSpace();
     if (fillSpace && fillSpace->isNonMarking())
@@ -693,7 +694,7 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
 
 int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bool fill,
                                                 bool eoFill, char*) {
-    if (!delegate_ || !state)
+    if (!delegate_ || !state || state->isClipEmpty())
         return 0;
     if (state->textClip != 0 &&
         throughTextClip(state, ClipPaint::other,
@@ -709,7 +710,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
 }
 
 int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char*) {
-    if (!delegate_ || !state)
+    if (!delegate_ || !state || state->isClipEmpty())
         return 0;
     if (state->textClip != 0 &&
         throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))
@@ -789,10 +790,14 @@ bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
     return throughTextClip(state, stencil ? ClipPaint::fill : ClipPaint::other, visible);
 }
 
+bool PDXScanner::imageUnseen(GfxState* state, bool stencil) {
+    return (state != nullptr && state->isClipEmpty()) || imageThroughTextClip(state, stencil);
+}
+
 int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width,
                                           int height, GfxImageColorMap* colorMap, int* maskColors,
                                           int inlineImg, char* key) {
-    if (imageThroughTextClip(state, false))
+    if (imageUnseen(state, false))
         return 0;
     noteImage(state);
     if (!delegate_ || !state || skipsPicture())
@@ -812,7 +817,7 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
                                                 Stream* maskStr, int maskWidth, int maskHeight,
                                                 GfxImageColorMap* maskColorMap, int maskInvert,
                                                 char* key) {
-    if (imageThroughTextClip(state, false))
+    if (imageUnseen(state, false))
         return 0;
     noteImage(state);
     if (!delegate_ || !state || skipsPicture())
@@ -832,7 +837,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
                                                     int maskWidth, int maskHeight,
                                                     GfxImageColorMap* maskColorMap, double* matte,
                                                     char* key) {
-    if (imageThroughTextClip(state, false))
+    if (imageUnseen(state, false))
         return 0;
     noteImage(state);
     if (!delegate_ || !state || skipsPicture())
@@ -849,7 +854,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
 int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                               int height, GfxImageColorMap* colorMap, int invert,
                                               int inlineImg, GfxRGB fillRGB, char* key) {
-    if (imageThroughTextClip(state, true))
+    if (imageUnseen(state, true))
         return 0;
     noteImage(state);
     if (!delegate_ || !state || skipsPicture())
@@ -879,7 +884,7 @@ int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
 
 int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str,
                                                  int inlineImg, char* key) {
-    if (imageThroughTextClip(state, false))
+    if (imageUnseen(state, false))
         return 0;
     noteImage(state);
     if (!delegate_ || !state || skipsPicture())

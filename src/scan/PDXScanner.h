@@ -37,9 +37,9 @@ protected:
     ~PDXScannerDelegate() = default;
 };
 
-// The text layer a scanned page carries for search: glyphs nobody sees (render mode 3, or a
-// paint too transparent to show) lying on the page's pictures. It is the only text a scan
-// gives, while invisible text elsewhere is hidden text and stays out.
+// The text layer a scanned page carries for search: glyphs nobody sees (render mode 3, a clip
+// that encloses nothing, or a paint too transparent to show) lying on the page's pictures. It is
+// the only text a scan gives, while invisible text elsewhere is hidden text and stays out.
 struct PDXOCRLayer {
     // The page shows no text and its invisible text meets its pictures: the whole layer is
     // kept, lines a little beside a picture too.
@@ -68,8 +68,9 @@ public:
     // own). Set before the scan; the store outlives the scanner.
     void setImageStore(PDXImageStore* store) { store_ = store; }
 
-    // Invisible text (render mode 3) is dropped, and text painted too transparent to show is
-    // handed on as it is, except an OCR layer (see PDXOCRLayer). A parser that finds one in
+    // Invisible text (render mode 3, or under a clip that encloses nothing, which hides paths,
+    // images and shadings too) is dropped, and text painted too transparent to show is handed
+    // on as it is, except an OCR layer (see PDXOCRLayer). A parser that finds one in
     // ocrLayer() after a scan scans the page again with it kept: its glyphs are handed on as
     // opaque filled text while isHandingLayerText() says they are the layer's.
     void keepOCRLayer(const PDXOCRLayer& layer) { keptLayer_ = layer; }
@@ -174,6 +175,9 @@ private:
                          GfxShading* shading = nullptr);
     // throughTextClip for a picture, or for a stencil painted in the fill colour.
     bool imageThroughTextClip(GfxState* state, bool stencil);
+    // True when an image is not handed on: a clip that encloses nothing hides it (it is no
+    // picture a text layer may lie on either), or it shows only through a text clip.
+    bool imageUnseen(GfxState* state, bool stencil);
     void dropHeldClipText();
     // After the scan: the held glyphs nothing painted through are invisible text, counted
     // and sampled for the text-layer test as render mode 3 is.

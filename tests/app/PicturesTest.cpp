@@ -546,10 +546,11 @@ TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
         {"100 400 128 128 re 132 432 64 64 re W* n", "100 400 32 128 re 196 400 32 128 re W n",
          "100 400 m 160 400 l 100 460 l h W n",
          "100 400 m 124 400 l 124 528 l 100 528 l 204 400 m 228 400 l 228 528 l 204 528 l W n"});
-    // Clips that show nothing of it: one of no width, and a frame whose hole holds the picture
-    // (its box holds the picture too).
+    // Clips that show nothing of it: one of no width, one of no path, one of a lone point, and
+    // a frame whose hole holds the picture (its box holds the picture too).
     const std::string hiding = clippedPicturesPdf(
-        jpeg, flate, {"164 400 0 128 re W n", "0 0 612 792 re 90 390 148 148 re W* n"});
+        jpeg, flate,
+        {"164 400 0 128 re W n", "W n", "164 464 m W n", "0 0 612 792 re 90 390 148 148 re W* n"});
     struct Output {
         const char* format;
         const char* media;

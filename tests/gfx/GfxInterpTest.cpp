@@ -62,6 +62,33 @@ TEST(GfxInterpTest, ClipWithEndPathStoresOneClipPath) {
     EXPECT_DOUBLE_EQ(r.scanner.lastClipBox[3], 80);
 }
 
+// W n stores its clip whatever the path holds: with none at all (after another path's end,
+// or with W left pending over q and Q and over a paint that had no path) or a lone move, the
+// stored clip shows nothing until the level that holds it is restored.
+TEST(GfxInterpTest, AClipWithoutAPathIsStoredAndEmpty) {
+    struct Case {
+        const char* content;
+        int clipPaths;
+        bool empty;
+    } cases[] = {
+        {"W n 0 0 1 1 re f", 1, true},
+        {"5 5 m W n 0 0 1 1 re f", 1, true},
+        {"0 0 9 9 re n W n 0 0 1 1 re f", 1, true},
+        {"W q Q f n 0 0 1 1 re f", 1, true},
+        {"0 0 9 9 re W n W* n 0 0 1 1 re f", 2, true},
+        {"q W n Q 0 0 1 1 re f", 0, false},
+        {"0 0 9 9 re W n 0 0 1 1 re f", 1, false},
+    };
+    for (const Case& c : cases) {
+        PageDesc desc;
+        desc.content = c.content;
+        PageRunner r(desc);
+        EXPECT_EQ(r.run(), (Events{"path F"})) << c.content;
+        EXPECT_EQ(r.scanner.lastClipPathCount, c.clipPaths) << c.content;
+        EXPECT_EQ(r.scanner.lastClipEmpty, c.empty) << c.content;
+    }
+}
+
 TEST(GfxInterpTest, TextShowingAdvancesAndReportsGlyphs) {
     PageDesc desc;
     // Helvetica: A 667, B 667, space 278

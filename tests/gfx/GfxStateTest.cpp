@@ -6,6 +6,7 @@
 #include "support/GfxTestDoc.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,17 +112,92 @@ TEST(GfxStateTest, ClipPathsLiveUntilTheirLevelIsRestored) {
     EXPECT_EQ(back->getClipPath(0)->clipType, clipNonZero);
     EXPECT_EQ(back->getClipPath(1), nullptr);
 
-    // clipNone stores nothing; an empty path is reported and only stamped.
+    // clipNone stores nothing; an empty path is reported, stamped and stored as a clip that
+    // shows nothing.
     back->clearPath();
     back->saveClipPath(clipNone);
     EXPECT_EQ(back->getClipPathCount(), 1);
     EXPECT_EQ(errors.errors.size(), 0u);
+    EXPECT_FALSE(back->isClipEmpty());
     back->moveTo(1, 1);
     back->saveClipPath(clipNonZero);
-    EXPECT_EQ(back->getClipPathCount(), 1);
+    EXPECT_EQ(back->getClipPathCount(), 2);
     EXPECT_EQ(errors.count("clip path is empty."), 1);
     EXPECT_EQ(back->getPath()->clipType, clipNonZero);
+    EXPECT_EQ(back->getClipPath(1)->getNumSubpaths(), 0);
+    EXPECT_TRUE(back->isClipEmpty());
     delete back;
+}
+
+// A clip path that encloses no area in device space lets nothing through: no subpath, points,
+// and lines, however turned; a sliver or a curve that bulges off its line is an area. The clip
+// hides only at the levels that hold it.
+TEST(GfxStateTest, AClipOfNoAreaIsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void(GfxState*)> build;
+        bool empty;
+    } cases[] = {
+        {"no path", [](GfxState*) {}, true},
+        {"a lone move", [](GfxState* s) { s->moveTo(30, 40); }, true},
+        {"a closed point",
+         [](GfxState* s) {
+             s->moveTo(30, 40);
+             s->closePath();
+         },
+         true},
+        {"a rectangle of no size", [](GfxState* s) { addRect(s, 0, 0, 0, 0); }, true},
+        {"a rectangle of no width", [](GfxState* s) { addRect(s, 10, 10, 0, 50); }, true},
+        {"a slanted line and a point",
+         [](GfxState* s) {
+             s->moveTo(0, 0);
+             s->lineTo(100, 100);
+             s->moveTo(5, 80);
+             s->closePath();
+         },
+         true},
+        {"a turned rectangle of no width",
+         [](GfxState* s) {
+             const double c = std::cos(0.5), n = std::sin(0.5);
+             s->concatCTM(c, n, -n, c, 100, 100);
+             addRect(s, 0, 0, 0, 300);
+         },
+         true},
+        {"a rectangle under a flattening matrix",
+         [](GfxState* s) {
+             s->concatCTM(1, 0, 0, 0, 0, 50);
+             addRect(s, 0, 0, 100, 100);
+         },
+         true},
+        {"a sliver", [](GfxState* s) { addRect(s, 10, 10, 0.01, 50); }, false},
+        {"a curve off its chord",
+         [](GfxState* s) {
+             s->moveTo(0, 0);
+             s->curveTo(30, 20, 70, 20, 100, 0);
+         },
+         false},
+        {"a point beside a rectangle",
+         [](GfxState* s) {
+             s->moveTo(5, 5);
+             s->closePath();
+             addRect(s, 10, 10, 20, 20);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        GfxState* s = newState();
+        addRect(s, 0, 0, 100, 200);
+        s->saveClipPath(clipNonZero);
+        s->clearPath();
+        GfxState* inner = s->save();
+        c.build(inner);
+        inner->saveClipPath(clipEvenOdd);
+        EXPECT_EQ(inner->getClipPathCount(), 2) << c.name;
+        EXPECT_EQ(inner->isClipEmpty(), c.empty) << c.name;
+        GfxState* back = inner->restore();
+        EXPECT_FALSE(back->isClipEmpty()) << c.name;
+        delete back;
+    }
 }
 
 TEST(GfxStateTest, ClipPathRingWrapsAfter32) {

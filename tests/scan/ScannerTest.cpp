@@ -90,6 +90,25 @@ struct GlyphRecorder : PDXScannerDelegate {
     }
 };
 
+// Each glyph as "<text><render mode>[+ for a layer glyph][r for a red fill] ", and the
+// number of paths.
+struct Seen : PDXScannerDelegate {
+    std::string glyphs;
+    int paths = 0;
+    void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
+                                        JXSize) override {
+        GfxRGB rgb;
+        state->getFillRGB(&rgb);
+        glyphs += std::string(text->UTF8String()) + std::to_string(state->getRender()) +
+                  (scanner->isHandingLayerText() ? "+" : "") +
+                  (rgb.r == gfxColorComp1 && rgb.g == 0 ? "r" : "") + " ";
+    }
+    void PDXScannerDelegate_didScanPath(PDXScanner*, GfxState*, JXPath*, bool, bool,
+                                        bool) override {
+        paths++;
+    }
+};
+
 class ScannerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -144,22 +163,47 @@ protected:
     }
 
     // Scans the page as a parser does: once, then, when that found an OCR layer, again with
-    // the layer kept. The glyphs of the last scan, and the layer the first one found.
-    std::vector<Glyph> scanKeepingLayer(const std::string& content, PDXOCRLayer* found) {
-        GlyphRecorder rec;
+    // the layer kept, after forget() has cleared what the delegate saw. The layer the first
+    // scan found.
+    PDXOCRLayer scanAsParser(const std::string& content, PDXScannerDelegate* delegate,
+                             const std::function<void()>& forget) {
+        PDXOCRLayer found;
         withPage(content, [&](Page* page, JXString* folder) {
             std::atomic<bool> stop{false};
-            PDXScanner first(&rec, folder, &stop);
+            PDXScanner first(delegate, folder, &stop);
             first.scanPageAtIndex(page, 1, true, true);
-            *found = first.ocrLayer();
-            if (!found->found())
+            found = first.ocrLayer();
+            if (!found.found())
                 return;
-            rec.glyphs.clear();
-            PDXScanner second(&rec, folder, &stop);
-            second.keepOCRLayer(*found);
+            forget();
+            PDXScanner second(delegate, folder, &stop);
+            second.keepOCRLayer(found);
             second.scanPageAtIndex(page, 1, true, true);
             EXPECT_FALSE(second.ocrLayer().found()) << "a kept layer is found once";
         });
+        return found;
+    }
+
+    // What a parser sees of each case's page (see scanAsParser).
+    struct SeenCase {
+        const char* name;
+        std::string content;
+        const char* glyphs; // as Seen gives them
+        int paths;
+    };
+    void expectSeen(const std::vector<SeenCase>& cases) {
+        for (const SeenCase& c : cases) {
+            Seen seen;
+            scanAsParser(c.content, &seen, [&] { seen = Seen{}; });
+            EXPECT_EQ(seen.glyphs, c.glyphs) << c.name;
+            EXPECT_EQ(seen.paths, c.paths) << c.name;
+        }
+    }
+
+    // The glyphs of the last scan of scanAsParser, and the layer the first one found.
+    std::vector<Glyph> scanKeepingLayer(const std::string& content, PDXOCRLayer* found) {
+        GlyphRecorder rec;
+        *found = scanAsParser(content, &rec, [&] { rec.glyphs.clear(); });
         return rec.glyphs;
     }
 };
@@ -260,29 +304,8 @@ TEST_F(ScannerTest, Type3GlyphsComeWithTheirEm) {
 // handed on itself. Text in modes 4 to 6 paints itself as it is drawn. Clip text nothing
 // paints through is invisible text: on a scan's picture, its text layer.
 TEST_F(ScannerTest, ClipModeText) {
-    struct Seen : PDXScannerDelegate {
-        std::string glyphs;
-        int paths = 0;
-        void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
-                                            JXSize) override {
-            GfxRGB rgb;
-            state->getFillRGB(&rgb);
-            glyphs += std::string(text->UTF8String()) + std::to_string(state->getRender()) +
-                      (scanner->isHandingLayerText() ? "+" : "") +
-                      (rgb.r == gfxColorComp1 && rgb.g == 0 ? "r" : "") + " ";
-        }
-        void PDXScannerDelegate_didScanPath(PDXScanner*, GfxState*, JXPath*, bool, bool,
-                                            bool) override {
-            paths++;
-        }
-    };
     const char* kClip = "BT /F1 12 Tf 7 Tr 60 100 Td (ab) Tj ET ";
-    struct Case {
-        const char* name;
-        std::string content;
-        const char* glyphs;
-        int paths;
-    } cases[] = {
+    expectSeen({
         {"filled through", std::string("q ") + kClip + "1 0 0 rg 0 0 300 300 re f Q", "a0r b0r ",
          0},
         {"stroked through", std::string("q ") + kClip + "1 0 0 RG 0 0 300 300 re S Q", "a0r b0r ",
@@ -297,25 +320,27 @@ TEST_F(ScannerTest, ClipModeText) {
         {"filled and clipped", "q BT /F1 12 Tf 4 Tr 60 100 Td (ab) Tj ET 0 0 300 300 re f Q",
          "a4 b4 ", 0},
         {"clip text on a scan", std::string(kPicture) + kClip, "a0+ b0+ ", 0},
-    };
-    for (const Case& c : cases) {
-        Seen seen;
-        PDXOCRLayer found;
-        withPage(c.content, [&](Page* page, JXString* folder) {
-            std::atomic<bool> stop{false};
-            PDXScanner first(&seen, folder, &stop);
-            first.scanPageAtIndex(page, 1, true, true);
-            found = first.ocrLayer();
-            if (!found.found())
-                return;
-            seen = Seen{};
-            PDXScanner second(&seen, folder, &stop);
-            second.keepOCRLayer(found);
-            second.scanPageAtIndex(page, 1, true, true);
-        });
-        EXPECT_EQ(seen.glyphs, c.glyphs) << c.name;
-        EXPECT_EQ(seen.paths, c.paths) << c.name;
-    }
+    });
+}
+
+// A clip that encloses nothing hides all that is painted under it, until the level that holds
+// it is restored: neither text, clip text painted through, nor paths reach the parser. Its text
+// is invisible text, so on a scan it is the text layer; a picture it hides is no scan.
+TEST_F(ScannerTest, AnEmptyClipHidesEverythingUnderIt) {
+    const std::string hidden = "BT /F1 12 Tf 60 100 Td (ab) Tj ET 0 0 9 9 re f "
+                               "BT 7 Tr /F1 12 Tf 60 150 Td (cd) Tj ET 0 0 99 99 re f ";
+    const std::string shown = "BT /F1 12 Tf 60 200 Td (xy) Tj ET 0 0 9 9 re f";
+    expectSeen({
+        {"no path", "q W n " + hidden + "Q " + shown, "x0 y0 ", 1},
+        {"a lone move", "q 5 5 m W n " + hidden + "Q " + shown, "x0 y0 ", 1},
+        {"a rectangle of no width", "q 50 50 0 200 re W n " + hidden + "Q " + shown, "x0 y0 ", 1},
+        {"a slanted line", "q 0 0 m 300 300 l W* n " + hidden + "Q " + shown, "x0 y0 ", 1},
+        {"after a painted path", "q 0 0 9 9 re f W n " + hidden + "Q " + shown, "x0 y0 ", 2},
+        {"a rectangle", "q 50 50 200 200 re W n " + hidden + "Q", "a0 b0 c0 d0 ", 1},
+        {"the layer of a scan", std::string(kPicture) + "q W n " + hidden + "Q", "a0+ b0+ c0+ d0+ ",
+         0},
+        {"a hidden picture", "q W n " + std::string(kPicture) + hidden + "Q", "", 0},
+    });
 }
 
 // A negative size turns the glyphs by half a turn: the parsers see each glyph at its place,

@@ -39,6 +39,7 @@ void RecordingScanner::note(GfxState* state) {
     }
     memcpy(lastCTM, state->getCTM(), sizeof(lastCTM));
     lastClipPathCount = state->getClipPathCount();
+    lastClipEmpty = state->isClipEmpty();
     state->getClipBBox(&lastClipBox[0], &lastClipBox[1], &lastClipBox[2], &lastClipBox[3]);
     lastClipType = state->getPath()->clipType;
     lastLineX = state->getLineX();

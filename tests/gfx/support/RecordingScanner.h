@@ -19,6 +19,7 @@ public:
     // Copies of the states of the last events (only what tests read).
     double lastCTM[6] = {1, 0, 0, 1, 0, 0};
     int lastClipPathCount = 0;
+    bool lastClipEmpty = false;
     double lastClipBox[4] = {0, 0, 0, 0};
     int lastClipType = 0;
     double lastLineX = 0, lastLineY = 0;
