@@ -358,6 +358,39 @@ TEST_F(PDXPictureRenderingTest, MeshTrianglesOverOneAnotherShowTheLastDrawn) {
     }
 }
 
+// A clip whose curves are huge (points damaged into numbers of 10^15) is measured by what of it
+// the page can show, without flattening the rest: a circle of that radius around the page
+// leaves all of it to the shading.
+TEST_F(PDXPictureRenderingTest, ShadingUnderAHugeCurvedClip) {
+    GfxTestDoc doc;
+    std::unique_ptr<GfxShading> axial = parsedShading(
+        doc, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function << "
+             "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    ASSERT_TRUE(axial);
+    std::unique_ptr<GfxPath> page(rectGfxPath(0, 0, 612, 792));
+    const float r = 1e15f, k = 0.5523f * r, cx = 300, cy = 400;
+    JXPath* circle = new JXPath();
+    circle->moveTo(cx + r, cy);
+    circle->curveTo(cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+    circle->curveTo(cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+    circle->curveTo(cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+    circle->curveTo(cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+    circle->close(false);
+    JXArray* clips = new JXArray();
+    clips->addObject(circle);
+    circle->release();
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(PDXDrawShadingInContextSize({612, 792}, page.get(), axial.get(),
+                                                            kIdentity, kIdentity, kIdentity, clips,
+                                                            &out, nullptr, (char*)"Sh", folder))));
+    clips->release();
+    EXPECT_NEAR(out.size.width, 612, 1);
+    EXPECT_NEAR(out.size.height, 792, 1);
+    EXPECT_EQ(pic.at(pic.width / 2, pic.height / 2)[3], 255);
+    EXPECT_EQ(pic.at(1, 1)[3], 255);
+}
+
 // A small clipped shading on a page-sized canvas at 300 dpi, as the Word pages draw each one:
 // the picture is the clip's box, painted inside the clip shape and transparent beside it, and
 // a second one on a fresh canvas shows nothing of the first.
