@@ -1,23 +1,52 @@
 // Plain driver that feeds every file of the given folders (or files) to the fuzz entry point,
-// so the seeds run under the sanitizers in an ordinary build.
+// so the seeds run under the sanitizers in an ordinary build. With --input-seconds N first, an
+// input that runs longer than N seconds fails the run, as a crash does: a hang is a fault too.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-static void runFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+namespace {
+
+unsigned gInputSeconds = 0;
+char gCurrent[4096];
+
+void inputTookTooLong(int) {
+    const char said[] = "replay: this input ran past its time limit: ";
+    (void)!write(2, said, sizeof said - 1);
+    (void)!write(2, gCurrent, strlen(gCurrent));
+    (void)!write(2, "\n", 1);
+    _exit(1);
 }
 
+void runFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    snprintf(gCurrent, sizeof gCurrent, "%s", p.c_str());
+    alarm(gInputSeconds);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    alarm(0);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    int first = 1;
+    if (argc > 2 && strcmp(argv[1], "--input-seconds") == 0) {
+        gInputSeconds = (unsigned)strtoul(argv[2], nullptr, 10);
+        signal(SIGALRM, inputTookTooLong);
+        first = 3;
+    }
     int count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::filesystem::path p(argv[i]);
         if (std::filesystem::is_directory(p)) {
             for (auto& e : std::filesystem::recursive_directory_iterator(p)) {

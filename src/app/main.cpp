@@ -10,6 +10,7 @@
 #include "foundation/jx_alloc.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <new>
 #include <pthread.h>
 #include <string>
+#include <strings.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -146,6 +148,28 @@ void memoryRanOut() {
     endRun(cause);
 }
 
+// The CPU time a run needs to stop and clean up once asked, in whole seconds: each worker
+// thread it keeps busy (-t of a PDF conversion, 2 when not given, no more than there are
+// processors) spends about half a second of it before it sees the request and ends.
+long stopAllowance(int argc, char** argv) {
+    bool pdf = false;
+    long threads = 2;
+    for (int i = 1; i < argc; ++i) {
+        const char* value = nullptr;
+        if (strncmp(argv[i], "-t", 2) == 0)
+            value = argv[i][2] ? argv[i] + 2 : i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(argv[i], "-a") == 0 && i + 1 < argc)
+            pdf = strcasecmp(argv[i + 1], "VAD2Ivivi") == 0;
+        char* end = nullptr;
+        long n = value ? strtol(value, &end, 10) : 0;
+        if (value && *end == '\0' && n >= 1 && n <= 20)
+            threads = n;
+    }
+    const long processors = std::max(1u, std::thread::hardware_concurrency());
+    const long busy = pdf ? std::min(threads, processors) : 1;
+    return std::max(1L, (busy + 1) / 2);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -197,12 +221,15 @@ int main(int argc, char** argv) {
         }
     }
     // A CPU-time limit set as one number (ulimit -t) ends the process by SIGKILL when it is
-    // reached, which leaves the work folders: the warning, SIGXCPU, then comes a second early,
-    // and the run stops and cleans up within it.
+    // reached, which leaves the work folders: the warning, SIGXCPU, then comes early by the
+    // time the run takes to stop and clean up (a second for each two busy threads, all of it
+    // but the first second when the limit is shorter). A soft limit below the hard one gives
+    // its warning when the user set it.
     struct rlimit cpu;
     if (getrlimit(RLIMIT_CPU, &cpu) == 0 && cpu.rlim_max != RLIM_INFINITY &&
         cpu.rlim_cur == cpu.rlim_max && cpu.rlim_max >= 2) {
-        cpu.rlim_cur = cpu.rlim_max - 1;
+        const rlim_t allowance = (rlim_t)stopAllowance(argc, argv);
+        cpu.rlim_cur = cpu.rlim_max > allowance ? cpu.rlim_max - allowance : 1;
         setrlimit(RLIMIT_CPU, &cpu);
     }
     // A reader that goes away (| head) ends the progress lines, not the run: writes to the

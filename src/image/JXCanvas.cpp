@@ -75,7 +75,7 @@ void JXCanvas::attachBand(unsigned char* buf, unsigned width, unsigned height, i
     // Each band starts without a clip, as a new canvas does: the last band's region is
     // forgotten.
     clipRasterizer.reset();
-    clipCoverage.prepare();
+    clipCoverage().prepare();
     clipActive = false;
     limitRows(first, first + int(held));
 }

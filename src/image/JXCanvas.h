@@ -38,6 +38,9 @@
 #include <vector>
 
 class JXCanvasRenderer;
+namespace jx_canvas {
+struct PixelBox;
+}
 
 // A canvas serves one thread. Nothing is validated and nothing fails except where a result says
 // so (setFont, textWidth). The canvas never owns the attached pixels, images, pattern tiles or
@@ -392,7 +395,7 @@ public:
     void clipToRect(double x, double y, double w, double h);
     void resetClip();
     bool hasClip() const { return clipActive; }
-    const agg::scanline_storage_aa8& clipRegion() const { return clipCoverage; }
+    const agg::scanline_storage_aa8& clipRegion() const { return clipCoverage(); }
 
     // Shapes are clipped to the buffer in double precision before they become integer subpixel
     // cells, so page coordinates far outside the picture cannot overflow the cell arithmetic.
@@ -543,6 +546,11 @@ private:
     template <class VertexSource> void drawCoverage(VertexSource& vs, bool fill);
     // Whether the current path's stroke takes the dash pattern (see addLineDash).
     bool dashesDrawable() const;
+    // The pixels drawing can still change (the clip region's box within the clip box and the
+    // picture), widened by margin on every side; false when there are none.
+    bool visibleBox(double margin, jx_canvas::PixelBox* box) const;
+    // How far the stroke's pixels can lie from its path, in pixels.
+    double strokeReach() const;
     // Adds to ras the edges of the vertex source that can make cells in the rows limitRows left
     // open; false when a line comes before any move (see drawCoverage), with ras then partly
     // filled.
@@ -552,7 +560,7 @@ private:
     bool pathWithinOpenRows();
     // An empty storage keeps its inverted initial bounds.
     static bool hasScanlines(const ScanlineStorage& s) { return s.min_y() <= s.max_y(); }
-    bool clipBlocksAll() const { return clipActive && !hasScanlines(clipCoverage); }
+    bool clipBlocksAll() const { return clipActive && !hasScanlines(clipCoverage()); }
     // Hands render the path's coverage: the source (the main rasterizer or a band of it) as it
     // stands, or with a clip its part inside the clip region; nothing when the clip hides
     // everything.
@@ -568,13 +576,13 @@ private:
         }
         // Without a clip region the coverage is the rasterizer's as it stands: a copy of it
         // would give the same cells.
-        if (!hasScanlines(clipCoverage)) {
+        if (!hasScanlines(clipCoverage())) {
             render(src);
             return;
         }
-        ScanlineStorage visible;
-        fillToStorage(src, visible);
-        render(visible);
+        visibleScratch.prepare();
+        fillToStorage(src, visibleScratch);
+        render(visibleScratch);
     }
     template <class Render> void renderThroughClip(bool noClip, Render&& render) {
         renderThroughClip(pathRasterizer, noClip, render);
@@ -682,7 +690,16 @@ private:
     double dashPeriod;
     Rect clipBounds;
     Rasterizer clipRasterizer;
-    ScanlineStorage clipCoverage;
+    // The clip region, and a spare in which clip makes the next one: they change places
+    // instead of the new region being copied, and their memory serves again. A picture whose
+    // shapes change their clips a thousand times made and copied a region for each.
+    ScanlineStorage clipStores[2];
+    int clipIndex = 0;
+    ScanlineStorage& clipCoverage() { return clipStores[clipIndex]; }
+    const ScanlineStorage& clipCoverage() const { return clipStores[clipIndex]; }
+    // Kept for their memory: a shape's coverage before the clip, and its part in the clip.
+    ScanlineStorage shapeScratch;
+    ScanlineStorage visibleScratch;
     // Set by the first clip: from then on an empty clipCoverage means "nothing visible".
     bool clipActive;
     FontEngine glyphEngine;

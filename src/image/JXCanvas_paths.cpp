@@ -5,6 +5,7 @@
 #include "image/JXCanvas.h"
 #include "image/internal/JXCanvasRenderer.h"
 #include "image/internal/VertexBounds.h"
+#include "image/internal/VisiblePath.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,6 +24,8 @@ const double kBandHalfWidth = 5120.0;
 // pixels long; a million take a fraction of a second.
 const double kMaxDashesPerStroke = 1 << 20;
 const double kMinDashPeriodPixels = 0.25;
+// How far anti-aliasing takes a shape's pixels beyond its outline, with a pixel to spare.
+const double kEdgePixels = 2.0;
 
 // The vertices a source gives, ended early once the run is asked to stop: a stroke of
 // millions of vertices is then left unfinished instead of drawn to its end first.
@@ -491,19 +494,56 @@ template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& source, 
     }
 }
 
+bool JXCanvas::visibleBox(double margin, jx_canvas::PixelBox* box) const {
+    // The clip box's corners are inclusive pixels.
+    const double x1 = std::max({0.0, clipBounds.x1, clipBoxRect.x1});
+    const double y1 = std::max({0.0, clipBounds.y1, clipBoxRect.y1});
+    const double x2 =
+        std::min({double(renderingBuffer.width()), clipBounds.x2, clipBoxRect.x2 + 1});
+    const double y2 =
+        std::min({double(renderingBuffer.height()), clipBounds.y2, clipBoxRect.y2 + 1});
+    if (!(x1 <= x2 && y1 <= y2) || !std::isfinite(margin)) {
+        return false;
+    }
+    *box = {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
+    return true;
+}
+
 void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd) {
     pathRasterizer.reset();
     pathRasterizer.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
     evenOddFill = evenOdd;
     const bool fill = flag == FillOnly || flag == FillThenStroke;
     const bool stroke = flag == StrokeOnly || flag == FillThenStroke;
-    if (fill && fillSolidColor.a != 0) {
-        drawCoverage(pathTransformer, true);
+    const bool filling =
+        (fill && fillSolidColor.a != 0) || (flag == FillWithStrokePaint && strokeSolidColor.a != 0);
+    const bool stroking = stroke && strokeSolidColor.a != 0 && strokeWidth > 0.0;
+    // Only what can show is flattened, dashed and stroked: the parts of the path beyond the
+    // visible box are left out first (a fill's edge by anti-aliasing, a stroke by its reach).
+    jx_canvas::PixelBox box;
+    agg::path_storage visible, whole;
+    if (filling) {
+        const bool cut = visibleBox(kEdgePixels, &box) &&
+                         jx_canvas::visibleFillPath(currentPath, currentTransform, box, visible);
+        if (cut) {
+            if (stroking) {
+                whole = currentPath;
+            }
+            currentPath = visible;
+        }
+        drawCoverage(pathTransformer, fill);
+        if (cut && stroking) {
+            currentPath = whole;
+        }
     }
-    if (flag == FillWithStrokePaint && strokeSolidColor.a != 0) {
-        drawCoverage(pathTransformer, false);
-    }
-    if (stroke && strokeSolidColor.a != 0 && strokeWidth > 0.0) {
+    if (stroking) {
+        const bool dashed = dashPairCount > 0 && dashPeriod > 0 && std::isfinite(dashPeriod);
+        if (visibleBox(strokeReach(), &box) &&
+            jx_canvas::visibleStrokePath(currentPath, currentTransform, box,
+                                         dashed ? dashPeriod : 0.0,
+                                         curveApproximationScale(currentTransform), visible)) {
+            currentPath = visible;
+        }
         if (dashPairCount > 0 && dashesDrawable()) {
             drawCoverage(dashStrokeTransformer, false);
         } else {
@@ -511,6 +551,14 @@ void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd) {
         }
     }
     currentPath.remove_all();
+}
+
+double JXCanvas::strokeReach() const {
+    // A join reaches at most the miter limit (4) times the half width beyond its point, a cap
+    // less; the width is mapped by at most the sum of the matrix's terms.
+    const agg::trans_affine& m = currentTransform;
+    const double spread = std::fabs(m.sx) + std::fabs(m.shx) + std::fabs(m.shy) + std::fabs(m.sy);
+    return 2.0 * std::fabs(strokeWidth) * spread + kEdgePixels;
 }
 
 bool JXCanvas::dashesDrawable() const {
@@ -556,8 +604,10 @@ void JXCanvas::renderPath(bool fill, bool noClip) {
 
 // The rasterizer's coverage, intersected with the clip region when there is one.
 void JXCanvas::fillToStorage(Rasterizer& ras, ScanlineStorage& out) {
-    if (hasScanlines(clipCoverage)) {
-        BooleanCombineScanlineStroage(clipCoverage, ras, out, SBoolAnd, 0);
+    if (hasScanlines(clipCoverage())) {
+        shapeScratch.prepare();
+        BooleanScanlineStroage(ras, shapeScratch, 0);
+        combine<agg::scanline_p8>(clipCoverage(), shapeScratch, out, SBoolAnd);
     } else {
         BooleanScanlineStroage(ras, out, 0);
     }
@@ -565,14 +615,14 @@ void JXCanvas::fillToStorage(Rasterizer& ras, ScanlineStorage& out) {
 
 // The same for a band's rows, as the whole rasterizer's would be made.
 void JXCanvas::fillToStorage(RowBand& band, ScanlineStorage& out) {
-    ScanlineStorage shape;
-    ScanlineStorage& coverage = hasScanlines(clipCoverage) ? shape : out;
+    const bool clipped = hasScanlines(clipCoverage());
+    ScanlineStorage& coverage = clipped ? shapeScratch : out;
+    coverage.prepare();
     if (band.rewind_scanlines()) {
-        coverage.prepare();
         sweepInto<agg::scanline_p8>(band, coverage);
     }
-    if (&coverage == &shape) {
-        combine<agg::scanline_p8>(clipCoverage, shape, out, SBoolAnd);
+    if (clipped) {
+        combine<agg::scanline_p8>(clipCoverage(), shapeScratch, out, SBoolAnd);
     }
 }
 
@@ -599,6 +649,25 @@ void JXCanvas::drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathF
 // ---- Clipping ----------------------------------------------------------------------------------
 
 void JXCanvas::clip(FillRule rule) {
+    // A rectangle that holds the whole region (a page's or a slide's box around a smaller
+    // picture) leaves it as it is, whatever rule: nothing to make.
+    const jx_canvas::PixelBox region = {
+        std::max(0.0, clipBounds.x1) - kEdgePixels, std::max(0.0, clipBounds.y1) - kEdgePixels,
+        std::min(double(renderingBuffer.width()), clipBounds.x2) + kEdgePixels,
+        std::min(double(renderingBuffer.height()), clipBounds.y2) + kEdgePixels};
+    if (region.x1 <= region.x2 && region.y1 <= region.y2 &&
+        jx_canvas::rectangleHolds(currentPath, currentTransform, region)) {
+        currentPath.remove_all();
+        return;
+    }
+    // Only the clip region's part inside the present one can matter: curves beyond it need
+    // not be flattened.
+    jx_canvas::PixelBox box;
+    agg::path_storage visible;
+    if (visibleBox(kEdgePixels, &box) &&
+        jx_canvas::visibleFillPath(currentPath, currentTransform, box, visible)) {
+        currentPath = visible;
+    }
     jx_canvas::intersectVertexBounds(pathTransformer, clipBounds.x1, clipBounds.y1, clipBounds.x2,
                                      clipBounds.y2);
 
@@ -609,14 +678,17 @@ void JXCanvas::clip(FillRule rule) {
         clipRasterizer.reset();
         clipRasterizer.add_path(pathTransformer);
     }
-    ScanlineStorage next;
-    if (hasScanlines(clipCoverage)) {
-        BooleanCombineScanlineStroage(clipCoverage, clipRasterizer, next, SBoolAnd, 0);
+    ScanlineStorage& next = clipStores[1 - clipIndex];
+    next.prepare();
+    if (hasScanlines(clipCoverage())) {
+        shapeScratch.prepare();
+        BooleanScanlineStroage(clipRasterizer, shapeScratch, 0);
+        combine<agg::scanline_p8>(clipCoverage(), shapeScratch, next, SBoolAnd);
     } else if (!clipActive) {
         BooleanScanlineStroage(clipRasterizer, next, 0);
     }
     // An already empty region stays empty: intersecting with nothing leaves nothing.
-    jx_canvas::copyStorage(next, clipCoverage);
+    clipIndex = 1 - clipIndex;
     clipActive = true;
     currentPath.remove_all();
 }
@@ -635,16 +707,13 @@ void JXCanvas::resetClip() {
     premultipliedBaseRenderer.reset_clipping(true);
     premultipliedCompositingBaseRenderer.reset_clipping(true);
     applyRowLimit();
-    const agg::trans_affine saved = currentTransform;
-    currentTransform.reset();
-    const double w = renderingBuffer.width(), h = renderingBuffer.height();
-    clipBounds = Rect(0, 0, w, h);
-    clipCoverage.prepare();
+    // No region is the whole buffer: drawing through a region of every pixel fully covered
+    // gives the same pixels, and a picture whose shapes change their clips a thousand times
+    // would build and copy one each time.
+    clipBounds = Rect(0, 0, renderingBuffer.width(), renderingBuffer.height());
+    clipCoverage().prepare();
     clipActive = false;
     currentPath.remove_all();
-    addRectangle(0, 0, w, h);
-    clip(NonZeroRule);
-    currentTransform = saved;
 }
 
 // ---- Scanline boolean algebra ------------------------------------------------------------------

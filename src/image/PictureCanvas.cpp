@@ -10,6 +10,7 @@
 #include "image/internal/EncodedPngCache.h"
 #include "image/internal/PngBands.h"
 #include "image/internal/VertexBounds.h"
+#include "image/internal/VisiblePath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,13 @@ bool partOfCanvas(JXRect r, int ws, int hs, int part[4]) {
 }
 
 void ClipBounds::add(agg::path_storage& p, const agg::trans_affine& m) {
-    agg::conv_curve<agg::path_storage> curve(p);
+    // Only the part within the box can narrow it: curves beyond it, which may be huge, are
+    // not flattened.
+    agg::path_storage visible;
+    const jx_canvas::PixelBox box = {x1 - 2, y1 - 2, x2 + 2, y2 + 2};
+    agg::path_storage& shape =
+        x1 <= x2 && y1 <= y2 && jx_canvas::visibleFillPath(p, m, box, visible) ? visible : p;
+    agg::conv_curve<agg::path_storage> curve(shape);
     curve.approximation_scale(JXCanvas::curveApproximationScale(m));
     agg::trans_affine toPixels = m;
     agg::conv_transform<agg::conv_curve<agg::path_storage>> mapped(curve, toPixels);

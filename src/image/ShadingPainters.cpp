@@ -4,6 +4,7 @@
 // triangle by triangle.
 #include "image/internal/ShadingPainters.h"
 
+#include "foundation/JXWorkStop.h"
 #include "gfx/Function.h"
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxPath.h"
@@ -250,7 +251,11 @@ bool paintFunction(JXCanvas& canvas, GfxPath* path, GfxFunctionShading* sh) {
     int w = texelsAlong(canvas, ux, uy, kFunctionMaxTexels);
     int h = texelsAlong(canvas, vx, vy, kFunctionMaxTexels);
     std::vector<unsigned char> texels((size_t)w * h * 4, 0);
-    for (int j = 0; j < h; ++j)
+    for (int j = 0; j < h; ++j) {
+        // A function of many steps may take long over the texels: a stop request leaves the
+        // picture undone.
+        if ((j & 15) == 0 && JXWorkStopRequested())
+            return false;
         for (int i = 0; i < w; ++i) {
             GfxColor c;
             sh->getColor(x0 + (i + 0.5) * (x1 - x0) / w, y0 + (j + 0.5) * (y1 - y0) / h, &c);
@@ -261,6 +266,7 @@ bool paintFunction(JXCanvas& canvas, GfxPath* path, GfxFunctionShading* sh) {
             p[2] = col.b;
             p[3] = 255;
         }
+    }
     auto at = [&](double x, double y, double* px, double* py) {
         *px = m[0] * x + m[2] * y + m[4];
         *py = m[1] * x + m[3] * y + m[5];
@@ -278,8 +284,11 @@ struct Corner {
     double c[gfxColorMaxComps]; // colour components, or t in c[0] with functions
 };
 
-// A picture of the mesh's area in shading space, into which its triangles are sampled one
-// after another (later ones over earlier ones), each texel taking its interpolated colour.
+// A picture of the mesh's area in shading space, into which its triangles are sampled, each
+// texel taking its interpolated colour from the last triangle that covers it. The triangles
+// are sampled last first, and a texel once taken is passed over: however many triangles lie
+// over one another, each texel is worked out once, and a triangle costs its rows and the
+// texels it still shows.
 struct MeshPicture {
     GfxShading* sh;
     Function* funcs[gfxShadingMaxFuncs];
@@ -288,6 +297,9 @@ struct MeshPicture {
     Box b;
     int w = 0, h = 0;
     std::vector<unsigned char> texels;
+    // For each row, w + 1 entries: the first texel at or after each one not yet taken (the
+    // entry itself when it is free, w at the end), shortened as they are followed.
+    std::vector<int> free;
 
     MeshPicture(JXCanvas& canvas, GfxPath* path, GfxShading* shading,
                 Function* (*func)(GfxShading*, int), int funcCount, Box meshBox)
@@ -302,6 +314,10 @@ struct MeshPicture {
         w = texelsAlong(canvas, b.x2 - b.x1, 0, kMaxTexels);
         h = texelsAlong(canvas, 0, b.y2 - b.y1, kMaxTexels);
         texels.assign((size_t)w * h * 4, 0);
+        free.resize((size_t)(w + 1) * h);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i <= w; ++i)
+                free[(size_t)j * (w + 1) + i] = i;
     }
 
     bool ready() const { return w > 0 && h > 0; }
@@ -322,6 +338,20 @@ struct MeshPicture {
         p[3] = 255;
     }
 
+    // The first free texel of the row at or after i.
+    static int nextFree(int* row, int i) {
+        int f = i;
+        while (row[f] != f)
+            f = row[f];
+        while (row[i] != f) {
+            int n = row[i];
+            row[i] = f;
+            i = n;
+        }
+        return f;
+    }
+
+    // Samples a triangle into the texels no triangle drawn after it (sampled before) took.
     void triangle(const Corner& a, const Corner& bb, const Corner& c) {
         double area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
         if (!std::isfinite(area) || std::fabs(area) < 1e-12)
@@ -336,9 +366,39 @@ struct MeshPicture {
         int comps = nFuncs > 0 ? 1 : nComps;
         // Texels on a shared edge belong to both sides, so that no seam stays empty.
         const double eps = 1e-9;
+        // Along a row each weight below changes linearly with x: l = at + per * x.
+        const double per1 = -(c.y - bb.y) / area, per2 = -(a.y - c.y) / area;
         for (int j = j0; j <= j1; ++j) {
             double y = b.y1 + (j + 0.5) * sy;
-            for (int i = i0; i <= i1; ++i) {
+            // The texels whose centres can pass the test below, a texel to spare each side.
+            double lo = -HUGE_VAL, hi = HUGE_VAL;
+            const double at1 = ((c.x - bb.x) * (y - bb.y) + (c.y - bb.y) * bb.x) / area;
+            const double at2 = ((a.x - c.x) * (y - c.y) + (a.y - c.y) * c.x) / area;
+            const double weights[3][2] = {{at1, per1}, {at2, per2}, {1 - at1 - at2, -per1 - per2}};
+            bool none = false;
+            for (const auto& l : weights) {
+                if (l[1] == 0) {
+                    none = none || l[0] < -eps;
+                } else if (l[1] > 0) {
+                    lo = std::max(lo, (-eps - l[0]) / l[1]);
+                } else {
+                    hi = std::min(hi, (-eps - l[0]) / l[1]);
+                }
+            }
+            // Clearly no texel of the row (the sums below are those above, rounded apart).
+            if (none || lo - hi > 2 * sx)
+                continue;
+            int first = i0, last = i1;
+            const double from = std::floor((lo - b.x1) / sx - 0.5) - 1,
+                         to = std::ceil((hi - b.x1) / sx - 0.5) + 1;
+            if (from > first && from <= last)
+                first = (int)from;
+            if (to < last && to >= first)
+                last = (int)to;
+            if (from > i1 || to < i0)
+                continue;
+            int* row = &free[(size_t)j * (w + 1)];
+            for (int i = nextFree(row, first); i <= last; i = nextFree(row, i + 1)) {
                 double x = b.x1 + (i + 0.5) * sx;
                 double l1 = ((c.x - bb.x) * (y - bb.y) - (c.y - bb.y) * (x - bb.x)) / area;
                 double l2 = ((a.x - c.x) * (y - c.y) - (a.y - c.y) * (x - c.x)) / area;
@@ -349,6 +409,7 @@ struct MeshPicture {
                 for (int k = 0; k < comps; ++k)
                     v[k] = l1 * a.c[k] + l2 * bb.c[k] + l3 * c.c[k];
                 put(i, j, v);
+                row[i] = i + 1; // taken
             }
         }
     }
@@ -394,7 +455,10 @@ bool paintTriangles(JXCanvas& canvas, GfxPath* path, GfxGouraudTriangleShading* 
     MeshPicture pic(canvas, path, sh, triangleFunc, sh->getNFuncs(), all);
     if (!pic.ready())
         return false;
-    for (long i = 0; i < n; ++i) {
+    // Last first: see MeshPicture. A stop request leaves the picture undone.
+    for (long i = n - 1; i >= 0; --i) {
+        if ((i & 255) == 0 && JXWorkStopRequested())
+            return false;
         // The vertices' own values, so that a function sees t interpolated, not colours.
         const int* v = sh->getTriangleVertices((int)i);
         GfxGouraudVertex* p0 = sh->getVertex(v[0]);
@@ -443,7 +507,10 @@ bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
         return false;
     int comps = pic.nFuncs > 0 ? 1 : pic.nComps;
     std::vector<Corner> grid((size_t)(cells + 1) * (cells + 1));
-    for (long k = 0; k < n; ++k) {
+    // Last first, each patch's triangles too: see MeshPicture.
+    for (long k = n - 1; k >= 0; --k) {
+        if ((k & 15) == 0 && JXWorkStopRequested())
+            return false;
         GfxPatch* p = sh->getPatch((int)k);
         for (int a = 0; a <= cells; ++a)
             for (int b = 0; b <= cells; ++b) {
@@ -462,14 +529,14 @@ bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
                              u * (1 - v) * colToDbl(p->color[1][0].c[c]) +
                              u * v * colToDbl(p->color[1][1].c[c]);
             }
-        for (int a = 0; a < cells; ++a)
-            for (int b = 0; b < cells; ++b) {
+        for (int a = cells - 1; a >= 0; --a)
+            for (int b = cells - 1; b >= 0; --b) {
                 const Corner& c00 = grid[(size_t)a * (cells + 1) + b];
                 const Corner& c10 = grid[(size_t)(a + 1) * (cells + 1) + b];
                 const Corner& c11 = grid[(size_t)(a + 1) * (cells + 1) + b + 1];
                 const Corner& c01 = grid[(size_t)a * (cells + 1) + b + 1];
-                pic.triangle(c00, c10, c11);
                 pic.triangle(c00, c11, c01);
+                pic.triangle(c00, c10, c11);
             }
     }
     pic.draw(canvas, path);

@@ -4,6 +4,7 @@
 #include "word/JXDocxPageSection.h"
 
 #include "foundation/JXArray.h"
+#include "foundation/JXWorkStop.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
@@ -52,6 +53,11 @@ JXArray* JXDocxPageSection::CreateLineArrayMergedFromBands(JXArray* bands) {
             JXArray* parts = Line::SplitRunTextLineArrayContinuous(group);
             group->removeAllObjects();
             while (parts->count > 0) {
+                // A stop request leaves the band's lines as they are.
+                if (JXWorkStopRequested()) {
+                    group->addObjectsFromArray(parts);
+                    break;
+                }
                 JXArray* k = Line::FindRunTextLineArrayIndexContinuous(parts);
                 if (k->count == 0)
                     k->addObject(parts->firstObject());

@@ -1,6 +1,7 @@
 // Merging of line pieces and abutting rectangles into single runs.
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
+#include "foundation/JXWorkStop.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/internal/JXDocxCellGrid.h"
@@ -9,9 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <set>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace jxpath;
@@ -352,6 +356,12 @@ public:
     // Moves every piece left alone to out, in the order of the passes.
     void run(JXArray* out) {
         while (!all.empty()) {
+            if (JXWorkStopRequested()) { // the rest as they are
+                for (int i : all) {
+                    out->addObject(piece(i));
+                }
+                return;
+            }
             int seed = lines.empty() ? *all.begin() : *lines.begin();
             JXArray* group = groupOf(seed);
             if (group->count <= 1) {
@@ -401,8 +411,8 @@ private:
     JXDocxRunPath* piece(int i) const { return at(candidates, i); }
 
     // The cells of box, grown by grow; false when they cannot be listed.
-    bool cellsOf(JXRect box, float grow, jxtable::CellGrid::Cell* lo,
-                 jxtable::CellGrid::Cell* hi) const {
+    static bool cellsOf(const jxtable::CellGrid& grid, JXRect box, float grow,
+                        jxtable::CellGrid::Cell* lo, jxtable::CellGrid::Cell* hi) {
         if (!(box.size.width >= 0) || !(box.size.height >= 0)) {
             return false;
         }
@@ -420,7 +430,7 @@ private:
             return;
         }
         jxtable::CellGrid::Cell lo, hi;
-        if (!cellsOf(box, kNear, &lo, &hi)) {
+        if (!cellsOf(grid, box, kNear, &lo, &hi)) {
             everywhere.push_back(i);
             return;
         }
@@ -453,24 +463,124 @@ private:
         list.resize(kept);
     }
 
-    // Calls fn with every live piece that may touch box (some more than once).
-    template <class Fn> void forEachNear(JXRect box, Fn fn) {
-        visitLive(everywhere, fn);
+    // Calls fn with every live piece that may touch box (some more than once), leaving out the
+    // cells and lists already looked at under the same stamp.
+    template <class Fn> void forEachNear(JXRect box, unsigned visit, Fn fn) {
+        if (everywhereVisit != visit) {
+            everywhereVisit = visit;
+            visitLive(everywhere, fn);
+        }
         jxtable::CellGrid::Cell lo, hi;
-        if (!cellsOf(box, 0, &lo, &hi)) {
-            for (int i : all) {
-                fn(i);
+        if (!cellsOf(grid, box, 0, &lo, &hi)) {
+            if (allVisit != visit) {
+                allVisit = visit;
+                for (int i : all) {
+                    fn(i);
+                }
             }
             return;
         }
         for (int64_t x = lo.x; x <= hi.x; ++x) {
             for (int64_t y = lo.y; y <= hi.y; ++y) {
-                if (std::vector<int>* cell = grid.find({x, y})) {
+                jxtable::CellGrid::Cell c{x, y};
+                std::vector<int>* cell = grid.find(c);
+                if (cell == nullptr) {
+                    continue;
+                }
+                unsigned& last = visits[c];
+                if (last != visit) {
+                    last = visit;
                     visitLive(*cell, fn);
                 }
             }
         }
     }
+
+    struct CellHash {
+        size_t operator()(const jxtable::CellGrid::Cell& c) const {
+            return std::hash<uint64_t>()(uint64_t(c.x) * 0x9E3779B97F4A7C15ull ^ uint64_t(c.y));
+        }
+    };
+
+    // The members of a group, each kind of member once: touchesLine(k, r) reads of k only its
+    // type, box, line colour and whether it has a path, so members alike in those answer
+    // alike, and a pile of copies of one stroke is asked once.
+    class MemberIndex {
+    public:
+        explicit MemberIndex(size_t pieces) : askedFor(pieces, 0) {}
+
+        void add(JXDocxRunPath* p, int i) {
+            if (!kinds.insert(kindOf(p)).second) {
+                return;
+            }
+            distinct.push_back(i);
+            jxtable::CellGrid::Cell lo, hi;
+            if (!cellsOf(cells, p->boundingBox, kNear, &lo, &hi)) {
+                far.push_back(i);
+                return;
+            }
+            for (int64_t x = lo.x; x <= hi.x; ++x) {
+                for (int64_t y = lo.y; y <= hi.y; ++y) {
+                    cells.add({x, y}, i);
+                }
+            }
+        }
+
+        // Whether touches(k) holds for a member k that may touch r.
+        template <class Touches> bool anyTouches(JXDocxRunPath* r, Touches touches) {
+            ++question;
+            auto ask = [&](int k) {
+                if (askedFor[size_t(k)] == question) {
+                    return false;
+                }
+                askedFor[size_t(k)] = question;
+                return touches(k);
+            };
+            for (int k : far) {
+                if (ask(k)) {
+                    return true;
+                }
+            }
+            jxtable::CellGrid::Cell lo, hi;
+            if (!cellsOf(cells, r->boundingBox, 0, &lo, &hi)) {
+                return std::any_of(distinct.begin(), distinct.end(), ask);
+            }
+            for (int64_t x = lo.x; x <= hi.x; ++x) {
+                for (int64_t y = lo.y; y <= hi.y; ++y) {
+                    const std::vector<int>* cell = cells.find({x, y});
+                    if (cell != nullptr && std::any_of(cell->begin(), cell->end(), ask)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+
+    private:
+        static std::string kindOf(JXDocxRunPath* p) {
+            const int type = p->runLineType, drawn = p->runJXPath->elementCount != 0;
+            const JXRect box = p->boundingBox;
+            const JXDocx_Color colour = lineColor(p);
+            std::string kind;
+            auto put = [&kind](const void* v, size_t n) {
+                kind.append(static_cast<const char*>(v), n);
+            };
+            put(&type, sizeof type);
+            put(&drawn, sizeof drawn);
+            for (float f : {box.origin.x, box.origin.y, box.size.width, box.size.height}) {
+                put(&f, sizeof f);
+            }
+            put(&colour, sizeof colour);
+            return kind;
+        }
+
+        jxtable::CellGrid cells{8.0};
+        std::vector<int> far;
+        std::vector<int> distinct;
+        std::unordered_set<std::string> kinds;
+        std::vector<unsigned> askedFor; // the question each piece was last asked for
+        unsigned question = 0;
+    };
 
     // FindOverlapLineRunPaths of the live pieces, whose first line (or first piece) is seed.
     JXArray* groupOf(int seed) {
@@ -493,10 +603,17 @@ private:
         // The pieces near a member, taken in their order as the pass takes them; one before
         // the last piece taken was passed over when no member touched it.
         std::priority_queue<int, std::vector<int>, std::greater<int>> next;
+        // The members of a large group by where they lie, each look of them once.
+        std::unique_ptr<MemberIndex> near;
         seen.clear();
         int taken = -1;
+        // A cell looked at once for a group is never looked at again for it: the pieces taken
+        // only move on, and nothing is placed while a group grows, so a second look would find
+        // nothing to queue. Members piled on one spot (thousands of copies of one stroke) then
+        // cost their number, not its square.
+        ++stamp;
         auto queueNear = [&](JXRect box) {
-            forEachNear(box, [&](int i) {
+            forEachNear(box, stamp, [&](int i) {
                 if (i > taken && !member[size_t(i)] && !queued[size_t(i)]) {
                     queued[size_t(i)] = 1;
                     seen.push_back(i);
@@ -522,9 +639,13 @@ private:
                     joins = touchesLine(piece(members[m]), r);
                 }
             } else {
-                forEachNear(r->boundingBox, [&](int k) {
-                    joins = joins || (member[size_t(k)] && touchesLine(piece(k), r));
-                });
+                if (!near) {
+                    near = std::make_unique<MemberIndex>(size_t(candidates->count));
+                    for (int m : members) {
+                        near->add(piece(m), m);
+                    }
+                }
+                joins = near->anyTouches(r, [&](int k) { return touchesLine(piece(k), r); });
             }
             if (!joins) {
                 continue;
@@ -532,6 +653,9 @@ private:
             group->addObject(r);
             member[size_t(taken)] = 1;
             members.push_back(taken);
+            if (near) {
+                near->add(r, taken);
+            }
             kind.joined(r);
             queueNear(r->boundingBox);
         }
@@ -554,6 +678,11 @@ private:
     std::unordered_map<JXDocxRunPath*, int> indexOf;
     jxtable::CellGrid grid{8.0};
     std::vector<int> everywhere;
+    // The group each cell, the far pieces and all pieces were last looked at for.
+    unsigned stamp = 0;
+    std::unordered_map<jxtable::CellGrid::Cell, unsigned, CellHash> visits;
+    unsigned everywhereVisit = 0;
+    unsigned allVisit = 0;
 };
 
 } // namespace
@@ -579,6 +708,10 @@ JXArray* JXDocxRunPath::MergeOverlapLinesIfNeed(JXArray* paths) {
         merger.run(out);
     }
     while (!indexed && candidates->count > 0) {
+        if (JXWorkStopRequested()) {
+            out->addObjectsFromArray(candidates);
+            break;
+        }
         JXArray* group = FindOverlapLineRunPaths(candidates);
         if (group->count <= 1) {
             JXDocxRunPath* alone = group->count == 1 ? at(group, 0) : at(candidates, 0);
@@ -726,6 +859,12 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
         candidates->removeAllObjects();
     }
     while (candidates->count > 0) {
+        // Each group looks at every candidate left: a page of tens of thousands takes seconds,
+        // and a stop request keeps the rest as they are.
+        if (JXWorkStopRequested()) {
+            result->addObjectsFromArray(candidates);
+            break;
+        }
         JXArray* group = new JXArray();
         group->addObject(at(candidates, 0));
         JXDocxRunPath* seed = at(candidates, 0);

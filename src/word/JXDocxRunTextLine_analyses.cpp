@@ -3,6 +3,7 @@
 // stand apart as a text box.
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/internal/JXDocxCast.h"
@@ -524,7 +525,9 @@ JXArray* JXDocxRunTextLine::FindRunTextLineArrayIndexContinuous(JXArray* lines) 
     JXArray* sorted = SortRunTextLineArrayByIndex(lines);
     auto* found = new JXArray();
     found->addObject(sorted->objectAtIndex(0));
-    for (long i = 1; i < sorted->count; i++) {
+    // Each trial sorts all the runs found so far: a band of thousands of lines takes long, and
+    // a stop request ends it with what is found.
+    for (long i = 1; i < sorted->count && !JXWorkStopRequested(); i++) {
         JXArray* trial = withObject(found, sorted->objectAtIndex((int)i));
         if (IsRunLineArrayPDFTextIndexContinuous(trial))
             found->addObject(sorted->objectAtIndex((int)i));

@@ -213,22 +213,35 @@ TEST(Stop, ClosedStandardOutputEndsThePrintingNotTheRun) {
 
 // A limit on processor time (ulimit -t) ends a long run as its signal, SIGXCPU, does: status
 // 152, one line, the earlier output as it was and nothing left. The limit given as one number
-// would end the process by SIGKILL; the run takes the warning a second before it.
+// would end the process by SIGKILL; the run takes the warning early enough to stop and clean
+// up before it, with many threads busy too. A soft limit alone (ulimit -S -t) warns when set.
 TEST(Stop, CpuTimeLimitStopsTheRunCleanly) {
     SKIP_WITHOUT_PROGRAM();
-    Scene s;
-    writeFile(s.run + "/long.pdf", makeLongPDF(4000));
-    writeFile(s.run + "/long.docx", "the earlier output");
-    std::vector<std::string> before = listing(s.run);
-    RunOptions limited;
-    limited.cpuSeconds = 2;
-    Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", "long.docx", "-t", "4"}, limited);
-    EXPECT_EQ(r.status, 128 + SIGXCPU) << r.err;
-    EXPECT_NE(r.err.find("long.pdf: stopped by signal " + std::to_string(SIGXCPU)),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
-    EXPECT_EQ(readFile(s.run + "/long.docx"), "the earlier output");
-    EXPECT_EQ(listing(s.run), before);
-    EXPECT_TRUE(listing(s.tmp).empty());
+    const std::string longPDF = makeLongPDF(4000);
+    const struct {
+        const char* threads;
+        long seconds;
+        bool softOnly;
+    } cases[] = {{"4", 2, false}, {"8", 3, false}, {"8", 6, false}, {"2", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("-t ") + c.threads + ", " + std::to_string(c.seconds) + " s" +
+                     (c.softOnly ? " soft" : ""));
+        Scene s;
+        writeFile(s.run + "/long.pdf", longPDF);
+        writeFile(s.run + "/long.docx", "the earlier output");
+        std::vector<std::string> before = listing(s.run);
+        RunOptions limited;
+        limited.cpuSeconds = c.seconds;
+        limited.cpuSoftOnly = c.softOnly;
+        Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", "long.docx", "-t", c.threads},
+                        limited);
+        EXPECT_EQ(r.status, 128 + SIGXCPU) << r.err;
+        EXPECT_NE(r.err.find("long.pdf: stopped by signal " + std::to_string(SIGXCPU)),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(readFile(s.run + "/long.docx"), "the earlier output");
+        EXPECT_EQ(listing(s.run), before);
+        EXPECT_TRUE(listing(s.tmp).empty());
+    }
 }

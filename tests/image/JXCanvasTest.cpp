@@ -328,33 +328,92 @@ TEST(JXCanvasTest, StrokesDashesAndPathLifetime) {
     }
 }
 
-// A dash pattern that would make absurdly many dashes on its path, or repeat within a fraction
-// of a pixel, draws the stroke solid instead of dashing it for hours; others dash as ever. A
-// damaged pattern (negative, not finite, all zeros) draws solid too.
+// A dash pattern that would make absurdly many dashes where the path can show, or repeat
+// within a fraction of a pixel, draws the stroke solid instead of dashing it for hours; others
+// dash as ever, however far the path runs beyond the picture. A damaged pattern (negative, not
+// finite, all zeros) draws solid too.
 TEST(JXCanvasTest, DashesBeyondReasonDrawSolid) {
     const struct {
         double dash, gap, scale, length;
+        int rows; // subpaths, each on a row of its own and dashed afresh
         bool dashed;
     } cases[] = {
-        {4, 4, 1, 1e6, true},        // 125 000 dashes
-        {4, 4, 1, 1e7, false},       // 1 250 000 dashes
-        {0.4, 0.4, 10, 40, true},    // 8 pixels a repeat
-        {0.01, 0.01, 10, 40, false}, // a fifth of a pixel a repeat
-        {4, -4, 1, 40, false},       {4, NAN, 1, 40, false}, {0, 0, 1, 40, false},
+        {4, 4, 1, 1e6, 1, true},          // 125 000 dashes, nearly all beyond the picture
+        {4, 4, 1, 1e9, 1, true},          // 125 million, a handful in the picture
+        {0.4, 0.4, 10, 40, 1, true},      // 8 pixels a repeat
+        {0.01, 0.01, 10, 40, 1, false},   // a fifth of a pixel a repeat
+        {0.15, 0.15, 1, 40, 8000, false}, // 1 066 666 dashes in the picture
+        {0.15, 0.15, 1, 40, 7000, true},  //   933 333
+        {4, -4, 1, 40, 1, false},         {4, NAN, 1, 40, 1, false}, {0, 0, 1, 40, 1, false},
     };
     for (const auto& c : cases) {
-        Picture pic(40, 10);
+        Picture pic(40, 10 + 3 * (c.rows - 1));
         pic.canvas.setLineWidth(2 / c.scale);
         pic.canvas.setLineCap(JXCanvas::ButtCap);
         pic.canvas.scaleTransformCTM(c.scale, c.scale);
         pic.canvas.setLineDash(c.dash, c.gap);
-        pic.canvas.moveTo(0, 5 / c.scale);
-        pic.canvas.lineTo(c.length, 5 / c.scale);
+        for (int i = 0; i < c.rows; ++i) {
+            pic.canvas.moveTo(0, (5 + 3 * i) / c.scale);
+            pic.canvas.lineTo(c.length, (5 + 3 * i) / c.scale);
+        }
         pic.canvas.drawPath(JXCanvas::StrokeOnly, false);
-        SCOPED_TRACE(std::to_string(c.dash) + " " + std::to_string(c.length));
-        EXPECT_EQ(255u, pic.alpha(2, 5));
-        // Pixel 6 lies in the first gap of every pattern dashed here.
-        EXPECT_EQ(c.dashed ? 0u : 255u, pic.alpha(6, 5));
+        SCOPED_TRACE(std::to_string(c.dash) + " " + std::to_string(c.length) + " x" +
+                     std::to_string(c.rows));
+        if (c.dash * c.scale >= 1 || !c.dashed) {
+            EXPECT_EQ(255u, pic.alpha(2, 5)); // in the first dash
+        }
+        // Pixel 6 lies in the first gap of every pattern dashed here, or half in gaps.
+        if (c.dashed) {
+            EXPECT_LT(pic.alpha(6, 5), 192u);
+        } else {
+            EXPECT_EQ(255u, pic.alpha(6, 5));
+        }
+    }
+}
+
+// Curves far larger than the picture (points damaged into huge numbers) are drawn as the part
+// that crosses it, without flattening the rest: a circle of radius 10^15 whose top passes
+// through the picture fills below that line and strokes along it, dashed or not.
+TEST(JXCanvasTest, HugeCurvesDrawTheirVisiblePart) {
+    const double r = 1e15;
+    for (JXCanvas::DrawPathFlag flag : {JXCanvas::FillOnly, JXCanvas::StrokeOnly}) {
+        for (bool dashed : {false, true}) {
+            for (bool clipped : {false, true}) {
+                Picture pic(120, 40);
+                JXCanvas& cv = pic.canvas;
+                if (clipped) { // by another circle of that size, with its top at row 5
+                    cv.addEllipse(60, 5 + r, r, r);
+                    cv.clip(JXCanvas::NonZeroRule);
+                }
+                cv.setFillColor(0, 0, 0, 255);
+                cv.setStrokeColor(0, 0, 0, 255);
+                cv.setLineWidth(2);
+                cv.setLineCap(JXCanvas::ButtCap);
+                if (dashed) {
+                    cv.setLineDash(6, 4);
+                }
+                cv.addEllipse(60, 20 + r, r, r);
+                cv.drawPath(flag, false);
+                SCOPED_TRACE(std::string(flag == JXCanvas::FillOnly ? "fill" : "stroke") +
+                             (dashed ? ", dashed" : "") + (clipped ? ", clipped" : ""));
+                unsigned onRow = 0;
+                for (unsigned x = 0; x < 120; ++x) {
+                    EXPECT_EQ(0u, pic.alpha(x, 10)) << x;
+                    onRow += pic.alpha(x, 20) > 0;
+                    if (flag == JXCanvas::FillOnly) {
+                        EXPECT_EQ(255u, pic.alpha(x, 30)) << x;
+                    } else {
+                        EXPECT_EQ(0u, pic.alpha(x, 30)) << x;
+                    }
+                }
+                if (dashed && flag == JXCanvas::StrokeOnly) {
+                    EXPECT_GT(onRow, 40u);
+                    EXPECT_LT(onRow, 100u);
+                } else {
+                    EXPECT_EQ(120u, onRow);
+                }
+            }
+        }
     }
 }
 

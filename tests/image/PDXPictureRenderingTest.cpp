@@ -401,6 +401,88 @@ TEST_F(PDXPictureRenderingTest, FunctionAndMeshShadingsPaint) {
     EXPECT_EQ(tri.at(18, 1)[3], 0);
 }
 
+// Triangles of a mesh drawn over one another: each texel shows the last one drawn there.
+TEST_F(PDXPictureRenderingTest, MeshTrianglesOverOneAnotherShowTheLastDrawn) {
+    // Flag, x, y, r, g, b: a byte each, x and y 0 to 255 over 20 x 10.
+    auto vertex = [](int x, int y, int r, int g, int b) {
+        return std::string{'\0', char(x), char(y), char(r), char(g), char(b)};
+    };
+    std::string mesh;
+    for (const auto& t : {std::vector<int>{0, 0, 255, 0, 0, 255, 255, 0, 0}, // red, all over
+                          std::vector<int>{255, 0, 255, 255, 0, 255, 255, 0, 0},
+                          std::vector<int>{0, 0, 255, 0, 128, 255, 0, 0, 255},          // blue
+                          std::vector<int>{100, 100, 156, 100, 128, 180, 0, 255, 0}}) { // green
+        for (int k = 0; k < 3; ++k) {
+            mesh += vertex(t[2 * k], t[2 * k + 1], t[6], t[7], t[8]);
+        }
+    }
+    GfxTestDoc doc({gfxStream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
+                              "/BitsPerComponent 8 /BitsPerFlag 8 "
+                              "/Decode [0 20 0 10 0 1 0 1 0 1]",
+                              mesh)});
+    Object o;
+    doc.fetch(3, &o);
+    std::unique_ptr<GfxShading> sh(GfxShading::parse(&o));
+    o.free();
+    ASSERT_TRUE(sh);
+    std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, 20, 10));
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(
+        PDXDrawShadingInContextSize({20, 10}, path.get(), sh.get(), kIdentity, kIdentity, kIdentity,
+                                    nullptr, &out, nullptr, (char*)"O", folder))));
+    ASSERT_EQ(pic.width, 20);
+    // The picture's top row is the area's top (y 10).
+    const struct {
+        int x, y, channel;
+    } shown[] = {{1, 1, 0}, {18, 1, 0}, {10, 8, 2}, {3, 9, 2}, {10, 4, 1}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const unsigned char* px = pic.at(c.x, c.y);
+        EXPECT_EQ(px[3], 255);
+        for (int k = 0; k < 3; ++k) {
+            if (k == c.channel) {
+                EXPECT_GT(px[k], 200);
+            } else {
+                EXPECT_LT(px[k], 60);
+            }
+        }
+    }
+}
+
+// A clip whose curves are huge (points damaged into numbers of 10^15) is measured by what of it
+// the page can show, without flattening the rest: a circle of that radius around the page
+// leaves all of it to the shading.
+TEST_F(PDXPictureRenderingTest, ShadingUnderAHugeCurvedClip) {
+    GfxTestDoc doc;
+    std::unique_ptr<GfxShading> axial = parsedShading(
+        doc, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function << "
+             "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    ASSERT_TRUE(axial);
+    std::unique_ptr<GfxPath> page(rectGfxPath(0, 0, 612, 792));
+    const float r = 1e15f, k = 0.5523f * r, cx = 300, cy = 400;
+    JXPath* circle = new JXPath();
+    circle->moveTo(cx + r, cy);
+    circle->curveTo(cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+    circle->curveTo(cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+    circle->curveTo(cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+    circle->curveTo(cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+    circle->close(false);
+    JXArray* clips = new JXArray();
+    clips->addObject(circle);
+    circle->release();
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(PDXDrawShadingInContextSize({612, 792}, page.get(), axial.get(),
+                                                            kIdentity, kIdentity, kIdentity, clips,
+                                                            &out, nullptr, (char*)"Sh", folder))));
+    clips->release();
+    EXPECT_NEAR(out.size.width, 612, 1);
+    EXPECT_NEAR(out.size.height, 792, 1);
+    EXPECT_EQ(pic.at(pic.width / 2, pic.height / 2)[3], 255);
+    EXPECT_EQ(pic.at(1, 1)[3], 255);
+}
+
 // A small clipped shading on a page-sized canvas at 300 dpi, as the Word pages draw each one:
 // the picture is the clip's box, painted inside the clip shape and transparent beside it, and
 // a second one on a fresh canvas shows nothing of the first.

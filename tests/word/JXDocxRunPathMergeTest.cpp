@@ -209,8 +209,9 @@ JXArray* mergeLinesByPasses(JXArray* paths) {
 }
 
 // A page of dashes, dots, rules and boxes, close together on a few rows and columns, in two
-// colours and three weights; the same page each time for a seed.
-JXArray* crowdedPieces(unsigned seed) {
+// colours and three weights; the same page each time for a seed. With copies above 1 some
+// pieces are drawn that many times over, as the same stroke repeated.
+JXArray* crowdedPieces(unsigned seed, int pieces = 600, int copies = 1) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto coordinate = [&](float from, float span) {
@@ -218,28 +219,60 @@ JXArray* crowdedPieces(unsigned seed) {
     };
     const float weights[] = {1, 1.5f, 3};
     JXArray* page = new JXArray();
-    for (int i = 0; i < 600; i++) {
+    for (int i = 0; i < pieces; i++) {
         int colour = pick(5) == 0 ? 200 : 0;
         Paint stroke = strokedWith(weights[pick(3)], colour);
         float along = coordinate(-60, 150), length = coordinate(0, 12);
         float across = -40 + float(pick(10)) * 8 + (pick(4) == 0 ? 0.25f : 0);
-        JXDocxRunPath* p = nullptr;
-        switch (pick(5)) {
-        case 0:
-        case 1:
-            p = makeLine(along, across, along + length, across, stroke, pick(700));
-            break;
-        case 2:
-        case 3:
-            p = makeLine(across, along, across, along + length, stroke, pick(700));
-            break;
-        default:
-            p = makeRect(along, across, 1 + float(pick(3)), 1 + float(pick(3)),
-                         filledWith(colour, 0, 0), pick(700));
-            break;
+        const int kind = pick(5);
+        const bool box = kind > 3;
+        const float side1 = box ? 1 + float(pick(3)) : 0, side2 = box ? 1 + float(pick(3)) : 0;
+        const int index = pick(700);
+        auto make = [&](int at) {
+            switch (kind) {
+            case 0:
+            case 1:
+                return makeLine(along, across, along + length, across, stroke, at);
+            case 2:
+            case 3:
+                return makeLine(across, along, across, along + length, stroke, at);
+            default:
+                return makeRect(along, across, side1, side2, filledWith(colour, 0, 0), at);
+            }
+        };
+        for (int c = copies > 1 && pick(3) == 0 ? copies - 1 : 0; c < copies; c++) {
+            JXDocxRunPath* p = make(c == 0 ? index : pick(700));
+            page->addObject(p);
+            p->release();
         }
-        page->addObject(p);
-        p->release();
+    }
+    return page;
+}
+
+// Dashed rules, across and down: rows of short dashes whose gaps are mostly within reach of
+// one another, a few heavier, some drawn twice; a rule makes groups of tens of different
+// members.
+JXArray* dashedRules(unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    JXArray* page = new JXArray();
+    for (int rule = 0; rule < 8; rule++) {
+        const float at = float(rule) * 20 + (pick(4) == 0 ? 0.25f : 0);
+        float along = 0;
+        for (int dash = 0; dash < 200; dash++) {
+            const float length = 1 + float(pick(8)) / 2;
+            Paint stroke = strokedWith(pick(60) == 0 ? 2.5f : 1 + float(rule % 3) / 4);
+            for (int c = pick(5) == 0 ? 2 : 1; c > 0; c--) {
+                // Mostly drawn in order along the rule, as a dashed line is.
+                const int index = pick(60) == 0 ? pick(1000) : rule * 1000 + dash;
+                JXDocxRunPath* p = rule % 2 == 0
+                                       ? makeLine(along, at, along + length, at, stroke, index)
+                                       : makeLine(at, along, at, along + length, stroke, index);
+                page->addObject(p);
+                p->release();
+            }
+            along += length + float(pick(33)) / 10;
+        }
     }
     return page;
 }
@@ -247,12 +280,19 @@ JXArray* crowdedPieces(unsigned seed) {
 } // namespace
 
 TEST_F(JXDocxRunPathMergeTest, CrowdedLinePiecesMergeAsThePassesMergeThem) {
-    for (unsigned seed : {1u, 2u, 3u}) {
-        JXArray* a = crowdedPieces(seed);
-        JXArray* b = crowdedPieces(seed);
+    // The piles make groups of hundreds of members, most of them alike; the dashed rules
+    // (no pieces) groups of a hundred different ones.
+    const struct {
+        unsigned seed;
+        int pieces, copies;
+    } pages[] = {{1, 600, 1}, {2, 600, 1}, {3, 600, 1}, {4, 100, 12},
+                 {5, 60, 40}, {6, 0, 0},   {7, 0, 0}};
+    for (auto [seed, pieces, copies] : pages) {
+        JXArray* a = pieces ? crowdedPieces(seed, pieces, copies) : dashedRules(seed);
+        JXArray* b = pieces ? crowdedPieces(seed, pieces, copies) : dashedRules(seed);
         JXArray* byPasses = mergeLinesByPasses(a);
         JXArray* merged = JXDocxRunPath::MergeOverlapLinesIfNeed(b);
-        ASSERT_LT(merged->count, 500) << "the pieces are close enough to merge";
+        ASSERT_LT(merged->count, b->count * 5 / 6) << "the pieces are close enough to merge";
         ASSERT_EQ(merged->count, byPasses->count) << seed;
         for (long i = 0; i < merged->count; i++) {
             auto* got = static_cast<JXDocxRunPath*>(merged->slots[i]);

@@ -12,22 +12,6 @@
 
 #include <cmath>
 
-namespace jx_canvas {
-
-// Copies every scanline of one storage into another (the target is emptied first).
-inline void copyStorage(agg::scanline_storage_aa8& from, agg::scanline_storage_aa8& to) {
-    to.prepare();
-    if (from.rewind_scanlines()) {
-        agg::scanline_p8 sl;
-        sl.reset(from.min_x(), from.max_x());
-        while (from.sweep_scanline(sl)) {
-            to.render(sl);
-        }
-    }
-}
-
-} // namespace jx_canvas
-
 // Farthest source coordinate (image or tile pixels) that a span's interpolator may reach: it
 // holds them in int at 1/256 pixel.
 const double kMaxSpanSourceCoord = 4194304.0;

@@ -107,6 +107,10 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
         }
         if (options.cpuSeconds > 0) {
             struct rlimit limit = {(rlim_t)options.cpuSeconds, (rlim_t)options.cpuSeconds};
+            if (options.cpuSoftOnly) {
+                getrlimit(RLIMIT_CPU, &limit);
+                limit.rlim_cur = (rlim_t)options.cpuSeconds;
+            }
             setrlimit(RLIMIT_CPU, &limit);
         }
         if (options.umask >= 0)

@@ -33,9 +33,10 @@ struct RunOptions {
     long fileSizeLimit = 0;
     int ignored = 0; // a signal the run starts with ignored (SIGHUP under nohup), 0 for none
     // Bytes of address space (ulimit -v) and seconds of processor time (ulimit -t, soft and
-    // hard), 0 for no limit.
+    // hard; with cpuSoftOnly the soft limit alone, ulimit -S -t), 0 for no limit.
     long addressLimit = 0;
     long cpuSeconds = 0;
+    bool cpuSoftOnly = false;
     int openFiles = 0;          // descriptors the run may hold (ulimit -n), 0 for no limit
     int umask = -1;             // the run's umask, -1 for the test's
     uid_t uid = 0, gid = 0;     // the user and group the run runs as (as root only), 0 for this
