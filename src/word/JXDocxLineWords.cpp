@@ -132,6 +132,38 @@ void appendLetters(const char* t, std::vector<uint32_t>& letters) {
     }
 }
 
+// A capital of the letters JXDocxLettersSpellWord tells (Latin up to its Extended-A block,
+// Greek and Cyrillic).
+bool isCapital(uint32_t cp) {
+    if (folded(cp) != cp)
+        return true;
+    if (cp >= 0x100 && cp <= 0x137)
+        return cp % 2 == 0;
+    if (cp >= 0x139 && cp <= 0x148)
+        return cp % 2 == 1;
+    if (cp >= 0x14A && cp <= 0x177)
+        return cp % 2 == 0;
+    if (cp == 0x178 || cp == 0x179 || cp == 0x17B || cp == 0x17D)
+        return true;
+    return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F) || cp == 0x3AA || cp == 0x3AB;
+}
+
+bool allCapitals(const std::vector<uint32_t>& letters) {
+    return !letters.empty() && std::all_of(letters.begin(), letters.end(), isCapital);
+}
+
+// Gaps set alike: their spread is what kerning gives a spaced-out word's letters, and none
+// stands a step above the others.
+bool alike(float lo, float hi) {
+    return hi - lo <= kJXDocxKernSpreadEm &&
+           hi < kJXDocxWordGapStep * std::max(lo, kJXDocxWordGapStepEm);
+}
+
+// Whether a stretch's gap of `ems` is as wide as `least`, rounding apart.
+bool reaches(float ems, float least) {
+    return ems >= least - kJXDocxGapRoundingEm;
+}
+
 // Tells the gaps first .. end-1 of a line, one stretch.
 class Stretch {
 public:
@@ -139,20 +171,189 @@ public:
     void tell();
 
 private:
+    // Gaps from .. to-1 of a word spaced out among words set whole, their narrowest and
+    // widest in ems.
+    struct Span {
+        size_t from, to;
+        float lo, hi;
+    };
+    size_t count() const { return (size_t)(end_ - first_); }
+    bool aside(const JXDocxLineGap* g) const {
+        return !aside_.empty() && aside_[(size_t)(g - first_)] != 0;
+    }
+    bool apart(size_t glyph) const;
+    bool lettersApart(float from, float to) const;
+    bool spacedLetterGap(size_t k) const;
+    void lettersOf(size_t from, size_t to);
+    bool setSpacedWordsAside();
+    bool spacedWord(const Span& s, float lineWordGap);
+    void tellGroups();
     bool twoGroups();
     int8_t oneGroup();
     JXDocxLineGap* first_;
     JXDocxLineGap* end_;
     std::vector<float> widths_;
     std::vector<uint32_t> letters_;
+    std::vector<Span> spans_;
+    // The gaps told on their own, as a spaced-out word's (setSpacedWordsAside).
+    std::vector<char> aside_;
+    // The narrowest word gaps of the last two groups found.
+    float wordGap_ = 0;
 };
+
+// Whether glyph `glyph` (the one before gap `glyph`) is set apart from both its neighbours
+// in the stretch, as the letters of a spaced-out word are, and not close as those of a word
+// set whole.
+bool Stretch::apart(size_t glyph) const {
+    return !(glyph > 0 && first_[glyph - 1].close) && !(glyph < count() && first_[glyph].close);
+}
+
+// Whether every gap told of a width from .. to lies between glyphs set apart.
+bool Stretch::lettersApart(float from, float to) const {
+    for (size_t k = 0; k < count(); k++) {
+        const JXDocxLineGap& g = first_[k];
+        if (!aside(&g) && measured(g) && g.ems >= from && g.ems <= to &&
+            !(apart(k) && apart(k + 1)))
+            return false;
+    }
+    return true;
+}
+
+// Whether gap k lies between two letters, each set apart from its neighbours, spaced no
+// wider than letter spacing goes.
+bool Stretch::spacedLetterGap(size_t k) const {
+    const JXDocxLineGap& g = first_[k];
+    return measured(g) && !g.close && g.ems <= kJXDocxTrackingEmMax &&
+           beforeOf(g) == Kind::letter && afterOf(g) == Kind::letter && apart(k) && apart(k + 1);
+}
+
+// The letters of the glyphs either side of gaps from .. to-1, into letters_.
+void Stretch::lettersOf(size_t from, size_t to) {
+    letters_.clear();
+    appendLetters(first_[from].leftText, letters_);
+    for (size_t k = from; k < to; k++)
+        appendLetters(first_[k].rightText, letters_);
+}
+
+// A word spaced out in a line whose other words are set whole ("on the S P E C I A L deals")
+// is told by its own gaps against the line's word gaps: gaps of a step of their own, neither
+// the line's letter gaps nor its word gaps, would otherwise be taken for one or the other.
+// True when one was found and the stretch is told.
+bool Stretch::setSpacedWordsAside() {
+    const size_t n = count();
+    spans_.clear();
+    for (size_t k = 0; k < n;) {
+        if (!spacedLetterGap(k)) {
+            k++;
+            continue;
+        }
+        size_t to = k + 1;
+        float lo = first_[k].ems, hi = lo;
+        for (; to < n && spacedLetterGap(to); to++) {
+            float w = first_[to].ems;
+            if (!alike(std::min(lo, w), std::max(hi, w)))
+                break;
+            lo = std::min(lo, w);
+            hi = std::max(hi, w);
+        }
+        if (to - k >= 2)
+            spans_.push_back(Span{k, to, lo, hi});
+        k = to;
+    }
+    if (spans_.empty())
+        return false;
+    aside_.assign(n, 0);
+    for (const Span& s : spans_)
+        std::fill(aside_.begin() + (long)s.from, aside_.begin() + (long)s.to, 1);
+    long close = 0;
+    for (const JXDocxLineGap* g = first_; g != end_; g++)
+        close += !aside(g) && measured(*g) && g->close;
+    if (close < kJXDocxLineWordsCloseMin) {
+        aside_.clear();
+        return false;
+    }
+    // The line's word gaps, told without the spaced letters: the narrowest of its two
+    // groups, or else its blanks.
+    wordGap_ = std::numeric_limits<float>::infinity();
+    tellGroups();
+    float lineWordGap = wordGap_;
+    if (!std::isfinite(lineWordGap))
+        for (const JXDocxLineGap* g = first_; g != end_; g++)
+            if (!aside(g) && g->blank)
+                lineWordGap = std::min(lineWordGap, g->ems);
+    bool any = false;
+    for (const Span& s : spans_) {
+        bool word = spacedWord(s, lineWordGap);
+        any = any || word;
+        if (!word)
+            std::fill(aside_.begin() + (long)s.from, aside_.begin() + (long)s.to, 0);
+    }
+    for (JXDocxLineGap* g = first_; g != end_; g++)
+        g->verdict = 0;
+    if (!any) {
+        aside_.clear();
+        return false;
+    }
+    tellGroups();
+    for (size_t k = 0; k < n; k++)
+        if (aside_[k] && counts(first_[k]))
+            first_[k].verdict = -1;
+    return true;
+}
+
+// Whether the letters of span s are one word spaced out: where letter spacing joins some of
+// its gaps already, the rest alike them; else where they spell a word (or are of a script
+// whose spelling is not told) over kJXDocxTrackedGapsMin gaps or more, and stand clearly
+// closer than the line's word gaps, or are tracked, which carries their spacing into a word
+// gap beside them (kJXDocxCarriedGapShare), in capitals where wider than the face's space.
+bool Stretch::spacedWord(const Span& s, float lineWordGap) {
+    for (size_t k = s.from; k < s.to; k++)
+        if (first_[k].tracked)
+            return true;
+    if ((long)(s.to - s.from) < kJXDocxTrackedGapsMin || !std::isfinite(lineWordGap))
+        return false;
+    lettersOf(s.from, s.to);
+    int spell = JXDocxLettersSpellWord(letters_);
+    if (spell == 0)
+        return false;
+    if (lineWordGap >= kJXDocxWordGapStep * s.hi && lineWordGap - s.hi >= kJXDocxWordGapStepEm)
+        return true;
+    auto carries = [&](size_t k) {
+        return first_[k].ems - s.hi >= kJXDocxCarriedGapShare * lineWordGap;
+    };
+    bool carried = (s.from > 0 && carries(s.from - 1)) || (s.to < count() && carries(s.to));
+    return spell > 0 && carried && (s.hi < first_[s.from].spaceEm || allCapitals(letters_));
+}
+
+void Stretch::tellGroups() {
+    widths_.clear();
+    bool told = false;
+    for (const JXDocxLineGap* g = first_; g != end_; g++) {
+        if (aside(g))
+            continue;
+        if (measured(*g) || g->blank)
+            widths_.push_back(g->ems);
+        told = told || counts(*g);
+    }
+    if (!told)
+        return;
+    std::sort(widths_.begin(), widths_.end());
+    if (twoGroups())
+        return;
+    int8_t verdict = oneGroup();
+    if (verdict != 0)
+        for (JXDocxLineGap* g = first_; g != end_; g++)
+            if (counts(*g) && !aside(g))
+                g->verdict = verdict;
+}
 
 // Two groups: the narrow gaps show letters set close or spaced alike, the wide ones stand
 // clearly wider. Of several such steps the lowest holds, unless a higher one over gaps still
 // narrower than the face's word space stands out further, by a step of kJXDocxWordGapStep, or
-// at all when it reaches the blanks: kerning varies a tracked word's gaps by steps as large as
-// the one to its word gaps (0.06 to 0.09 and 0.15 em, words 0.5 em apart or a blank), while a
-// thin space between letters set close stands out further than the blanks over it.
+// at all when it reaches the blanks, and the gaps it takes for letter gaps part letters set
+// apart: kerning varies a tracked word's gaps by steps as large as the one to its word gaps
+// (0.06 to 0.09 and 0.15 em, words 0.5 em apart or a blank), while a thin space between
+// letters or digits set close is a word gap however the blanks over it stand out.
 bool Stretch::twoGroups() {
     float space = first_->spaceEm;
     long best = -1;
@@ -162,12 +363,14 @@ bool Stretch::twoGroups() {
         if (lo > kJXDocxTrackingEmMax)
             break;
         if (!(hi - lo >= kJXDocxWordGapStepEm && hi >= kJXDocxWordGapStep * std::max(lo, 0.0f) &&
-              hi >= kJXDocxWordGapMinEm))
+              reaches(hi, kJXDocxWordGapMinEm)))
             continue;
         // Enough narrow gaps to show how the letters are set, and no blank among them.
         long close = 0, narrow = 0;
         bool blankNarrow = false, blankWide = false;
         for (const JXDocxLineGap* g = first_; g != end_; g++) {
+            if (aside(g))
+                continue;
             blankWide = blankWide || (g->blank && g->ems == hi);
             if (g->ems > lo)
                 continue;
@@ -181,8 +384,9 @@ bool Stretch::twoGroups() {
         // Gaps narrower than the step itself count as touching. A step up to the blanks
         // that show the word gaps needs to stand out no further than the step below it.
         float step = hi / std::max(lo, kJXDocxWordGapStepEm);
-        if (best < 0 || (lo < kJXDocxWordSpaceShare * space &&
-                         step >= (blankWide ? 1 : kJXDocxWordGapStep) * bestStep)) {
+        if (best < 0 ||
+            (lo < kJXDocxWordSpaceShare * space &&
+             step >= (blankWide ? 1 : kJXDocxWordGapStep) * bestStep && lettersApart(bestHi, lo))) {
             best = (long)i;
             bestLo = lo;
             bestHi = hi;
@@ -191,8 +395,9 @@ bool Stretch::twoGroups() {
     }
     if (best < 0)
         return false;
+    wordGap_ = bestHi;
     for (JXDocxLineGap* g = first_; g != end_; g++)
-        if (counts(*g))
+        if (counts(*g) && !aside(g))
             g->verdict = g->ems >= bestHi ? 1 : g->ems <= bestLo ? -1 : 0;
     return true;
 }
@@ -203,6 +408,8 @@ int8_t Stretch::oneGroup() {
     constexpr float none = std::numeric_limits<float>::infinity();
     float blankGap = none, lo = none, hi = -none;
     for (const JXDocxLineGap* g = first_; g != end_; g++) {
+        if (aside(g))
+            continue;
         if (g->blank)
             blankGap = std::min(blankGap, g->ems);
         if (!measured(*g))
@@ -217,22 +424,24 @@ int8_t Stretch::oneGroup() {
     }
     if (hi > kJXDocxTrackingEmMax || letterGaps < kJXDocxTrackedGapsMin)
         return 0;
+    int8_t words = reaches(lo, kJXDocxWordGapMinEm) ? 1 : 0;
     // Blanks show the word gaps: gaps clearly narrower are a word's letters, others words.
     if (std::isfinite(blankGap)) {
         if (blankGap >= kJXDocxWordGapStep * hi && blankGap - hi >= kJXDocxWordGapStepEm)
             return -1;
-        return lo >= kJXDocxWordGapMinEm ? 1 : 0;
+        return words;
     }
-    letters_.clear();
-    appendLetters(first_->leftText, letters_);
-    for (const JXDocxLineGap* g = first_; g != end_; g++)
-        appendLetters(g->rightText, letters_);
+    lettersOf(0, count());
     float space = first_->spaceEm;
     int spell = JXDocxLettersSpellWord(letters_);
     if (spell > 0) {
+        // A full space of the face parts words whatever the letters ("t i l f", "I a m"),
+        // unless they are capitals, which headings space out wider.
+        if (reaches(lo, space) && !allCapitals(letters_))
+            return words;
         if (hi < space || hi - lo <= kJXDocxKernSpreadEm)
             return -1;
-        return lo >= kJXDocxWordGapMinEm ? 1 : 0;
+        return words;
     }
     if (spell == 0 && lo >= kJXDocxOneLetterWordsSpaceShare * space)
         return 1;
@@ -240,23 +449,8 @@ int8_t Stretch::oneGroup() {
 }
 
 void Stretch::tell() {
-    widths_.clear();
-    bool told = false;
-    for (const JXDocxLineGap* g = first_; g != end_; g++) {
-        if (measured(*g) || g->blank)
-            widths_.push_back(g->ems);
-        told = told || counts(*g);
-    }
-    if (!told)
-        return;
-    std::sort(widths_.begin(), widths_.end());
-    if (twoGroups())
-        return;
-    int8_t verdict = oneGroup();
-    if (verdict != 0)
-        for (JXDocxLineGap* g = first_; g != end_; g++)
-            if (counts(*g))
-                g->verdict = verdict;
+    if (!setSpacedWordsAside())
+        tellGroups();
 }
 
 // A glyph of another line near this one's baseline (a raised or lowered letter, a mark): the
@@ -408,6 +602,7 @@ void JXDocxSettleLineWordGaps(JXArray* lines) {
                 continue;
             JXDocxRunText* left = line[i];
             line[i + 1]->wordGapBefore = g.verdict;
+            line[i + 1]->wordGapFrom = left->pdfScanIndex;
             // A letter gap wider than the line closes on its own is the glyph's letter
             // spacing, which the line joins and the run conversion measures apart from the
             // gap after the word.

@@ -72,6 +72,10 @@ GapKind gapBetween(JXDocxRunText* a, JXDocxRunText* b) {
     }
     if (gap >= kJXDocxTabGapEm * em)
         return GapTab;
+    // The line's gaps told the gap from b's neighbour, the glyph a ends with, as the run
+    // conversion reads it: glyphs drawn out of order stay runs of their own.
+    if (b->wordGapBefore != 0)
+        return b->wordGapBefore > 0 ? GapSpace : GapNone;
     float space = a->spaceWidth > 0 ? a->spaceWidth : kJXDocxDefaultSpaceEm * em;
     float threshold = std::max(kJXDocxSpaceGapOfSpaceWidth * space, kJXDocxSpaceGapEmMin * em);
     return gap >= threshold ? GapSpace : GapNone;

@@ -424,6 +424,7 @@ JXObject* JXDocxRunText::copy() {
     r->endsWithBlank = endsWithBlank;
     r->afterBlank = afterBlank;
     r->wordGapBefore = wordGapBefore;
+    r->wordGapFrom = wordGapFrom;
     r->inRightToLeftStretch = inRightToLeftStretch;
     r->placedWithoutAdvance = placedWithoutAdvance;
     r->wordLineHeight = wordLineHeight;

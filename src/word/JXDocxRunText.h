@@ -205,7 +205,7 @@ public:
     bool afterBlank = false;
     // What the gaps of the run's line say of the gap before this run, from its neighbour on
     // the left (see JXDocxSettleLineWordGaps): 1 a word gap, -1 a gap inside a word, 0 nothing
-    // the line makes clear.
+    // the line makes clear. That neighbour is wordGapFrom.
     int8_t wordGapBefore = 0;
     // The glyph was put into reading order with a right-to-left stretch of its line: a blank or
     // a mark among such glyphs reads with that stretch, on whichever side it was drawn, and
@@ -237,6 +237,10 @@ public:
     // The interpreter's number of the text object that drew the run (never reused on a page),
     // 0 when unknown; with ShowTextIndex it names the string the run's glyphs came from.
     int32_t textObject = 0;
+    // The drawing index (pdfScanIndex) of the glyph on the left that wordGapBefore tells the
+    // gap from, -1 without one: glyphs drawn out of order along their line are neighbours
+    // only where they stand.
+    int32_t wordGapFrom = -1;
     // The letter spacing drawn after the glyph, by character spacing or by a string's even
     // offsets: a letter-spaced word's gaps, which part no words. 0 without spacing, and for a
     // run of several glyphs that of its first.

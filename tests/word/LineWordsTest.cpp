@@ -76,6 +76,7 @@ enum class Placement {
     characterSpacing,
     wordSpacing,
     glyphByGlyph,
+    glyphsOutOfOrder,
     turned,
     turnedString
 };
@@ -90,6 +91,8 @@ const char* nameOf(Placement p) {
         return "Tc, Tw and blanks";
     case Placement::glyphByGlyph:
         return "one text object per glyph";
+    case Placement::glyphsOutOfOrder:
+        return "one text object per glyph, drawn out of order";
     case Placement::turned:
         return "turned, one text object per glyph";
     case Placement::turnedString:
@@ -138,17 +141,30 @@ std::string lineContent(const Face& face, float size, float tracking, Placement 
         return "BT " + font + num(tracking * size) + " Tc " + num(0.1f * size) + " Tw " + place(0) +
                "(" + text + ") Tj 0 Tw ET\n";
     case Placement::glyphByGlyph:
+    case Placement::glyphsOutOfOrder:
     case Placement::turned: {
-        std::string content;
+        std::vector<std::string> glyphs;
         float along = 0;
         for (size_t w = 0; w < words.size(); w++) {
             if (w > 0)
                 along += (advanceOf(face, ' ') / 1000.0f + tracking) * size;
             for (char c : words[w]) {
-                content += "BT " + font + place(along) + "(" + std::string(1, c) + ") Tj ET\n";
+                glyphs.push_back("BT " + font + place(along) + "(" + std::string(1, c) +
+                                 ") Tj ET\n");
                 along += (advanceOf(face, c) / 1000.0f + tracking) * size;
             }
         }
+        // Shuffled the same way every time, as a kerning tool or a form filler may draw them.
+        if (placement == Placement::glyphsOutOfOrder) {
+            uint32_t seed = 12345;
+            for (size_t i = glyphs.size(); i > 1; i--) {
+                seed = seed * 1103515245u + 12345u;
+                std::swap(glyphs[i - 1], glyphs[(seed >> 16) % i]);
+            }
+        }
+        std::string content;
+        for (const std::string& g : glyphs)
+            content += g;
         return content;
     }
     }
@@ -177,7 +193,8 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 // Words set apart by a space and two letter gaps, their letters set touching, kerned tight or
 // spaced out up to nearly half an em, read as the page shows them at 2.5, 10 and 72 points,
 // in a face with Helvetica's widths, Times's and a wide one's, placed as one string, by
-// character and word spacing, glyph by glyph and turned a quarter: multi-letter words, a
+// character and word spacing, glyph by glyph (in order and not) and turned a quarter:
+// multi-letter words, a
 // one-letter word among others, a lone word spaced out and a row of one-letter words.
 TEST(LineWords, GeneratedLinesReadAsSet) {
     setUpParserConfiguration();
@@ -195,9 +212,10 @@ TEST(LineWords, GeneratedLinesReadAsSet) {
     }
     const float sizes[] = {2.5f, 10, 72};
     const float trackings[] = {-0.05f, 0, 0.15f, 0.3f, 0.45f};
-    const Placement placements[] = {Placement::oneString,   Placement::characterSpacing,
-                                    Placement::wordSpacing, Placement::glyphByGlyph,
-                                    Placement::turned,      Placement::turnedString};
+    const Placement placements[] = {Placement::oneString,        Placement::characterSpacing,
+                                    Placement::wordSpacing,      Placement::glyphByGlyph,
+                                    Placement::glyphsOutOfOrder, Placement::turned,
+                                    Placement::turnedString};
     for (const Face& face : kFaces)
         for (float size : sizes)
             for (float tracking : trackings)
@@ -231,6 +249,74 @@ TEST(LineWords, GeneratedLinesReadAsSet) {
 
 namespace {
 
+// The content drawing "Save the SPECIAL deals" from (20, y), its words set whole
+// but SPECIAL, whose letters are `tracking` ems apart and which carries that spacing into
+// the gap after it, as character spacing does.
+std::string trackedWordContent(const Face& face, float size, float tracking, Placement placement,
+                               float y) {
+    const char* before = "Save the ";
+    const char* word = "SPECIAL";
+    const char* after = " deals";
+    std::string font = "/F1 " + num(size) + " Tf ";
+    std::string at = "1 0 0 1 20 " + num(y) + " Tm ";
+    switch (placement) {
+    case Placement::characterSpacing:
+        return "BT " + font + at + "(" + before + ") Tj " + num(tracking * size) + " Tc (" + word +
+               ") Tj 0 Tc (" + after + ") Tj ET\n";
+    case Placement::oneString: {
+        std::string array = "(" + std::string(before) + ")";
+        int letter = (int)(tracking * 1000);
+        for (const char* c = word; *c != '\0'; c++)
+            array += " (" + std::string(1, *c) + ") " + std::to_string(-letter);
+        return "BT " + font + at + "[" + array + " (" + after + ")] TJ ET\n";
+    }
+    default: {
+        std::string content;
+        float x = 20;
+        for (const char* text : {before, word, after}) {
+            float spacing = text == word ? tracking * size : 0;
+            for (const char* c = text; *c != '\0'; c++) {
+                if (*c != ' ')
+                    content += "BT " + font + "1 0 0 1 " + num(x) + " " + num(y) + " Tm (" +
+                               std::string(1, *c) + ") Tj ET\n";
+                x += advanceOf(face, *c) / 1000.0f * size + spacing;
+            }
+        }
+        return content;
+    }
+    }
+}
+
+} // namespace
+
+// A word spaced out in a line whose other words are set whole reads as one word, spaced
+// closer than the line's word gaps or wider, by character spacing, offsets or glyph by glyph.
+TEST(LineWords, TrackedWordAmongWordsSetWhole) {
+    setUpParserConfiguration();
+    const float sizes[] = {2.5f, 10, 72};
+    const float trackings[] = {0.06f, 0.12f, 0.2f, 0.3f, 0.35f, 0.45f};
+    const Placement placements[] = {Placement::characterSpacing, Placement::oneString,
+                                    Placement::glyphByGlyph};
+    for (const Face& face : kFaces)
+        for (float size : sizes)
+            for (float tracking : trackings) {
+                float side = size > 20 ? 1580 : 792;
+                std::string content;
+                for (size_t p = 0; p < std::size(placements); p++)
+                    content += trackedWordContent(face, size, tracking, placements[p],
+                                                  side - 40 - size - (size * 3 + 20) * (float)p);
+                std::string font = face.resource != nullptr ? face.resource : wideFont();
+                std::vector<std::string> lines = parsePage(pagePdf(font, content, side)).lines;
+                ASSERT_EQ(lines.size(), std::size(placements)) << face.name << " at " << size;
+                for (size_t p = 0; p < lines.size(); p++)
+                    EXPECT_EQ(lines[p], "Save the SPECIAL deals")
+                        << face.name << " at " << size << " points, letters " << tracking
+                        << " em apart, " << nameOf(placements[p]);
+            }
+}
+
+namespace {
+
 // ---- the gaps of one stretch ----
 
 // A stretch of one-letter glyphs at 10 points in a face whose space is 0.278 em; the gaps
@@ -243,6 +329,8 @@ struct StretchCase {
     const char* verdicts;
     float spaceEm = 0.278f;
     std::vector<size_t> blanks = {};
+    // The gaps letter spacing joins already.
+    std::vector<size_t> tracked = {};
 };
 
 std::string told(const StretchCase& c) {
@@ -260,6 +348,8 @@ std::string told(const StretchCase& c) {
         g.inStretch = true;
         for (size_t b : c.blanks)
             g.blank = g.blank || b == i;
+        for (size_t t : c.tracked)
+            g.tracked = g.tracked || t == i;
         // Half the merge gap of a point.
         g.close = g.width < kJXDocxSetCloseShare * kJXDocxLineMergeGap;
         gaps.push_back(g);
@@ -276,6 +366,14 @@ std::string told(const StretchCase& c) {
 // Each threshold of the stretch rules on both sides.
 TEST(LineWords, StretchThresholds) {
     const float s = 0.278f * kJXDocxOneLetterWordsSpaceShare;
+    // The gaps of "the", a word of seven letters and "deals", set touching but the seven
+    // letters: the gaps before the word, between its letters and after it.
+    auto amongWhole = [](float before, float letter, float after) {
+        std::vector<float> ems = {0, 0, before};
+        ems.insert(ems.end(), 6, letter);
+        ems.insert(ems.end(), {after, 0, 0, 0, 0});
+        return ems;
+    };
     const StretchCase cases[] = {
         // A word gap beside letters set close is a tenth of an em at least.
         {"gap over the least word gap", "letterset", {0, 0, 0, 0.11f, 0, 0, 0, 0}, "---+----"},
@@ -287,8 +385,8 @@ TEST(LineWords, StretchThresholds) {
         {"three spaced letters", "wordx", {0.15f, 0.15f, 0.15f, 0.6f}, "---+"},
         {"two spaced letters", "word", {0.15f, 0.15f, 0.6f}, "000"},
         // A word gap of letter-spaced text goes up to an em and a half.
-        {"wide word gap in the stretch", "spaced", {0.3f, 0.3f, 0.3f, 1.4f, 0.3f}, "---+-"},
-        {"wider gap parts stretches", "spaced", {0.3f, 0.3f, 0.3f, 1.6f, 0.3f}, "---00"},
+        {"wide word gap in the stretch", "SPACED", {0.3f, 0.3f, 0.3f, 1.4f, 0.3f}, "---+-"},
+        {"wider gap parts stretches", "SPACED", {0.3f, 0.3f, 0.3f, 1.6f, 0.3f}, "---00"},
         // Kerning overlaps glyphs by a quarter of an em at most.
         {"kerned pair", "Tomorrow", {-0.2f, 0, 0, 0.3f, 0, 0, 0}, "---+---"},
         {"glyphs on one another", "Tomorrow", {-0.3f, 0, 0, 0.3f, 0, 0, 0}, "0--+---"},
@@ -299,6 +397,10 @@ TEST(LineWords, StretchThresholds) {
          "CONTENTS",
          {0.3f, 0.41f, 0.3f, 0.3f, 0.35f, 0.3f, 0.3f},
          "+++++++"},
+        // Small letters a full space apart are one-letter words whatever they spell; closer,
+        // a word spaced out.
+        {"small letters a space apart", "tilf", {0.278f, 0.278f, 0.278f}, "+++"},
+        {"small letters under a space apart", "tilf", {0.27f, 0.27f, 0.27f}, "---"},
         // Letters that spell no word are one-letter words from about half a space apart.
         {"one-letter words", "YNYNY", {s + 0.005f, s + 0.005f, s + 0.005f, s + 0.005f}, "++++"},
         {"too close for one-letter words",
@@ -327,6 +429,27 @@ TEST(LineWords, StretchThresholds) {
          {5}},
         // A thin space between letters set close stays a word gap beside the blanks.
         {"thin space", "10000ab", {0, 0.12f, 0, 0, 0.278f, 0}, "-+--0-", 0.278f, {4}},
+        // A word spaced out among words set whole: clearly closer than the line's word gaps, or
+        // tracked, which widens the gap after it by a word gap, in capitals past the space; as
+        // far apart as the line's words and no further from the next, one-letter words.
+        {"spaced word closer than the word gaps", "theSPECIALdeals",
+         amongWhole(0.278f, 0.12f, 0.398f), "--+------+----"},
+        {"tracked word", "theSPECIALdeals", amongWhole(0.278f, 0.3f, 0.578f), "--+------+----"},
+        {"tracked word in small letters", "thespecialdeals", amongWhole(0.278f, 0.3f, 0.578f),
+         "--++++++++----"},
+        {"one-letter words as apart as the words", "theSPECIALdeals",
+         amongWhole(0.278f, 0.278f, 0.278f), "--++++++++----"},
+        // Letter spacing that joins some of its gaps joins those alike beside them.
+        {"letter spacing from the second letter",
+         "theSPECIALdeals",
+         amongWhole(0.25f, 0.35f, 0.6f),
+         "--0-000000----",
+         0.25f,
+         {2, 9},
+         {4, 5, 6, 7, 8}},
+        // A thin space between digits set close parts them beside wider blanks, in which a
+        // tracked word's kerning would be letter spacing.
+        {"thin space of a tenth", "1234ab", {0, 0.1f, 0, 0.25f, 0}, "-+-0-", 0.25f, {3}},
         // A leader's dots are told by nothing here.
         {"leader", "a....", {0, 0.25f, 0.25f, 0.25f}, "0000"},
     };

@@ -202,8 +202,9 @@ TEST(WordGaps, TinyTextPlacedWordByWord) {
 // is no word gap beside letters set touching. A one-letter word after which character spacing
 // narrows the gap, a tracked and kerned heading with its words set by offsets or by blanks,
 // a row of one-letter words a quarter of an em apart, a lone word spaced out wider than the
-// face's space and a word whose letters are set one by one 0.08 to 0.13 em apart read as the
-// page shows them.
+// face's space, one-letter words a space apart, a word tracked in a sentence, digit groups set
+// a tenth of an em apart and a word whose letters are set one by one 0.08 to 0.13 em apart
+// read as the page shows them.
 TEST(WordGaps, WordsAsThePageSetsThem) {
     const Case cases[] = {
         {"BT /F5 9.8182 Tf 56 700 Td [(ordinateur)-300(rapide)]TJ ET", "ordinateur rapide\n"},
@@ -223,6 +224,21 @@ TEST(WordGaps, WordsAsThePageSetsThem) {
         {"BT /F1 14 Tf 72 700 Td [(C) -300 (O) -300 (N) -300 (T) -300 (E) -300 (N) -300 (T) "
          "-300 (S)] TJ ET",
          "CONTENTS\n"},
+        // One-letter words of narrow letters placed one by one a space apart, in Helvetica and
+        // Times; a word tracked by character spacing from its second letter on; digit groups
+        // a tenth of an em apart.
+        {"BT /F1 12 Tf 72 700 Td (I) Tj ET BT /F1 12 Tf 78.672 700 Td (a) Tj ET "
+         "BT /F1 12 Tf 88.68 700 Td (m) Tj ET BT /F1 12 Tf 102.012 700 Td (a) Tj ET "
+         "BT /F1 12 Tf 112.02 700 Td (b) Tj ET BT /F1 12 Tf 122.028 700 Td (c) Tj ET",
+         "I a m a b c\n"},
+        {"BT /F3 12 Tf 72 700 Td (i) Tj ET BT /F3 12 Tf 78.336 700 Td (l) Tj ET "
+         "BT /F3 12 Tf 84.672 700 Td (i) Tj ET BT /F3 12 Tf 91.008 700 Td (l) Tj ET",
+         "i l i l\n"},
+        {"BT /F3 11 Tf 72 700 Td (Our ) Tj 3.3 Tc (NEW) Tj 0 Tc ( and ) Tj 3.85 Tc (BIG) Tj 0 Tc "
+         "( store) Tj ET",
+         "Our NEW and BIG store\n"},
+        {"BT /F3 12 Tf 72 700 Td [(Total 1) -100 (234) -100 (567) -100 (890 units)] TJ ET",
+         "Total 1 234 567 890 units\n"},
         {"BT /F2 10 Tf 72.0 700 Td <006F> Tj ET BT /F2 10 Tf 77.8 700 Td <0072> Tj ET "
          "BT /F2 10 Tf 84.1 700 Td <0067> Tj ET BT /F2 10 Tf 90.0 700 Td <0061> Tj ET "
          "BT /F2 10 Tf 95.8 700 Td <006E> Tj ET BT /F2 10 Tf 102.1 700 Td <0069> Tj ET "

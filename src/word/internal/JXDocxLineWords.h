@@ -28,6 +28,9 @@ constexpr float kJXDocxLineWordsSizeRatio = 1.5f;
 // in tight lines; the merge gap (a point) and a third of the font's space at 10 to 72 points
 // part words at 0.08 to 0.11 em.
 constexpr float kJXDocxWordGapMinEm = 0.1f;
+// Gaps are measured from positions and widths given to thousandths of a point and of an em: a
+// gap drawn a tenth of an em or a space wide measures as wide within this share of the em.
+constexpr float kJXDocxGapRoundingEm = 0.005f;
 // Two gaps set close (kerned or touching) show a stretch that sets its words whole; a single
 // one is a kerned pair in a spaced-out word ("TY" in a heading spaced by character spacing).
 constexpr long kJXDocxLineWordsCloseMin = 2;
@@ -35,11 +38,18 @@ constexpr long kJXDocxLineWordsCloseMin = 2;
 // as wide may not be preferred to a lower one as the line's word gaps (a heading tracked by
 // 0.06 to 0.15 em in a face whose space is 0.278 em).
 constexpr float kJXDocxWordSpaceShare = 0.75f;
-// Letters evenly spaced wider than the font's space still read as one word when their gaps
+// Capitals evenly spaced wider than the font's space still read as one word when their gaps
 // spread over less than this share of the em, as kerning spreads a tracked heading's (0.28 to
 // 0.35 em in headings spaced by 0.3 em); a wider spread shows words among them (0.3 and 0.45
-// em).
+// em). Small letters a full space apart are one-letter words ("t i l f", "I a m a b c"): a
+// heading spaced that wide is set in capitals.
 constexpr float kJXDocxKernSpreadEm = 0.1f;
+// A word spaced out among words set whole by character spacing or its like carries its letter
+// spacing into the gap after it, which stands wider than its letter gaps by the line's word
+// gap: a word gap beside spaced letters that is wider by this share of it or more shows them
+// tracked ("the S P E C I A L  deals", 0.2 to 0.45 em apart, words 0.25 to 0.4 em apart),
+// where one-letter words set as far apart as the line's words stand no further from the next.
+constexpr float kJXDocxCarriedGapShare = 0.75f;
 // Letters that spell no word ("S M T W T F S", "Y N Y N Y", "x y z") set this share of the
 // font's space apart or more are one-letter words: a row of answers set 0.25 em apart in a
 // face whose space is 0.278 em stands at 0.9 of it, one set tight (0.05 em of negative
@@ -79,23 +89,27 @@ struct JXDocxLineGap {
 // Tells the gaps of one line, left to right, in stretches: runs of gaps inStretch between
 // glyphs of sizes within kJXDocxLineWordsSizeRatio, no wider than kJXDocxLineWordsStretchEm,
 // overlapping by no more than kJXDocxLineWordsOverlapEm, between letters, digits and
-// punctuation of Latin, Greek and Cyrillic (other scripts have rules of their own). A stretch whose
-// gaps fall into two groups (the narrow ones set close twice or more, or at least
+// punctuation of Latin, Greek and Cyrillic (other scripts have rules of their own). A stretch
+// whose gaps fall into two groups (the narrow ones set close twice or more, or at least
 // kJXDocxTrackedGapsMin of them, and letter spacing at most, the wide ones clearly wider, by
-// kJXDocxWordGapStep and kJXDocxWordGapStepEm, and at least kJXDocxWordGapMinEm) has its narrow
-// gaps inside words and its wide gaps between them; a stretch whose letters are all set apart alike
-// reads as one word when they spell one and stand closer than the font's space or evenly
-// (kJXDocxKernSpreadEm), and as one-letter words when they spell none and stand
-// kJXDocxOneLetterWordsSpaceShare of the space apart, or when blanks show its word gaps to be no
-// wider. Gaps across blanks, gaps letter spacing joins and gaps between two glyphs that are neither
-// letters nor digits (a leader's dots) are not told, though the first two show the stretch's word
-// and letter gaps.
+// kJXDocxWordGapStep and kJXDocxWordGapStepEm, and at least kJXDocxWordGapMinEm) has its
+// narrow gaps inside words and its wide gaps between them. A word spaced out among words set
+// whole is told by its own gaps: as one word when letter spacing joins some of them, or when
+// its letters spell a word and stand clearly closer than the line's word gaps, or wider, as
+// tracking that widens the gap beside it too. A stretch whose letters are all set apart alike
+// reads as one word when they spell one and stand closer than the font's space, or evenly
+// (kJXDocxKernSpreadEm) in capitals; as one-letter words when they stand a full space apart
+// in small letters, or spell none and stand kJXDocxOneLetterWordsSpaceShare of the space
+// apart, or when blanks show its word gaps to be no wider. Gaps across blanks, gaps letter
+// spacing joins and gaps between two glyphs that are neither letters nor digits (a leader's
+// dots) are not told, though the first two show the stretch's word and letter gaps.
 void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps);
 
 // Notes on the runs of each line of upright text (lines: arrays of JXDocxRunText, one glyph
 // each, in any order, the lines in the order of their baselines, their blanks left out and the
 // runs after them marked afterBlank) what the line's gaps say of the gap before each run
-// (wordGapBefore, see JXDocxTellLineGaps); a gap inside a word wider than the merge gap
+// from its neighbour on the left where they stand (wordGapBefore and wordGapFrom, see
+// JXDocxTellLineGaps); a gap inside a word wider than the merge gap
 // becomes the glyph's letter spacing (trackingWidth). A gap a glyph of a nearby line stands in
 // (the lowered E of a TeX logo), and turned and right-to-left glyphs are left to the other
 // rules. Null lines and runs are ignored.

@@ -2,10 +2,11 @@
 // after first, on its baseline, further right, starting within the merge gap of the end of prev
 // (the run drawn just before r) widened by that run's letter spacing (trackingWidth), or after
 // a gap the line's gaps tell a letter gap and never after one they tell a word gap
-// (wordGapBefore), in the same property, and not after a blank that was left out (a word set
-// close to the one before stays a word), nor across the end of a right-to-left stretch
-// mirrored into reading order (the glyphs that touch there were not neighbours as drawn). The
-// column layout asks the same to know whether making a line would join runs at all.
+// (wordGapBefore, where prev is the neighbour they told it from), in the same property, and
+// not after a blank that was left out (a word set close to the one before stays a word), nor
+// across the end of a right-to-left stretch mirrored into reading order (the glyphs that touch
+// there were not neighbours as drawn). The column layout asks the same to know whether making
+// a line would join runs at all.
 #pragma once
 
 #include "word/JXDocxRunText.h"
@@ -40,7 +41,7 @@ inline bool JXDocxRunJoinsGroup(const JXDocxRunText* first, const JXDocxRunText*
     // told a letter gap or a word gap already.
     return std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
            r->pdfScanIndex == first->pdfScanIndex + n && r->ctmInfo.xLeft > first->ctmInfo.xLeft &&
-           (r->wordGapBefore != 0
+           (r->wordGapBefore != 0 && r->wordGapFrom == prev->pdfScanIndex
                 ? r->wordGapBefore < 0 && r->ctmInfo.xLeft > prev->ctmInfo.xLeft
                 : r->ctmInfo.xLeft - prev->ctmInfo.xRight < JXDocxJoinGapAfter(prev)) &&
            !r->afterBlank && r->inRightToLeftStretch == first->inRightToLeftStretch &&
