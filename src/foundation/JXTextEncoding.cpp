@@ -1,8 +1,10 @@
 #include "foundation/JXTextEncoding.h"
 
+#include "foundation/internal/JXTextScripts.h"
 #include "foundation/jx_alloc.h"
 #include "foundation/jx_utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -31,123 +33,183 @@ const char* internCharsetName(const char* name) {
     return names.insert(name).first->c_str();
 }
 
-// True when the whole units of the sample decode as text in UTF-16 or UTF-32 of that byte
-// order: no U+0000, no control character but tab and the line and page breaks, no unpaired
-// surrogate, nothing past U+10FFFF and no U+FFFE or U+FFFF. A unit cut by the sample's end and
-// a high surrogate whose partner lies past it are let go.
-bool decodesAsText(const unsigned char* b, size_t n, size_t unitBytes, bool bigEndian) {
-    auto unit = [&](size_t at) {
-        uint32_t v = 0;
-        for (size_t k = 0; k < unitBytes; ++k) {
-            uint32_t byte = b[at + (bigEndian ? k : unitBytes - 1 - k)];
-            v = (v << 8) | byte;
-        }
-        return v;
-    };
+// A byte that text in no charset holds: a control character but tab, the line and page breaks
+// and escape (which ISO-2022 text uses); zero bytes are counted apart.
+bool isControlByte(unsigned char c) {
+    return c != 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' &&
+           c != 0x1B;
+}
+
+// Windows-1252 at 0x80 to 0x9F, where Latin-1 has its C1 controls; 0 where it has nothing.
+const uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// What a byte no character of the charset takes is read as: in UTF-8 text, the Windows-1252
+// character (a Latin-1 letter from a legacy editor, as in "caf\xE9"), else U+FFFD.
+uint32_t strayReading(unsigned char byte, bool utf8) {
+    if (!utf8 || byte < 0x80) {
+        return 0xFFFD;
+    }
+    if (byte >= 0xA0) {
+        return byte;
+    }
+    return kWindows1252High[byte - 0x80] != 0 ? kWindows1252High[byte - 0x80] : 0xFFFD;
+}
+
+// The value of the unit at the byte offset, in the byte order given.
+uint32_t unitAt(const unsigned char* b, size_t at, size_t unitBytes, bool bigEndian) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < unitBytes; ++k) {
+        v = (v << 8) | b[at + (bigEndian ? k : unitBytes - 1 - k)];
+    }
+    return v;
+}
+
+// The code points of the whole units of the sample in UTF-16 or UTF-32 of that byte order;
+// false unless they decode as text: no U+0000, no control character but tab and the line and
+// page breaks, no unpaired surrogate, nothing past U+10FFFF and no U+FFFE or U+FFFF. A unit cut
+// by the sample's end and a high surrogate whose partner lies past it are let go.
+bool decodesAsText(const unsigned char* b, size_t n, size_t unitBytes, bool bigEndian,
+                   std::vector<uint32_t>* points = nullptr) {
     const size_t units = n / unitBytes;
     for (size_t i = 0; i < units; ++i) {
-        uint32_t v = unit(i * unitBytes);
+        uint32_t v = unitAt(b, i * unitBytes, unitBytes, bigEndian);
         if (unitBytes == 2 && v >= 0xD800 && v <= 0xDBFF) {
             if (i + 1 == units) {
                 break;
             }
-            uint32_t low = unit(++i * unitBytes);
+            uint32_t low = unitAt(b, ++i * unitBytes, unitBytes, bigEndian);
             if (low < 0xDC00 || low > 0xDFFF) {
                 return false;
             }
-            continue;
+            v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
         }
         const bool control =
-            v < 0x20 && v != '\t' && v != '\n' && v != '\v' && v != '\f' && v != '\r';
+            (v < 0x20 && v != '\t' && v != '\n' && v != '\v' && v != '\f' && v != '\r') ||
+            (v >= 0x7F && v < 0xA0);
         if (control || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) || v == 0xFFFE || v == 0xFFFF) {
             return false;
+        }
+        if (points != nullptr) {
+            points->push_back(v);
         }
     }
     return true;
 }
 
-// True when the sample reads as UTF-16 with its high bytes at the odd (little-endian) or even
-// offsets: it decodes as text, at least one character in 32 has a zero high byte (a space, a
-// line break or a Latin letter), and it is not 8-bit text with a stray zero byte, whose other
-// byte pairs would all be printable ASCII.
-bool readsAsUTF16(const unsigned char* b, size_t n, bool bigEndian) {
-    if (!decodesAsText(b, n, 2, bigEndian)) {
+// Whether the code points past Latin-1 are the letters of one script, with the marks, digits
+// and signs of its block and the punctuation and signs every script uses: seven in eight of them
+// of one script, the Han characters of Hangul text counting as its own. Bytes of another
+// encoding paired up as units give letters of many scripts, signs, private or unassigned code
+// points.
+bool lettersOfOneScript(const std::vector<uint32_t>& points) {
+    std::vector<std::pair<uint32_t, size_t>> scripts; // each script and its characters
+    size_t total = 0;
+    for (uint32_t p : points) {
+        if (p < 0x100 || JXTextIsCommonMark(p)) {
+            continue;
+        }
+        const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(p));
+        if (category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_SO) {
+            return false; // unassigned, private use, a format character or a separator
+        }
+        const uint32_t script = JXTextScriptOf(p);
+        auto it = std::find_if(scripts.begin(), scripts.end(),
+                               [script](const auto& s) { return s.first == script; });
+        if (it == scripts.end()) {
+            scripts.emplace_back(script, 0);
+            it = scripts.end() - 1;
+        }
+        ++it->second;
+        ++total;
+    }
+    size_t most = 0, hangul = 0, han = 0;
+    for (const auto& s : scripts) {
+        most = std::max(most, s.second);
+        hangul += s.first == JXTextScriptOf(0xAC00) ? s.second : 0;
+        han += s.first == JXTextScriptOf(0x4E00) ? s.second : 0;
+    }
+    if (hangul >= han) {
+        most = std::max(most, hangul + han);
+    }
+    return most * 8 >= total * 7;
+}
+
+// Whether the ideographs and Hangul syllables among the code points are common ones: seven in
+// eight of them in the character sets of everyday text (GB2312, Big5 or JIS X 0208 for
+// ideographs, KS X 1001 for Hangul). Bytes of another encoding paired up as units give rare
+// ones as often as not: a Hangul syllable a KOI8-R or Windows-1251 pair makes is one of
+// KS X 1001's 2,350 a time in five.
+bool commonIdeographs(const std::vector<uint32_t>& points) {
+    // Hangul in the first, ideographs in the others.
+    const char* kSets[] = {"EUC-KR", "GB2312", "BIG5", "EUC-JP"};
+    iconv_t converters[4];
+    for (size_t i = 0; i < 4; ++i) {
+        converters[i] = iconv_open(kSets[i], "UTF-32LE");
+    }
+    auto encodes = [&](size_t set, uint32_t point) {
+        iconv_t cd = converters[set];
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            return false;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        unsigned char unit[4] = {static_cast<unsigned char>(point),
+                                 static_cast<unsigned char>(point >> 8),
+                                 static_cast<unsigned char>(point >> 16), 0};
+        char out[8];
+        char* in = reinterpret_cast<char*>(unit);
+        size_t inLeft = sizeof(unit);
+        char* put = out;
+        size_t putLeft = sizeof(out);
+        return iconv(cd, &in, &inLeft, &put, &putLeft) != static_cast<size_t>(-1);
+    };
+    size_t ideographs = 0, rare = 0;
+    for (uint32_t p : points) {
+        const bool hangul = p >= 0xAC00 && p <= 0xD7A3;
+        const bool han = (p >= 0x3400 && p <= 0x9FFF) || (p >= 0xF900 && p <= 0xFAFF);
+        if (hangul || han) {
+            ++ideographs;
+            rare += hangul ? !encodes(0, p) : !(encodes(1, p) || encodes(2, p) || encodes(3, p));
+        }
+    }
+    for (iconv_t cd : converters) {
+        if (cd != reinterpret_cast<iconv_t>(-1)) {
+            iconv_close(cd);
+        }
+    }
+    return rare * 8 <= ideographs;
+}
+
+// Whether the sample reads as UTF-16 in that byte order: it decodes as text, and either all
+// its units have a zero high byte (Latin text), or half or more (two at least, as one zero byte
+// pairs with anything) and, where the bytes read as byte text (bytesAreText: Latin-1 records
+// parted by zero bytes, whose units make ideographs), the others are common ideographs of one
+// script; or, where the bytes do not read as byte text, the units past Latin-1 are letters of
+// one script (CJK or Cyrillic text with a blank or two, or none), common ideographs where they
+// are such, and no more than two in three of them two printable ASCII bytes: 8-bit text,
+// mostly ASCII, pairs up as ideographs too.
+bool readsAsUTF16(const unsigned char* b, size_t n, bool bigEndian, bool bytesAreText) {
+    std::vector<uint32_t> points;
+    if (n < 2 || !decodesAsText(b, n, 2, bigEndian, &points)) {
         return false;
     }
     const size_t units = n / 2;
-    size_t zeroHigh = 0, asciiPairs = 0, otherPairs = 0;
+    size_t zeroHigh = 0, asciiPairs = 0;
     auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
     for (size_t i = 0; i < units; ++i) {
-        const unsigned char high = b[2 * i + (bigEndian ? 0 : 1)];
-        const unsigned char low = b[2 * i + (bigEndian ? 1 : 0)];
-        if (high == 0) {
-            ++zeroHigh;
-        } else if (low != 0 && printable(high) && printable(low)) {
-            ++asciiPairs;
-        } else if (low != 0) {
-            ++otherPairs;
-        }
+        zeroHigh += b[2 * i + (bigEndian ? 0 : 1)] == 0;
+        asciiPairs += printable(b[2 * i]) && printable(b[2 * i + 1]);
     }
-    return zeroHigh * 32 >= units && !(asciiPairs >= 4 && otherPairs == 0);
-}
-
-// Whether the sample holds one zero byte among bytes that are otherwise text: no other control
-// character but tab, the line and page breaks and escape (which ISO-2022 text uses). Binary
-// data holds many zero bytes, and other control characters beside them.
-bool holdsLoneZero(const char* bytes, size_t n) {
-    size_t zeros = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0) {
-            ++zeros;
-        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' &&
-                   c != 0x1B) {
-            return false;
-        }
+    if (zeroHigh == units) {
+        return true;
     }
-    return zeros == 1;
-}
-
-// Unicode told without a statistical guess: by its byte-order mark, or, without one, by its
-// zero bytes. Text in every other charset holds no zero byte, while UTF-16 has one in each
-// space, line break and Latin letter, and UTF-32 two or three in every character; uchardet
-// recognises neither form without a mark. Null for anything else: text without zero bytes, and
-// binary data, whose control characters do not decode as text.
-const char* detectUnicode(const unsigned char* b, size_t n) {
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        return "UTF-8";
+    if (zeroHigh >= 2 && zeroHigh * 2 >= units) {
+        return !bytesAreText || (lettersOfOneScript(points) && commonIdeographs(points));
     }
-    // iconv's "UTF-16" and "UTF-32" read the mark for the byte order and drop it.
-    if (n >= 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
-                   (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
-        return "UTF-32";
-    }
-    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        return "UTF-16";
-    }
-    // One zero byte among text is a stray (a byte a program slipped in), never a sign of
-    // UTF-16 or UTF-32: read so, a line of UTF-8 or Latin-1 would come out as ideographs.
-    if (memchr(b, 0, n) == nullptr || holdsLoneZero(reinterpret_cast<const char*>(b), n)) {
-        return nullptr;
-    }
-    if (decodesAsText(b, n, 4, false)) {
-        return "UTF-32LE";
-    }
-    if (decodesAsText(b, n, 4, true)) {
-        return "UTF-32BE";
-    }
-    // The side with more zero bytes holds the high bytes: ASCII in little-endian order would
-    // decode as CJK in the other order too.
-    size_t zerosEven = 0, zerosOdd = 0;
-    for (size_t i = 0; i + 1 < n; i += 2) {
-        zerosEven += b[i] == 0;
-        zerosOdd += b[i + 1] == 0;
-    }
-    const bool bigEndian = zerosEven > zerosOdd;
-    if (readsAsUTF16(b, n, bigEndian)) {
-        return bigEndian ? "UTF-16BE" : "UTF-16LE";
-    }
-    return nullptr;
+    return !bytesAreText && asciiPairs * 3 <= (units - zeroHigh) * 2 &&
+           lettersOfOneScript(points) && commonIdeographs(points);
 }
 
 // Whether a character's first bytes end the sample: a character cut by its end.
@@ -164,19 +226,31 @@ bool cutAtTheEnd(const unsigned char* tail, size_t left) {
     return true;
 }
 
+size_t oddCharacters(const std::vector<uint32_t>& points);
+std::vector<uint32_t> readingAsUTF8(const char* bytes, size_t n, bool mayBeCut,
+                                    bool straysAsBlanks);
+
 // Whether the bytes read as UTF-8: well-formed characters past ASCII, and no more bytes that
 // start none (strays: a Latin-1 letter from a legacy editor pasted in, a byte cut from its
-// character) than such characters; each stray is kept and named when the text is converted.
-// Text in a legacy charset is hardly ever well-formed UTF-8: the few pairs of its bytes that
-// happen to form a character come with many more bytes that form none (a line of GBK or
-// Shift-JIS holds three strays for each, Cyrillic or Greek text dozens). uchardet knows no
-// four-byte character (emoji, supplementary ideographs, mathematical letters) and calls such
-// text a legacy charset or nothing. With mayBeCut, a character cut by the end of the sample
-// counts as whole. ASCII alone is left to uchardet, which names it.
+// character) than kStraysPerCharacter for each such character; each stray is kept and named
+// when the text is converted. Text in a legacy charset is hardly ever well-formed UTF-8: the
+// few pairs of its bytes that happen to form a character come with more bytes that form none.
+// Counted in sentences of a few dozen characters, strays outnumber such pairs 1.4 times in a
+// paragraph of GBK, 3 in Big5 and EUC-KR, 4 in Shift-JIS, 3 to 30 in Windows-1251, 25 and more
+// in Central European, KOI8-R, Greek, Hebrew and Arabic, and 3 in Western text whose "ß“"
+// pairs up; a line of GBK now and then has fewer (19 pairs, 7 strays). UTF-8 with Latin-1
+// letters or quotes pasted in has fewer strays than characters but in a line or two ("café"
+// and "\xFF": one of each), where the readings are weighed (legacyCharsetOf). The characters
+// such pairs form
+// belong to no language ("СѧҲ˵Ҫȥɽ" for GBK: Cyrillic, IPA and modifier letters side by side,
+// signs beside letters), so beside strays, UTF-8 whose characters read oddly one time in
+// kOddShare is no UTF-8. uchardet knows no four-byte character (emoji, supplementary
+// ideographs, mathematical letters) and calls such text a legacy charset or nothing. With
+// mayBeCut, a character cut by the end of the sample counts as whole. ASCII alone is left to
+// uchardet, which names it.
 bool readsAsUTF8(const char* bytes, size_t n, bool mayBeCut) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    size_t characters = 0;
-    size_t strays = 0;
+    size_t characters = 0, strays = 0;
     for (size_t at = 0; at < n;) {
         const size_t whole = at + jx_utf8_well_formed_length(bytes + at, n - at);
         for (; at < whole; ++at) {
@@ -192,89 +266,149 @@ bool readsAsUTF8(const char* bytes, size_t n, bool mayBeCut) {
         ++strays;
         ++at;
     }
-    return characters > 0 && strays <= characters;
+    const size_t kStraysPerCharacter = 1;
+    if (characters == 0 || strays > characters * kStraysPerCharacter) {
+        return false;
+    }
+    const size_t kOddShare = 8;
+    return strays == 0 ||
+           oddCharacters(readingAsUTF8(bytes, n, mayBeCut, true)) * kOddShare <= characters;
 }
 
 // The single-byte Latin code pages uchardet may name for text in Windows-1252: for short
 // text it often names another one ("Ærøskøbing" MAC-CENTRALEUROPE, "El niño" ISO-8859-10,
-// "façade" IBM852). regional marks the code pages of their own regions (Central European,
-// Turkish, Baltic) whose texts uchardet reads well even when short.
+// "façade" IBM852). Western ones read the letters of Western Europe as Windows-1252 does, with
+// a few of their own (œ in ISO-8859-15); regional ones, those of regions of their own (Central
+// European, Turkish, Baltic), whose texts uchardet reads well even when short.
+enum class LatinKind { western, other, regional };
 struct LatinCodePage {
     const char* name;
-    bool regional;
+    LatinKind kind;
 };
 const LatinCodePage kLatinCodePages[] = {
-    {"ISO-8859-1", false},  {"ISO-8859-3", false},
-    {"ISO-8859-4", false},  {"ISO-8859-10", false},
-    {"ISO-8859-13", false}, {"ISO-8859-14", false},
-    {"ISO-8859-15", false}, {"ISO-8859-16", false},
-    {"IBM437", false},      {"IBM850", false},
-    {"IBM852", false},      {"IBM865", false},
-    {"MACINTOSH", false},   {"MAC-CENTRALEUROPE", false},
-    {"ISO-8859-2", true},   {"WINDOWS-1250", true},
-    {"ISO-8859-9", true},   {"WINDOWS-1254", true},
-    {"WINDOWS-1257", true},
+    {"ISO-8859-1", LatinKind::western},    {"ISO-8859-15", LatinKind::western},
+    {"IBM437", LatinKind::western},        {"IBM850", LatinKind::western},
+    {"IBM865", LatinKind::western},        {"MACINTOSH", LatinKind::western},
+    {"ISO-8859-3", LatinKind::other},      {"ISO-8859-4", LatinKind::other},
+    {"ISO-8859-10", LatinKind::other},     {"ISO-8859-13", LatinKind::other},
+    {"ISO-8859-14", LatinKind::other},     {"ISO-8859-16", LatinKind::other},
+    {"IBM852", LatinKind::other},          {"MAC-CENTRALEUROPE", LatinKind::other},
+    {"ISO-8859-2", LatinKind::regional},   {"WINDOWS-1250", LatinKind::regional},
+    {"ISO-8859-9", LatinKind::regional},   {"WINDOWS-1254", LatinKind::regional},
+    {"WINDOWS-1257", LatinKind::regional},
 };
 
-// The code points of single-byte text, one for each byte; empty when the code page cannot
-// read every byte.
-std::vector<uint32_t> decodeSingleByte(const char* bytes, size_t n, const char* charset) {
-    std::vector<uint32_t> points;
+// The code points of the bytes in the charset; false when it cannot read every byte (a
+// character cut by the end of a sample that may be cut aside).
+bool decodePoints(const char* bytes, size_t n, const char* charset, bool mayBeCut,
+                  std::vector<uint32_t>* points) {
+    points->clear();
     iconv_t cd = iconv_open("UTF-32LE", charset);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return points;
+        return false;
     }
-    std::vector<unsigned char> out(4 * n + 4);
     char* in = const_cast<char*>(bytes);
     size_t inLeft = n;
-    char* put = reinterpret_cast<char*>(out.data());
-    size_t outLeft = out.size();
-    const bool whole = iconv(cd, &in, &inLeft, &put, &outLeft) != static_cast<size_t>(-1) &&
-                       inLeft == 0 && out.size() - outLeft == 4 * n;
-    iconv_close(cd);
-    if (whole) {
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char* u = out.data() + 4 * i;
-            points.push_back(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 |
-                             uint32_t(u[3]) << 24);
+    bool whole = true;
+    std::vector<unsigned char> out(4096);
+    while (inLeft > 0) {
+        char* put = reinterpret_cast<char*>(out.data());
+        size_t outLeft = out.size();
+        const size_t rc = iconv(cd, &in, &inLeft, &put, &outLeft);
+        const int error = errno;
+        for (size_t at = 0; at + 4 <= out.size() - outLeft; at += 4) {
+            const unsigned char* u = out.data() + at;
+            points->push_back(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 |
+                              uint32_t(u[3]) << 24);
         }
+        if (rc == static_cast<size_t>(-1) && error != E2BIG) {
+            whole = error == EINVAL && mayBeCut;
+            break;
+        }
+    }
+    iconv_close(cd);
+    return whole;
+}
+
+// The code points of single-byte text, one for each byte; empty when the code page cannot
+// read every byte or is no single-byte one.
+std::vector<uint32_t> decodeSingleByte(const char* bytes, size_t n, const char* charset) {
+    std::vector<uint32_t> points;
+    if (!decodePoints(bytes, n, charset, false, &points) || points.size() != n) {
+        points.clear();
     }
     return points;
 }
 
-bool isLetter(uint32_t point) {
-    const utf8proc_category_t c = utf8proc_category(static_cast<utf8proc_int32_t>(point));
-    return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
-}
-
-// How many characters past ASCII read oddly in text: a control or unassigned character, a
-// symbol or a number sign such as "∆", "¹" or "¼" beside a letter, an upper-case letter right
-// after a lower-case one, and the signs no text uses (¤, ¦).
-size_t oddCharacters(const char* bytes, const std::vector<uint32_t>& points) {
+// How many characters past ASCII read oddly in text: a control, unassigned or replacement
+// character; a symbol or a number sign such as "∆", "¹" or "¼" beside a letter; a sign that
+// follows a word or stands before a blank (©, ®, ™, † and ‡) before a letter; a capital inside a
+// word (right after a small letter, or between a letter and a small one: "ÃŒber"); a letter or
+// mark beside a letter of another script (Armenian "Ը" in "Ըäîð"); and the signs no text uses
+// (¤, ¦, ¬, and the spacing diacritics ¨, ¯ and ¸).
+size_t oddCharacters(const std::vector<uint32_t>& points) {
+    auto category = [&](size_t i) {
+        return i < points.size() ? utf8proc_category(static_cast<utf8proc_int32_t>(points[i]))
+                                 : UTF8PROC_CATEGORY_CN;
+    };
+    auto letter = [&](size_t i) {
+        return category(i) >= UTF8PROC_CATEGORY_LU && category(i) <= UTF8PROC_CATEGORY_LO;
+    };
+    // CJK text runs Latin words into its ideographs and kana ("ID号"): those sit side by side.
+    const uint32_t han = JXTextScriptOf(0x4E00), latin = JXTextScriptOf('a');
+    auto otherScript = [&](size_t i, uint32_t script) {
+        const uint32_t other = letter(i) ? JXTextScriptOf(points[i]) : script;
+        return other != script &&
+               !((other == han && script == latin) || (other == latin && script == han));
+    };
     size_t odd = 0;
     for (size_t i = 0; i < points.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        const uint32_t p = points[i];
+        if (p < 0x80) {
             continue;
         }
-        const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(points[i]));
-        const bool afterLetter = i > 0 && isLetter(points[i - 1]);
-        const bool besideLetter = afterLetter || (i + 1 < points.size() && isLetter(points[i + 1]));
-        const bool sign = category >= UTF8PROC_CATEGORY_SM && category <= UTF8PROC_CATEGORY_SO;
-        const bool numberSign = category == UTF8PROC_CATEGORY_NO;
-        if (category == UTF8PROC_CATEGORY_CN || category == UTF8PROC_CATEGORY_CC ||
-            points[i] == 0xA4 || points[i] == 0xA6 || ((sign || numberSign) && besideLetter) ||
-            (category == UTF8PROC_CATEGORY_LU && i > 0 &&
-             utf8proc_category(static_cast<utf8proc_int32_t>(points[i - 1])) ==
-                 UTF8PROC_CATEGORY_LL)) {
+        const auto c = category(i);
+        const bool afterLetter = i > 0 && letter(i - 1);
+        const bool sign = c >= UTF8PROC_CATEGORY_SM && c <= UTF8PROC_CATEGORY_SO;
+        const bool wordMark = p == 0xA9 || p == 0xAE || p == 0x2020 || p == 0x2021 || p == 0x2122;
+        const bool oddSign =
+            wordMark ? letter(i + 1)
+                     : (sign || c == UTF8PROC_CATEGORY_NO) && (afterLetter || letter(i + 1));
+        const bool capitalInWord =
+            c == UTF8PROC_CATEGORY_LU && afterLetter &&
+            (category(i - 1) == UTF8PROC_CATEGORY_LL || category(i + 1) == UTF8PROC_CATEGORY_LL);
+        const uint32_t script = JXTextScriptOf(p);
+        const bool mark =
+            c >= UTF8PROC_CATEGORY_MN && c <= UTF8PROC_CATEGORY_ME && !JXTextIsCommonMark(p);
+        const bool mixed =
+            (letter(i) && ((i > 0 && otherScript(i - 1, script)) || otherScript(i + 1, script))) ||
+            (mark && i > 0 && otherScript(i - 1, script));
+        if (c == UTF8PROC_CATEGORY_CN || c == UTF8PROC_CATEGORY_CC || p == 0xFFFD || p == 0xA4 ||
+            p == 0xA6 || p == 0xA8 || p == 0xAC || p == 0xAF || p == 0xB8 || oddSign ||
+            capitalInWord || mixed) {
             ++odd;
         }
     }
     return odd;
 }
 
+// Whether the text holds a control character but tab and the line and page breaks.
+bool holdsControls(const std::vector<uint32_t>& points) {
+    return std::any_of(points.begin(), points.end(), [](uint32_t p) {
+        return (p < 0x20 && p != '\t' && p != '\n' && p != '\v' && p != '\f' && p != '\r') ||
+               (p >= 0x7F && p < 0xA0);
+    });
+}
+
+size_t bytesPastAscii(const char* bytes, size_t n) {
+    return static_cast<size_t>(std::count_if(
+        bytes, bytes + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+}
+
 // Windows-1252 (which reads Latin-1 text alike) in place of the Latin code page uchardet named,
-// when it reads the text better: fewer odd characters, or as few in a text with too few
-// characters past ASCII for uchardet to be sure (and no code page of a region of its own named).
+// when it reads the text better (fewer odd characters), and for a text with too few characters
+// past ASCII for uchardet to be sure, in place of a Western code page that reads it no better
+// and of one neither Western nor of a region of its own that reads it not clearly better.
 const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
     const LatinCodePage* page = nullptr;
     for (const LatinCodePage& p : kLatinCodePages) {
@@ -293,15 +427,15 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
     if (guessed.empty()) {
         return "WINDOWS-1252";
     }
-    const size_t oddWestern = oddCharacters(bytes, western);
-    const size_t oddGuessed = oddCharacters(bytes, guessed);
-    size_t pastAscii = 0;
-    for (size_t i = 0; i < n; ++i) {
-        pastAscii += static_cast<unsigned char>(bytes[i]) >= 0x80;
-    }
+    const size_t oddWestern = oddCharacters(western);
+    const size_t oddGuessed = oddCharacters(guessed);
     const size_t kFewPastAscii = 8;
+    const bool few = bytesPastAscii(bytes, n) < kFewPastAscii;
+    // In a short text one odd character is no sign against Windows-1252 ("é¬"): a code page
+    // neither Western nor regional stands only where it reads two fewer.
     if (oddWestern < oddGuessed ||
-        (oddWestern == oddGuessed && !page->regional && pastAscii < kFewPastAscii)) {
+        (few && page->kind == LatinKind::western && oddWestern == oddGuessed) ||
+        (few && page->kind == LatinKind::other && oddWestern < oddGuessed + 2)) {
         return "WINDOWS-1252";
     }
     return guess;
@@ -311,73 +445,171 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
 // ISO page and the Windows page built on it, which puts letters and signs where the ISO page
 // has its C1 control characters (0x80 to 0x9F); and the Central European pages beside the
 // Western ones, whose signs they read as letters ("Za\xBF\xF3\xB3\xE6" is "Zażółć" in
-// ISO-8859-2, "Za¿ó³æ" in Windows-1252).
+// ISO-8859-2, "Za¿ó³æ" in Windows-1252). Members of one group read one script's letters.
+constexpr size_t kFamilySize = 5;
 struct CodePageFamily {
-    const char* members[5];
+    const char* members[kFamilySize];
+    int group[kFamilySize];
 };
 const CodePageFamily kCodePageFamilies[] = {
-    {{"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2"}},
-    {{"WINDOWS-1251", "ISO-8859-5"}},
-    {{"WINDOWS-1253", "ISO-8859-7"}},
-    {{"WINDOWS-1254", "ISO-8859-9"}},
-    {{"WINDOWS-1255", "ISO-8859-8"}},
-    {{"WINDOWS-1256", "ISO-8859-6"}},
-    {{"WINDOWS-1257", "ISO-8859-13"}},
-    {{"WINDOWS-874", "TIS-620"}},
+    {{"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2"}, {0, 0, 0, 1, 1}},
+    {{"WINDOWS-1251", "ISO-8859-5"}, {}},
+    {{"WINDOWS-1253", "ISO-8859-7"}, {}},
+    {{"WINDOWS-1254", "ISO-8859-9"}, {}},
+    {{"WINDOWS-1255", "ISO-8859-8"}, {}},
+    {{"WINDOWS-1256", "ISO-8859-6"}, {}},
+    {{"WINDOWS-1257", "ISO-8859-13"}, {}},
+    {{"WINDOWS-874", "TIS-620"}, {}},
 };
 
 // Where the bytes and the code page named disagree, the reading they support: the code page of
 // its family (kCodePageFamilies) that reads them with the fewest odd characters, a C1 control
-// counting as one, when that is fewer than the named one's; the first of several alike.
+// counting as one, when that is fewer than the named one's; the first of several alike. A page
+// of the other group (Central European for Western) needs more: that the named one holds a
+// control character or reads kClearlyOdd characters or more oddly, and at least one character
+// past ASCII in kOddShare, as Windows-1252 reads Polish ("Za¿ó³æ gêœl¹"); a few odd ones among
+// many are the text's own (a French text that quotes "Ã©" as a sample of garbled text, a German
+// one "Ã¼ber", is no Central European text), and one in a short text is no sign either
+// ("Ã¼ber naïve à déjà" is no "Ăźber naďve ŕ déjŕ").
 const char* readingTheBytesSupport(const char* bytes, size_t n, const char* named) {
     const std::vector<uint32_t> namedPoints = decodeSingleByte(bytes, n, named);
     if (namedPoints.empty()) {
         return named; // no single-byte code page, or bytes it leaves unassigned
     }
-    size_t fewest = oddCharacters(bytes, namedPoints);
+    size_t fewest = oddCharacters(namedPoints);
+    const size_t kOddShare = 8;
+    const size_t kClearlyOdd = 2;
+    const bool disagree = holdsControls(namedPoints) ||
+                          (fewest >= kClearlyOdd && fewest * kOddShare >= bytesPastAscii(bytes, n));
     const char* best = named;
     for (const CodePageFamily& family : kCodePageFamilies) {
-        bool member = false;
-        for (const char* m : family.members) {
-            member = member || (m != nullptr && strcasecmp(m, named) == 0);
+        int group = -1;
+        for (size_t i = 0; i < kFamilySize; ++i) {
+            const char* m = family.members[i];
+            group = m != nullptr && strcasecmp(m, named) == 0 ? family.group[i] : group;
         }
-        if (!member) {
+        if (group < 0) {
             continue;
         }
-        for (const char* other : family.members) {
-            if (fewest == 0 || other == nullptr) {
-                break;
+        for (size_t i = 0; i < kFamilySize && fewest > 0 && family.members[i] != nullptr; ++i) {
+            if (family.group[i] != group && !disagree) {
+                continue;
             }
-            const std::vector<uint32_t> points = decodeSingleByte(bytes, n, other);
-            const size_t odd = points.empty() ? SIZE_MAX : oddCharacters(bytes, points);
+            const std::vector<uint32_t> points = decodeSingleByte(bytes, n, family.members[i]);
+            const size_t odd = points.empty() ? SIZE_MAX : oddCharacters(points);
             if (odd < fewest) {
                 fewest = odd;
-                best = other;
+                best = family.members[i];
             }
         }
     }
     return best;
 }
 
-// The charset of the bytes, or null when none is recognised. mayBeCut: the bytes are the
-// start of a longer text.
-const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
-    if (const char* unicode = detectUnicode(reinterpret_cast<const unsigned char*>(bytes), n)) {
-        return internCharsetName(unicode);
-    }
-    // Zero bytes that are no Unicode text are binary data, whatever uchardet would guess; but
-    // one among text is a stray the conversion leaves out, and the text is told without it.
-    if (memchr(bytes, 0, n) != nullptr) {
-        if (!holdsLoneZero(bytes, n)) {
-            return nullptr;
+// Whether the bytes but for their zero bytes read as text of a byte-oriented charset: no
+// control character, and ASCII, UTF-8, or Windows-1252 whose characters past ASCII are all
+// letters inside words, none odd (Latin-1 records parted by zero bytes,
+// "caf\xE9\0th\xE9\0"). UTF-16 without its zero bytes reads as none of these: its units past
+// Latin-1 give signs, capitals inside words and letters between digits in Windows-1252
+// ("\xE9\0\xAC\x20", é€, gives "é¬ "; 日本語 中文 in UTF-16BE "eåg,Šž N-e‡"; kana "0Š0V").
+bool readsAsByteText(const unsigned char* b, size_t n, bool mayBeCut) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        if (isControlByte(b[i])) {
+            return false;
         }
-        std::string text(bytes, n);
-        text.erase(text.find('\0'), 1);
-        return text.empty() ? nullptr : detectCharset(text.data(), text.size(), mayBeCut);
+        // A zero byte parts records: a line break, lest the words beside it run together.
+        text += b[i] != 0 ? static_cast<char>(b[i]) : '\n';
     }
-    if (readsAsUTF8(bytes, n, mayBeCut)) {
-        return internCharsetName("UTF-8");
+    if (bytesPastAscii(text.data(), text.size()) == 0 ||
+        readsAsUTF8(text.data(), text.size(), mayBeCut)) {
+        return true;
     }
+    const std::vector<uint32_t> western =
+        decodeSingleByte(text.data(), text.size(), "WINDOWS-1252");
+    if (western.empty() || oddCharacters(western) != 0) {
+        return false;
+    }
+    auto letter = [&](size_t i) {
+        if (i >= western.size()) {
+            return false;
+        }
+        const auto c = utf8proc_category(static_cast<utf8proc_int32_t>(western[i]));
+        return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
+    };
+    for (size_t i = 0; i < western.size(); ++i) {
+        if (western[i] >= 0x80 && !(letter(i) && ((i > 0 && letter(i - 1)) || letter(i + 1)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Unicode told without a statistical guess: by its byte-order mark, or, without one, by its
+// zero bytes and the control characters its units' high bytes make. Text in every other charset
+// holds no such byte, while UTF-16 has a zero byte in each space, line break and Latin letter
+// and a control character in the high byte of each Greek, Cyrillic, Hebrew or Arabic letter,
+// and UTF-32 two or three zero bytes in every character; uchardet recognises neither form
+// without a mark. A zero byte among text of a byte-oriented charset (a stray a program slipped
+// in, or records parted by zero bytes) makes no UTF-16: read so, a line of UTF-8 or Latin-1
+// would come out as ideographs. Null for anything else: text without such bytes, and binary
+// data, whose control characters do not decode as text.
+const char* detectUnicode(const unsigned char* b, size_t n, bool mayBeCut) {
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        return "UTF-8";
+    }
+    // iconv's "UTF-16" and "UTF-32" read the mark for the byte order and drop it.
+    if (n >= 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
+                   (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
+        return "UTF-32";
+    }
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        return "UTF-16";
+    }
+    size_t zerosEven = 0, zerosOdd = 0, controls = 0;
+    for (size_t i = 0; i < n; ++i) {
+        (i % 2 == 0 ? zerosEven : zerosOdd) += b[i] == 0;
+        controls += isControlByte(b[i]);
+    }
+    // Without zero bytes, UTF-16 is told by the control characters that the high bytes of its
+    // letters past Latin-1 are, one in four bytes at least; a few among text are strays.
+    if (zerosEven + zerosOdd == 0 && controls * 4 < n) {
+        return nullptr;
+    }
+    if (n >= 4 && zerosEven + zerosOdd > 0 && decodesAsText(b, n, 4, false)) {
+        return "UTF-32LE";
+    }
+    if (n >= 4 && zerosEven + zerosOdd > 0 && decodesAsText(b, n, 4, true)) {
+        return "UTF-32BE";
+    }
+    const bool bytesAreText = readsAsByteText(b, n, mayBeCut);
+    const bool little = readsAsUTF16(b, n, false, bytesAreText);
+    const bool big = readsAsUTF16(b, n, true, bytesAreText);
+    // Where both orders read, the side with more zero bytes holds the high bytes: ASCII in
+    // little-endian order would decode as CJK in the other order too.
+    if (little && big) {
+        return zerosEven > zerosOdd ? "UTF-16BE" : "UTF-16LE";
+    }
+    return little ? "UTF-16LE" : big ? "UTF-16BE" : nullptr;
+}
+
+// Whether the zero bytes of a sample that is no Unicode are strays among text: records parted
+// by zero bytes, a byte a program slipped in. Binary data holds zero bytes by the dozen, and
+// other control characters beside them.
+bool zerosAmongText(const char* bytes, size_t n) {
+    size_t zeros = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (isControlByte(c)) {
+            return false;
+        }
+        zeros += c == 0;
+    }
+    return zeros * 2 < n;
+}
+
+// uchardet's name for the bytes; null when it reaches no decision.
+const char* askUchardet(const char* bytes, size_t n) {
     uchardet_t detector = uchardet_new();
     if (detector == nullptr) {
         return nullptr;
@@ -388,12 +620,118 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
         const char* name = uchardet_get_charset(detector);
         // An empty name is uchardet's way of saying it reached no decision.
         if (name != nullptr && name[0] != '\0') {
-            result = internCharsetName(
-                readingTheBytesSupport(bytes, n, preferWindows1252(bytes, n, name)));
+            result = internCharsetName(name);
         }
     }
     uchardet_delete(detector);
     return result;
+}
+
+// The code points of UTF-8 text as the conversion reads it, each stray as strayReading gives
+// it, for judging the reading: the bytes of a malformed character (a lead byte and the
+// continuation bytes after it, as a truncated, overlong or surrogate form has them) count as a
+// blank, being no reading's text; a character cut by the end of a sample that may be cut is
+// left out.
+std::vector<uint32_t> readingAsUTF8(const char* bytes, size_t n, bool mayBeCut,
+                                    bool straysAsBlanks) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    std::vector<uint32_t> points;
+    for (size_t at = 0; at < n;) {
+        const char* p = bytes + at;
+        const char* whole = p + jx_utf8_well_formed_length(p, n - at);
+        while (p < whole) {
+            points.push_back(jx_decode_utf8(&p));
+        }
+        at = static_cast<size_t>(p - bytes);
+        if (at == n || (mayBeCut && cutAtTheEnd(b + at, n - at))) {
+            break;
+        }
+        size_t malformed = 1;
+        while (b[at] >= 0xC0 && at + malformed < n && malformed < 4 &&
+               (b[at + malformed] & 0xC0) == 0x80) {
+            ++malformed;
+        }
+        points.push_back(malformed > 1 || straysAsBlanks ? ' ' : strayReading(b[at], true));
+        at += malformed;
+    }
+    return points;
+}
+
+// The Latin code page the bytes support in place of the one uchardet named (preferWindows1252,
+// readingTheBytesSupport); any other name as it is.
+const char* refineCodePage(const char* bytes, size_t n, const char* named) {
+    return internCharsetName(readingTheBytesSupport(bytes, n, preferWindows1252(bytes, n, named)));
+}
+
+// The charset of bytes uchardet calls UTF-8 though they are none (readsAsUTF8): uchardet takes
+// a text for UTF-8 when its first characters past ASCII are, whatever strays follow ("Фё" in
+// Windows-1251 is a UTF-8 character, and so is many a pair of GBK bytes). It is asked again
+// twice: without the characters before the first stray, ASCII kept, which leaves too little of
+// a line of GBK whose first characters pair up; and about the whole behind a byte no UTF-8
+// character starts with, which ends its UTF-8 reading at once but also its Big5, EUC and
+// Shift-JIS readings. Of its answers that read every byte as text (no control character), the
+// one with the fewest odd characters is taken when it has no more than UTF-8 with its strays
+// read as Windows-1252 letters, which is the reading of a Western text with Latin-1 letters
+// pasted in ("caf\xC3\xA9", "na\xEFve"); else UTF-8 stands.
+const char* legacyCharsetOf(const char* bytes, size_t n, bool mayBeCut) {
+    const size_t firstStray = jx_utf8_well_formed_length(bytes, n);
+    std::string fromStray;
+    for (size_t i = 0; i < firstStray; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            fromStray += bytes[i];
+        }
+    }
+    fromStray.append(bytes + firstStray, n - firstStray);
+    const std::string questions[] = {fromStray, "\x80" + std::string(bytes, n)};
+    const char* best = internCharsetName("UTF-8");
+    size_t fewest = oddCharacters(readingAsUTF8(bytes, n, mayBeCut, false));
+    bool legacy = false;
+    for (const std::string& question : questions) {
+        const char* name = askUchardet(question.data(), question.size());
+        if (name == nullptr || strcmp(name, "UTF-8") == 0) {
+            continue;
+        }
+        name = refineCodePage(bytes, n, name);
+        std::vector<uint32_t> points;
+        if (decodePoints(bytes, n, name, mayBeCut, &points) && !holdsControls(points)) {
+            const size_t odd = oddCharacters(points);
+            if (odd < fewest || (odd == fewest && !legacy)) {
+                best = name;
+                fewest = odd;
+                legacy = true;
+            }
+        }
+    }
+    return best;
+}
+
+// The charset of the bytes, or null when none is recognised. mayBeCut: the bytes are the
+// start of a longer text.
+const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
+    if (const char* unicode =
+            detectUnicode(reinterpret_cast<const unsigned char*>(bytes), n, mayBeCut)) {
+        return internCharsetName(unicode);
+    }
+    // Zero bytes that are no Unicode text are binary data, whatever uchardet would guess; but
+    // a few among text are strays the conversion leaves out, and the text is told with line
+    // breaks in their place, as records parted by them would be.
+    if (memchr(bytes, 0, n) != nullptr) {
+        if (!zerosAmongText(bytes, n)) {
+            return nullptr;
+        }
+        std::string text(bytes, n);
+        std::replace(text.begin(), text.end(), '\0', '\n');
+        return detectCharset(text.data(), text.size(), mayBeCut);
+    }
+    if (readsAsUTF8(bytes, n, mayBeCut)) {
+        return internCharsetName("UTF-8");
+    }
+    const char* name = askUchardet(bytes, n);
+    if (name == nullptr) {
+        return nullptr;
+    }
+    return strcmp(name, "UTF-8") == 0 ? legacyCharsetOf(bytes, n, mayBeCut)
+                                      : refineCodePage(bytes, n, name);
 }
 
 } // namespace
@@ -691,44 +1029,78 @@ long getFileSize(FILE* file) {
 
 namespace {
 
-// Windows-1252 at 0x80 to 0x9F, where Latin-1 has its C1 controls; 0 where it has nothing.
-const uint16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// How a charset lays out its characters: in units of one byte, or of two or four in a byte
+// order (read from the byte-order mark where the name gives none, the mark left out of the
+// text); stateful charsets (ISO-2022) shift with escape, SO and SI.
+struct UnitLayout {
+    std::string charset; // the name to convert with: the byte order spelt out
+    size_t unitBytes = 1;
+    bool bigEndian = false;
+    size_t markBytes = 0;
+    bool shifts = false;
+};
 
-// What a byte no character of the charset takes is read as: in UTF-8 text, the Windows-1252
-// character (a Latin-1 letter from a legacy editor, as in "caf\xE9"), else U+FFFD.
-uint32_t strayReading(unsigned char byte, bool utf8) {
-    if (!utf8 || byte < 0x80) {
-        return 0xFFFD;
+UnitLayout layoutOf(const char* charset, const unsigned char* b, size_t n) {
+    UnitLayout layout;
+    layout.charset = charset;
+    const bool utf16 = strncasecmp(charset, "UTF-16", 6) == 0 || strcasecmp(charset, "UCS-2") == 0;
+    const bool utf32 = strncasecmp(charset, "UTF-32", 6) == 0 || strcasecmp(charset, "UCS-4") == 0;
+    if (!utf16 && !utf32) {
+        layout.shifts = strncasecmp(charset, "ISO-2022", 8) == 0;
+        return layout;
     }
-    if (byte >= 0xA0) {
-        return byte;
+    layout.unitBytes = utf16 ? 2 : 4;
+    const size_t nameLength = strlen(charset);
+    if (nameLength > 2 && strcasecmp(charset + nameLength - 2, "LE") == 0) {
+        return layout;
     }
-    return kWindows1252High[byte - 0x80] != 0 ? kWindows1252High[byte - 0x80] : 0xFFFD;
+    layout.bigEndian = true;
+    if (nameLength > 2 && strcasecmp(charset + nameLength - 2, "BE") == 0) {
+        return layout;
+    }
+    // A mark that says little-endian; iconv reads text without a mark as big-endian.
+    const bool little = utf16 ? n >= 2 && b[0] == 0xFF && b[1] == 0xFE
+                              : n >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0;
+    const bool big = utf16 ? n >= 2 && b[0] == 0xFE && b[1] == 0xFF
+                           : n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF;
+    layout.bigEndian = !little;
+    layout.markBytes = little || big ? layout.unitBytes : 0;
+    layout.charset = std::string(utf16 ? "UTF-16" : "UTF-32") + (little ? "LE" : "BE");
+    return layout;
 }
 
-bool isWideUnicode(const char* charset) {
-    return strncasecmp(charset, "UTF-16", 6) == 0 || strncasecmp(charset, "UTF-32", 6) == 0 ||
-           strncasecmp(charset, "UCS-", 4) == 0;
+// The offset of the first unit from at that no document holds: a zero, which no text holds,
+// and the other control characters but tab and the line breaks, which XML has no place for
+// (in a stateful charset, its shifts are no characters). n when there is none; *value gets the
+// unit's value.
+size_t nextUnheldUnit(const unsigned char* b, size_t at, size_t n, const UnitLayout& layout,
+                      uint32_t* value) {
+    for (; at + layout.unitBytes <= n; at += layout.unitBytes) {
+        const uint32_t v = unitAt(b, at, layout.unitBytes, layout.bigEndian);
+        const bool shift = layout.shifts && (v == 0x1B || v == 0x0E || v == 0x0F);
+        if (v < 0x20 && v != '\t' && v != '\n' && v != '\r' && !shift) {
+            *value = v;
+            return at;
+        }
+    }
+    return n;
 }
 
 // The bytes in the charset as UTF-8, every byte kept: one that starts no character of the
-// charset (or a sequence cut by the end) becomes its strayReading, and a zero byte of a
-// byte-oriented charset, which no text holds, is left out; each is listed in strays. False when
-// iconv does not know the charset.
+// charset (or a sequence cut by the end) becomes its strayReading (a unit of UTF-16 or UTF-32
+// goes whole, listed by its first byte), and a unit no document holds (nextUnheldUnit) is left
+// out; each is listed in strays. False when iconv does not know the charset.
 bool convertKeepingStrays(const char* data, size_t n, const char* charset, std::string* out,
                           std::vector<JXTextStrayByte>* strays) {
-    iconv_t cd = iconv_open("UTF-8", charset);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const UnitLayout layout = layoutOf(charset, bytes, n);
+    iconv_t cd = iconv_open("UTF-8", layout.charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return false;
     }
     const bool utf8 = strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0;
-    const bool zeroIsStray = !isWideUnicode(charset);
-    auto stray = [&](size_t at, uint32_t readAs) {
-        strays->push_back(
-            {static_cast<uint64_t>(at), static_cast<unsigned char>(data[at]), readAs});
+    auto stray = [&](size_t at, unsigned char byte, uint32_t readAs) {
+        strays->push_back({static_cast<uint64_t>(at), byte, readAs});
         if (readAs != 0) {
             jx_utf8_append(*out, readAs);
         }
@@ -736,12 +1108,10 @@ bool convertKeepingStrays(const char* data, size_t n, const char* charset, std::
     };
     out->clear();
     std::vector<char> buffer(16384);
-    size_t at = 0;
+    size_t at = std::min(layout.markBytes, n);
     while (at < n) {
-        // A byte-oriented charset is converted up to its next zero byte, which goes alone.
-        const char* zero =
-            zeroIsStray ? static_cast<const char*>(memchr(data + at, 0, n - at)) : nullptr;
-        const size_t end = zero != nullptr ? static_cast<size_t>(zero - data) : n;
+        uint32_t unheld = 0;
+        const size_t end = nextUnheldUnit(bytes, at, n, layout, &unheld);
         char* in = const_cast<char*>(data + at);
         size_t inLeft = end - at;
         while (inLeft > 0) {
@@ -755,14 +1125,17 @@ bool convertKeepingStrays(const char* data, size_t n, const char* charset, std::
             }
             // EILSEQ: a byte no character starts with; EINVAL: a character cut by the end.
             const size_t bad = static_cast<size_t>(in - data);
-            stray(bad, strayReading(static_cast<unsigned char>(data[bad]), utf8));
-            ++in;
-            --inLeft;
+            stray(bad, bytes[bad], strayReading(bytes[bad], utf8));
+            const size_t skip = std::min(layout.unitBytes, inLeft);
+            in += skip;
+            inLeft -= skip;
         }
         at = end;
-        if (zero != nullptr) {
-            stray(at, 0);
-            ++at;
+        if (end < n) {
+            // Named by the byte that holds its value.
+            stray(at + (layout.bigEndian ? layout.unitBytes - 1 : 0),
+                  static_cast<unsigned char>(unheld), 0);
+            at += layout.unitBytes;
         }
     }
     char* put = buffer.data();
@@ -831,8 +1204,10 @@ bool JXStringIsCleanUTF8File(const char* path) {
         if (n == 0) {
             break;
         }
-        if (memchr(buffer, 0, n) != nullptr) {
-            clean = false;
+        if (std::any_of(buffer, buffer + n, [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+            })) {
+            clean = false; // bytes no document holds, to be named
             break;
         }
         const size_t whole = jx_utf8_well_formed_length(buffer, n);

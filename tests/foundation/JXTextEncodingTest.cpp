@@ -103,7 +103,8 @@ TEST_F(JXTextEncodingTest, GB18030FileIsDetectedAndConverted) {
 }
 
 TEST_F(JXTextEncodingTest, UTF16FileIsDetectedAndConverted) {
-    // A U+0000 in the middle must not cut the converted file.
+    // A U+0000 in the middle, which no document holds, is left out and listed; the text after
+    // it stays.
     std::string text = std::string("Hello, ") + kChinese + std::string("\0tail\n", 6);
     std::string utf16 = "\xFF\xFE" + convert(text, "UTF-16LE", "UTF-8");
     std::string in = dir_ + "/u16.txt";
@@ -114,14 +115,16 @@ TEST_F(JXTextEncodingTest, UTF16FileIsDetectedAndConverted) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(std::string(name).compare(0, 6, "UTF-16"), 0) << name;
 
-    bool ok = false;
-    convertFile(in, out, &ok);
-    EXPECT_TRUE(ok);
-    std::string converted = readFile(out);
-    if (converted.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        converted.erase(0, 3); // the byte-order mark as a character, when the name has an order
-    }
-    EXPECT_EQ(converted, text);
+    std::vector<JXTextStrayByte> strays;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(JXStringConvert2UTF8File(in.c_str(), out.c_str(), &strays));
+    testing::internal::GetCapturedStdout();
+    const size_t zero = text.find('\0');
+    EXPECT_EQ(readFile(out), text.substr(0, zero) + text.substr(zero + 1));
+    ASSERT_EQ(strays.size(), 1u);
+    EXPECT_EQ(strays[0].byte, 0);
+    EXPECT_EQ(strays[0].readAs, 0u);
+    EXPECT_EQ(utf16.substr(strays[0].offset, 2), std::string("\0\0", 2));
 }
 
 // UTF-16 and UTF-32 without a byte-order mark, as Windows tools write them, are told by their
@@ -151,7 +154,7 @@ TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
          nullptr},
         {"UTF-16LE with a control character", convert("one\x01two\n", "UTF-16LE", "UTF-8"),
          nullptr},
-        {"text with two zero bytes", std::string("plain\0text\0more text\n", 22), nullptr},
+        {"zero bytes by the dozen", std::string(40, '\0') + "text", nullptr},
         {"two ideographs, a blank and a line break in UTF-16LE",
          convert("\xE4\xB8\xAD \xE6\x96\x87\n", "UTF-16LE", "UTF-8"), "UTF-16LE"},
     };
@@ -177,6 +180,109 @@ TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
     }
 }
 
+// Without a mark, a text whose units are the letters of one script is UTF-16 though it holds
+// one zero byte or none (a blank among ideographs; Cyrillic letters, whose high bytes are
+// control characters); zero bytes among text of a byte-oriented charset are strays (one
+// slipped in, records parted by them), left out and listed, even where the text's pairs of
+// bytes would make ideographs.
+TEST_F(JXTextEncodingTest, FewZeroBytesAreUTF16OnlyWhereTheUnitsAreText) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        std::string text;
+        std::vector<uint64_t> strays; // offsets of the bytes left out
+    } cases[] = {
+        {"é€ in UTF-16LE", std::string("\xE9\0\xAC\x20", 4), "UTF-16LE", "é€", {}},
+        {"€é in UTF-16BE", std::string("\x20\xAC\0\xE9", 4), "UTF-16BE", "€é", {}},
+        {"€ € in UTF-16LE", convert("€ €", "UTF-16LE", "UTF-8"), "UTF-16LE", "€ €", {}},
+        {"ideographs and a blank in UTF-16LE",
+         convert("日本語 中文", "UTF-16LE", "UTF-8"),
+         "UTF-16LE",
+         "日本語 中文",
+         {}},
+        {"ideographs and a blank in UTF-16BE",
+         convert("日本語 中文", "UTF-16BE", "UTF-8"),
+         "UTF-16BE",
+         "日本語 中文",
+         {}},
+        {"two ideographs and a blank",
+         convert("中 文", "UTF-16LE", "UTF-8"),
+         "UTF-16LE",
+         "中 文",
+         {}},
+        {"ideographs and a comma",
+         convert("中文测试,简体字", "UTF-16LE", "UTF-8"),
+         "UTF-16LE",
+         "中文测试,简体字",
+         {}},
+        {"Hangul and a blank",
+         convert("안녕하세요 세계", "UTF-16LE", "UTF-8"),
+         "UTF-16LE",
+         "안녕하세요 세계",
+         {}},
+        {"Cyrillic without a zero byte", "\x16\x04\x36\x04", "UTF-16LE", "Жж", {}},
+        {"Latin-1 with a zero byte whose pairs make ideographs",
+         std::string("ne peut r\xE9"
+                     "f\xE9rencer OL\0D dans une requ\xEAte\n",
+                     41),
+         "WINDOWS-1252",
+         "ne peut référencer OLD dans une requête\n",
+         {21}},
+        {"UTF-8 records parted by zero bytes",
+         std::string("rec1 \xC3\xA9\0rec2 \xC3\xBC\0", 16),
+         "UTF-8",
+         "rec1 érec2 ü",
+         {7, 15}},
+        {"ASCII records parted by zero bytes",
+         std::string("ab\0cd\0ef\0gh\0", 12),
+         "ASCII",
+         "abcdefgh",
+         {2, 5, 8, 11}},
+        {"ASCII text with two zero bytes",
+         std::string("plain\0text\0more text\n", 21),
+         "ASCII",
+         "plaintextmore text\n",
+         {5, 10}},
+        // Their pairs make ideographs ("捡曩t棩" in UTF-16BE), but the letters beside the zeros
+        // are Latin-1 words.
+        {"Latin-1 records parted by zero bytes",
+         std::string("caf\xE9\0th\xE9\0na\xEFve\0", 15),
+         "WINDOWS-1252",
+         "caféthénaïve",
+         {4, 8, 14}},
+        {"Latin-1 records, the zeros at even offsets",
+         std::string("d\xE9j\xE0\0\xC5land\0", 11),
+         "WINDOWS-1252",
+         "déjàÅland",
+         {4, 10}},
+    };
+    for (const Case& c : cases) {
+        std::string in = dir_ + "/in.txt";
+        std::string out = dir_ + "/out.txt";
+        writeFile(in, c.bytes);
+        const char* name = JXStringDetectEncodePath(in.c_str());
+        EXPECT_STREQ(name, c.name) << c.what;
+        std::vector<JXTextStrayByte> strays;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(JXStringConvert2UTF8File(in.c_str(), out.c_str(), &strays)) << c.what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readFile(out), c.text) << c.what;
+        std::vector<uint64_t> offsets;
+        for (const JXTextStrayByte& stray : strays) {
+            EXPECT_EQ(stray.byte, 0) << c.what;
+            offsets.push_back(stray.offset);
+        }
+        EXPECT_EQ(offsets, c.strays) << c.what;
+    }
+}
+
+const char kGarbledFrench[] =
+    "Le problème de l'encodage : quand un fichier UTF-8 est lu comme Windows-1252, le mot « été "
+    "» devient « Ã©tÃ© ».\nVoilà pourquoi les développeurs détestent ces caractères ; même après "
+    "des années, on voit encore « Ã© » partout.\nOù est la bibliothèque ? Près de l'église, à "
+    "côté du café où l'on sert des crêpes, des gâteaux et du thé glacé.\n";
+
 // Where the bytes and uchardet's answer disagree, the reading the bytes support: one zero byte
 // in ASCII text is a stray, not UTF-16 (which would read "Hello" as ideographs); a C1 control
 // character where the Windows code page of the same script has a letter; Central European text
@@ -200,6 +306,21 @@ TEST_F(JXTextEncodingTest, TheReadingTheBytesSupport) {
         {"Western text stays Western",
          convert("Le garçon a mangé à Noël.\n", "WINDOWS-1252", "UTF-8"),
          "Le garçon a mangé à Noël.\n"},
+        // A few signs beside letters among many letters are the text's own: it quotes garbled
+        // text.
+        {"French that quotes Ã©", convert(kGarbledFrench, "WINDOWS-1252", "UTF-8"), kGarbledFrench},
+        {"German that quotes Ã¼ber",
+         convert("Ã¼ber ist falsch geschrieben: über; schön, grün, süß, Größe.\n", "ISO-8859-1",
+                 "UTF-8"),
+         "Ã¼ber ist falsch geschrieben: über; schön, grün, süß, Größe.\n"},
+        // One odd sign in a short text is no sign of Central European text: "naďve", "déjŕ".
+        {"Latin-1 after one UTF-8 character",
+         "\xC3\xBC"
+         "ber na\xEFve caf\xE9 \xE0 d\xE9j\xE0\n",
+         "Ã¼ber naïve café à déjà\n"},
+        {"ISO-8859-2 named Windows-1250",
+         convert("Zażółć gęślą jaźń. Příliš žluťoučký kůň.\n", "ISO-8859-2", "UTF-8"),
+         "Zażółć gęślą jaźń. Příliš žluťoučký kůň.\n"},
     };
     for (const Case& c : cases) {
         std::string in = dir_ + "/in.txt";
@@ -235,11 +356,11 @@ TEST_F(JXTextEncodingTest, WellFormedUTF8IsUTF8AndLegacyCharsetsKeepTheirNames) 
     } cases[] = {
         {"emoji", "Meeting notes \xF0\x9F\x98\x80\nThe caf\xC3\xA9 is open.\n", true, ""},
         {"emoji and a diaeresis", "Thumbs up \xF0\x9F\x91\x8D from Zo\xC3\xAB\n", true, ""},
-        {"mathematical letter, U+20000",
-         "\xF0\x9D\x91\xA5\xC2\xB2 \xE2\x80\xA6 \xF0\xA0\x80\x80\n", true, ""},
-        {"one emoji", "Just an emoji line \xF0\x9F\x8E\x89\n", true, ""},
-        {"an emoji cut by the 2048th byte", std::string(2046, 'a') + "\xF0\x9F\x98\x80 end\n",
+        {"mathematical letter, U+20000", "\xF0\x9D\x91\xA5\xC2\xB2 \xE2\x80\xA6 \xF0\xA0\x80\x80\n",
          true, ""},
+        {"one emoji", "Just an emoji line \xF0\x9F\x8E\x89\n", true, ""},
+        {"an emoji cut by the 2048th byte", std::string(2046, 'a') + "\xF0\x9F\x98\x80 end\n", true,
+         ""},
         {"Latin-1", convert(french, "ISO-8859-1", "UTF-8"), false, french},
         {"Shift-JIS", convert(japanese, "SHIFT_JIS", "UTF-8"), false, japanese},
         {"an overlong form", "Some text with an overlong \xC0\xAF slash\n", false, ""},
@@ -284,6 +405,8 @@ TEST_F(JXTextEncodingTest, ShortWesternTextIsReadAsWindows1252) {
         {"Işık\n", "ISO-8859-9"},
         {"Il a fait son œuvre\n", "ISO-8859-15"},
         {"Привет, мир! Как дела?\n", "WINDOWS-1251"},
+        {"é¬ \n", "WINDOWS-1252"}, // not "ÚČ" in IBM852
+        {"© ACME®\n", "WINDOWS-1252"},
     };
     for (const auto& c : cases) {
         std::string in = dir_ + "/in.txt";
@@ -360,6 +483,17 @@ TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
                      34),
          "Zażółć gęślą. Dziękuję.\n",
          {{20, 0, 0}}},
+        // More strays than characters, but every code page reads the text worse: "cafĂ©".
+        {"UTF-8 with Windows-1252 letters and quotes",
+         "caf\xC3\xA9\rna\xEFve\r\x93q\x94\r\xC3\xBC"
+         "ber\r",
+         "café\rnaïve\r“q”\rüber\r",
+         {{8, 0xEF, 0xEF}, {12, 0x93, 0x201C}, {14, 0x94, 0x201D}}},
+        // Control characters no document holds are left out.
+        {"control characters",
+         "one\x01two\fthree\n",
+         "onetwothree\n",
+         {{3, 0x01, 0}, {7, 0x0C, 0}}},
         {"a Latin-1 text and a zero byte",
          std::string("Le caf\xE9 est ouvert.\0 Bonne journ\xE9"
                      "e.\n",
@@ -388,9 +522,9 @@ TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
 
 // Text in a legacy charset is not taken for UTF-8 with strays: the pairs of its bytes that
 // happen to form a UTF-8 character come with more bytes that form none, in a sentence as in a
-// long text. Nor is one zero byte among text read as UTF-16, whose zero bytes come by the
-// dozen. UTF-8 with as many strays as characters is UTF-8; with one stray more, detection
-// decides.
+// long text, or, in GBK whose pairs outnumber its strays, form characters of no language. Where
+// its first characters pair up, uchardet calls it UTF-8, and is asked again. UTF-8 with as many
+// strays as characters is UTF-8; with one stray more, detection decides.
 TEST_F(JXTextEncodingTest, LegacyTextIsNotTakenForUTF8WithStrays) {
     const struct {
         const char* text; // UTF-8
@@ -410,6 +544,11 @@ TEST_F(JXTextEncodingTest, LegacyTextIsNotTakenForUTF8WithStrays) {
         {"오늘은 날씨가 매우 좋습니다. 한국어 텍스트입니다.\n", "EUC-KR"},
         {"نص حكيم له سر قاطع وذو شأن عظيم مكتوب على ثوب أخضر.\n", "WINDOWS-1256 ISO-8859-6"},
         {"עברית היא שפה שמית. דג סקרן שט בים.\n", "WINDOWS-1255"},
+        // Their first characters pair up as UTF-8: "Фё", "ÚŽ", "小学", "ﾃｽ".
+        {"Фёдор и Пётр пошли в лес. Мёд был сладкий.\n", "WINDOWS-1251"},
+        {"ÚŽASNÉ! Příliš žluťoučký kůň úpěl ďábelské ódy.\n", "WINDOWS-1250"},
+        {"小学也说要去山水之间，同学们说一些时间也要去。\n", "GBK"},
+        {"ﾃｽﾄ ﾃｽﾄ ﾃｽﾄ ﾃﾞｰﾀ\n", "SHIFT_JIS"},
     };
     std::string in = dir_ + "/in.txt";
     for (const auto& c : legacy) {
@@ -428,6 +567,24 @@ TEST_F(JXTextEncodingTest, LegacyTextIsNotTakenForUTF8WithStrays) {
             }
         }
     }
+    // ... and come back whole, a GBK line with one stray among ten pairs too.
+    const struct {
+        const char* text;
+        const char* charset;
+    } whole[] = {
+        {"Фёдор и Пётр\n", "WINDOWS-1251"},
+        {"ÚŽASNÉ! Příliš žluťoučký kůň úpěl ďábelské ódy.\n", "WINDOWS-1250"},
+        {"小学也说要去山水之间，同学们说一些时间也要去。\n", "GBK"},
+        {"小学也说要去山水之间。\n", "GBK"},
+    };
+    for (const auto& c : whole) {
+        std::string out = dir_ + "/out.txt";
+        writeFile(in, convert(c.text, c.charset, "UTF-8"));
+        bool ok = false;
+        convertFile(in, out, &ok);
+        EXPECT_TRUE(ok) << c.text;
+        EXPECT_EQ(readFile(out), c.text) << "read as " << JXStringDetectEncodePath(in.c_str());
+    }
     const struct {
         const char* what;
         std::string bytes;
@@ -437,8 +594,6 @@ TEST_F(JXTextEncodingTest, LegacyTextIsNotTakenForUTF8WithStrays) {
         // uchardet names a code page for these bytes, and it stands.
         {"one character, two strays", "The caf\xC3\xA9 is open.\n\xFF \xFE\n", nullptr},
         {"a stray alone", "Gda\xF1sk\n", nullptr},
-        {"two ideographs and a blank in UTF-16LE, one zero byte",
-         convert("\xE4\xB8\xAD \xE6\x96\x87", "UTF-16LE", "UTF-8"), nullptr},
     };
     for (const auto& c : edges) {
         writeFile(in, c.bytes);

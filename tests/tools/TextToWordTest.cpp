@@ -276,6 +276,30 @@ TEST_F(TextToWordTest, StrayBytesAreKeptAndNamed) {
          {"Łódź i Gdańsk. Zażółć gęślą jaźń."},
          ""},
         {"Windows-1250", "Plik: \x9Fr\xF3\x64\xB3o.txt\n", {"Plik: źródło.txt"}, ""},
+        {"Windows-1251 whose first letters pair up as UTF-8",
+         "\xD4\xB8\xE4\xEE\xF0 \xE8 \xCF\xB8\xF2\xF0\n",
+         {"Фёдор и Пётр"},
+         ""},
+        // UTF-16 without a mark, told by its units though it holds one zero byte or none.
+        {"ideographs and a blank in UTF-16LE",
+         std::string("\xE5\x65\x2C\x67\x9E\x8A\x20\0\x2D\x4E\x87\x65", 12),
+         {"日本語 中文"},
+         ""},
+        {"Cyrillic in UTF-16LE", "\x16\x04\x36\x04", {"Жж"}, ""},
+        {"records parted by zero bytes",
+         std::string("ab\0cd\0ef\0", 9),
+         {"abcdef"},
+         ": 3 bytes fit no character of the text's encoding: 0x00 at offset 2 left out; 0x00 at "
+         "offset 5 left out; 0x00 at offset 8 left out\n"},
+        {"Latin-1 records parted by zero bytes",
+         std::string("caf\xE9\0th\xE9\0", 9),
+         {"caféthé"},
+         ": 2 bytes fit no character of the text's encoding: 0x00 at offset 4 left out; 0x00 at "
+         "offset 8 left out\n"},
+        {"a control character",
+         "one\x01two\n",
+         {"onetwo"},
+         ": 1 byte fits no character of the text's encoding: 0x01 at offset 3 left out\n"},
     };
     for (const Case& c : cases) {
         std::string in = dir.path + "/in.txt";
