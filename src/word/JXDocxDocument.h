@@ -88,8 +88,8 @@ public:
     // thread noted which); a new array the caller releases.
     JXArray* fontTableSnapshot();
 
-    // What a PDF font's names give the runs: the family to name, its stand-in, and whether
-    // the name says bold or italic. The same names give the same answer on every page.
+    // What a PDF font gives the runs: the family to name, its stand-in, and whether the name
+    // says bold or italic. The same font gives the same answer on every page.
     struct FontNaming {
         JXOutputFontFamily family, standIn;
         bool boldName = false, italicName = false;

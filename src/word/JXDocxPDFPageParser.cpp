@@ -888,9 +888,15 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         key.append(replacement);
         key.push_back('\0');
         key.push_back((char)fontCache_.styleBits);
-        // The names' answers hold for the whole document: worked out on the first page that
-        // names them, and kept by the document, which a page asks again for the few fonts it
-        // takes back after others.
+        // The answers hold for the whole document: worked out on the first page that meets
+        // the font, and kept by the document, which a page asks again for the few fonts it
+        // takes back after others. They depend on the font's letters and widths as well as
+        // its names, so they are kept by its dictionary: fonts of one name (a subset on each
+        // page) would otherwise all take the answer of whichever page converted first.
+        Ref* id = font->getID();
+        bool kept = document != nullptr && font->hasDocumentID();
+        key.append(reinterpret_cast<const char*>(&id->num), sizeof id->num);
+        key.append(reinterpret_cast<const char*>(&id->gen), sizeof id->gen);
         // One pointer captured: the call wrapper holds it in place, not on the heap.
         auto makeNaming = [font] {
             JXWrittenFace written = JXWrittenFaces::forFont(font);
@@ -915,7 +921,7 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         };
         JXDocxDocument::FontNaming madeHere;
         const JXDocxDocument::FontNaming& naming =
-            document != nullptr ? document->fontNaming(key, makeNaming) : (madeHere = makeNaming());
+            kept ? document->fontNaming(key, makeNaming) : (madeHere = makeNaming());
         if (document != nullptr) {
             std::string panose;
             if (fontCache_.panoseRead.insert(pdfName).second)

@@ -409,7 +409,8 @@ private:
         // PDF fonts whose program was already looked at for the font table.
         XRef* xref = nullptr;
         std::set<std::string> panoseRead;
-        // The document's key of the names' answers: document, names and serif and fixed flags.
+        // The document's key of the font's answers: document, names, serif and fixed flags
+        // and the font's dictionary.
         std::string key;
         // The serif and fixed-width flags the names' answers were worked out with.
         int styleBits = 0;

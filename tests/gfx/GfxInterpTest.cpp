@@ -569,6 +569,33 @@ TEST(GfxInterpTest, ColorOperators) {
     }
 }
 
+// A space sets the components it has (a pattern space none): every other component of the
+// new colour is zero, not what the colour of a space before left, which readers of the first
+// components whatever the space would take for the new colour.
+TEST(GfxInterpTest, ANewSpaceKeepsNoComponentOfTheColourBefore) {
+    for (const char* content : {"/N4 cs /Pattern cs", "/N4 cs /DeviceGray cs"}) {
+        PageDesc desc;
+        desc.resources = "<< /ColorSpace << /N4 [/DeviceN [/A /B /C /D] /DeviceCMYK "
+                         "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 1 1 1] /N 1 >>] "
+                         ">> >>";
+        desc.content = content;
+        PageRunner r(desc);
+        r.run();
+        Page* page = r.doc->getCatalog()->getPage(1);
+        page->scanner = &r.scanner;
+        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        Object contents;
+        r.doc->getXRef()->fetch(5, 0, &contents);
+        gfx.display(&contents);
+        contents.free();
+        const GfxColor* color = gfx.getState()->getFillColor();
+        for (int i = 0; i < gfxColorMaxComps; ++i)
+            EXPECT_EQ(color->c[i], 0) << content << " component " << i;
+        page->scanner = nullptr;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -121,6 +121,63 @@ TEST(StandIn, EachFaceIsWrittenInAFamilyReadersHave) {
     }
 }
 
+// The family the run holding the word is set in: its character style's, else the document's
+// default; "" where no run holds the word.
+std::string familyOfWord(const std::string& docx, const std::string& word) {
+    std::string document = documentXmlOf(docx);
+    std::string styles = runFamilies(docx);
+    size_t at = document.find(word);
+    size_t run = at == std::string::npos ? at : document.rfind("<w:r>", at);
+    if (run == std::string::npos)
+        return "";
+    std::string properties = document.substr(run, at - run);
+    const std::string style = "<w:rStyle w:val=\"";
+    size_t named = properties.find(style);
+    size_t from = 0;
+    if (named != std::string::npos) {
+        named += style.size();
+        std::string id = properties.substr(named, properties.find('"', named) - named);
+        from = styles.find("w:styleId=\"" + id + "\"");
+        if (from == std::string::npos)
+            return "";
+    }
+    const std::string ascii = "w:ascii=\"";
+    size_t family = styles.find(ascii, from);
+    if (family == std::string::npos)
+        return "";
+    family += ascii.size();
+    return styles.substr(family, styles.find('"', family) - family);
+}
+
+// Fonts of one name whose widths differ (a subset on each page) are each written in the family
+// of their own widths: the page converted first does not decide the other's, so a page is
+// written alike alone and among the others, on any number of threads.
+TEST(StandIn, FontsOfOneNameAreEachWrittenByTheirOwnWidths) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    TempFolder folder;
+    std::string pdf = folder.file("subsets.pdf");
+    writeFile(pdf, facesPdf({{"AAAAAA+Probe", 1.0}, {"BBBBBB+Probe", 1.4}},
+                            {"BT /F1 12 Tf 72 700 Td (Narrow serif words on page one) Tj ET",
+                             "BT /F2 12 Tf 72 700 Td (Broad serif words on page two) Tj ET"}));
+    struct Case {
+        const char* options;
+        const char* word;
+        const char* family;
+    } cases[] = {
+        {"-t 1", "Narrow", "Times New Roman"},   {"-t 1", "Broad", "Bookman Old Style"},
+        {"-t 4", "Narrow", "Times New Roman"},   {"-t 4", "Broad", "Bookman Old Style"},
+        {"-p 2", "Broad", "Bookman Old Style"},  {"-p 1", "Narrow", "Times New Roman"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " " + c.word);
+        std::string docx = folder.file("out" + std::to_string(n++) + ".docx");
+        ASSERT_EQ(convertPdf(pdf, docx, "docx", c.options), 0);
+        EXPECT_EQ(familyOfWord(docx, c.word), c.family);
+    }
+}
+
 // Full pages of justified text in a face the office suite lacks keep their count: set in its
 // default face, a fifth wider, every page's text would run onto another.
 TEST(StandIn, PagesInAFaceTheOfficeSuiteLacksKeepTheirCount) {
