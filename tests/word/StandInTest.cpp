@@ -165,9 +165,9 @@ TEST(StandIn, FontsOfOneNameAreEachWrittenByTheirOwnWidths) {
         const char* word;
         const char* family;
     } cases[] = {
-        {"-t 1", "Narrow", "Times New Roman"},   {"-t 1", "Broad", "Bookman Old Style"},
-        {"-t 4", "Narrow", "Times New Roman"},   {"-t 4", "Broad", "Bookman Old Style"},
-        {"-p 2", "Broad", "Bookman Old Style"},  {"-p 1", "Narrow", "Times New Roman"},
+        {"-t 1", "Narrow", "Times New Roman"},  {"-t 1", "Broad", "Bookman Old Style"},
+        {"-t 4", "Narrow", "Times New Roman"},  {"-t 4", "Broad", "Bookman Old Style"},
+        {"-p 2", "Broad", "Bookman Old Style"}, {"-p 1", "Narrow", "Times New Roman"},
     };
     int n = 0;
     for (const Case& c : cases) {
