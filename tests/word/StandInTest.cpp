@@ -185,6 +185,15 @@ TEST(StandIn, FontsOfOneNameTakeTheFaceOfTheFirstInPageOrder) {
         EXPECT_EQ(familyOfWord(docx, "Narrow"), c.narrow);
         EXPECT_EQ(familyOfWord(docx, "Broad"), c.broad);
     }
+    // The whole document alike on 1 and 4 threads, its fonts' table and styles with it; the
+    // properties name the output and are left out.
+    std::string parts[2];
+    for (int i = 0; i < 2; i++) {
+        std::string docx = folder.file("out" + std::to_string(i) + ".docx");
+        parts[i] = jx_test::run("unzip -p " + quote(docx) + " 'word/*'").out;
+    }
+    EXPECT_NE(parts[0].find("<w:fonts"), std::string::npos);
+    EXPECT_TRUE(parts[0] == parts[1]) << "the documents differ on 1 and 4 threads";
     // Under one name, for the viewer names the output.
     std::string pages[2];
     for (int i = 0; i < 2; i++) {
