@@ -457,7 +457,7 @@ void GfxFontDict::fill(XRef* xref, Ref* fontDictRef, Dict* fontDict) {
                 r.gen = 100000 + fontDictRef->num;
             } else {
                 r.num = i;
-                r.gen = 999999;
+                r.gen = GfxFont::unplacedFontGen;
             }
             GfxFont* font;
             // Only an indirect font is the same object on every page that names it.

@@ -84,6 +84,12 @@ public:
     bool isOk() { return ok != 0; }
     GString* getTag() { return tag; }
     Ref* getID() { return &id; }
+    // Whether the id names the font's dictionary within the document: its object, or its
+    // place in a font resource dictionary that is an object. Fonts given directly in
+    // resources given directly share ids with one another.
+    bool hasDocumentID() const { return id.gen != unplacedFontGen; }
+    // The generation of the ids of those fonts.
+    static constexpr int unplacedFontGen = 999999;
     bool matches(char* tagA);
     GString* getName() { return name; }
     // Each frees the old string and takes the new one over (null allowed).

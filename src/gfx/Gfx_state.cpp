@@ -198,7 +198,10 @@ void Gfx::setColorSpace(Object args[], bool stroke) {
               stroke ? "Bad color space (stroke)" : "Bad color space (fill)");
         return;
     }
-    GfxColor color;
+    // A space sets only the components it has, and a pattern space none: the rest stay zero,
+    // not what the stack held, for those that read the colour's first components whatever
+    // the space.
+    GfxColor color{};
     colorSpace->getDefaultColor(&color);
     if (stroke) {
         state->setStrokeColorSpace(colorSpace);

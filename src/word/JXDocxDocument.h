@@ -88,8 +88,8 @@ public:
     // thread noted which); a new array the caller releases.
     JXArray* fontTableSnapshot();
 
-    // What a PDF font's names give the runs: the family to name, its stand-in, and whether
-    // the name says bold or italic. The same names give the same answer on every page.
+    // What a PDF font gives the runs: the family to name, its stand-in, and whether the name
+    // says bold or italic. The same font gives the same answer on every page.
     struct FontNaming {
         JXOutputFontFamily family, standIn;
         bool boldName = false, italicName = false;
@@ -101,6 +101,15 @@ public:
     // The naming kept for key, else what make gives, kept; any thread. Kept namings are never
     // changed nor dropped while the document lives.
     const FontNaming& fontNaming(const std::string& key, const std::function<FontNaming()>& make);
+    // Offers the naming of a font the survey of the pages met at the place (the page's order,
+    // then the glyph's): the names (key) keep the naming of the font met first in page order,
+    // whatever page was surveyed first. Any thread; make is called only for a place before the
+    // kept one.
+    void offerFontNaming(const std::string& key, uint64_t place,
+                         const std::function<FontNaming()>& make);
+    // The naming the survey kept for the names, or null where it met none. Once the survey is
+    // over: kept namings are never changed nor dropped then while the document lives.
+    const FontNaming* surveyedFontNaming(const std::string& key);
     // Notes the naming's family and stand-in without PANOSE digits: the first time only, as
     // noting a family again as before changes nothing.
     void noteFontNamingFamilies(const FontNaming& naming);
@@ -187,6 +196,11 @@ private:
     std::map<std::string, NotedFont> fontFamilies_;
     // Under fontsMutex.
     std::unordered_map<std::string, FontNaming> fontNamings_;
+    struct SurveyedNaming {
+        uint64_t place = 0;
+        FontNaming naming;
+    };
+    std::unordered_map<std::string, SurveyedNaming> surveyedNamings_;
     bool ok_ = true;
     bool finished_ = false;
     bool mergeOk_ = true;

@@ -182,6 +182,31 @@ JXDocxDocument::fontNaming(const std::string& key, const std::function<FontNamin
     return fontNamings_.emplace(key, naming).first->second;
 }
 
+void JXDocxDocument::offerFontNaming(const std::string& key, uint64_t place,
+                                     const std::function<FontNaming()>& make) {
+    {
+        std::lock_guard<std::mutex> lock(fontsMutex);
+        auto found = surveyedNamings_.find(key);
+        if (found != surveyedNamings_.end() && found->second.place <= place)
+            return;
+    }
+    // Made outside the lock, as fontNaming does.
+    FontNaming naming = make();
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    auto made = surveyedNamings_.try_emplace(key);
+    SurveyedNaming& kept = made.first->second;
+    if (made.second || place < kept.place) {
+        kept.place = place;
+        kept.naming = std::move(naming);
+    }
+}
+
+const JXDocxDocument::FontNaming* JXDocxDocument::surveyedFontNaming(const std::string& key) {
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    auto found = surveyedNamings_.find(key);
+    return found != surveyedNamings_.end() ? &found->second.naming : nullptr;
+}
+
 // Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.
 JXArray* JXDocxDocument::fontTableSnapshot() {
     auto* table = new JXArray();

@@ -85,7 +85,7 @@ void JXDocxPDFExporter::surveyPDFPage(Page* page, int order, int, std::atomic<bo
     JXDocxPageFootSurvey survey;
     JXDocxPDFPageParser parser(document, stop);
     parser.options = options;
-    if (parser.surveyPDFPage(page, &survey) && !(stop != nullptr && stop->load()))
+    if (parser.surveyPDFPage(page, order, &survey) && !(stop != nullptr && stop->load()))
         document->pageFeet->keep(order, survey);
 }
 

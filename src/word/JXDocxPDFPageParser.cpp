@@ -119,6 +119,41 @@ double ownSpaceAdvance(GfxFont* font) {
     return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
 }
 
+// The key of the document's answers for the font's names (the scanner's) and its serif and
+// fixed-width flags, into key (its bytes replaced).
+void namesKeyInto(std::string& key, const JXDocxDocument* document, GfxFont* font, int styleBits) {
+    GString* pdfName = font->getName();
+    GString* replacement = font->getNameReplace();
+    key.assign(reinterpret_cast<const char*>(&document), sizeof document);
+    key.append(pdfName ? pdfName->getCString() : "");
+    key.push_back('\0');
+    key.append(replacement ? replacement->getCString() : "");
+    key.push_back('\0');
+    key.push_back((char)styleBits);
+}
+
+// What the font gives the runs (see JXDocxDocument::FontNaming).
+JXDocxDocument::FontNaming fontNamingOf(GfxFont* font) {
+    JXWrittenFace written = JXWrittenFaces::forFont(font);
+    JXDocxDocument::FontNaming naming;
+    naming.family = std::move(written.family);
+    naming.standIn = std::move(written.standIn);
+    naming.boldName = written.boldName;
+    naming.italicName = written.italicName;
+    // The names fill most of the property; they are set once per font, not per glyph.
+    JXDocx_RPr& named = naming.named;
+    named = JXDocxUtilities::defaultRProperty();
+    // Each name is interned once and its handle copied: interning takes the shared table.
+    named.fontNames[0] = naming.family.name.c_str();
+    for (auto& n : named.fontNames)
+        n = named.fontNames[0];
+    named.paragraphFontName = named.fontNames[0];
+    named.replaceFontNames[0] = naming.standIn.name.c_str();
+    for (auto& n : named.replaceFontNames)
+        n = named.replaceFontNames[0];
+    return naming;
+}
+
 // A decimal digit of any script starts the glyph's text.
 bool startsWithDigit(JXString* text) {
     return text != nullptr && JXIsDigit(JXFirstCodePoint(text->UTF8String()));
@@ -882,40 +917,34 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         fontCache_.ownSpace = ownSpaceAdvance(font);
         fontCache_.styleBits = fontStyleBits(font);
         std::string& key = fontCache_.key;
-        key.assign(reinterpret_cast<const char*>(&document), sizeof document);
-        key.append(pdfName);
-        key.push_back('\0');
-        key.append(replacement);
-        key.push_back('\0');
-        key.push_back((char)fontCache_.styleBits);
-        // The names' answers hold for the whole document: worked out on the first page that
-        // names them, and kept by the document, which a page asks again for the few fonts it
-        // takes back after others.
-        // One pointer captured: the call wrapper holds it in place, not on the heap.
-        auto makeNaming = [font] {
-            JXWrittenFace written = JXWrittenFaces::forFont(font);
-            JXDocxDocument::FontNaming naming;
-            naming.family = std::move(written.family);
-            naming.standIn = std::move(written.standIn);
-            naming.boldName = written.boldName;
-            naming.italicName = written.italicName;
-            // The names fill most of the property; they are set once per font, not per glyph.
-            JXDocx_RPr& named = naming.named;
-            named = JXDocxUtilities::defaultRProperty();
-            // Each name is interned once and its handle copied: interning takes the shared
-            // table.
-            named.fontNames[0] = naming.family.name.c_str();
-            for (auto& n : named.fontNames)
-                n = named.fontNames[0];
-            named.paragraphFontName = named.fontNames[0];
-            named.replaceFontNames[0] = naming.standIn.name.c_str();
-            for (auto& n : named.replaceFontNames)
-                n = named.replaceFontNames[0];
-            return naming;
-        };
-        JXDocxDocument::FontNaming madeHere;
-        const JXDocxDocument::FontNaming& naming =
-            document != nullptr ? document->fontNaming(key, makeNaming) : (madeHere = makeNaming());
+        namesKeyInto(key, document, font, fontCache_.styleBits);
+        // The answers hold for the whole document and are kept by it, which a page asks again
+        // for the few fonts it takes back after others. Fonts of one name may differ in their
+        // letters and widths (a subset on each page), which the answers depend on: where the
+        // pages were surveyed, the names take the answer of the font that shows them first in
+        // page order, on every page; elsewhere the answer of the font that shows them first
+        // on this page, kept by the font's dictionary. Either way no page's answer depends on
+        // which page converted first.
+        const JXDocxDocument::FontNaming* answer =
+            document != nullptr ? document->surveyedFontNaming(key) : nullptr;
+        if (answer == nullptr) {
+            const JXDocxDocument::FontNaming*& onPage = fontCache_.pageNamings[key];
+            if (onPage == nullptr) {
+                Ref* id = font->getID();
+                key.append(reinterpret_cast<const char*>(&id->num), sizeof id->num);
+                key.append(reinterpret_cast<const char*>(&id->gen), sizeof id->gen);
+                // One pointer captured: the call wrapper holds it in place, not on the heap.
+                auto make = [font] { return fontNamingOf(font); };
+                if (document != nullptr && font->hasDocumentID()) {
+                    onPage = &document->fontNaming(key, make);
+                } else {
+                    fontCache_.madeHere.push_back(make());
+                    onPage = &fontCache_.madeHere.back();
+                }
+            }
+            answer = onPage;
+        }
+        const JXDocxDocument::FontNaming& naming = *answer;
         if (document != nullptr) {
             std::string panose;
             if (fontCache_.panoseRead.insert(pdfName).second)
@@ -2401,7 +2430,7 @@ bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage
     return true;
 }
 
-bool JXDocxPDFPageParser::surveyPDFPage(Page* page, JXDocxPageFootSurvey* survey) {
+bool JXDocxPDFPageParser::surveyPDFPage(Page* page, int order, JXDocxPageFootSurvey* survey) {
     if (page == nullptr || survey == nullptr)
         return false;
     if (!page->isOk())
@@ -2410,6 +2439,8 @@ bool JXDocxPDFPageParser::surveyPDFPage(Page* page, JXDocxPageFootSurvey* survey
     survey->width = currentPageCropBox.size.width;
     survey->height = currentPageCropBox.size.height;
     survey_ = survey;
+    surveyFonts_ = SurveyFonts{};
+    surveyFonts_.order = order;
     PDXScanner reader(this, nullptr, stopFlag);
     reader.scanPageAtIndex(page, 0, true, options == nullptr || options->drawAnnotations > 0);
     survey_ = nullptr;
@@ -2420,15 +2451,19 @@ bool JXDocxPDFPageParser::surveyPDFPage(Page* page, JXDocxPageFootSurvey* survey
 // What the page's conversion keeps of a glyph, where it lies: visible, upright, on the page and
 // unclipped, its middle in the foot zone.
 void JXDocxPDFPageParser::surveyGlyph(GfxState* state, JXString* text, JXSize advance) {
-    if (stopped() || text == nullptr || state == nullptr || text->byteLength == 0 ||
-        text->isOnlyWhitespace())
+    if (stopped() || text == nullptr || state == nullptr || text->byteLength == 0)
         return;
     int render = state->getRender();
     if (render == 3 ||
         ((render == 0 || render == 2) && state->getFillOpacity() < kJXDocxVisibleOpacityMin))
         return;
-    currentState = state;
+    // A blank's run is written in its font as any other's.
     GfxFont* font = state->getFont();
+    if (font != nullptr)
+        surveyFont(font);
+    if (text->isOnlyWhitespace())
+        return;
+    currentState = state;
     float ascent = font ? (float)font->getAscent() : 0;
     float descent = font ? (float)font->getDescent() : 0;
     float fontSize = (float)state->getFontSize();
@@ -2462,6 +2497,24 @@ void JXDocxPDFPageParser::surveyGlyph(GfxState* state, JXString* text, JXSize ad
     survey_->glyphs.push_back(
         JXDocxFootGlyph{box.xLeft, std::max(box.xLeft, right), std::min(box.yTop, box.yBottom),
                         std::max(box.yTop, box.yBottom), em.width, text->UTF8String()});
+}
+
+// Offers the document the font of a visible glyph at its place in page order, once per font
+// and names in a row.
+void JXDocxPDFPageParser::surveyFont(GfxFont* font) {
+    SurveyFonts& s = surveyFonts_;
+    s.glyph++;
+    int styleBits = fontStyleBits(font);
+    if (document == nullptr ||
+        (font == s.font && font->getNamesStamp() == s.namesStamp && styleBits == s.styleBits))
+        return;
+    s.font = font;
+    s.namesStamp = font->getNamesStamp();
+    s.styleBits = styleBits;
+    namesKeyInto(s.key, document, font, styleBits);
+    uint64_t place =
+        (uint64_t)(uint32_t)s.order << 32 | (uint32_t)std::min<uint64_t>(s.glyph, UINT32_MAX);
+    document->offerFontNaming(s.key, place, [font] { return fontNamingOf(font); });
 }
 
 // A filled shape as wide as a bar behind a footer, its middle in the foot zone.

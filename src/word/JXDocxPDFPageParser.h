@@ -10,8 +10,10 @@
 #include "ooxml/JXDocxValueTypes.h"
 #include "scan/PDXImageStore.h"
 #include "scan/PDXScanner.h"
+#include "word/JXDocxDocument.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -138,7 +140,9 @@ public:
     // Reads the page's upright glyphs and filled bars in its foot zone into survey, as the
     // page's conversion would place them, without building the page: what the foot of the
     // other pages is told by. False only for a null page.
-    bool surveyPDFPage(Page* page, JXDocxPageFootSurvey* survey);
+    // The fonts its visible glyphs show are offered to the document with their place (the
+    // page's order, then the glyph's), for the names' answers (JXDocxDocument::offerFontNaming).
+    bool surveyPDFPage(Page* page, int order, JXDocxPageFootSurvey* survey);
     void _reScanPDFPageContent(Page* page, int order, bool isFirstPage, bool isLastPage,
                                bool isOnlyText);
     void setUpCurrentPageInfo(Page* page, int rotation);
@@ -188,6 +192,16 @@ private:
     // The survey being read (surveyPDFPage), or null while a page converts.
     JXDocxPageFootSurvey* survey_ = nullptr;
     void surveyGlyph(GfxState* state, JXString* text, JXSize advance);
+    // The page being surveyed, the visible glyphs read so far and the font offered last.
+    struct SurveyFonts {
+        int order = 0;
+        uint64_t glyph = 0;
+        GfxFont* font = nullptr;
+        unsigned long long namesStamp = 0;
+        int styleBits = 0;
+        std::string key;
+    } surveyFonts_;
+    void surveyFont(GfxFont* font);
     void surveyPath(GfxState* state, JXPath* path, bool fill);
     // The glyphs of the text box's line being written: the run and place its text (spaces
     // put before it included) went to, the spaces, the gap along the line before it (when
@@ -409,7 +423,8 @@ private:
         // PDF fonts whose program was already looked at for the font table.
         XRef* xref = nullptr;
         std::set<std::string> panoseRead;
-        // The document's key of the names' answers: document, names and serif and fixed flags.
+        // The document's key of the font's answers: document, names, serif and fixed flags
+        // and the font's dictionary.
         std::string key;
         // The serif and fixed-width flags the names' answers were worked out with.
         int styleBits = 0;
@@ -428,6 +443,11 @@ private:
         };
         std::vector<Settled> recent;
         size_t nextRecent = 0;
+        // The answers of the fonts that showed each of the page's names first, by the names'
+        // key, where the pages were not surveyed; those the document does not keep are kept
+        // here.
+        std::unordered_map<std::string, const JXDocxDocument::FontNaming*> pageNamings;
+        std::deque<JXDocxDocument::FontNaming> madeHere;
     } fontCache_;
     // Takes back a font settled before under its current names; false when none is kept.
     bool recallFontCache(GfxFont* font);

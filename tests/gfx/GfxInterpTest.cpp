@@ -524,6 +524,23 @@ TEST(GfxInterpTest, ShadingPatternFillsOfMasksAndText) {
     }
 }
 
+// Runs the page's content through an interpreter of its own and hands check the state it
+// ends in.
+template <class Check> void withStateAfter(const PageDesc& desc, Check check) {
+    PageRunner r(desc);
+    r.run();
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+            &RecordingScanner::abortCheck, &r.scanner);
+    Object contents;
+    r.doc->getXRef()->fetch(5, 0, &contents);
+    gfx.display(&contents);
+    contents.free();
+    check(gfx.getState());
+    page->scanner = nullptr;
+}
+
 // A colour of the kind already set keeps the space in place: the mode and components must
 // still be those of the last colour, after changes of kind too.
 TEST(GfxInterpTest, ColorOperators) {
@@ -545,27 +562,36 @@ TEST(GfxInterpTest, ColorOperators) {
     for (const Case& c : cases) {
         PageDesc desc;
         desc.content = c.content;
-        PageRunner r(desc);
-        r.run();
-        Page* page = r.doc->getCatalog()->getPage(1);
-        page->scanner = &r.scanner;
-        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
-                &RecordingScanner::abortCheck, &r.scanner);
-        Object contents;
-        r.doc->getXRef()->fetch(5, 0, &contents);
-        gfx.display(&contents);
-        contents.free();
-        GfxState* state = gfx.getState();
-        GfxColorSpace* space = c.stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
-        GfxColor* color = c.stroke ? state->getStrokeColor() : state->getFillColor();
-        EXPECT_EQ(space->getMode(), c.mode) << c.content;
-        EXPECT_EQ(space->getNComps(), (int)c.comps.size()) << c.content;
-        for (size_t i = 0; i < c.comps.size(); ++i) {
-            EXPECT_EQ(color->c[i], c.comps[i]) << c.content << " component " << i;
-        }
-        EXPECT_EQ(c.stroke ? state->getStrokePattern() : state->getFillPattern(), nullptr)
-            << c.content;
-        page->scanner = nullptr;
+        withStateAfter(desc, [&](GfxState* state) {
+            GfxColorSpace* space =
+                c.stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
+            GfxColor* color = c.stroke ? state->getStrokeColor() : state->getFillColor();
+            EXPECT_EQ(space->getMode(), c.mode) << c.content;
+            EXPECT_EQ(space->getNComps(), (int)c.comps.size()) << c.content;
+            for (size_t i = 0; i < c.comps.size(); ++i) {
+                EXPECT_EQ(color->c[i], c.comps[i]) << c.content << " component " << i;
+            }
+            EXPECT_EQ(c.stroke ? state->getStrokePattern() : state->getFillPattern(), nullptr)
+                << c.content;
+        });
+    }
+}
+
+// A space sets the components it has (a pattern space none): every other component of the
+// new colour is zero, not what the colour of a space before left, which readers of the first
+// components whatever the space would take for the new colour.
+TEST(GfxInterpTest, ANewSpaceKeepsNoComponentOfTheColourBefore) {
+    for (const char* content : {"/N4 cs /Pattern cs", "/N4 cs /DeviceGray cs"}) {
+        PageDesc desc;
+        desc.resources = "<< /ColorSpace << /N4 [/DeviceN [/A /B /C /D] /DeviceCMYK "
+                         "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 1 1 1] /N 1 >>] "
+                         ">> >>";
+        desc.content = content;
+        withStateAfter(desc, [&](GfxState* state) {
+            const GfxColor* color = state->getFillColor();
+            for (int i = 0; i < gfxColorMaxComps; ++i)
+                EXPECT_EQ(color->c[i], 0) << content << " component " << i;
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -119,6 +120,90 @@ TEST(StandIn, EachFaceIsWrittenInAFamilyReadersHave) {
             << styles;
         EXPECT_EQ(styles.find(std::string("w:ascii=\"") + c.unnamed), std::string::npos) << styles;
     }
+}
+
+// The family the run holding the word is set in: its character style's, else the document's
+// default; "" where no run holds the word.
+std::string familyOfWord(const std::string& docx, const std::string& word) {
+    std::string document = documentXmlOf(docx);
+    std::string styles = runFamilies(docx);
+    size_t at = document.find(word);
+    size_t run = at == std::string::npos ? at : document.rfind("<w:r>", at);
+    if (run == std::string::npos)
+        return "";
+    std::string properties = document.substr(run, at - run);
+    const std::string style = "<w:rStyle w:val=\"";
+    size_t named = properties.find(style);
+    size_t from = 0;
+    if (named != std::string::npos) {
+        named += style.size();
+        std::string id = properties.substr(named, properties.find('"', named) - named);
+        from = styles.find("w:styleId=\"" + id + "\"");
+        if (from == std::string::npos)
+            return "";
+    }
+    const std::string ascii = "w:ascii=\"";
+    size_t family = styles.find(ascii, from);
+    if (family == std::string::npos)
+        return "";
+    family += ascii.size();
+    return styles.substr(family, styles.find('"', family) - family);
+}
+
+// Fonts of one name whose widths differ (a subset on each page) give the names different
+// faces. Whatever page converts first and on any number of threads, a docx writes the names in
+// the face of the font that shows them first in page order, on every page; other outputs, whose
+// pages are not surveyed, in the face of the font that shows them first on each page. Page one
+// draws much before its text, so that other pages reach theirs first.
+TEST(StandIn, FontsOfOneNameTakeTheFaceOfTheFirstInPageOrder) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    std::string squares;
+    for (int i = 0; i < 3000; i++)
+        squares +=
+            std::to_string(10 + i % 300) + " " + std::to_string(10 + i / 300) + " 2 2 re f\n";
+    TempFolder folder;
+    std::string pdf = folder.file("subsets.pdf");
+    writeFile(pdf, facesPdf({{"AAAAAA+Probe", 1.0}, {"BBBBBB+Probe", 1.4}},
+                            {squares + "BT /F1 12 Tf 72 700 Td (Narrow words on page one) Tj ET",
+                             "BT /F2 12 Tf 72 700 Td (Broad words on page two) Tj ET",
+                             "BT /F2 12 Tf 72 700 Td (Broad words on page three) Tj ET"}));
+    struct Case {
+        const char* options;
+        const char* narrow; // the family of page one's words ("" where not converted)
+        const char* broad;  // of page two's
+    } cases[] = {
+        {"-t 1", "Times New Roman", "Times New Roman"},
+        {"-t 4", "Times New Roman", "Times New Roman"},
+        {"-p 2", "", "Bookman Old Style"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string docx = folder.file("out" + std::to_string(n++) + ".docx");
+        ASSERT_EQ(convertPdf(pdf, docx, "docx", c.options), 0);
+        EXPECT_EQ(familyOfWord(docx, "Narrow"), c.narrow);
+        EXPECT_EQ(familyOfWord(docx, "Broad"), c.broad);
+    }
+    // The whole document alike on 1 and 4 threads, its fonts' table and styles with it; the
+    // properties name the output and are left out.
+    std::string parts[2];
+    for (int i = 0; i < 2; i++) {
+        std::string docx = folder.file("out" + std::to_string(i) + ".docx");
+        parts[i] = jx_test::run("unzip -p " + quote(docx) + " 'word/*'").out;
+    }
+    EXPECT_NE(parts[0].find("<w:fonts"), std::string::npos);
+    EXPECT_TRUE(parts[0] == parts[1]) << "the documents differ on 1 and 4 threads";
+    // Under one name, for the viewer names the output.
+    std::string pages[2];
+    for (int i = 0; i < 2; i++) {
+        std::string where = folder.file(i == 0 ? "one" : "four");
+        mkdir(where.c_str(), 0755);
+        ASSERT_EQ(convertPdf(pdf, where + "/out.html", "html", i == 0 ? "-t 1" : "-t 4"), 0);
+        pages[i] = readFile(where + "/out.html/index.html");
+    }
+    EXPECT_NE(pages[0].find("Bookman Old Style"), std::string::npos);
+    EXPECT_TRUE(pages[0] == pages[1]) << "the pages differ on 1 and 4 threads";
 }
 
 // Full pages of justified text in a face the office suite lacks keep their count: set in its

@@ -198,10 +198,14 @@ def main():
                     out = os.path.join(work, f"t{threads}.docx")
                     status, _ = convert(program, pdf, "docx", out, password, threads)
                     if status == 0:
+                        # Every part but the properties, which carry the time of the run.
                         with zipfile.ZipFile(out) as z:
-                            documents.append(z.read("word/document.xml") + z.read("word/_rels/document.xml.rels"))
+                            documents.append([(n, z.read(n)) for n in sorted(z.namelist())
+                                              if not n.startswith("docProps/")])
                 if len(documents) == 2 and documents[0] != documents[1]:
-                    problems.append(f"{name}: 1 and 8 threads give different documents")
+                    differ = sorted(n for n, _ in set(documents[0]) ^ set(documents[1]))
+                    problems.append(f"{name}: 1 and 8 threads give different documents "
+                                    f"({', '.join(dict.fromkeys(differ))})")
             checked += 1
     for p in problems:
         print("PROBLEM", p)

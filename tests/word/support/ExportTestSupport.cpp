@@ -93,10 +93,11 @@ bool haveCommand(const char* name) {
     return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
 }
 
-int convertPdf(const std::string& pdf, const std::string& out, const char* format) {
+int convertPdf(const std::string& pdf, const std::string& out, const char* format,
+               const std::string& options) {
     using jx_test::quote;
     return jx_test::run(quote(converterPath()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f " +
-                        format + " -o " + quote(out) + " >/dev/null 2>&1")
+                        format + " -o " + quote(out) + " " + options + " >/dev/null 2>&1")
         .status;
 }
 

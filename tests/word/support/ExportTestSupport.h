@@ -41,8 +41,10 @@ void writeFile(const std::string& path, const std::string& data);
 // The converter program of the build, and whether a command is on the PATH.
 std::string converterPath();
 bool haveCommand(const char* name);
-// The program's exit status converting the PDF to the format, its messages discarded.
-int convertPdf(const std::string& pdf, const std::string& out, const char* format = "docx");
+// The program's exit status converting the PDF to the format, its messages discarded; options
+// are more arguments for the shell ("-t 4 -p 2").
+int convertPdf(const std::string& pdf, const std::string& out, const char* format = "docx",
+               const std::string& options = "");
 // The main part (word/document.xml) of a docx; "" when it cannot be read.
 std::string documentXmlOf(const std::string& docx);
 // Every piece of the text from an occurrence of open to the end of the next close after it.
