@@ -48,6 +48,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -2147,16 +2148,24 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     JXRect crop{{0, 0}, {1, 1}};
     bool drawn = false;
     bool partTurned = false; // the part cut is already turned
-    if (state->getClipPathCount() > 0 && from != nullptr) {
-        JXArray* clips = clipPathsForState(state);
+    JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
+    // What lies beyond the page's edge is hidden as a clip hides it.
+    std::unique_ptr<JXArray, void (*)(JXArray*)> toPage(
+        PDXClipPathsCutToPage(clips, currentPageTransform, pageRect.size, transformA),
+        [](JXArray* a) { a->release(); });
+    if (toPage)
+        clips = toPage.get();
+    if (clips != nullptr && clips->count > 0 && from != nullptr) {
         // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
         // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
-        // where the clip trims its margins; otherwise only the part that shows is written.
-        bool cropped = PDXIsJPEGFile(file) &&
-                       PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
+        // where the clip trims its margins; otherwise only the part that shows is written. A
+        // picture of another kind reaching past the page is cut so too, at its own pixels.
+        const bool jpeg = PDXIsJPEGFile(file);
+        bool cropped =
+            (jpeg || toPage) && PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
         if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
             return;
-        if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+        if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
             JXRect part = crop;
             JXString* cut = PDXCutPicture(file, &part, at.flipY, image->name, from->mediaFolder(),
                                           qualityPercent(options));

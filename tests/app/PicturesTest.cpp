@@ -538,7 +538,8 @@ bool loadPicture(const std::string& bytes, agg::rendering_buffer& pic) {
 } // namespace
 
 // Of a picture under a clip of any shape, only what the clip shows is written, in every
-// output; a clip without width, or one that misses the picture, writes nothing of it.
+// output; a clip without width, or one that misses the picture, writes nothing of it. What
+// lies beyond the page is hidden as a clip hides it.
 TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
     SKIP_WITHOUT_PROGRAM();
     if (!app_test::have("/usr/bin/unzip"))
@@ -550,12 +551,14 @@ TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
                                                JXImagePixelFormatRGB));
     const std::string jpeg = jx_test::readFile(jpegFile), flate = storedFlate(px);
     // Clips that show some of the picture but not its red middle: an even-odd frame, two
-    // rectangles side by side, a triangle off the middle, two rectangles as open subpaths.
+    // rectangles side by side, a triangle off the middle, two rectangles as open subpaths; and
+    // the page's edge, past which all but the picture's first 12 points lie.
     const std::string showing = clippedPicturesPdf(
         jpeg, flate,
         {"100 400 128 128 re 132 432 64 64 re W* n", "100 400 32 128 re 196 400 32 128 re W n",
          "100 400 m 160 400 l 100 460 l h W n",
-         "100 400 m 124 400 l 124 528 l 100 528 l 204 400 m 228 400 l 228 528 l 204 528 l W n"});
+         "100 400 m 124 400 l 124 528 l 100 528 l 204 400 m 228 400 l 228 528 l 204 528 l W n",
+         "1 0 0 1 500 0 cm"});
     // Clips that show nothing of it: one of no width, one of no path, one of a lone point, and
     // a frame whose hole holds the picture (its box holds the picture too).
     const std::string hiding = clippedPicturesPdf(
