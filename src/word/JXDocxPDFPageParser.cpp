@@ -989,6 +989,16 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
     return m;
 }
 
+inline void JXDocxPDFPageParser::noteKnockoutGroup(GfxState* state) {
+    const int group = state->knockoutGroup;
+    if (JX_UNLIKELY(group > 0)) {
+        if ((size_t)group > knockoutStarts_.size())
+            knockoutStarts_.resize((size_t)group, -1);
+        if (knockoutStarts_[(size_t)group - 1] < 0)
+            knockoutStarts_[(size_t)group - 1] = currentPage->nextPdfScanIndex;
+    }
+}
+
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
                                                          JXString* text, JXSize advance) {
     if (JX_UNLIKELY(survey_ != nullptr)) {
@@ -998,6 +1008,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     if (JX_UNLIKELY(stopped() || text == nullptr || state == nullptr || currentPage == nullptr))
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     // Marks the runs made of this glyph, and of nothing after it, as the OCR layer's.
     struct LayerGlyphScope {
         bool& flag;
@@ -1906,6 +1917,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (stopped() || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (path == nullptr || path->elementCount <= 1)
         return;
     JXTransform transformA =
@@ -1999,6 +2011,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
     info->blendMode = state->getBlendMode();
+    if (state->knocksOut && state->knockoutGroup > 0 &&
+        (size_t)state->knockoutGroup <= knockoutStarts_.size())
+        info->knockoutFrom = knockoutStarts_[(size_t)state->knockoutGroup - 1];
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -2048,7 +2063,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent() && !info->blendsWithBackdrop())
+        !info->isTransparent() && info->blendMode == gfxBlendNormal)
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
@@ -2121,6 +2136,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     if (image == nullptr || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (stopped() || isOnlyText)
         return;
     if (image->filePath == nullptr || image->filePath->byteLength == 0)
@@ -2315,6 +2331,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner* from
     if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (path == nullptr || state->getPath() == nullptr)
         return;
     JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
@@ -2350,6 +2367,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanShadingFill(PDXScanner* from
     if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (!shadingPaints(shading))
         return;
     JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
@@ -2522,6 +2540,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     placedGlyphs_ = false;
+    knockoutStarts_.clear();
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     foundLayer = scanner->ocrLayer();
     if (!stopped() && placedGlyphs_)

@@ -380,6 +380,12 @@ private:
     // The pictures turned for the images the scan shows mirrored.
     PDXTurnedPictures turnedPictures_;
 
+    // The drawing order of the first thing drawn in each knockout group of the page (by the
+    // group's number less one), noted with every glyph, path, picture and shading; -1 for a
+    // group not seen yet.
+    std::vector<int> knockoutStarts_;
+    void noteKnockoutGroup(GfxState* state);
+
     // What the run property takes from the current font, kept while the font stays.
     // The clip paths of the current clip, converted once for the glyphs drawn under it.
     JXArray* clipPathsForState(GfxState* state);

@@ -200,6 +200,9 @@ void JXDocxPage::filterAllRunTextArray() {
             info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
             continue;
         const bool blended = info->blendMode != gfxBlendNormal;
+        // In a knockout group a fill covers what the group drew before it instead of blending
+        // with it: the text drawn in the group is hidden whatever the mode.
+        const int knockoutFrom = info->knockoutFrom;
         if (places.empty()) {
             places.resize((size_t)n);
             hidden.assign((size_t)n, 0);
@@ -226,7 +229,7 @@ void JXDocxPage::filterAllRunTextArray() {
             const TextPlace& p = places[k];
             if (!hidden[k] && p.scan < index && cover.origin.x <= p.left &&
                 cover.origin.y <= p.top && coverRight >= p.right && coverBottom >= p.bottom &&
-                (!blended ||
+                (!blended || (knockoutFrom >= 0 && p.scan >= knockoutFrom) ||
                  blendHidesText(this, info,
                                 static_cast<JXDocxRunText*>(allRunTextArray->slots[k])))) {
                 hidden[k] = 1;
