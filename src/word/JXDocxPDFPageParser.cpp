@@ -1036,12 +1036,15 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     }
     // Answered once per glyph: its run takes the colour too.
     const FillColorMemo& color = fillColorAnswers();
-    // White text before anything else is drawn sits on the white paper: invisible. A layer's
-    // colour is never seen. Plain text is given no pictures, but white text after one may lie
-    // on it.
-    if (JX_UNLIKELY(!layerGlyph && color.white &&
-                    currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
-                    !(scanner != nullptr && scanner->skippedPicture())))
+    // White text before anything else is drawn sits on the white paper: invisible, unless a
+    // box painted over it later in a blend mode brings it out (white in Difference shows it
+    // black), which only the page's clean-up can tell: upright text is kept till then, marked.
+    // A layer's colour is never seen. Plain text is given no pictures, but white text after
+    // one may lie on it.
+    const bool onPaper = JX_UNLIKELY(!layerGlyph && color.white &&
+                                     currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
+                                     !(scanner != nullptr && scanner->skippedPicture()));
+    if (JX_UNLIKELY(onPaper && (isTextBoxWriting || isTextPathWriting)))
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -1100,9 +1103,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
         else
             usingDocxTextPath(text, advance);
     } else {
+        paperGlyph_ = onPaper;
         mainTextGlyph(text, advance, box,
                       MainGlyph{&ts, &shape, pen, t, em.width, true, font, fontSize, ascent,
                                 descent, scanner});
+        paperGlyph_ = false;
     }
     glyphKnown_ = false;
     glyphScanner_ = nullptr;
@@ -1141,6 +1146,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                                 box.yTop < -emH / 2 || box.yBottom > h + emH / 2)))
         return;
     if (JX_UNLIKELY(!upright)) {
+        if (paperGlyph_)
+            return;
         // Turned text is kept when its origin lies on the page (and the glyph is not wholly off
         // it, see glyphOffPage): mirrored text and text at odd angles become text paths, text
         // turned by quarter turns text boxes.
@@ -1159,8 +1166,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
             newDocxTextPath(text, advance);
         return;
     }
-    // Only upright text goes on from here.
-    noCharacterFound = false;
+    // Only upright text goes on from here; text on bare paper may never be seen.
+    noCharacterFound = noCharacterFound && paperGlyph_;
     // A mark that does not move the pen is read with the letter drawn before it: placed by its
     // own box it may sort after the next letter, or sit off the baseline in a line of its own.
     if (JX_UNLIKELY(advance.width == 0 && advance.height == 0) && joinMarksToLastRun(text, box))
@@ -1265,6 +1272,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         run->placedWithoutAdvance = true;
         placedGlyphs_ = true;
     }
+    run->onBarePaper = paperGlyph_;
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
@@ -1363,8 +1371,10 @@ bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo&
     if (runs->count == 0 || !JXTextIsCombiningMarks(text->UTF8String()))
         return false;
     auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
-    // Nothing drawn between them, and the mark over the letter or just beside it.
-    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1)
+    // Nothing drawn between them, and the mark over the letter or just beside it; a mark on
+    // bare paper is seen only with a letter that is.
+    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
+        last->onBarePaper != paperGlyph_)
         return false;
     const JXPDFCTMInfo& letter = last->ctmInfo;
     float em = std::max(letter.fontSize.height, box.fontSize.height);

@@ -356,6 +356,9 @@ private:
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     float glyphEmWidth_ = 0;
     bool glyphKnown_ = false;
+    // The glyph is white text on bare paper (see JXDocxRunText::onBarePaper), while
+    // didScanText runs.
+    bool paperGlyph_ = false;
     // The scanner handing over the glyph's text, while didScanText runs.
     PDXScanner* glyphScanner_ = nullptr;
     // What the main-text road reads of a glyph: didScanText hands on what it measured, in
