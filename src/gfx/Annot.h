@@ -123,7 +123,8 @@ private:
         int rot = 0;
     };
     // Whether the stored appearance stays: a push button without a caption, a password field,
-    // and a check box or radio button with a stored appearance for the state it is in.
+    // and a check box or radio button with a stored appearance for the state it is in, or with
+    // one stored appearance for every state.
     bool keepsStoredAppearance(Object* ftObj, int ff, Dict* annot);
     // For a check box or radio button, the state it shows: its AS; without one, the field's
     // value when the widget has a normal appearance by that name. appearanceState and

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,16 @@ bool storedStateAppearance(Dict* annot, const char* state, Object* ref) {
     n.free();
     ap.free();
     return ref->isRef();
+}
+
+// Whether a widget's normal appearance is one stream (by reference, as when the annotation is
+// read) rather than a dictionary of states: that one face serves every state.
+bool oneNormalAppearance(Dict* annot) {
+    Object ap, n;
+    const bool one = annot->lookup("AP", &ap)->isDict() && ap.dictLookupNF("N", &n)->isRef();
+    n.free();
+    ap.free();
+    return one;
 }
 
 // The resources of a check box's or radio button's generated face: the field's DR, with a
@@ -436,7 +447,8 @@ bool Annot::keepsStoredAppearance(Object* ftObj, int ff, Dict* annot) {
         kept = !(annot->lookup("MK", &mkObj)->isDict() && mkObj.dictLookup("CA", &obj)->isString());
         mkObj.free();
     } else {
-        kept = storedStateAppearance(annot, appearanceState->getCString(), &obj);
+        kept = storedStateAppearance(annot, appearanceState->getCString(), &obj) ||
+               oneNormalAppearance(annot);
     }
     obj.free();
     return kept;
@@ -518,14 +530,22 @@ void Annot::drawButtonFace(Dict* field, Dict* acroForm, Dict* mk, int ff, const 
                 drawText(caption, ft.da, ft.fonts, 0, 0, 1, 0, 1, ft.rot);
             } else {
                 // The dot takes the border's colour; a chosen button without one still shows.
-                const double w = xMax - xMin, h = yMax - yMin;
+                // It is the ZapfDingbats dot, a character, so that the choice is read as text
+                // too, not a shape that text output leaves out.
+                appearBuf->append("q\n");
                 if (mk && nonEmptyArray(mk->lookup("BC", &obj2))) {
                     setColor(obj2.getArray(), 1, 0);
                 } else {
                     appearBuf->append("0 g\n");
                 }
                 obj2.free();
-                drawCircle(0.5 * w, 0.5 * h, 0.2 * std::min(w, h), 1);
+                // At half the box's smaller side the dot is about as wide as a circle of a
+                // fifth of that side in radius.
+                const double side = std::min(xMax - xMin, yMax - yMin);
+                GString dot("l");
+                std::unique_ptr<GString> dotDA(GString::format("/ZaDb {0:.2f} Tf", 0.5 * side));
+                drawText(&dot, dotDA.get(), ft.fonts, 0, 0, 1, 0, 1, ft.rot);
+                appearBuf->append("Q\n");
             }
         }
         obj1.free();
@@ -664,8 +684,8 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     // A push button shows no value: without a caption to draw, a new stream would only erase
     // the label its stored appearance carries, so that appearance is kept. A password field
     // never shows its value; its own appearance (its masked text, if drawn) is what the page
-    // shows. A check box or radio button that stores a face for its state shows that face,
-    // frame and mark as the form drew them.
+    // shows. A check box or radio button that stores a face for its state, or one face for
+    // all of them, shows that face, frame and mark as the form drew them.
     if (keepsStoredAppearance(&ftObj, ff, annot)) {
         ftObj.free();
         return;

@@ -310,6 +310,8 @@ private:
     int compatDepth;
     double baseCTM[6];
     int formDepth;
+    // Knockout groups opened so far: each gets the next number.
+    int knockoutGroups = 0;
     // The top-level content's operators that ran and that failed, and how it ended.
     int topLevelOpsRun = 0;
     int topLevelOpsFailed = 0;

@@ -102,6 +102,8 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     formAlpha = 1.0f;
     inSoftMask = 0;
     inType3Glyph = false;
+    knockoutGroup = 0;
+    knocksOut = false;
     hDPI = 72;
     vDPI = 72;
     setMatrix(ctm, 1, 0, 0, 1, 0, 0);
@@ -182,6 +184,8 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     formAlpha = state->formAlpha;
     inSoftMask = state->inSoftMask;
     inType3Glyph = state->inType3Glyph;
+    knockoutGroup = state->knockoutGroup;
+    knocksOut = state->knocksOut;
     hDPI = state->hDPI;
     vDPI = state->vDPI;
     memcpy(ctm, state->ctm, sizeof(ctm));

@@ -59,6 +59,12 @@ public:
     int inSoftMask;
     // True while a Type 3 glyph procedure is drawn: its stencil masks are glyph shapes.
     bool inType3Glyph;
+    // The knockout transparency group the drawing lies in (at any depth of the forms and
+    // groups it holds), numbered from 1 in the order the page opens them; 0 outside any.
+    int knockoutGroup;
+    // Whether that group is the innermost group: what is painted then covers what the group
+    // painted before it, instead of blending with it.
+    bool knocksOut;
 
     // The DPI arguments and upsideDown are not used: the CTM starts as the identity and the
     // rotation is only recorded (width and height swapped for 90 and 270).

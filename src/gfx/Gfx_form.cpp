@@ -144,6 +144,7 @@ void Gfx::doForm(Object* str, char* name) {
     Dict* resDict = resObj.isDict() ? resObj.getDict() : nullptr;
 
     int transpGroup = 0;
+    bool knockout = false;
     if (dict->lookup("Group", &obj1, 0)->isDict()) {
         if (obj1.dictLookup("S", &obj2)->isName("Transparency")) {
             transpGroup = 1;
@@ -152,6 +153,9 @@ void Gfx::doForm(Object* str, char* name) {
                 delete GfxColorSpace::parse(&cs, 0);
             }
             cs.free();
+            Object k;
+            knockout = obj1.dictLookup("K", &k)->isBool() && k.getBool();
+            k.free();
         }
         obj2.free();
     }
@@ -164,10 +168,21 @@ void Gfx::doForm(Object* str, char* name) {
     state->formDepth = formDepth;
     copyName(state->formName, name, sizeof(state->formName));
     formChain.push_back(ref);
+    // A group's elements are what it draws, forms and groups within it included.
+    const int savedKnockoutGroup = state->knockoutGroup;
+    const bool savedKnocksOut = state->knocksOut;
+    if (transpGroup) {
+        if (knockout) {
+            state->knockoutGroup = ++knockoutGroups;
+        }
+        state->knocksOut = knockout;
+    }
 
     // Run whether the form ends normally or by an exception.
     auto leaveForm = [&]() {
         formChain.pop_back();
+        state->knockoutGroup = savedKnockoutGroup;
+        state->knocksOut = savedKnocksOut;
         memcpy(state->formName, savedName, sizeof(savedName));
         --formDepth;
         state->formDepth = formDepth;

@@ -532,6 +532,33 @@ bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect co
     });
 }
 
+JXArray* PDXClipPathsCutToPage(JXArray* clipPaths, JXTransform pageTransform, JXSize pageSize,
+                               JXTransform image) {
+    const JXRect page = {{0, 0}, pageSize};
+    const JXRect painted = JXRectApplyAffineTransform(JXRect{{0, 0}, {1, 1}}, image);
+    if (JXRectContainsRect(JXRectInset(page, -kPDXPageEdgeSlack, -kPDXPageEdgeSlack), painted)) {
+        return nullptr;
+    }
+    // The page's rectangle in the clip paths' space: their transform then pageTransform
+    // brings it back to the page.
+    const JXTransform back = JXTransformInvert(pageTransform);
+    if (!std::isfinite(back.a) || !std::isfinite(back.b) || !std::isfinite(back.c) ||
+        !std::isfinite(back.d) || !std::isfinite(back.tx) || !std::isfinite(back.ty)) {
+        return nullptr;
+    }
+    JXArray* out = new JXArray();
+    for (long i = 0; clipPaths && i < clipPaths->count; ++i) {
+        out->addObject(clipPaths->slots[i]);
+    }
+    JXPath* edge = new JXPath();
+    edge->addRect(page);
+    edge->close(false);
+    edge->transform = back;
+    out->addObject(edge);
+    edge->release();
+    return out;
+}
+
 bool PDXImageCropOfClips(JXArray* clipPaths, JXTransform pageTransform, JXTransform image,
                          JXRect* crop) {
     // The image's unit square measured in points along its own sides: a clip's sides that

@@ -56,6 +56,16 @@ bool PDXClipsAreRectangles(JXArray* clipPaths, JXTransform pageTransform);
 // nothing lets nothing through.
 bool PDXClipEnclosesNothing(JXArray* clipPaths, JXTransform pageTransform);
 
+// How far past the page's edge (points) a picture may reach and still count as lying on it:
+// what so thin a sliver hides is no one's to see.
+constexpr float kPDXPageEdgeSlack = 0.5f;
+// What lies beyond the page is hidden as a clip hides it: when the image placed by image (unit
+// square to the page) reaches more than kPDXPageEdgeSlack past the page (pageSize, from the
+// origin of pageTransform's space), a new array (count 1, the caller releases it) of clipPaths
+// (may be null) and the page's rectangle as one more clip path; otherwise null.
+JXArray* PDXClipPathsCutToPage(JXArray* clipPaths, JXTransform pageTransform, JXSize pageSize,
+                               JXTransform image);
+
 // The part of an image that its clip paths let show, in the image's unit square (x along its
 // rows, y up from its last row): true when every clip path (mapped by its own transform, then
 // pageTransform) is a rectangle whose sides run along the image's, so that cropping the image

@@ -354,7 +354,10 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     if (!(r.size.width > 0)) {
         return nullptr;
     }
-    if (isRect && r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
+    // A clip that keeps the whole page cuts nothing from an image that lies on it.
+    if (isRect && r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs &&
+        JXRectContainsRect(
+            JXRectInset(rectOf(0, 0, wp, hp), -kPDXPageEdgeSlack, -kPDXPageEdgeSlack), painted)) {
         return imagePath;
     }
     // The picture covers what the image can paint of the clip box, not the whole box: an
@@ -405,6 +408,9 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     agg::rendering_buffer image;
     if (agg_load_image_rgba32(imagePath->UTF8String(), image, 1)) {
         JXCanvas::Image img(image.buf(), image.width(), image.height(), image.stride());
+        // The canvas blends an image's samples as premultiplied colours: a soft-masked
+        // picture's straight colours would come out darkened where it is translucent.
+        img.premultiply();
         pic.canvas.setImageResample(JXCanvas::ResampleAlways);
         pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(imageTransform));
         pic.canvas.drawImage(img, 0.0, 0.0, 1.0, 1.0);
@@ -414,6 +420,7 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     if (pic.isBlank()) {
         return nullptr;
     }
+    pic.demultiply();
     setOutRect();
     return saveDrawn(pic, key, keyed, folder, format, nm, false);
 }

@@ -196,6 +196,14 @@ bool PictureCanvas::isBlank() const {
     return true;
 }
 
+void PictureCanvas::demultiply() {
+    if (!buf || banded) {
+        return;
+    }
+    JXCanvas::Image whole(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
+    whole.demultiply();
+}
+
 JXString* PictureCanvas::save(JXString* path,
                               std::shared_ptr<const std::vector<unsigned char>>* kept,
                               bool smooth) {

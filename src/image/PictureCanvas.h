@@ -82,6 +82,9 @@ public:
     // Whether no pixel of the canvas has been painted; false for a banded canvas, whose pixels
     // are packed away as drawn.
     bool isBlank() const;
+    // Turns pixels blended as premultiplied colours (images drawn by the canvas) into the
+    // straight colours a PNG holds; a banded canvas is left as it is.
+    void demultiply();
     // Writes the whole canvas as a PNG at path; path, or null when it could not be written.
     // kept (when given) gets the file's bytes when the savers kept them in memory. A smooth
     // picture (a shading) is deflated faster, as its rows hold few long matches.

@@ -436,18 +436,31 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     JXString* file = image->filePath;
     JXRect crop{{0, 0}, {1, 1}};
     bool cropped = false;
-    if (state->getClipPathCount() > 0 && !info->isSoftMask && PDXIsJPEGFile(file)) {
-        JXArray* K = clipPathsOf(state);
-        cropped = PDXImageCropOfClips(K, currentPageTransform, T, &crop);
+    // The clip paths, with the slide's edge among them where the image reaches past it: what
+    // lies beyond the slide is hidden as a clip hides it. A soft mask and the picture it masks
+    // are combined pixel for pixel, so neither is cut alone.
+    JXArray* K = state->getClipPathCount() > 0 ? clipPathsOf(state) : nullptr;
+    const bool masking = info->isSoftMask || !currentPage->softMaskPictures.empty();
+    JXArray* toSlide =
+        masking ? nullptr : PDXClipPathsCutToPage(K, currentPageTransform, slide.size, T);
+    const bool cutToSlide = toSlide != nullptr;
+    if (cutToSlide) {
         releaseIf(K);
+        K = toSlide;
     }
+    const bool clipped = K != nullptr && K->count > 0;
+    const bool jpeg = PDXIsJPEGFile(file);
+    if (clipped && !info->isSoftMask && (jpeg || cutToSlide))
+        cropped = PDXImageCropOfClips(K, currentPageTransform, T, &crop);
     if (cropped && (crop.size.width <= 0 || crop.size.height <= 0)) {
+        releaseIf(K);
         info->release();
         return;
     }
     // A photograph cut by rectangles along its sides stays a JPEG: its file is kept, cropped,
-    // where the clip trims its margins; otherwise only the part that shows is written.
-    if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+    // where the clip trims its margins; otherwise only the part that shows is written. A
+    // picture of another kind reaching past the slide is cut so too, at its own pixels.
+    if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
         JXString* cut = PDXCutPicture(file, &crop, false, image->name, mediaFolder(),
                                       (int)std::lround(kJXPPTXClipJPEGQuality * 100));
         if (cut) {
@@ -459,24 +472,24 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
         info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
         info->crop = crop;
     }
-    if (!cropped && state->getClipPathCount() > 0) {
-        JXArray* K = clipPathsOf(state);
+    if (!cropped && clipped) {
         JXRect outRect = JXRectZero;
         JXSize outSize = JXSizeZero;
-        JXString* clipped = PDXClipImageInContextSize(
+        JXString* shown = PDXClipImageInContextSize(
             slideSize(), file, JXTransformMakeScale(kJXPPTXRenderScale, kJXPPTXRenderScale),
             currentPageTransform, T, D, K, &outRect, &outSize, image->name, mediaFolder(),
             kJXPPTXClipJPEGQuality);
-        releaseIf(K);
-        if (!clipped) {
+        if (!shown) {
+            releaseIf(K);
             info->release();
             return;
         }
-        if (clipped != file) {
-            addRenderedPicture(clipped, outRect, outSize, info);
-            file = clipped;
+        if (shown != file) {
+            addRenderedPicture(shown, outRect, outSize, info);
+            file = shown;
         }
     }
+    releaseIf(K);
 
     JXPPTXPicture* picture = new JXPPTXPicture(JXPPTX_Shape_Picture);
     picture->setImageInfo(info);

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -852,8 +853,8 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
 }
 
 int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
-                                              int height, GfxImageColorMap* colorMap, int invert,
-                                              int inlineImg, GfxRGB fillRGB, char* key) {
+                                              int height, GfxImageColorMap*, int invert, int,
+                                              GfxRGB fillRGB, char* key) {
     if (imageUnseen(state, true))
         return 0;
     noteImage(state);
@@ -863,17 +864,17 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     GfxColorSpace* fillSpace = state->getFillColorSpace();
     if (fillSpace && fillSpace->isNonMarking())
         return 0;
-    // A glyph's shape is shown in its colour; other stencils keep the plain mask picture.
-    bool glyph = state->inType3Glyph;
-    char variant[16] = "k";
-    if (glyph)
-        snprintf(variant, sizeof variant, "g%02x%02x%02x", colToByte(fillRGB.r),
-                 colToByte(fillRGB.g), colToByte(fillRGB.b));
-    exportImage(state, ref, key, variant, [&](JXString* folder) {
-        return glyph ? PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
-                                                   folder)
-                     : _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg,
-                                                    fillRGB, safe.text, folder);
+    // A stencil shows as the page paints it: the fill colour where it paints, nothing
+    // elsewhere. Its picture is kept once for each colour it is painted in (a glyph's key
+    // names its colour already).
+    char variant[16];
+    snprintf(variant, sizeof variant, "g%02x%02x%02x", colToByte(fillRGB.r), colToByte(fillRGB.g),
+             colToByte(fillRGB.b));
+    std::string coloured = key ? key : "";
+    if (!state->inType3Glyph)
+        coloured.append("_").append(variant);
+    exportImage(state, ref, coloured.c_str(), variant, [&](JXString* folder) {
+        return PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text, folder);
     });
     return 0;
 }

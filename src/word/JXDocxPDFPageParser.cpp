@@ -48,6 +48,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1017,6 +1018,16 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
     return m;
 }
 
+inline void JXDocxPDFPageParser::noteKnockoutGroup(GfxState* state) {
+    const int group = state->knockoutGroup;
+    if (JX_UNLIKELY(group > 0)) {
+        if ((size_t)group > knockoutStarts_.size())
+            knockoutStarts_.resize((size_t)group, -1);
+        if (knockoutStarts_[(size_t)group - 1] < 0)
+            knockoutStarts_[(size_t)group - 1] = currentPage->nextPdfScanIndex;
+    }
+}
+
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
                                                          JXString* text, JXSize advance) {
     if (JX_UNLIKELY(survey_ != nullptr)) {
@@ -1026,6 +1037,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     if (JX_UNLIKELY(stopped() || text == nullptr || state == nullptr || currentPage == nullptr))
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     // Marks the runs made of this glyph, and of nothing after it, as the OCR layer's.
     struct LayerGlyphScope {
         bool& flag;
@@ -1053,12 +1065,15 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     }
     // Answered once per glyph: its run takes the colour too.
     const FillColorMemo& color = fillColorAnswers();
-    // White text before anything else is drawn sits on the white paper: invisible. A layer's
-    // colour is never seen. Plain text is given no pictures, but white text after one may lie
-    // on it.
-    if (JX_UNLIKELY(!layerGlyph && color.white &&
-                    currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
-                    !(scanner != nullptr && scanner->skippedPicture())))
+    // White text before anything else is drawn sits on the white paper: invisible, unless a
+    // box painted over it later in a blend mode brings it out (white in Difference shows it
+    // black), which only the page's clean-up can tell: upright text is kept till then, marked.
+    // A layer's colour is never seen. Plain text is given no pictures, but white text after
+    // one may lie on it.
+    const bool onPaper = JX_UNLIKELY(!layerGlyph && color.white &&
+                                     currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
+                                     !(scanner != nullptr && scanner->skippedPicture()));
+    if (JX_UNLIKELY(onPaper && (isTextBoxWriting || isTextPathWriting)))
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -1117,9 +1132,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
         else
             usingDocxTextPath(text, advance);
     } else {
+        paperGlyph_ = onPaper;
         mainTextGlyph(text, advance, box,
                       MainGlyph{&ts, &shape, pen, t, em.width, true, font, fontSize, ascent,
                                 descent, scanner});
+        paperGlyph_ = false;
     }
     glyphKnown_ = false;
     glyphScanner_ = nullptr;
@@ -1158,6 +1175,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                                 box.yTop < -emH / 2 || box.yBottom > h + emH / 2)))
         return;
     if (JX_UNLIKELY(!upright)) {
+        if (paperGlyph_)
+            return;
         // Turned text is kept when its origin lies on the page (and the glyph is not wholly off
         // it, see glyphOffPage): mirrored text and text at odd angles become text paths, text
         // turned by quarter turns text boxes.
@@ -1176,8 +1195,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
             newDocxTextPath(text, advance);
         return;
     }
-    // Only upright text goes on from here.
-    noCharacterFound = false;
+    // Only upright text goes on from here; text on bare paper may never be seen.
+    noCharacterFound = noCharacterFound && paperGlyph_;
     // A mark that does not move the pen is read with the letter drawn before it: placed by its
     // own box it may sort after the next letter, or sit off the baseline in a line of its own.
     if (JX_UNLIKELY(advance.width == 0 && advance.height == 0) && joinMarksToLastRun(text, box))
@@ -1282,6 +1301,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         run->placedWithoutAdvance = true;
         placedGlyphs_ = true;
     }
+    run->onBarePaper = paperGlyph_;
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
@@ -1380,8 +1400,10 @@ bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo&
     if (runs->count == 0 || !JXTextIsCombiningMarks(text->UTF8String()))
         return false;
     auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
-    // Nothing drawn between them, and the mark over the letter or just beside it.
-    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1)
+    // Nothing drawn between them, and the mark over the letter or just beside it; a mark on
+    // bare paper is seen only with a letter that is.
+    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
+        last->onBarePaper != paperGlyph_)
         return false;
     const JXPDFCTMInfo& letter = last->ctmInfo;
     float em = std::max(letter.fontSize.height, box.fontSize.height);
@@ -1934,6 +1956,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (stopped() || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (path == nullptr || path->elementCount <= 1)
         return;
     JXTransform transformA =
@@ -2027,6 +2050,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
     info->blendMode = state->getBlendMode();
+    if (state->knocksOut && state->knockoutGroup > 0 &&
+        (size_t)state->knockoutGroup <= knockoutStarts_.size())
+        info->knockoutFrom = knockoutStarts_[(size_t)state->knockoutGroup - 1];
     double* dash = nullptr;
     int dashCount = 0;
     double phase = 0;
@@ -2076,7 +2102,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
         shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
-        !info->isTransparent() && !info->blendsWithBackdrop())
+        !info->isTransparent() && info->blendMode == gfxBlendNormal)
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
     currentPage->allRunPathArray->addObject(run);
     run->release();
@@ -2149,6 +2175,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     if (image == nullptr || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (stopped() || isOnlyText)
         return;
     if (image->filePath == nullptr || image->filePath->byteLength == 0)
@@ -2176,16 +2203,24 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     JXRect crop{{0, 0}, {1, 1}};
     bool drawn = false;
     bool partTurned = false; // the part cut is already turned
-    if (state->getClipPathCount() > 0 && from != nullptr) {
-        JXArray* clips = clipPathsForState(state);
+    JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
+    // What lies beyond the page's edge is hidden as a clip hides it.
+    std::unique_ptr<JXArray, void (*)(JXArray*)> toPage(
+        PDXClipPathsCutToPage(clips, currentPageTransform, pageRect.size, transformA),
+        [](JXArray* a) { a->release(); });
+    if (toPage)
+        clips = toPage.get();
+    if (clips != nullptr && clips->count > 0 && from != nullptr) {
         // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
         // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
-        // where the clip trims its margins; otherwise only the part that shows is written.
-        bool cropped = PDXIsJPEGFile(file) &&
-                       PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
+        // where the clip trims its margins; otherwise only the part that shows is written. A
+        // picture of another kind reaching past the page is cut so too, at its own pixels.
+        const bool jpeg = PDXIsJPEGFile(file);
+        bool cropped =
+            (jpeg || toPage) && PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
         if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
             return;
-        if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+        if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
             JXRect part = crop;
             JXString* cut = PDXCutPicture(file, &part, at.flipY, image->name, from->mediaFolder(),
                                           qualityPercent(options));
@@ -2335,6 +2370,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner* from
     if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (path == nullptr || state->getPath() == nullptr)
         return;
     JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
@@ -2370,6 +2406,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanShadingFill(PDXScanner* from
     if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    noteKnockoutGroup(state);
     if (!shadingPaints(shading))
         return;
     JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
@@ -2566,6 +2603,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     placedGlyphs_ = false;
+    knockoutStarts_.clear();
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     foundLayer = scanner->ocrLayer();
     if (!stopped() && placedGlyphs_)

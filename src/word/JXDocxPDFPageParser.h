@@ -370,6 +370,9 @@ private:
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     float glyphEmWidth_ = 0;
     bool glyphKnown_ = false;
+    // The glyph is white text on bare paper (see JXDocxRunText::onBarePaper), while
+    // didScanText runs.
+    bool paperGlyph_ = false;
     // The scanner handing over the glyph's text, while didScanText runs.
     PDXScanner* glyphScanner_ = nullptr;
     // What the main-text road reads of a glyph: didScanText hands on what it measured, in
@@ -393,6 +396,12 @@ private:
     JXString* pageFolder_ = nullptr;
     // The pictures turned for the images the scan shows mirrored.
     PDXTurnedPictures turnedPictures_;
+
+    // The drawing order of the first thing drawn in each knockout group of the page (by the
+    // group's number less one), noted with every glyph, path, picture and shading; -1 for a
+    // group not seen yet.
+    std::vector<int> knockoutStarts_;
+    void noteKnockoutGroup(GfxState* state);
 
     // What the run property takes from the current font, kept while the font stays.
     // The clip paths of the current clip, converted once for the glyphs drawn under it.

@@ -51,6 +51,8 @@ bool endsWithPNG(JXString* path) {
 struct TextPlace {
     float left, top, right, bottom;
     int scan;
+    // The drawing order the scan gave it, which the knockout groups' beginnings are noted in.
+    int scanned;
 };
 
 // The text runs of from that the page's opaque pictures cover: those a picture covered as it
@@ -136,10 +138,11 @@ std::vector<Backdrop> backdropsAround(JXDocxPage* page, JXDocxRunText* text) {
 // unseen: the box over the text and the box over each backdrop beside it come out (nearly)
 // alike, as a black box in Multiply or Difference, a white one in Screen or a grey one in
 // Screen over bare paper, and not a highlighter's yellow in Multiply.
-bool blendHidesText(JXDocxPage* page, JXDocxPathInfo* cover, JXDocxRunText* text) {
+// shown is set to the colour the text comes out in.
+bool blendHidesText(JXDocxPage* page, JXDocxPathInfo* cover, JXDocxRunText* text, RGB& shown) {
     const RGB fill = rgbOf(cover->fillDocxColor);
     const auto mode = static_cast<GfxBlendMode>(cover->blendMode);
-    const RGB shown = paintedOver(rgbOf(text->rProperty.color), fill, mode, cover->fillAlpha);
+    shown = paintedOver(rgbOf(text->rProperty.color), fill, mode, cover->fillAlpha);
     for (const Backdrop& around : backdropsAround(page, text)) {
         const RGB next = paintedOver(around.colour, fill, around.painted ? mode : gfxBlendNormal,
                                      cover->fillAlpha);
@@ -148,6 +151,11 @@ bool blendHidesText(JXDocxPage* page, JXDocxPathInfo* cover, JXDocxRunText* text
                 return false;
     }
     return true;
+}
+
+JXDocx_Color colourOf(const RGB& rgb, int alpha) {
+    auto byte = [](double v) { return (int)std::lround(std::clamp(v, 0.0, 1.0) * 255); };
+    return {byte(rgb.c[0]), byte(rgb.c[1]), byte(rgb.c[2]), alpha};
 }
 
 // Whether the path lies partly over a path drawn before it that is neither the background nor
@@ -188,6 +196,12 @@ void JXDocxPage::filterAllRunTextArray() {
     std::vector<TextPlace> places;
     std::vector<char> hidden;
     long left = n;
+    // White text on bare paper is seen only where a box in a blend mode brings it out, in the
+    // colour the blend gives it.
+    std::vector<char> brought;
+    for (long k = 0; k < n && brought.empty(); k++)
+        if (static_cast<JXDocxRunText*>(allRunTextArray->slots[k])->onBarePaper)
+            brought.assign((size_t)n, 0);
     // Runs listed in drawing order, as most pages list them, are only looked at up to the
     // first drawn after the rectangle.
     bool inOrder = true;
@@ -200,14 +214,18 @@ void JXDocxPage::filterAllRunTextArray() {
             info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
             continue;
         const bool blended = info->blendMode != gfxBlendNormal;
+        // In a knockout group a fill covers what the group drew before it instead of blending
+        // with it: the text drawn in the group is hidden whatever the mode.
+        const int knockoutFrom = info->knockoutFrom;
         if (places.empty()) {
             places.resize((size_t)n);
             hidden.assign((size_t)n, 0);
             for (long k = 0; k < n; k++) {
                 JXRect r = static_cast<JXDocxRunText*>(allRunTextArray->slots[k])->ctmInfo.frame;
-                places[(size_t)k] = {
-                    r.origin.x, r.origin.y, r.origin.x + r.size.width, r.origin.y + r.size.height,
-                    static_cast<JXDocxRun*>(allRunTextArray->slots[k])->pdfScanIndex};
+                auto* run = static_cast<JXDocxRun*>(allRunTextArray->slots[k]);
+                places[(size_t)k] = {r.origin.x, r.origin.y, r.origin.x + r.size.width,
+                                     r.origin.y + r.size.height, run->pdfScanIndex,
+                                     run->pdfScanIndex_original};
                 inOrder =
                     inOrder && (k == 0 || places[(size_t)k - 1].scan <= places[(size_t)k].scan);
             }
@@ -224,14 +242,28 @@ void JXDocxPage::filterAllRunTextArray() {
                            places.begin());
         for (size_t k = 0; k < end; k++) {
             const TextPlace& p = places[k];
-            if (!hidden[k] && p.scan < index && cover.origin.x <= p.left &&
-                cover.origin.y <= p.top && coverRight >= p.right && coverBottom >= p.bottom &&
-                (!blended ||
-                 blendHidesText(this, info,
-                                static_cast<JXDocxRunText*>(allRunTextArray->slots[k])))) {
+            if (hidden[k] || p.scan >= index || cover.origin.x > p.left ||
+                cover.origin.y > p.top || coverRight < p.right || coverBottom < p.bottom)
+                continue;
+            auto* text = static_cast<JXDocxRunText*>(allRunTextArray->slots[k]);
+            RGB shown;
+            if (!blended || (knockoutFrom >= 0 && p.scanned >= knockoutFrom) ||
+                blendHidesText(this, info, text, shown)) {
                 hidden[k] = 1;
                 left--;
+            } else if (text->onBarePaper) {
+                brought[k] = 1;
+                text->rProperty.color = colourOf(shown, text->rProperty.color.a);
             }
+        }
+    }
+    for (size_t k = 0; k < brought.size(); k++) {
+        if (static_cast<JXDocxRunText*>(allRunTextArray->slots[k])->onBarePaper && !brought[k] &&
+            (hidden.empty() || !hidden[k])) {
+            if (hidden.empty())
+                hidden.assign((size_t)n, 0);
+            hidden[k] = 1;
+            left--;
         }
     }
     JXArray* kept = nullptr;

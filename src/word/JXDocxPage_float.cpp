@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
+#include "gfx/GfxState.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
@@ -83,9 +84,14 @@ int frontZIndex(int z) {
 }
 
 // A picture or shape painted in a blend mode lets what lies beneath show through, as a
-// highlight lets its text: in front of the text it would hide it.
-bool mayStandInFront(JXDocxRunPictInfo* info) {
-    return info == nullptr || (info->alpha > kFrontAlphaMin && !info->blendsWithBackdrop());
+// highlight lets its text: in front of the text it would hide it. The text a shape in any
+// mode but Normal leaves is text the page shows through it (Luminosity too: black text under
+// red shows grey on red).
+bool mayStandInFront(JXDocxRunPictInfo* info, bool shape) {
+    if (info == nullptr)
+        return true;
+    const bool blends = shape ? info->blendMode != gfxBlendNormal : info->blendsWithBackdrop();
+    return info->alpha > kFrontAlphaMin && !blends;
 }
 
 } // namespace
@@ -117,7 +123,7 @@ void JXDocxPage::insertAllFloatRunPicts() {
     bool stacked = document == nullptr || document->outputKind != JXDocxOutputKind_Txt;
     for (long i = 0; stacked && i < allRunImageArray->count && !isStopped(); i++) {
         auto* image = static_cast<JXDocxRunImage*>(allRunImageArray->slots[i]);
-        if (!mayStandInFront(image->imageInfo))
+        if (!mayStandInFront(image->imageInfo, false))
             continue;
         JXRect r = image->displayRect();
         int s = image->pdfScanIndex;
@@ -128,7 +134,7 @@ void JXDocxPage::insertAllFloatRunPicts() {
     }
     for (long i = 0; stacked && i < allRunPathArray->count && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
-        if (!mayStandInFront(path->pathInfo))
+        if (!mayStandInFront(path->pathInfo, true))
             continue;
         JXRect r = path->displayRect();
         int s = path->pdfScanIndex;

@@ -43,6 +43,7 @@ JXObject* JXDocxPathInfo::copy() {
     o->strokeDashPhase = strokeDashPhase;
     o->strokeweight = strokeweight;
     o->hairline = hairline;
+    o->knockoutFrom = knockoutFrom;
     o->fillAlpha = fillAlpha;
     o->strokeAlpha = strokeAlpha;
     if (strokeJXColor != nullptr) {

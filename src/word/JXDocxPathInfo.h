@@ -51,6 +51,9 @@ public:
     // pictures draw it one device pixel wide.
     bool hairline = false;
     int32_t lineCap; // PDF numbering: 0 butt, 1 round, 2 projecting square
+    // Painted in a knockout group: the drawing order of the first thing the group drew, which
+    // it covers wherever it paints, whatever its blend mode; -1 otherwise.
+    int32_t knockoutFrom = -1;
     JXArray* strokeDash;
     int64_t strokeDashPhase;
     JXDocx_Color strokeDocxColor;

@@ -427,6 +427,7 @@ JXObject* JXDocxRunText::copy() {
     r->wordGapFrom = wordGapFrom;
     r->inRightToLeftStretch = inRightToLeftStretch;
     r->placedWithoutAdvance = placedWithoutAdvance;
+    r->onBarePaper = onBarePaper;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;

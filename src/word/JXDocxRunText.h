@@ -214,6 +214,9 @@ public:
     // The glyph's font gives no glyph an advance (its widths are all 0): the content placed
     // it, and its box has the width its letter is drawn with.
     bool placedWithoutAdvance = false;
+    // White text drawn before anything but text: it lies on bare paper, unseen unless a box
+    // painted over it in a blend mode brings it out (see JXDocxPage::filterAllRunTextArray).
+    bool onBarePaper = false;
     // Never null after construction.
     JXString* text;
     float spaceWidth;

@@ -11,6 +11,7 @@
 #include "testsupport/TestJpeg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -525,10 +526,20 @@ std::string storedFlate(const std::vector<unsigned char>& data) {
     return out;
 }
 
+// The RGBA pixels of a picture file's bytes, top row first; the caller frees pic's buffer.
+// False when they do not load.
+bool loadPicture(const std::string& bytes, agg::rendering_buffer& pic) {
+    jx_test::TempFolder m("jx_media_");
+    std::string file = m.file("picture");
+    jx_test::writeFile(file, bytes);
+    return agg_load_image_rgba32(file.c_str(), pic, 0) != 0;
+}
+
 } // namespace
 
 // Of a picture under a clip of any shape, only what the clip shows is written, in every
-// output; a clip without width, or one that misses the picture, writes nothing of it.
+// output; a clip without width, or one that misses the picture, writes nothing of it. What
+// lies beyond the page is hidden as a clip hides it.
 TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
     SKIP_WITHOUT_PROGRAM();
     if (!app_test::have("/usr/bin/unzip"))
@@ -540,12 +551,14 @@ TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
                                                JXImagePixelFormatRGB));
     const std::string jpeg = jx_test::readFile(jpegFile), flate = storedFlate(px);
     // Clips that show some of the picture but not its red middle: an even-odd frame, two
-    // rectangles side by side, a triangle off the middle, two rectangles as open subpaths.
+    // rectangles side by side, a triangle off the middle, two rectangles as open subpaths; and
+    // the page's edge, past which all but the picture's first 12 points lie.
     const std::string showing = clippedPicturesPdf(
         jpeg, flate,
         {"100 400 128 128 re 132 432 64 64 re W* n", "100 400 32 128 re 196 400 32 128 re W n",
          "100 400 m 160 400 l 100 460 l h W n",
-         "100 400 m 124 400 l 124 528 l 100 528 l 204 400 m 228 400 l 228 528 l 204 528 l W n"});
+         "100 400 m 124 400 l 124 528 l 100 528 l 204 400 m 228 400 l 228 528 l 204 528 l W n",
+         "1 0 0 1 500 0 cm"});
     // Clips that show nothing of it: one of no width, one of no path, one of a lone point, and
     // a frame whose hole holds the picture (its box holds the picture too).
     const std::string hiding = clippedPicturesPdf(
@@ -564,11 +577,8 @@ TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
             EXPECT_EQ(files.empty(), pdf == &hiding);
             long green = 0;
             for (const std::string& bytes : files) {
-                jx_test::TempFolder m("jx_media_");
-                std::string file = m.file("picture");
-                jx_test::writeFile(file, bytes);
                 agg::rendering_buffer pic;
-                ASSERT_TRUE(agg_load_image_rgba32(file.c_str(), pic, 0));
+                ASSERT_TRUE(loadPicture(bytes, pic));
                 long red = 0;
                 for (unsigned y = 0; y < pic.height(); ++y)
                     for (unsigned x = 0; x < pic.width(); ++x) {
@@ -581,5 +591,60 @@ TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
             }
             EXPECT_EQ(green > 0, pdf == &showing);
         }
+    }
+}
+
+// A stencil (an image mask) is written as the page paints it: in the fill colour where it
+// paints, transparent elsewhere, its decode array followed; drawn in two colours, it is written
+// once in each.
+TEST(Pictures, AStencilIsWrittenInTheColourItIsPaintedIn) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    // 16 x 16 samples: 0 (painted under the default decode array) but for the first column.
+    std::string rows;
+    for (int y = 0; y < 16; ++y)
+        rows += std::string("\x80\x00", 2);
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                   "/Resources << /XObject << /M1 5 0 R /M2 6 0 R >> >> >>");
+    b.addStream(4, "",
+                "q 1 0 0 rg 64 0 0 64 100 600 cm /M1 Do Q q 0 0 1 rg 64 0 0 64 300 600 cm /M1 Do Q "
+                "q 0 0.5 0 rg 64 0 0 64 100 400 cm /M2 Do Q");
+    const std::string mask = "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                             "/BitsPerComponent 1";
+    b.addStream(5, mask, rows);
+    b.addStream(6, mask + " /Decode [1 0]", rows);
+    const std::string pdf = b.finish();
+    struct Output {
+        const char* format;
+        const char* media;
+    } outputs[] = {{"docx", "word/media/"}, {"pptx", "ppt/media/"}, {"html", ""}};
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(o.format);
+        Converted c(pdf, o.format);
+        ASSERT_TRUE(c.ok);
+        std::vector<std::string> files = c.pictures(o.media);
+        ASSERT_EQ(files.size(), 3u);
+        // Each picture: its colour, and whether the first column or the rest is painted.
+        std::vector<std::string> seen;
+        for (const std::string& bytes : files) {
+            agg::rendering_buffer pic;
+            ASSERT_TRUE(loadPicture(bytes, pic));
+            ASSERT_EQ(pic.width(), 16u);
+            const unsigned char* first = pic.row_ptr(5);
+            const unsigned char* rest = pic.row_ptr(5) + 4 * 9;
+            const unsigned char* painted = first[3] == 255 ? first : rest;
+            EXPECT_EQ(first[3] == 255, rest[3] == 0) << "one side painted, the other clear";
+            char text[32];
+            snprintf(text, sizeof text, "%02x%02x%02x %s", painted[0], painted[1], painted[2],
+                     painted == first ? "first" : "rest");
+            seen.push_back(text);
+            free(pic.buf());
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::string>{"0000ff rest", "008000 first", "ff0000 rest"}));
     }
 }

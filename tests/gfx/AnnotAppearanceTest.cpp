@@ -233,11 +233,10 @@ TEST_F(FieldAppearance, Buttons) {
         {"radio without a value, on", box + "/Ff 32768 /AS /A /MK << /CA (l) >>",
          "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 42.88 2.80 Tm\n(l) Tj\nET\nQ\n"},
         {"radio whose value and state are Off", box + "/Ff 32768 /V /Off /AS /Off", ""},
+        // The dot is the ZapfDingbats character, which text output reads as well.
         {"chosen radio without caption or border colour: a black dot",
          box + "/Ff 32768 /V /A /AS /A",
-         "0 g\n54.00 10.00 m\n54.00 12.21 52.21 14.00 50.00 14.00 c\n"
-         "47.79 14.00 46.00 12.21 46.00 10.00 c\n46.00 7.79 47.79 6.00 50.00 6.00 c\n"
-         "52.21 6.00 54.00 7.79 54.00 10.00 c\nf\n"},
+         "q\n0 g\nq\nBT\n/ZaDb 10.00 Tf 1 0 0 1 46.05 6.00 Tm\n(l) Tj\nET\nQ\nQ\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(generate(c.widget), c.expected) << c.name;
@@ -246,7 +245,8 @@ TEST_F(FieldAppearance, Buttons) {
 
 // A check box or radio button that stores a normal face for the state it is in keeps that face:
 // it is what the page shows. Without AS the field's value names the state, where the widget
-// has a face by that name. A down face, or one stream for every state, is no face of a state.
+// has a face by that name. One stream for every state serves each of them; a down face is no
+// face of a state.
 TEST_F(FieldAppearance, StoredFaceOfTheStateStays) {
     struct Case {
         const char* name;
@@ -268,7 +268,9 @@ TEST_F(FieldAppearance, StoredFaceOfTheStateStays) {
          "Yes"},
         {"a down face only", box + "/V /Yes /AS /Yes /AP << /D << /Yes 4 0 R >> >>", false,
          "Yes"},
-        {"one stream for every state", box + "/V /Yes /AS /Yes /AP << /N 4 0 R >>", false, "Yes"},
+        {"one stream for every state, on", box + "/V /Yes /AS /Yes /AP << /N 4 0 R >>", true,
+         "Yes"},
+        {"one stream for every state, off", box + "/V /Off /AP << /N 4 0 R >>", true, "Off"},
         {"a direct face", box + "/V /Yes /AS /Yes /AP << /N << /Yes << /Length 0 >> >> >>", false,
          "Yes"},
     };
@@ -339,6 +341,8 @@ TEST_F(FieldAppearance, MarksHaveTheirFont) {
     }
 }
 
+// A radio button without caption has a round border, and its dot, the ZapfDingbats dot
+// character, takes the border's colour.
 TEST_F(FieldAppearance, RadioWithoutCaptionDrawsCircles) {
     std::string text = generate("/Subtype /Widget /FT /Btn /Ff 32768 /Rect [0 0 20 20] /V /On "
                                 "/AS /On /MK << /BC [0 0 1] >>");
@@ -347,11 +351,8 @@ TEST_F(FieldAppearance, RadioWithoutCaptionDrawsCircles) {
                                "4.75 19.50 0.50 15.25 0.50 10.00 c\n"
                                "0.50 4.75 4.75 0.50 10.00 0.50 c\n"
                                "15.25 0.50 19.50 4.75 19.50 10.00 c\ns\n";
-    const std::string mark = "0.00 0.00 1.00 rg\n14.00 10.00 m\n"
-                             "14.00 12.21 12.21 14.00 10.00 14.00 c\n"
-                             "7.79 14.00 6.00 12.21 6.00 10.00 c\n"
-                             "6.00 7.79 7.79 6.00 10.00 6.00 c\n"
-                             "12.21 6.00 14.00 7.79 14.00 10.00 c\nf\n";
+    const std::string mark = "q\n0.00 0.00 1.00 rg\nq\nBT\n/ZaDb 10.00 Tf 1 0 0 1 6.05 6.00 Tm\n"
+                             "(l) Tj\nET\nQ\nQ\n";
     EXPECT_EQ(text, border + mark);
     // A caption makes the border rectangular.
     text = generate("/Subtype /Widget /FT /Btn /Ff 32768 /Rect [0 0 20 20] /V /X "

@@ -348,8 +348,8 @@ TEST_F(AnnotPage, NeedAppearancesGeneratesFieldText) {
 // A filled form whose appearances are made: a button with a face stored for its state shows
 // that face (frame and mark as drawn); one without shows its caption's ZapfDingbats character,
 // even where the form's resources lack the font; a radio group's parent names the chosen kid,
-// which shows a dot without caption or border colour. Hidden widgets and down faces show
-// nothing.
+// which shows the ZapfDingbats dot, a character, without caption or border colour. Hidden
+// widgets and down faces show nothing.
 TEST_F(AnnotPage, FilledButtonsShowTheirState) {
     const std::string faces = "/AP << /N << /Yes 3 0 R /Off 4 0 R >> >>";
     std::vector<std::string> objects{
@@ -373,10 +373,10 @@ TEST_F(AnnotPage, FilledButtonsShowTheirState) {
                      ">> >> >> /NeedAppearances true >>",
                      pages);
     EventLog log = run(doc, 0);
-    EXPECT_EQ(log.paths, (std::vector<std::string>{"Annot0", "Annot0", "Annot1", "Annot4"}));
-    // ZapfDingbats 4 is the heavy check mark, 8 the heavy ballot X.
-    EXPECT_EQ(log.chars, (std::vector<unsigned int>{0x2714, 0x2718}));
-    EXPECT_EQ(log.annotations, "26");
+    EXPECT_EQ(log.paths, (std::vector<std::string>{"Annot0", "Annot0", "Annot1"}));
+    // ZapfDingbats 4 is the heavy check mark, l the black circle, 8 the heavy ballot X.
+    EXPECT_EQ(log.chars, (std::vector<unsigned int>{0x2714, 0x25CF, 0x2718}));
+    EXPECT_EQ(log.annotations, "246");
 }
 
 // A face that names a font it does not hold takes the form's font of that name, else a

@@ -252,6 +252,30 @@ TEST(GfxInterpTest, ImageKeysCarryFormAndObject) {
     EXPECT_FLOAT_EQ(r.scanner.lastFormAlpha, 0.4f) << "transparency group at fill opacity 0.5";
 }
 
+// Each knockout group a page opens is numbered; what it draws, in forms and groups within it
+// included, lies in it, and it knocks out only where it is the innermost group. A form that is
+// no group changes nothing.
+TEST(GfxInterpTest, KnockoutGroupsAreNumberedAndNest) {
+    PageDesc desc;
+    desc.resources = "<< /XObject << /Ko 5 0 R /Plain 6 0 R /Bare 7 0 R >> >>";
+    const std::string box = "0 0 1 1 re f";
+    desc.objects = {
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Group << /S "
+                               "/Transparency /K true >> /Resources << /XObject << /Plain 6 0 R "
+                               "/Bare 7 0 R >> >>",
+                               box + " /Plain Do /Bare Do " + box),
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Group << /S "
+                               "/Transparency /K false >>",
+                               box),
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]", box),
+    };
+    desc.content = box + " /Ko Do /Plain Do /Bare Do /Ko Do " + box;
+    PageRunner r(desc);
+    EXPECT_EQ(r.run().size(), 12u);
+    EXPECT_EQ(r.scanner.knockouts, (std::vector<std::string>{"0", "1*", "1", "1*", "1*", "0", "0",
+                                                             "2*", "2", "2*", "2*", "0"}));
+}
+
 TEST(GfxInterpTest, SelfDrawingFormIsRefused) {
     PageDesc desc;
     desc.resources = "<< /XObject << /Fm1 5 0 R >> >>";

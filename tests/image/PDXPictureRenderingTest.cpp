@@ -10,6 +10,7 @@
 #include "gfx/GfxShading.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
+#include "image/PDXPathConversions.h"
 #include "support/ImageTestSupport.h"
 
 #include <cmath>
@@ -901,5 +902,109 @@ TEST_F(PDXPictureRenderingTest, ReclippedImageKeepsOnlyItsOwnPicture) {
     for (JXArray* c : clips) {
         c->release();
     }
+    image->release();
+}
+
+// A translucent picture (a soft-masked image's) drawn through a clip keeps its own colours at
+// its own opacity: the canvas blends premultiplied colours, which the written picture must not
+// hold, or every translucent pixel would come out darkened.
+TEST_F(PDXPictureRenderingTest, ClippedTranslucentImageKeepsItsColours) {
+    // Blue-green (0, 60, 255): 92 opaque in the left half, 200 in the right.
+    std::vector<unsigned char> rgba(10 * 10 * 4);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            unsigned char* p = &rgba[((size_t)y * 10 + x) * 4];
+            p[1] = 60;
+            p[2] = 255;
+            p[3] = x < 5 ? 92 : 200;
+        }
+    }
+    std::string path = tmp.path("translucent.png");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(path.c_str(), rgba.data(), 10, 10, 3));
+    JXString* image = new JXString("%s", path.c_str());
+    JXPath* frame = new JXPath();
+    frame->addRect({{0, 0}, {20, 20}});
+    frame->addRect({{6, 6}, {8, 8}});
+    frame->fillMode = 1;
+    JXArray* evenOdd = new JXArray();
+    evenOdd->addObject(frame);
+    frame->release();
+    for (JXArray* clips : {triangleClip(0, 0, 20), evenOdd}) {
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(PDXClipImageInContextSize(
+            {20, 20}, image, kIdentity, kIdentity, {20, 0, 0, 20, 0, 0}, JXRect{{0, 0}, {20, 20}},
+            clips, &out, nullptr, (char*)"Im4", folder, 0))));
+        clips->release();
+        ASSERT_FLOAT_EQ(out.origin.x, 0);
+        ASSERT_GE(pic.width, 18);
+        // Page (2.5, 2.5) in the left half and (15.5, 2.5) in the right, both shown.
+        for (int x : {2, 15}) {
+            SCOPED_TRACE(x);
+            const unsigned char* p = pic.at(x, 2);
+            EXPECT_EQ(p[0], 0);
+            EXPECT_NEAR(p[1], 60, 1);
+            EXPECT_NEAR(p[2], 255, 1);
+            EXPECT_NEAR(p[3], x < 10 ? 92 : 200, 1);
+        }
+    }
+    image->release();
+}
+
+// What lies beyond the page is hidden as a clip hides it: an image reaching past the page's
+// edge by more than half a point has the page added to its clips, and is drawn as far as the
+// page goes; one that keeps to the page (or strays by less) is left alone.
+TEST_F(PDXPictureRenderingTest, ImageBeyondThePageIsCutAtItsEdge) {
+    const JXSize page = {20, 20};
+    struct Case {
+        const char* what;
+        JXTransform placed; // the image's unit square to the page
+        bool cut;
+    } cases[] = {
+        {"on the page", {10, 0, 0, 10, 5, 5}, false},
+        {"a quarter point past the edge", {10, 0, 0, 10, 10.25f, 5}, false},
+        {"half past the right edge", {20, 0, 0, 20, 10, 0}, true},
+        {"past the top and left", {10, 0, 0, 10, -4, -4}, true},
+    };
+    JXString* image = redPicture();
+    JXArray* triangle = triangleClip(0, 0, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (JXArray* clips : {(JXArray*)nullptr, triangle}) {
+            JXArray* cut = PDXClipPathsCutToPage(clips, kIdentity, page, c.placed);
+            ASSERT_EQ(cut != nullptr, c.cut);
+            if (!cut)
+                continue;
+            // The clips given stay, the page comes last.
+            ASSERT_EQ(cut->count, clips ? 2 : 1);
+            if (clips)
+                EXPECT_EQ(cut->slots[0], clips->slots[0]);
+            JXRect out = JXRectZero;
+            const JXRect painted = JXRectApplyAffineTransform({{0, 0}, {1, 1}}, c.placed);
+            Picture pic;
+            ASSERT_TRUE(pic.load(pathOf(
+                PDXClipImageInContextSize(page, image, kIdentity, kIdentity, c.placed, painted, cut,
+                                          &out, nullptr, (char*)"Im5", folder, 0))));
+            cut->release();
+            EXPECT_TRUE(JXRectContainsRect({{0, 0}, page}, out));
+            EXPECT_EQ(pic.at(0, 0)[0], 255);
+        }
+    }
+    triangle->release();
+
+    // The page's rectangle is given in the clip paths' space: on a page turned a quarter, the
+    // rectangle the page transform brings back is the page itself.
+    const JXTransform turned = {0, 1, 1, 0, 0, 0};
+    JXArray* cut = PDXClipPathsCutToPage(nullptr, turned, {30, 20}, {10, 0, 0, 10, 25, 5});
+    ASSERT_NE(cut, nullptr);
+    auto* edge = static_cast<JXPath*>(cut->slots[0]);
+    JXPath* mapped = edge->copyPathByApplyTransform(JXTransformConcat(edge->transform, turned));
+    JXRect box = mapped->boundingBox();
+    EXPECT_NEAR(box.origin.x, 0, 1e-4);
+    EXPECT_NEAR(box.origin.y, 0, 1e-4);
+    EXPECT_NEAR(box.size.width, 30, 1e-4);
+    EXPECT_NEAR(box.size.height, 20, 1e-4);
+    mapped->release();
+    cut->release();
     image->release();
 }

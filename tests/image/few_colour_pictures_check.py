@@ -3,7 +3,7 @@
 palettes of 2 to 8 bits, rows cut short) converted to docx as a user would: each
 picture, decoded by Pillow, has the pixels the image stands for, written in as few bytes as a
 PNG allows (one bit of grey for black and white, 8 bits of grey for grey levels, a palette
-otherwise).
+otherwise, a stencil's two entries included).
 
 Usage: few_colour_pictures_check.py PROGRAM. Exits 77 (skipped) without the program or
 Pillow."""
@@ -121,16 +121,16 @@ def ccitt_case(black_is_1):
 
 
 def stencil_cases():
-    """A stencil outside a glyph becomes its mask picture: white where it paints, whatever
-    the fill colour."""
+    """A stencil becomes the picture the page shows of it: its fill colour where it paints,
+    clear elsewhere, in a palette of those two."""
     rows = random_rows(W, H, 1, 99)
     out = []
     for decode, paints in (("", 0), ("/Decode [1 0]", 1)):
         d = "/Width %d /Height %d /ImageMask true %s" % (W, H, decode)
-        exp = [[grey(255 if v == paints else 0) for v in row] for row in rows]
+        exp = [[(255, 0, 0, 255 if v == paints else 0) for v in row] for row in rows]
         out.append(("stencil %s" % (decode or "[0 1]"),
                     make_pdf(d, packed(rows, 1), "1 0 0 rg q 100 0 0 100 50 50 cm /Im1 Do Q"),
-                    exp, "1"))
+                    exp, "P"))
     return out
 
 

@@ -194,10 +194,14 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
 // and over what lies beside it come out of the blend alike, within a tenth of the full contrast
 // in each component: what a normal fill at 0.9 opacity leaves. The page is an isolated group
 // laid on the paper, so over bare paper the rectangle shows its own colour, while a band of
-// colour or a picture drawn before the text (of any colour) blends with it.
+// colour or a picture drawn before the text (of any colour) blends with it. The colours are
+// compared, not their lightness: black text under red in Luminosity shows grey on red. In a
+// knockout group the rectangle covers what the group drew before it, whatever its mode. White
+// text on bare paper is seen only where such a rectangle brings it out, in the colour it shows.
 TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
     const JXDocx_Color white = {255, 255, 255, 255};
     enum Under { paper, darkBand, whiteBand, picture };
+    enum Group { none, knockoutHoldingText, knockoutAfterText };
     struct Case {
         const char* name;
         GfxBlendMode mode;
@@ -205,6 +209,9 @@ TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
         JXDocx_Color text;
         Under under;
         bool hidden;
+        Group group = none; // the knockout group the cover is painted in
+        bool onPaper = false;     // the text is white text on bare paper
+        JXDocx_Color shownAs = {}; // the colour it then comes out in
     } cases[] = {
         {"black in Multiply", gfxBlendMultiply, 0, 0, 0, kBlack, paper, true},
         {"white in Screen", gfxBlendScreen, 255, 255, 255, kBlack, paper, true},
@@ -221,6 +228,14 @@ TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
         {"grey in Screen on a picture", gfxBlendScreen, 128, 128, 128, kBlack, picture, false},
         {"black in Normal", gfxBlendNormal, 0, 0, 0, kBlack, paper, true},
         {"white in Luminosity", gfxBlendLuminosity, 255, 255, 255, kBlack, paper, true},
+        {"grey in Luminosity", gfxBlendLuminosity, 128, 128, 128, kBlack, paper, true},
+        {"red in Luminosity", gfxBlendLuminosity, 255, 0, 0, kBlack, paper, false},
+        {"white text under white in Difference, knocked out", gfxBlendDifference, 255, 255, 255,
+         white, paper, true, knockoutHoldingText},
+        {"yellow highlighter in Multiply, knocked out", gfxBlendMultiply, 255, 255, 0, kBlack,
+         paper, true, knockoutHoldingText},
+        {"yellow highlighter in Multiply, in a knockout group begun after the text",
+         gfxBlendMultiply, 255, 255, 0, kBlack, paper, false, knockoutAfterText},
         {"blue text under yellow in Darken", gfxBlendDarken, 255, 255, 0, kBlue, paper, false},
         {"white text on a dark band under yellow in Multiply", gfxBlendMultiply, 255, 255, 0, white,
          darkBand, false},
@@ -228,6 +243,16 @@ TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
          darkBand, true},
         {"white text on a picture under yellow in Multiply", gfxBlendMultiply, 255, 255, 0, white,
          picture, false},
+        {"white text on paper under white in Difference", gfxBlendDifference, 255, 255, 255, white,
+         paper, false, none, true, kBlack},
+        {"white text on paper under blue in Lighten", gfxBlendLighten, 0, 0, 255, white, paper,
+         false, none, true, white},
+        {"white text on paper under yellow in Multiply", gfxBlendMultiply, 255, 255, 0, white,
+         paper, true, none, true},
+        {"white text on paper under white in Difference, knocked out", gfxBlendDifference, 255,
+         255, 255, white, paper, true, knockoutHoldingText, true},
+        {"white text on paper under white in Normal", gfxBlendNormal, 255, 255, 255, white, paper,
+         true, none, true},
     };
     for (const Case& c : cases) {
         JXDocxPage* p = newPage();
@@ -237,13 +262,29 @@ TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
             addPath(p, makeRect(80, 170, 200, 60, filledWith(255, 255, 255), 0));
         else if (c.under == picture)
             addImage(p, 80, 170, 200, 60, "p.PNG");
+        const int textFrom = p->nextPdfScanIndex;
         addText(p, "Text", 100, 200, c.text);
+        for (long i = 0; i < p->allRunTextArray->count; i++)
+            textAt(p, i)->onBarePaper = c.onPaper;
         JXDocxRunPath* cover = addPath(p, makeRect(95, 180, 60, 40, filledWith(c.r, c.g, c.b), 0));
         cover->pathInfo->blendMode = c.mode;
+        if (c.group != none)
+            cover->pathInfo->knockoutFrom =
+                c.group == knockoutHoldingText ? textFrom : cover->pdfScanIndex;
         p->filterAllRunTextArray();
         EXPECT_EQ(textLeft(p), c.hidden ? "" : "Text") << c.name;
+        if (c.onPaper && !c.hidden && p->allRunTextArray->count > 0) {
+            EXPECT_TRUE(IsEqualColor(textAt(p, 0)->rProperty.color, c.shownAs)) << c.name;
+        }
         p->release();
     }
+    // Nothing brings out white text on bare paper that nothing covers.
+    addText("Text", 100, 200, white);
+    for (long i = 0; i < page->allRunTextArray->count; i++)
+        textAt(page, i)->onBarePaper = true;
+    addText("Seen", 100, 300);
+    page->filterAllRunTextArray();
+    EXPECT_EQ(textLeft(page), "Seen");
 }
 
 // A page that shows no text but what its pictures cover is a scan over its recognised text:
@@ -799,6 +840,88 @@ TEST(PageCleanupPdfTest, BlendedBoxesHideWhatTheyBlackOrWhiteOut) {
             std::string(kWord) + c.cover + " BT /F1 12 Tf 72 650 Td (SHOWN) Tj ET");
         EXPECT_NE(page.txt.find("SHOWN"), std::string::npos) << c.cover;
         EXPECT_EQ(page.txt.find("HIDDEN") == std::string::npos, c.hidden) << c.cover << page.txt;
+    }
+}
+
+// As the page draws them: black text under red in Luminosity shows grey on red, under grey it
+// is gone; in a knockout group a highlighter's yellow in Multiply covers the text the group drew
+// before it, while in a group that does not knock out it leaves it. A word an opaque box hid
+// as the page was drawn moves none of that.
+TEST(PageCleanupPdfTest, BlendedBoxesAreJudgedByTheColoursAndGroupsThePageDraws) {
+    auto word = [](int y, const char* text) {
+        return "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (" + text + ") Tj ET ";
+    };
+    auto box = [](int y, const char* gs, const char* colour) {
+        return std::string("q /") + gs + " gs " + colour + " rg 70 " + std::to_string(y - 6) +
+               " 130 24 re f Q ";
+    };
+    const std::string resources =
+        "/Resources << /Font << /F1 3 0 R >> /ExtGState << /Lum << /BM /Luminosity >> "
+        "/Mul << /BM /Multiply >> >> /XObject << /Ko 6 0 R /Plain 7 0 R >> >>";
+    auto group = [&](bool knockout, int y, const char* text) {
+        return PdfBuilder::streamText(
+            std::string("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S "
+                        "/Transparency /K ") +
+                (knockout ? "true" : "false") + " >> " + resources,
+            word(y, text) + box(y, "Mul", "1 1 0"));
+    };
+    const std::string pdf = PdfBuilder::fromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources +
+             " /Contents 5 0 R >>",
+         PdfBuilder::streamText("", word(750, "COVERED") + "70 740 130 30 re f " +
+                                        word(700, "LUMREDSHOWN") + box(700, "Lum", "1 0 0") +
+                                        word(650, "LUMGREYHIDDEN") +
+                                        box(650, "Lum", "0.5 0.5 0.5") + "/Ko Do /Plain Do " +
+                                        word(500, "ALWAYSSHOWN")),
+         group(true, 600, "KNOCKEDOUT"), group(false, 550, "HIGHLIGHTED")},
+        "%PDF-1.4\n");
+    std::string text;
+    for (const std::string& line : exporttest::parsePage(pdf).lines)
+        text += line + "\n";
+    for (const char* shown : {"LUMREDSHOWN", "HIGHLIGHTED", "ALWAYSSHOWN"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    for (const char* hidden : {"COVERED", "LUMGREY", "KNOCKED"})
+        EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << "\n" << text;
+}
+
+// White text drawn before anything else lies on the white paper, unseen, unless a box painted
+// over it in a blend mode brings it out: white in Difference shows it black, also in a group
+// that does not knock out, while in a knockout group the box covers it.
+TEST(PageCleanupPdfTest, WhiteTextOnThePaperShowsWhereABlendBringsItOut) {
+    const std::string white = "1 1 1 rg BT /F1 12 Tf 72 700 Td (PAPERWORD) Tj ET ";
+    const std::string diffBox = "/Diff gs 1 1 1 rg 70 694 130 24 re f ";
+    struct Case {
+        const char* name;
+        std::string content, group; // the group form's content, drawn by /G Do, and its /K
+        bool shown;
+    } cases[] = {
+        {"alone", white, "", false},
+        {"under white in Difference", white + diffBox, "", true},
+        {"under white in Normal", white + "1 1 1 rg 70 694 130 24 re f ", "", false},
+        {"in a group under white in Difference", "/G Do", "false", true},
+        {"in a knockout group under white in Difference", "/G Do", "true", false},
+    };
+    for (const Case& c : cases) {
+        const std::string resources = "/Resources << /Font << /F1 3 0 R >> /ExtGState << /Diff "
+                                      "<< /BM /Difference >> >> /XObject << /G 6 0 R >> >>";
+        const std::string pdf = PdfBuilder::fromObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources +
+                 " /Contents 5 0 R >>",
+             PdfBuilder::streamText("", c.content),
+             PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << "
+                                    "/S /Transparency /K " +
+                                        (c.group.empty() ? std::string("false") : c.group) +
+                                        " >> " + resources,
+                                    white + diffBox)},
+            "%PDF-1.4\n");
+        std::string text;
+        for (const std::string& line : exporttest::parsePage(pdf).lines)
+            text += line + "\n";
+        EXPECT_EQ(text.find("PAPERWORD") != std::string::npos, c.shown) << c.name << "\n" << text;
     }
 }
 

@@ -45,6 +45,7 @@ void RecordingScanner::note(GfxState* state) {
     lastLineX = state->getLineX();
     lastLineY = state->getLineY();
     lastFormAlpha = state->formAlpha;
+    knockouts.push_back(std::to_string(state->knockoutGroup) + (state->knocksOut ? "*" : ""));
     lastFillOpacity = state->getFillOpacity();
 }
 

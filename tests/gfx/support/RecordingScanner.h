@@ -24,6 +24,8 @@ public:
     int lastClipType = 0;
     double lastLineX = 0, lastLineY = 0;
     float lastFormAlpha = 1;
+    // For each event, the state's knockout group and "*" when that group is the innermost.
+    std::vector<std::string> knockouts;
     double lastFillOpacity = 1;
 
     static int abortCheck(void* data);
