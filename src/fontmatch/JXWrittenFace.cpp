@@ -46,9 +46,8 @@ constexpr double kStandardFamilyRatioMax = 1.07;
 // that lack such a face (the office suite here lacks them all) set it in a default face of
 // other widths; one within it sets the text nearly as the face does everywhere: Garamond's
 // roman, bold and bold italic lie within 5% of Times New Roman's (dmca.pdf keeps its 18 pages
-// so). Faces farther out are written as themselves, which Word's readers have: Garamond's
-// italic, 18% narrower than Times New Roman's; a Verdana of DejaVu Sans's widths, whose
-// capitals set as Arial's and small letters 16% wider.
+// so). Wider faces farther out are written as themselves, which Word's readers have: a
+// Verdana of DejaVu Sans's widths, whose capitals set as Arial's and small letters 16% wider.
 constexpr double kPlatformStandInRatioMax = 1.07;
 // A font that shows fewer of the letters tells too little of its widths: a face's narrowest
 // and widest letters (i and m) differ threefold, so four of them may say anything.
@@ -648,6 +647,31 @@ const char* standInOfItsWidths(const OwnLetters& own, const char* familyClass, b
     return best.family != nullptr ? best.family : anyAtAll ? closest.family : nullptr;
 }
 
+// The family of the built-in table, of the font's kind, that sets its letters least wider
+// than the font does; null where every one sets them narrower, or the font shows too few
+// letters to tell.
+const char* narrowestWiderFamily(const OwnLetters& own, const char* familyClass, bool bold,
+                                 bool italic) {
+    if ((int)own.letters.size() < kStandInLettersMin)
+        return nullptr;
+    int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+    const char* found = nullptr;
+    double least = 0;
+    for (int i = 0; i < kJXStandInFaceCount; i++) {
+        const JXStandInFace& face = kJXStandInFaces[i];
+        if (strcmp(face.familyClass, familyClass) != 0)
+            continue;
+        double theirs = 0;
+        for (char c : own.letters)
+            theirs += face.widths[style][c - kJXStandInFirstCode] / 1000.0;
+        if (theirs >= own.sum && (found == nullptr || theirs < least)) {
+            found = face.family;
+            least = theirs;
+        }
+    }
+    return found;
+}
+
 // The font's name as text: the scanner's, or the font's own bytes decoded; empty where the
 // font has none, or the scanner's placeholder for none.
 std::string nameOf(GfxFont* font) {
@@ -791,17 +815,24 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
     }
     bool bold = (flags & fontBold) != 0 || written.boldName;
     bool italic = (flags & fontItalic) != 0 || written.italicName;
-    // A face Word's platforms install is one readers have: it is written as itself, unless a
-    // family of its kind with a twin sets its letters nearly as wide, which other readers set
-    // alike too (Garamond as Times New Roman). A script face has no such family.
+    // A face Word's platforms install is one Word's readers have: it is written as itself,
+    // unless a family of its kind with a twin sets its letters nearly as wide, which other
+    // readers set alike too (Garamond as Times New Roman). A reader without the face sets it in
+    // its default face, wider than any such family (DejaVu Sans here): a face wider than them
+    // all sets about as wide in it, one narrower spills, so the family that sets it least
+    // wider stands in for a narrower one (Garamond's italic). A script face has no such family.
     if (written.family.platform) {
         const char* kind = written.family.familyClass;
         if (strcmp(kind, "modern") == 0)
             kind = serifFlag ? "roman" : "swiss";
         if (strcmp(kind, "roman") != 0 && strcmp(kind, "swiss") != 0)
             return written;
-        if (const char* standIn = standInOfItsWidths(smallLetters(own), kind, bold, italic,
-                                                     kPlatformStandInRatioMax, false))
+        OwnLetters small = smallLetters(own);
+        const char* standIn =
+            standInOfItsWidths(small, kind, bold, italic, kPlatformStandInRatioMax, false);
+        if (standIn == nullptr)
+            standIn = narrowestWiderFamily(small, kind, bold, italic);
+        if (standIn != nullptr)
             written.standIn = JXPDFFontUtilities::OutputFontFamily(standIn, false, false);
         return written;
     }

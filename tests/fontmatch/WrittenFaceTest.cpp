@@ -261,8 +261,9 @@ TEST_F(WrittenFace, TheStandardFamilyStandsInWhereItSetsTheLettersClose) {
 }
 
 // A face Word's platforms install is written as itself, which its readers have, unless a
-// family with a twin sets its letters nearly as wide; a face only the PDF names takes a family
-// of its kind at any widths.
+// family with a twin sets its small letters nearly as wide, or the face is narrower than such
+// a family, which then sets it closer than a reader's default face; a face only the PDF names
+// takes a family of its kind at any widths.
 TEST_F(WrittenFace, AFaceOfWordsPlatformsIsWrittenAsItselfWhereNoTwinSetsLikeIt) {
     constexpr int kSerif = 34, kSans = 32;
     Font garamond{"Garamond", kSerif, 0.98};
@@ -272,13 +273,17 @@ TEST_F(WrittenFace, AFaceOfWordsPlatformsIsWrittenAsItselfWhereNoTwinSetsLikeIt)
     Font wideSmall{"Verdana", kSans}, narrowSmall{"Verdana", kSans, 1.25};
     wideSmall.smallScale = 1.16;
     narrowSmall.smallScale = 1.03;
+    // Garamond's italic, whose small letters Times New Roman's set 18% wider.
+    Font narrowItalic{"Garamond-Italic", kSerif + 64};
+    narrowItalic.times = true;
+    narrowItalic.smallScale = 0.8;
     struct Case {
         Font font;
         const char* written;
     } cases[] = {
         {{"Verdana", kSans}, "Arial"},                       // Arial's letters
         {{"Tahoma", kSans, 0.94}, "Arial"},                  // 6% narrower
-        {{"Tahoma", kSans, 0.7}, "Tahoma"},                  // far narrower than any
+        {{"Tahoma", kSans, 0.7}, "Arial Narrow"},            // far narrower: the least wider
         {{"Verdana", kSans, 1.06}, "Arial"},                 // 6% wider
         {{"Verdana", kSans, 1.08}, "Verdana"},               // 8% wider
         {{"Roboto", kSans, 1.08}, "Arial"},                  // only the PDF's
@@ -287,6 +292,8 @@ TEST_F(WrittenFace, AFaceOfWordsPlatformsIsWrittenAsItselfWhereNoTwinSetsLikeIt)
         {garamond, "Times New Roman"},
         {wideSmall, "Verdana"},
         {narrowSmall, "Arial"},
+        {narrowItalic, "Times New Roman"},
+        {{"Verdana", kSans, 1.3}, "Verdana"}, // wider than any
         {{"Tahoma", kSans, 0.7, 1, 'a', 'd'}, "Tahoma"}, // too few letters to tell
         // A script face has no family of its kind with a twin, whatever its flags say.
         {{"ComicSansMS,Bold", kSerif}, "Comic Sans MS"},
