@@ -592,6 +592,7 @@ bool isFixedPitch(bool flagged, const JXOutputFontFamily& family, const std::str
 // the wider letters to the narrower, and whether it lies within the limits above.
 struct Fit {
     const char* family = nullptr;
+    double theirs = 0; // the family's widths of the letters, in ems
     double ratio = 0;
     bool withinLimits = false;
 };
@@ -605,6 +606,7 @@ Fit fitOf(const JXStandInFace& face, const OwnLetters& own, int style, double ra
     if (!(theirs > 0))
         return fit;
     fit.family = face.family;
+    fit.theirs = theirs;
     fit.ratio = std::max(own.sum, theirs) / std::min(own.sum, theirs);
     double theirBlank = widths[' ' - kJXStandInFirstCode] / 1000.0;
     fit.withinLimits =
@@ -661,12 +663,11 @@ const char* narrowestWiderFamily(const OwnLetters& own, const char* familyClass,
         const JXStandInFace& face = kJXStandInFaces[i];
         if (strcmp(face.familyClass, familyClass) != 0)
             continue;
-        double theirs = 0;
-        for (char c : own.letters)
-            theirs += face.widths[style][c - kJXStandInFirstCode] / 1000.0;
-        if (theirs >= own.sum && (found == nullptr || theirs < least)) {
-            found = face.family;
-            least = theirs;
+        Fit fit = fitOf(face, own, style, 0);
+        if (fit.family != nullptr && fit.theirs >= own.sum &&
+            (found == nullptr || fit.theirs < least)) {
+            found = fit.family;
+            least = fit.theirs;
         }
     }
     return found;

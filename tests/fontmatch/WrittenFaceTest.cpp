@@ -35,7 +35,7 @@ struct Font {
     int lastLetter = 'z';
     bool monospaced = false; // every width 600
     bool embedded = false;
-    bool times = false; // Times Roman's letters in place of Helvetica's
+    bool times = false;    // Times Roman's letters in place of Helvetica's
     double smallScale = 0; // of the small letters, where it differs from scale
 };
 
@@ -293,7 +293,7 @@ TEST_F(WrittenFace, AFaceOfWordsPlatformsIsWrittenAsItselfWhereNoTwinSetsLikeIt)
         {wideSmall, "Verdana"},
         {narrowSmall, "Arial"},
         {narrowItalic, "Times New Roman"},
-        {{"Verdana", kSans, 1.3}, "Verdana"}, // wider than any
+        {{"Verdana", kSans, 1.3}, "Verdana"},            // wider than any
         {{"Tahoma", kSans, 0.7, 1, 'a', 'd'}, "Tahoma"}, // too few letters to tell
         // A script face has no family of its kind with a twin, whatever its flags say.
         {{"ComicSansMS,Bold", kSerif}, "Comic Sans MS"},
