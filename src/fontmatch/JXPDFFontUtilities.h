@@ -34,6 +34,9 @@ struct JXOutputFontFamily {
     // or the table's choice for a TeX font. False for a family of its own name and for
     // listed families no such rule sets (Garamond, Segoe UI).
     bool twin = false;
+    // The family is one Word's platforms install, which every reader of the document has: a
+    // twin's, or one of Windows' and Office's own faces (Verdana, Garamond, Wingdings 3).
+    bool platform = false;
 };
 
 // A character the font a reader sets a text in lacks is taken from another face; its width is

@@ -4,6 +4,7 @@
 // document rarely have; a reader that does not know the name falls back to its default font,
 // whose different widths reflow the document.
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/internal/JXPlatformFaces.h"
 #include "foundation/JXString.h"
 
 #include <algorithm>
@@ -130,41 +131,16 @@ const Known kKnown[] = {
     {"sfbx", "Times New Roman", kRoman},
     {"sfti", "Times New Roman", kRoman},
     {"sfsl", "Times New Roman", kRoman},
-    // Families that keep their name; listed for their spelling and class. Calibri, Cambria
-    // and Georgia have twins both kinds of reader know (Carlito, Caladea, Gelasio).
+    // Calibri, Cambria and Georgia have twins both kinds of reader know (Carlito, Caladea,
+    // Gelasio). Calibri Light, a face of its own, comes before its twin's prefix; Lucida
+    // Typewriter is Lucida Sans Typewriter. The other faces of Word's platforms are listed
+    // with those platforms' faces.
     {"calibrilight", "Calibri Light", kSwiss, kOwnFace},
     {"calibri", "Calibri", kSwiss},
     {"cambria", "Cambria", kRoman},
-    {"candara", "Candara", kSwiss, kOwnFace},
-    {"consolas", "Consolas", kModern, kOwnFace},
-    {"constantia", "Constantia", kRoman, kOwnFace},
-    {"corbel", "Corbel", kSwiss, kOwnFace},
     {"georgia", "Georgia", kRoman},
-    {"verdana", "Verdana", kSwiss, kOwnFace},
-    {"tahoma", "Tahoma", kSwiss, kOwnFace},
-    {"trebuchet", "Trebuchet MS", kSwiss, kOwnFace},
-    {"segoeui", "Segoe UI", kSwiss, kOwnFace},
-    {"garamond", "Garamond", kRoman, kOwnFace},
-    {"centurygothic", "Century Gothic", kSwiss, kOwnFace},
-    {"century", "Century", kRoman, kOwnFace},
-    {"lucidaconsole", "Lucida Console", kModern, kOwnFace},
-    {"lucidasanstypewriter", "Lucida Sans Typewriter", kModern, kOwnFace},
     {"lucidatypewriter", "Lucida Sans Typewriter", kModern, kOwnFace},
-    {"lucidabright", "Lucida Bright", kRoman, kOwnFace},
-    {"lucidasansunicode", "Lucida Sans Unicode", kSwiss, kOwnFace},
-    {"lucidasans", "Lucida Sans", kSwiss, kOwnFace},
-    {"comicsans", "Comic Sans MS", kScript, kOwnFace},
-    {"impact", "Impact", kSwiss, kOwnFace},
-    // Windows faces of other scripts, which keep their names, spelt as Windows names them.
-    {"simplifiedarabic", "Simplified Arabic", kRoman, kOwnFace},
-    {"traditionalarabic", "Traditional Arabic", kRoman, kOwnFace},
-    {"arabictypesetting", "Arabic Typesetting", kRoman, kOwnFace},
-    {"sakkalmajalla", "Sakkal Majalla", kRoman, kOwnFace},
-    {"nirmalaui", "Nirmala UI", kSwiss, kOwnFace},
-    {"leelawadeeui", "Leelawadee UI", kSwiss, kOwnFace},
-    {"angsananew", "Angsana New", kRoman, kOwnFace},
-    {"cordianew", "Cordia New", kSwiss, kOwnFace},
-    {"browallianew", "Browallia New", kSwiss, kOwnFace},
+    // Free faces that keep their name.
     {"dejavusansmono", "DejaVu Sans Mono", kModern, kOwnFace},
     {"dejavusans", "DejaVu Sans", kSwiss, kOwnFace},
     {"dejavuserif", "DejaVu Serif", kRoman, kOwnFace},
@@ -202,18 +178,50 @@ template <size_t N> bool holdsAny(const std::string& key, const char* const (&pa
 // The parts style words are made of, lower case: a word made of them alone (Bold,
 // BoldOblique, DemiLight, SemiBold, ReguItal) names a style, not a family.
 const char* const kStyleParts[] = {"regular", "regu",    "roman",  "book",     "normal", "plain",
-                                   "medium",  "medi",    "bold",   "bd",       "demi",   "semi",
-                                   "extra",   "ultra",   "light",  "lt",       "thin",   "hairline",
-                                   "heavy",   "black",   "italic", "ital",     "it",     "oblique",
+                                   "medium",  "medi",    "italic", "ital",     "it",     "oblique",
                                    "obl",     "slanted", "slant",  "inclined", "upright"};
+// Weights, which a degree may come before.
+const char* const kWeightParts[] = {"bold", "bd",       "light", "lt",
+                                    "thin", "hairline", "heavy", "black"};
+// Degrees name a style only before a weight (ExtraBold, Semi Light): alone they are words of
+// a family's own (MT Extra, Euclid Extra, Opus Special Extra).
+const char* const kDegreeParts[] = {"extra", "ultra", "semi", "demi"};
+
+bool partAt(const std::string& word, size_t at, const char* part) {
+    return word.compare(at, strlen(part), part) == 0;
+}
+
+bool madeOfStyleParts(const std::string& word, size_t from = 0);
+
+// Whether a weight starts at the position and style parts alone follow it.
+bool weightAt(const std::string& word, size_t at) {
+    for (const char* weight : kWeightParts) {
+        if (partAt(word, at, weight) && madeOfStyleParts(word, at + strlen(weight)))
+            return true;
+    }
+    return false;
+}
 
 // Whether the lower-case word is made of style parts alone.
-bool madeOfStyleParts(const std::string& word, size_t from = 0) {
+bool madeOfStyleParts(const std::string& word, size_t from) {
     if (from == word.size())
         return from > 0;
     for (const char* part : kStyleParts) {
-        size_t n = strlen(part);
-        if (word.compare(from, n, part) == 0 && madeOfStyleParts(word, from + n))
+        if (partAt(word, from, part) && madeOfStyleParts(word, from + strlen(part)))
+            return true;
+    }
+    if (weightAt(word, from))
+        return true;
+    for (const char* degree : kDegreeParts) {
+        if (partAt(word, from, degree) && weightAt(word, from + strlen(degree)))
+            return true;
+    }
+    return false;
+}
+
+bool isDegree(const std::string& word) {
+    for (const char* degree : kDegreeParts) {
+        if (word == degree)
             return true;
     }
     return false;
@@ -231,11 +239,6 @@ bool isWeightCode(const std::string& word) {
     return word.size() >= 2 && word.size() <= 3 && (word[0] == 'W' || word[0] == 'w') &&
            std::all_of(word.begin() + 1, word.end(),
                        [](char c) { return std::isdigit((unsigned char)c); });
-}
-
-bool isNumber(const std::string& word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(),
-                                        [](char c) { return std::isdigit((unsigned char)c); });
 }
 
 std::string compactLower(const std::string& s) {
@@ -275,8 +278,8 @@ std::string withoutSubsetTag(const char* name) {
 
 // The family part of a name the tables do not know: what follows '-', ',' or '~' (the
 // PostScript style part, a TrueType style, a maker's suffix) goes, as do words of style, weight
-// codes, an encoding's "Identity-H" and a last number, and a style glued to the family's last
-// word (AlMohanadBold).
+// codes, an encoding's "Identity-H" and a style glued to the family's last word (AlMohanadBold).
+// A family's own words and numbers stay (Bookshelf Symbol 7, Wingdings 3).
 std::string familyPart(const std::string& name) {
     std::string s = name;
     size_t cut = s.find_first_of("-,~");
@@ -298,6 +301,9 @@ std::string familyPart(const std::string& name) {
         std::string low = lowered(w);
         if (madeOfStyleParts(low) || isWeightCode(w))
             continue;
+        // A degree apart from its weight (Extra Light).
+        if (isDegree(low) && i + 1 < words.size() && madeOfStyleParts(low + lowered(words[i + 1])))
+            continue;
         if (low == "identity") {
             if (i + 1 < words.size() && (words[i + 1] == "H" || words[i + 1] == "V"))
                 i++;
@@ -305,30 +311,27 @@ std::string familyPart(const std::string& name) {
         }
         kept.push_back(w);
     }
-    while (kept.size() > 1 && isNumber(kept.back()))
-        kept.pop_back();
     if (kept.empty())
         return name;
-    // A style glued to the last word in capitals: its family keeps three letters at least.
+    // A style glued to the last word in capitals, the whole of it (ExtraBoldItalic): its family
+    // keeps three letters at least.
     std::string& last = kept.back();
-    for (bool trimmed = true; trimmed;) {
-        trimmed = false;
-        for (size_t i = last.size(); i-- > 3;) {
-            if (std::isupper((unsigned char)last[i]) && madeOfStyleParts(lowered(last.substr(i))) &&
-                std::islower((unsigned char)last[i - 1])) {
-                last.resize(i);
-                trimmed = true;
-                break;
-            }
+    for (size_t i = 3; i < last.size(); i++) {
+        if (std::isupper((unsigned char)last[i]) && std::islower((unsigned char)last[i - 1]) &&
+            madeOfStyleParts(lowered(last.substr(i)))) {
+            last.resize(i);
+            break;
         }
     }
     std::string out;
     for (const std::string& w : kept)
         out += (out.empty() ? "" : " ") + w;
-    // The PostScript suffixes of Monotype's names (ArialMT, TimesNewRomanPSMT).
+    // The PostScript suffixes of Monotype's names (ArialMT, TimesNewRomanPSMT), glued to the
+    // family: a word MT is the family's own (Bell MT, MT Extra).
     for (const char* suffix : {"PSMT", "MT"}) {
         size_t n = strlen(suffix);
-        if (out.size() > n + 2 && out.compare(out.size() - n, n, suffix) == 0) {
+        if (out.size() > n + 2 && out.compare(out.size() - n, n, suffix) == 0 &&
+            std::islower((unsigned char)out[out.size() - n - 1])) {
             out.resize(out.size() - n);
             break;
         }
@@ -350,8 +353,17 @@ JXOutputFontFamily JXPDFFontUtilities::OutputFontFamily(const char* pdfName, boo
             out.fixedPitch = k.familyClass == kModern;
             out.listed = true;
             out.twin = k.twin;
+            out.platform = k.twin || JXIsPlatformFamily(out.name);
             return out;
         }
+    }
+    if (const JXPlatformFace* face = JXFindPlatformFace(name)) {
+        out.name = face->family;
+        out.familyClass = face->familyClass;
+        out.fixedPitch = strcmp(face->familyClass, "modern") == 0;
+        out.listed = true;
+        out.platform = true;
+        return out;
     }
     out.name = familyPart(name);
     if (out.name.empty()) {

@@ -41,6 +41,14 @@ constexpr double kStandInWidthRatioMax = 1.15;
 // the italic, Palatino Linotype for the bold italic). Bera Serif, 17% wider than Times New
 // Roman (maps-clip.pdf), takes the family closest to its widths.
 constexpr double kStandardFamilyRatioMax = 1.07;
+// How much wider the one may set the small letters than the other, of a face Word's platforms
+// install and a family with a twin, for the family to be written in the face's place. Readers
+// that lack such a face (the office suite here lacks them all) set it in a default face of
+// other widths; one within it sets the text nearly as the face does everywhere: Garamond's
+// roman, bold and bold italic lie within 5% of Times New Roman's (dmca.pdf keeps its 18 pages
+// so). Wider faces farther out are written as themselves, which Word's readers have: a
+// Verdana of DejaVu Sans's widths, whose capitals set as Arial's and small letters 16% wider.
+constexpr double kPlatformStandInRatioMax = 1.07;
 // A font that shows fewer of the letters tells too little of its widths: a face's narrowest
 // and widest letters (i and m) differ threefold, so four of them may say anything.
 constexpr int kStandInLettersMin = 5;
@@ -87,7 +95,7 @@ using Script = JXEastAsianScript;
 
 // The Chinese, Japanese and Korean system faces of Word's platforms, which their readers
 // have: by the compact lower-case start of a Latin name, or the start of a native one (its
-// blanks left out), longer names of a family first.
+// blanks left out, its full-width letters narrowed), longer names of a family first.
 struct PlatformFace {
     const char* name;
     const char* family;
@@ -145,10 +153,10 @@ const PlatformFace kPlatformNativeNames[] = {
     {"微軟正黑體", "Microsoft JhengHei"},
     {"標楷體", "DFKai-SB"},
     {"标楷体", "DFKai-SB"},
-    {"ＭＳＰゴシック", "MS PGothic"},
-    {"ＭＳゴシック", "MS Gothic"},
-    {"ＭＳＰ明朝", "MS PMincho"},
-    {"ＭＳ明朝", "MS Mincho"},
+    {"MSPゴシック", "MS PGothic"},
+    {"MSゴシック", "MS Gothic"},
+    {"MSP明朝", "MS PMincho"},
+    {"MS明朝", "MS Mincho"},
     {"メイリオ", "Meiryo"},
     {"游ゴシック", "Yu Gothic"},
     {"游明朝", "Yu Mincho"},
@@ -236,16 +244,35 @@ Script scriptOfRegionalName(const std::string& key) {
     return Script::None;
 }
 
+// The name with full-width Latin letters, digits and signs and the ideographic blank in their
+// ASCII forms: a name set in either (ＭＳ ゴシック, MS ゴシック) names one face.
+std::string withNarrowForms(const char* name) {
+    std::string out;
+    for (const char* p = name; *p != '\0';) {
+        const char* start = p;
+        uint32_t u = jx_decode_utf8(&p);
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            out += (char)(u - 0xFEE0);
+        else if (u == 0x3000)
+            out += ' ';
+        else
+            out.append(start, (size_t)(p - start));
+    }
+    return out;
+}
+
 // The Windows face a name stands for, in Latin letters or in its own script; null for none.
-const char* platformFace(const char* name, const std::string& key) {
+const char* platformFace(const char* name) {
+    std::string narrow = withNarrowForms(name);
+    std::string key = compactLower(narrow.c_str());
     for (const PlatformFace& f : kPlatformLatinNames) {
         if (key.compare(0, strlen(f.name), f.name) == 0)
             return f.family;
     }
     std::string squeezed;
-    for (const char* p = name; *p != '\0'; p++) {
-        if (*p != ' ')
-            squeezed += *p;
+    for (char c : narrow) {
+        if (c != ' ')
+            squeezed += c;
     }
     for (const PlatformFace& f : kPlatformNativeNames) {
         if (squeezed.compare(0, strlen(f.name), f.name) == 0)
@@ -299,7 +326,7 @@ bool hasEastAsianCharacters(const char* name) {
 // Known by their family, a name in their own script, or their character collection or
 // Unicode values.
 bool isEastAsian(GfxFont* font, const char* name, const std::string& key) {
-    return hasEastAsianCharacters(name) || platformFace(name, key) != nullptr ||
+    return hasEastAsianCharacters(name) || platformFace(name) != nullptr ||
            namesOtherEastAsianFamily(key) ||
            JXWrittenFaces::scriptOfFont(font) != JXEastAsianScript::None;
 }
@@ -465,6 +492,19 @@ struct OwnLetters {
     }
 };
 
+// The small letters of a font, where it shows enough of them to tell: text sets them far more
+// often than capitals, whose widths may match where theirs do not (DejaVu Sans sets capitals
+// as Arial does, small letters 16% wider).
+OwnLetters smallLetters(const OwnLetters& own) {
+    OwnLetters small;
+    small.blank = own.blank;
+    for (size_t i = 0; i < own.letters.size(); i++) {
+        if (std::islower((unsigned char)own.letters[i]))
+            small.add(own.letters[i], own.widths[i]);
+    }
+    return (int)small.letters.size() >= kStandInLettersMin ? small : own;
+}
+
 bool isLatinLetter(unsigned u) {
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
@@ -552,11 +592,12 @@ bool isFixedPitch(bool flagged, const JXOutputFontFamily& family, const std::str
 // the wider letters to the narrower, and whether it lies within the limits above.
 struct Fit {
     const char* family = nullptr;
+    double theirs = 0; // the family's widths of the letters, in ems
     double ratio = 0;
     bool withinLimits = false;
 };
 
-Fit fitOf(const JXStandInFace& face, const OwnLetters& own, int style) {
+Fit fitOf(const JXStandInFace& face, const OwnLetters& own, int style, double ratioMax) {
     Fit fit;
     const short* widths = face.widths[style];
     double theirs = 0;
@@ -565,10 +606,11 @@ Fit fitOf(const JXStandInFace& face, const OwnLetters& own, int style) {
     if (!(theirs > 0))
         return fit;
     fit.family = face.family;
+    fit.theirs = theirs;
     fit.ratio = std::max(own.sum, theirs) / std::min(own.sum, theirs);
     double theirBlank = widths[' ' - kJXStandInFirstCode] / 1000.0;
     fit.withinLimits =
-        fit.ratio <= kStandInWidthRatioMax &&
+        fit.ratio <= ratioMax &&
         !(own.blank > 0 && std::max(own.blank, theirBlank) >
                                kStandInBlankRatioMax * std::min(own.blank, theirBlank));
     return fit;
@@ -576,11 +618,12 @@ Fit fitOf(const JXStandInFace& face, const OwnLetters& own, int style) {
 
 // The family of the built-in table, of the font's kind, whose widths set its letters closest
 // to its own: the standard family of the kind where it sets them near enough, else the
-// closest that sets letters and blank within the limits above, else the closest at any
-// widths; never a family of the other kind, whose look would be foreign to the text. Null
-// where the font shows too few letters to tell.
+// closest that sets its letters within ratioMax and its blank within the limit above, else,
+// where anyAtAll, the closest at any widths; never a family of the other kind, whose look
+// would be foreign to the text. Null where the font shows too few letters to tell, or none
+// sets them near enough.
 const char* standInOfItsWidths(const OwnLetters& own, const char* familyClass, bool bold,
-                               bool italic) {
+                               bool italic, double ratioMax, bool anyAtAll) {
     if ((int)own.letters.size() < kStandInLettersMin)
         return nullptr;
     int style = (bold ? 1 : 0) + (italic ? 2 : 0);
@@ -590,7 +633,7 @@ const char* standInOfItsWidths(const OwnLetters& own, const char* familyClass, b
         const JXStandInFace& face = kJXStandInFaces[i];
         if (strcmp(face.familyClass, familyClass) != 0)
             continue;
-        Fit fit = fitOf(face, own, style);
+        Fit fit = fitOf(face, own, style, ratioMax);
         if (fit.family == nullptr)
             continue;
         if (closest.family == nullptr || fit.ratio < closest.ratio)
@@ -603,7 +646,31 @@ const char* standInOfItsWidths(const OwnLetters& own, const char* familyClass, b
         if (best.family == nullptr || fit.ratio <= best.ratio)
             best = fit;
     }
-    return best.family != nullptr ? best.family : closest.family;
+    return best.family != nullptr ? best.family : anyAtAll ? closest.family : nullptr;
+}
+
+// The family of the built-in table, of the font's kind, that sets its letters least wider
+// than the font does; null where every one sets them narrower, or the font shows too few
+// letters to tell.
+const char* narrowestWiderFamily(const OwnLetters& own, const char* familyClass, bool bold,
+                                 bool italic) {
+    if ((int)own.letters.size() < kStandInLettersMin)
+        return nullptr;
+    int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+    const char* found = nullptr;
+    double least = 0;
+    for (int i = 0; i < kJXStandInFaceCount; i++) {
+        const JXStandInFace& face = kJXStandInFaces[i];
+        if (strcmp(face.familyClass, familyClass) != 0)
+            continue;
+        Fit fit = fitOf(face, own, style, 0);
+        if (fit.family != nullptr && fit.theirs >= own.sum &&
+            (found == nullptr || fit.theirs < least)) {
+            found = fit.family;
+            least = fit.theirs;
+        }
+    }
+    return found;
 }
 
 // The font's name as text: the scanner's, or the font's own bytes decoded; empty where the
@@ -709,14 +776,14 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
                                          : "Arial";
     written.family = JXPDFFontUtilities::OutputFontFamily(familyName, serifFlag, fixedFlag);
     written.standIn = written.family;
-    // A twin is written as it is.
-    if (written.family.twin)
+    // A twin is written as it is; a font without a name is first asked for its script.
+    if (written.family.twin && name[0] != '\0')
         return written;
     // A Chinese, Japanese or Korean font in the face of its script readers have: the Windows
     // face it names, else the Noto CJK face of its script and kind, for its Latin letters too.
     if (isEastAsian(font, name, key)) {
         EastAsianKind kind = kindOfEastAsianName(name, key, serifFlag);
-        const char* face = platformFace(name, key);
+        const char* face = platformFace(name);
         if (face == nullptr) {
             Script script = scriptOfName(key);
             if (script == Script::None)
@@ -735,8 +802,11 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
         written.standIn = written.family;
         return written;
     }
-    // So is a symbol font, whose glyphs no other face shows, and a face of another script,
-    // whose widths no Latin family tells.
+    // A font without a name in the standard family of the kind its flags say.
+    if (written.family.twin)
+        return written;
+    // A symbol font keeps its name, as its glyphs no other face shows, and so does a face of
+    // another script, whose widths no Latin family tells.
     if (isSymbolFont(font, written.family, key) || isFaceOfAnotherScript(font))
         return written;
     // A monospaced face keeps its columns in the monospaced family every reader has.
@@ -744,16 +814,37 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
         written.standIn = JXPDFFontUtilities::OutputFontFamily("Courier New", false, true);
         return written;
     }
-    // Any other face in the family of its kind that sets its letters about as wide, or the
-    // standard family of its kind where its widths do not tell.
     bool bold = (flags & fontBold) != 0 || written.boldName;
     bool italic = (flags & fontItalic) != 0 || written.italicName;
+    // A face Word's platforms install is one Word's readers have: it is written as itself,
+    // unless a family of its kind with a twin sets its letters nearly as wide, which other
+    // readers set alike too (Garamond as Times New Roman). A reader without the face sets it in
+    // its default face, wider than any such family (DejaVu Sans here): a face wider than them
+    // all sets about as wide in it, one narrower spills, so the family that sets it least
+    // wider stands in for a narrower one (Garamond's italic). A script face has no such family.
+    if (written.family.platform) {
+        const char* kind = written.family.familyClass;
+        if (strcmp(kind, "modern") == 0)
+            kind = serifFlag ? "roman" : "swiss";
+        if (strcmp(kind, "roman") != 0 && strcmp(kind, "swiss") != 0)
+            return written;
+        OwnLetters small = smallLetters(own);
+        const char* standIn =
+            standInOfItsWidths(small, kind, bold, italic, kPlatformStandInRatioMax, false);
+        if (standIn == nullptr)
+            standIn = narrowestWiderFamily(small, kind, bold, italic);
+        if (standIn != nullptr)
+            written.standIn = JXPDFFontUtilities::OutputFontFamily(standIn, false, false);
+        return written;
+    }
+    // Any other face, which only the PDF knows, in the family of its kind that sets its
+    // letters about as wide, or the standard family of its kind where its widths do not tell.
     // A name the keywords take for a monospaced one ("Source Sans") with proportional widths
     // is of the kind its flags say; a script face is set in the kind of its serifs.
     const char* kind = written.family.familyClass;
     if (strcmp(kind, "roman") != 0 && strcmp(kind, "swiss") != 0)
         kind = serifFlag ? "roman" : "swiss";
-    const char* standIn = standInOfItsWidths(own, kind, bold, italic);
+    const char* standIn = standInOfItsWidths(own, kind, bold, italic, kStandInWidthRatioMax, true);
     if (standIn == nullptr)
         standIn = JXPDFFontUtilities::StandardFamilyForClass(kind);
     written.standIn = JXPDFFontUtilities::OutputFontFamily(standIn, false, false);

@@ -50,6 +50,20 @@ const char* charsetOfCollection(const char* collection) {
     return nullptr;
 }
 
+// The UTF-16 charset of bytes without a byte-order mark that hold NUL bytes, by where they
+// fall: the high bytes of Latin letters, first (big-endian) or second; null where the NULs
+// fall both ways or the length is odd. Text holds no NUL of its own.
+const char* unmarkedUTF16(const unsigned char* b, int length) {
+    if (length % 2 != 0)
+        return nullptr;
+    bool even = false, odd = false;
+    for (int i = 0; i < length; i++) {
+        if (b[i] == 0)
+            (i % 2 == 0 ? even : odd) = true;
+    }
+    return even == odd ? nullptr : even ? "UTF-16BE" : "UTF-16LE";
+}
+
 } // namespace
 
 std::string JXFontNameText(const char* bytes, int length, const char* collection) {
@@ -58,6 +72,17 @@ std::string JXFontNameText(const char* bytes, int length, const char* collection
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     if (length >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE)))
         return converted(bytes + 2, (size_t)length - 2, b[0] == 0xFE ? "UTF-16BE" : "UTF-16LE");
+    // NUL bytes that only end the name are a terminator written into it.
+    int end = length;
+    while (end > 0 && b[end - 1] == 0)
+        end--;
+    if (memchr(bytes, 0, (size_t)end) != nullptr) {
+        const char* utf16 = unmarkedUTF16(b, length);
+        return utf16 != nullptr ? converted(bytes, (size_t)length, utf16) : std::string();
+    }
+    length = end;
+    if (length == 0)
+        return std::string();
     if (jx_utf8_well_formed_length(bytes, (size_t)length) == (size_t)length)
         return converted(bytes, (size_t)length, "UTF-8");
     const widecodes::CodePage* page = widecodes::codePageOfFontName(bytes, length);

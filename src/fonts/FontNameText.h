@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The name's text in UTF-8: bytes in UTF-16 after a byte-order mark, well-formed UTF-8 (ASCII
+// The name's text in UTF-8: bytes in UTF-16 after a byte-order mark, or without one where
+// NUL bytes fall where UTF-16 puts the high bytes of Latin letters, well-formed UTF-8 (ASCII
 // included) as they are, or text of an East Asian code page (GBK, Big5, Shift-JIS, Unified
 // Hangul Code) where the bytes say so: a word of a system family's native name in that code
 // page (黑体 in GBK), or, for a CID font, the code page of its character collection

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The least weight a descriptor gives a bold face: 600 is semibold, 400 regular and 500 medium.
+constexpr double kBoldFontWeightMin = 600;
+
 int readFromStream(void* data) {
     return ((Stream*)data)->getChar();
 }
@@ -27,9 +30,11 @@ GfxFont* GfxFont::makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict) {
     Object obj1;
     fontDict->lookup("BaseFont", &obj1);
     if (obj1.isName()) {
+        // All its bytes: a name in UTF-16 holds NUL bytes.
         const char* n = obj1.getName();
+        int length = (int)obj1.getNameLength();
         const char* star = strchr(n, '*');
-        nameA = new GString(star ? star + 1 : n);
+        nameA = star ? new GString(star + 1, length - (int)(star + 1 - n)) : new GString(n, length);
     }
     obj1.free();
 
@@ -298,9 +303,14 @@ void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
             flags = obj1.getInt();
         }
         obj1.free();
+        // Makers that leave the bold flag out give the weight.
+        if (fd->lookup("FontWeight", &obj1)->isNum() && obj1.getNum() >= kBoldFontWeightMin) {
+            flags |= fontBold;
+        }
+        obj1.free();
         if (fd->lookup("FontName", &obj1)->isName()) {
             delete embeddedFontName;
-            embeddedFontName = new GString(obj1.getName());
+            embeddedFontName = new GString(obj1.getName(), (int)obj1.getNameLength());
         }
         obj1.free();
         fd->lookup("CharSet", &obj1);

@@ -671,12 +671,12 @@ Object* Lexer::getName(Object* obj) {
         }
         tokenBuffer[n++] = (char)c;
     }
+    // With its length: a "#00" escape leaves a NUL byte within the name.
     if (s) {
         s->append(tokenBuffer, n);
-        obj->initName(s->getCString());
+        obj->initName(s->getCString(), (size_t)s->getLength());
     } else {
-        tokenBuffer[n] = '\0';
-        obj->initName(tokenBuffer);
+        obj->initName(tokenBuffer, (size_t)n);
     }
     return obj;
 }

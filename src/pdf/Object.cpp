@@ -75,7 +75,7 @@ Object* Object::copy(Object* obj) {
     case kindName:
     case kindCmd:
         if (textOnHeap) {
-            obj->name = copyString(name);
+            obj->initLongText(name, getNameLength());
         }
         break;
     case kindArray:

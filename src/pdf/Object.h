@@ -43,7 +43,7 @@ extern const char* const objTypeNames[14];
 
 class Object {
 public:
-    Object() : type(kindNone), textOnHeap(false) { intg = 0; }
+    Object() : type(kindNone), textOnHeap(false), textLength(0) { intg = 0; }
 
     // Each init sets tag and payload and returns this; none frees an old value.
     Object* initBool(int boolnA) {
@@ -70,8 +70,8 @@ public:
     // Stores a copy of the text: within the object when it is short, as most names are, else
     // on the heap.
     Object* initName(const char* nameA);
-    // The same for the length bytes at nameA, which hold no NUL. Inline: the lexer makes one
-    // for every name it reads.
+    // The same for the length bytes at nameA, which may hold NUL bytes (a name's "#00"
+    // escapes). Inline: the lexer makes one for every name it reads.
     Object* initName(const char* nameA, size_t length) {
         initText(nameA, length);
         type = kindName;
@@ -169,6 +169,11 @@ public:
     GString* getString() { return string; }
     // The object's own text: valid while it holds it, and moved with it when copied by value.
     char* getName() { return textOnHeap ? name : shortText; }
+    // The name's length in bytes, which a NUL byte the name holds does not end, as it ends
+    // getName's text: a font's name in UTF-16 holds them.
+    size_t getNameLength() {
+        return textLength < kTextLengthUnknown ? textLength : strlen(getName());
+    }
     // The name as a string of the caller's to release with gfree; the object is left null.
     char* takeName();
     Array* getArray() { return array; }
@@ -219,6 +224,7 @@ private:
     // Keeps text as the name's or command's own: a short one within the object, a longer one
     // through initLongText.
     void initText(const char* text, size_t length) {
+        textLength = length < kTextLengthUnknown ? (unsigned short)length : kTextLengthUnknown;
         if (length > shortTextLength) {
             initLongText(text, length);
             return;
@@ -231,11 +237,15 @@ private:
 
     // Longest name or command kept within the object, without its terminator.
     static constexpr int shortTextLength = 7;
+    // The text's length where it is no longer, else this: measured up to its terminator.
+    static constexpr unsigned short kTextLengthUnknown = 0xFFFF;
 
     ObjectKind type;
     // For a name or command: its text is at name / cmd, not in shortText. Sits in the padding
     // before the union.
     bool textOnHeap;
+    // A name's or command's length in bytes (see kTextLengthUnknown). Sits in the padding too.
+    unsigned short textLength;
     union {
         int booln;
         int intg;

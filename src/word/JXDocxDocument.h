@@ -95,7 +95,7 @@ public:
         bool boldName = false, italicName = false;
         // The default run property with the family and its stand-in named.
         JXDocx_RPr named{};
-        // Both families are noted without PANOSE digits (under fontsMutex).
+        // The stand-in is noted without PANOSE digits (under fontsMutex).
         mutable bool plainNoted = false;
     };
     // The naming kept for key, else what make gives, kept; any thread. Kept namings are never
@@ -110,8 +110,8 @@ public:
     // The naming the survey kept for the names, or null where it met none. Once the survey is
     // over: kept namings are never changed nor dropped then while the document lives.
     const FontNaming* surveyedFontNaming(const std::string& key);
-    // Notes the naming's family and stand-in without PANOSE digits: the first time only, as
-    // noting a family again as before changes nothing.
+    // Notes the family runs of the naming name, its stand-in, without PANOSE digits: the
+    // first time only, as noting a family again as before changes nothing.
     void noteFontNamingFamilies(const FontNaming& naming);
 
     // False once the work folder could not be made or any write failed.

@@ -139,8 +139,8 @@ void JXDocxDocument::noteFontNamingFamilies(const FontNaming& naming) {
     std::lock_guard<std::mutex> lock(fontsMutex);
     if (naming.plainNoted)
         return;
-    if (!naming.family.name.empty())
-        noteFontFamilyLocked(naming.family, "");
+    // Runs name the stand-in, the family itself where it stands for itself: a family only the
+    // PDF knows is no face of the document.
     if (!naming.standIn.name.empty())
         noteFontFamilyLocked(naming.standIn, "");
     naming.plainNoted = true;

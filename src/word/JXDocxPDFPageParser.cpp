@@ -950,12 +950,11 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
             std::string panose;
             if (fontCache_.panoseRead.insert(pdfName).second)
                 panose = embeddedPanose(font, fontCache_.xref);
-            if (panose.empty()) {
+            // The program's digits describe the family only where runs name it.
+            if (panose.empty() || naming.standIn.name != naming.family.name)
                 document->noteFontNamingFamilies(naming);
-            } else {
+            else
                 document->noteFontFamily(naming.family, panose);
-                document->noteFontFamily(naming.standIn, "");
-            }
         }
         fontCache_.boldName = naming.boldName;
         fontCache_.italicName = naming.italicName;

@@ -58,20 +58,39 @@ TEST_F(OutputFontFamily, PdfNamesBecomeFamiliesWithTheirClass) {
         {"FrutigerNext Bold", false, false, "FrutigerNext", "swiss", false},
         {"SomeCode-Light", false, false, "SomeCode", "modern", true},
         {"DejaVu Sans Mono Book", false, false, "DejaVu Sans Mono", "modern", true},
-        {"Garamond", true, false, "Garamond", "roman", false},
         {"SimplifiedArabic-Bold", false, false, "Simplified Arabic", "roman", false},
+        // The faces of Word's platforms as Windows spells them, of their own kind.
+        {"Garamond", true, false, "Garamond", "roman", false},
+        {"TrebuchetMS-Italic", true, false, "Trebuchet MS", "swiss", false},
+        {"ComicSansMS,Bold", true, false, "Comic Sans MS", "script", false},
+        {"FranklinGothic-MediumItalic", false, false, "Franklin Gothic Medium", "swiss", false},
+        {"GillSansMT-Bold", false, false, "Gill Sans MT", "swiss", false},
+        {"verdanab", false, false, "Verdana", "swiss", false},
+        {"Wingdings3", false, false, "Wingdings 3", "decorative", false},
+        {"Bookshelf Symbol 7", false, false, "Bookshelf Symbol 7", "decorative", false},
+        {"MTExtra", false, false, "MT Extra", "decorative", false},
+        // A longer word is another family (Symbola is no Symbol).
+        {"Symbola", false, false, "Symbola", "decorative", false},
         // No style word, weight code, maker's suffix or encoding stays in a family part.
         {"BeraSans BoldOblique", false, false, "BeraSans", "swiss", false},
         {"ERKurierPSCyr~21", true, false, "ERKurierPSCyr", "roman", false},
         {"ae_AlMohanadBold", false, false, "ae_AlMohanad", "swiss", false},
         {"KurierLight Regular", true, false, "Kurier", "roman", false},
         {"HiraKakuPro W6", false, false, "HiraKakuPro", "swiss", false},
-        {"MathDesign CH Regular Symbol 10", false, false, "MathDesign CH Symbol", "decorative",
-         false},
         {"Foo Identity H", false, false, "Foo", "swiss", false},
         {"TeXXSLD20 Regular", false, false, "TeXXSLD20", "swiss", false},
-        {"MTExtra", false, false, "MTExtra", "decorative", false},
+        {"FooSans Extra Light", false, false, "FooSans", "swiss", false},
+        {"FooSansExtraBoldItalic", false, false, "FooSans", "swiss", false},
+        {"FooSansMT", false, false, "FooSans", "swiss", false},
         {"Bold", false, false, "Bold", "swiss", false},
+        // A family's own words and numbers stay: a degree without a weight, a last number, a
+        // word MT.
+        {"MathDesign CH Regular Symbol 10", false, false, "MathDesign CH Symbol 10", "decorative",
+         false},
+        {"Euclid Extra", false, false, "Euclid Extra", "decorative", false},
+        {"Opus Special Extra", false, false, "Opus Special Extra", "swiss", false},
+        {"FooSans Extra", false, false, "FooSans Extra", "swiss", false},
+        {"Foo Sans MT", false, false, "Foo Sans MT", "swiss", false},
         // Symbol fonts keep their names.
         {"Wingdings-Regular", false, false, "Wingdings", "decorative", false},
         // Nothing usable.
@@ -85,6 +104,16 @@ TEST_F(OutputFontFamily, PdfNamesBecomeFamiliesWithTheirClass) {
         EXPECT_EQ(f.fixedPitch, c.fixedPitch) << c.pdfName;
     }
     EXPECT_EQ(JXPDFFontUtilities::OutputFontFamily(nullptr, false, false).name, "Arial");
+}
+
+// Every reader has the faces Word's platforms install, twins and the others; not the faces
+// only a PDF names.
+TEST_F(OutputFontFamily, TheFacesOfWordsPlatformsAreKnownAsSuch) {
+    for (const char* name : {"ArialMT", "Palatino-Roman", "Verdana-Bold", "CalibriLight",
+                             "URWGothic-Book", "Wingdings-Regular", "Rockwell"})
+        EXPECT_TRUE(JXPDFFontUtilities::OutputFontFamily(name, false, false).platform) << name;
+    for (const char* name : {"MinionPro-Regular", "DejaVuSans", "Roboto", "Symbola"})
+        EXPECT_FALSE(JXPDFFontUtilities::OutputFontFamily(name, false, false).platform) << name;
 }
 
 TEST_F(OutputFontFamily, GenericFamilies) {

@@ -35,7 +35,8 @@ struct Font {
     int lastLetter = 'z';
     bool monospaced = false; // every width 600
     bool embedded = false;
-    bool times = false; // Times Roman's letters in place of Helvetica's
+    bool times = false;    // Times Roman's letters in place of Helvetica's
+    double smallScale = 0; // of the small letters, where it differs from scale
 };
 
 // A simple font with WinAnsi codes, widths given for the letters from firstLetter to
@@ -50,7 +51,8 @@ std::string fontDict(const Font& f) {
         else if (code >= 'A' && code <= 'Z')
             w = (int)((f.times ? kTimesCapitals : kCapitals)[code - 'A'] * f.scale);
         else if (code >= 'a' && code <= 'z')
-            w = (int)((f.times ? kTimesSmall : kSmall)[code - 'a'] * f.scale);
+            w = (int)((f.times ? kTimesSmall : kSmall)[code - 'a'] *
+                      (f.smallScale > 0 ? f.smallScale : f.scale));
         widths += std::to_string(f.monospaced ? 600 : w) + " ";
     }
     std::string descriptor = "<< /Type /FontDescriptor /FontName /" + std::string(f.baseFont) +
@@ -167,7 +169,7 @@ TEST_F(WrittenFace, EachFontIsWrittenInOneFaceWhateverTheMachineHas) {
         {{"ArialMT", kSans, 1.5}, "Arial", "twin of other widths"},
         // Symbol fonts keep their names: by the flags of a font the PDF leaves to the system,
         // or by a known symbol or music family, whose glyphs no other face shows.
-        {{"MTExtra", kSymbolic}, "MTExtra", "symbolic"},
+        {{"MTExtra", kSymbolic}, "MT Extra", "symbolic"},
         {{"PiFontCorporate", kSymbolic}, "PiFontCorporate", "symbolic"},
         {{"Wingdings-Regular", kSans}, "Wingdings", "symbol family"},
         {{"SymbolMT", kSans}, "Symbol", "symbol family"},
@@ -191,7 +193,7 @@ TEST_F(WrittenFace, EachFontIsWrittenInOneFaceWhateverTheMachineHas) {
         {{"Consolas", kSans}, "Arial", "letters of several widths"},
         // Keywords of proportional faces are no monospace.
         {{"SourceSansPro-Regular", kSans}, "Arial", "proportional"},
-        {{"MonotypeCorsiva", kSans}, "Arial", "proportional"},
+        {{"MonotypeCorsiva", kSans}, "Monotype Corsiva", "proportional"},
         // Faces without a twin: a family of their kind of about their widths stands in.
         {{"SegoeUI", kSans}, "Arial", "stand-in"},
         {{"FrutigerNext", kSans, 0.83}, "Arial Narrow", "stand-in"},
@@ -204,8 +206,10 @@ TEST_F(WrittenFace, EachFontIsWrittenInOneFaceWhateverTheMachineHas) {
 
 TEST_F(WrittenFace, AStandInTakesTheWidthsItSetsAndKeepsTheFamilyListed) {
     JXWrittenFace face = writtenFace({"SegoeUI-Bold", 32});
-    EXPECT_EQ(face.family.name, "Segoe UI"); // the font table still lists it
-    EXPECT_EQ(face.standIn.name, "Arial");
+    EXPECT_EQ(face.family.name, "Segoe UI");
+    // Helvetica's regular letters are narrower than Arial Bold's by more than the limit, and
+    // within it of Calibri Bold's.
+    EXPECT_EQ(face.standIn.name, "Calibri");
     EXPECT_TRUE(face.boldName);
     EXPECT_FALSE(face.italicName);
     // A serif family stands in only for a serif font, whatever the widths say.
@@ -256,6 +260,55 @@ TEST_F(WrittenFace, TheStandardFamilyStandsInWhereItSetsTheLettersClose) {
     EXPECT_STREQ(face.standIn.familyClass, "roman");
 }
 
+// A face Word's platforms install is written as itself, which its readers have, unless a
+// family with a twin sets its small letters nearly as wide, or the face is narrower than such
+// a family, which then sets it closer than a reader's default face; a face only the PDF names
+// takes a family of its kind at any widths.
+TEST_F(WrittenFace, AFaceOfWordsPlatformsIsWrittenAsItselfWhereNoTwinSetsLikeIt) {
+    constexpr int kSerif = 34, kSans = 32;
+    Font garamond{"Garamond", kSerif, 0.98};
+    garamond.times = true;
+    // Text sets small letters far more than capitals: those tell (DejaVu Sans's capitals are
+    // Arial's, its small letters 16% wider).
+    Font wideSmall{"Verdana", kSans}, narrowSmall{"Verdana", kSans, 1.25};
+    wideSmall.smallScale = 1.16;
+    narrowSmall.smallScale = 1.03;
+    // Garamond's italic, whose small letters Times New Roman's set 18% wider.
+    Font narrowItalic{"Garamond-Italic", kSerif + 64};
+    narrowItalic.times = true;
+    narrowItalic.smallScale = 0.8;
+    struct Case {
+        Font font;
+        const char* written;
+    } cases[] = {
+        {{"Verdana", kSans}, "Arial"},                       // Arial's letters
+        {{"Tahoma", kSans, 0.94}, "Arial"},                  // 6% narrower
+        {{"Tahoma", kSans, 0.7}, "Arial Narrow"},            // far narrower: the least wider
+        {{"Verdana", kSans, 1.06}, "Arial"},                 // 6% wider
+        {{"Verdana", kSans, 1.08}, "Verdana"},               // 8% wider
+        {{"Roboto", kSans, 1.08}, "Arial"},                  // only the PDF's
+        {{"CenturyGothic", kSans, 1.11}, "Century Gothic"},  // URW Gothic's widths
+        {{"URWGothic-Book", kSans, 1.11}, "Century Gothic"}, // whose face it is
+        {garamond, "Times New Roman"},
+        {wideSmall, "Verdana"},
+        {narrowSmall, "Arial"},
+        {narrowItalic, "Times New Roman"},
+        {{"Verdana", kSans, 1.3}, "Verdana"},            // wider than any
+        {{"Tahoma", kSans, 0.7, 1, 'a', 'd'}, "Tahoma"}, // too few letters to tell
+        // A script face has no family of its kind with a twin, whatever its flags say.
+        {{"ComicSansMS,Bold", kSerif}, "Comic Sans MS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.font.baseFont << " scale " << c.font.scale);
+        JXWrittenFace face = writtenFace(c.font);
+        EXPECT_EQ(face.standIn.name, c.written);
+    }
+    // A CID font whose letters do not tell its widths: itself, or the standard family of its
+    // kind for a name only the PDF knows.
+    EXPECT_EQ(writtenFace(CIDFont{"KLMNOP+Verdana", "Identity", 32}).standIn.name, "Verdana");
+    EXPECT_EQ(writtenFace(CIDFont{"KLMNOP+Vera", "Identity", 32}).standIn.name, "Arial");
+}
+
 // A Chinese, Japanese or Korean font in a face of its script readers have: the Windows face
 // its name gives, in Latin letters or its own script and code page, else the Noto CJK face of
 // its script and kind (which Source Han's design shares), for its Latin letters too.
@@ -283,6 +336,14 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
         {{"#BA#DA#CC#E5", "Identity", 4}, "SimHei"},
         {{"#82l#82r#96#BE#92#A9", "Japan1", 4}, "MS Mincho"},
         {{"#B9#D9#C5#C1", "Korea1", 4}, "Batang"},
+        // Full-width or half-width, with either blank, in UTF-16 (NUL bytes and all).
+        {{"MS#20#E3#82#B4#E3#82#B7#E3#83#83#E3#82#AF", "Japan1", 4}, "MS Gothic"},
+        {{"#EF#BC#AD#EF#BC#B3#E3#80#80#E6#98#8E#E6#9C#9D", "Japan1", 4}, "MS Mincho"},
+        {{"#FE#FF#FF#2D#FF#33#00#20#66#0E#67#1D", "Japan1", 4}, "MS Mincho"},
+        {{"#FF#FE#2D#FF#33#FF#20#00#0E#66#1D#67", "Japan1", 4}, "MS Mincho"},
+        {{"#00B#00a#00t#00a#00n#00g", "Korea1", 4}, "Batang"},
+        // A name that is no text leaves the face to the font's script.
+        {{"#80#81#FF", "Japan1", 4}, "Noto Sans CJK JP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font.name);

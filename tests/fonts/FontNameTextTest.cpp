@@ -1,5 +1,6 @@
-// The text of a font's name from its bytes: UTF-16 after a byte-order mark, UTF-8, or an East
-// Asian code page where the bytes or the font's collection say so; nothing for other bytes.
+// The text of a font's name from its bytes: UTF-16 after a byte-order mark or where its NUL
+// bytes say so, UTF-8, or an East Asian code page where the bytes or the font's collection say
+// so; nothing for other bytes.
 #include "fonts/FontNameText.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,15 @@ TEST(FontNameText, TheBytesGiveTheirTextOrNone) {
         const char* text;
     } cases[] = {
         {"Helvetica-Bold", nullptr, "Helvetica-Bold"},
-        {"\xe5\xae\x8b\xe4\xbd\x93", nullptr, "宋体"},                  // UTF-8
-        {std::string("\xfe\xff\x5b\x8b\x4f\x53", 6), nullptr, "宋体"},  // UTF-16BE
-        {std::string("\xff\xfe\x8b\x5b\x53\x4f", 6), nullptr, "宋体"},  // UTF-16LE
+        {"\xe5\xae\x8b\xe4\xbd\x93", nullptr, "宋体"},                 // UTF-8
+        {std::string("\xfe\xff\x5b\x8b\x4f\x53", 6), nullptr, "宋体"}, // UTF-16BE
+        {std::string("\xff\xfe\x8b\x5b\x53\x4f", 6), nullptr, "宋体"}, // UTF-16LE
+        // UTF-16 without a byte-order mark, told by the NUL bytes of its Latin letters.
+        {std::string("\0M\0S\0 \x66\x0e", 8), nullptr, "MS 明"},
+        {std::string("M\0S\0 \0\x0e\x66", 8), nullptr, "MS 明"},
+        {std::string("\0M\0S\0", 5), nullptr, ""},                      // odd: no UTF-16
+        {std::string("\0MS\0", 4), nullptr, ""},                        // NULs both ways
+        {std::string("Arial\0\0", 7), nullptr, "Arial"},                // a terminator written in
         {"\xba\xda\xcc\xe5", nullptr, "黑体"},                          // GBK
         {"\xb7\x73\xb2\xd3\xa9\xfa\xc5\xe9", nullptr, "新細明體"},      // Big5
         {"\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9", nullptr, "ＭＳ 明朝"}, // Shift-JIS

@@ -66,6 +66,11 @@ TEST_F(GfxFontTest, BaseFontNames) {
             EXPECT_EQ(f.font->getName(), nullptr);
         }
     }
+    // Every byte, those after a NUL too (a name in UTF-16).
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /*A#00B >>");
+    ASSERT_TRUE(f.font && f.font->getName());
+    EXPECT_EQ(std::string(f.font->getName()->getCString(), f.font->getName()->getLength()),
+              std::string("A\0B", 3));
 }
 
 TEST_F(GfxFontTest, TypeDetection) {
@@ -390,9 +395,14 @@ TEST_F(GfxFontTest, FontDescriptor) {
         int flags;
     };
     const Case cases[] = {
-        {"/Ascent 0 /Descent 0", 0.95, -0.35, 0x2},    {"/Ascent 3000", 0.95, -0.35, 0x2},
-        {"/Ascent -800 /Descent 200", 0.8, -0.2, 0x2}, {"/Flags 4.0", 0.95, -0.35, 0x2},
+        {"/Ascent 0 /Descent 0", 0.95, -0.35, 0x2},
+        {"/Ascent 3000", 0.95, -0.35, 0x2},
+        {"/Ascent -800 /Descent 200", 0.8, -0.2, 0x2},
+        {"/Flags 4.0", 0.95, -0.35, 0x2},
         {"/Flags 262212", 0.95, -0.35, 0x40044},
+        // A weight of 600 or more is bold, whatever the flags.
+        {"/Flags 32 /FontWeight 600", 0.95, -0.35, 0x40020},
+        {"/Flags 32 /FontWeight 500", 0.95, -0.35, 0x20},
     };
     for (const Case& c : cases) {
         OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Custom /FontDescriptor 11 0 R >>",

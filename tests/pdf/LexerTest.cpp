@@ -24,7 +24,7 @@ static std::string describe(Object* obj) {
     case kindString:
         return "s:" + std::string(obj->getString()->getCString(), obj->getString()->getLength());
     case kindName:
-        return std::string("n:") + obj->getName();
+        return "n:" + std::string(obj->getName(), obj->getNameLength());
     case kindCmd:
         return std::string("c:") + obj->getCmd();
     case kindBool:
@@ -103,7 +103,9 @@ TEST(Lexer, TokenTable) {
         {"/A#5 /B", {"n:AP", "n:B", "eof"}, 1},
         {"/A#zz", {"n:A#zz", "eof"}, 0},
         {"/ /x", {"n:", "n:x", "eof"}, 0},
-        {"/a#00b", {"n:a", "eof"}, 0},
+        // A NUL byte does not end a name, short or long (a font's name in UTF-16).
+        {"/a#00b", {std::string("n:a\0b", 5), "eof"}, 0},
+        {"/#00B#00a#00t#00a#00n#00g", {std::string("n:\0B\0a\0t\0a\0n\0g", 14), "eof"}, 0},
         {"true false null truex", {"b:1", "b:0", "null", "c:truex", "eof"}, 0},
         {"1 % comment\r2%x\n3 %end", {"i:1", "i:2", "i:3", "eof"}, 0},
         {"%only a comment", {"eof"}, 0},

@@ -119,14 +119,16 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
             << styles;
     }
     // No internal name, style part or subset prefix reaches a run.
+    // Nor the font table, which lists the faces the runs name.
+    std::string table = zipPart(docx, "word/fontTable.xml");
     for (const char* internal : {"ArialMT", "PSMT", "CMR10", "QXZBKL", "Regular", "MinionPro"}) {
         EXPECT_EQ(document.find(internal), std::string::npos) << internal;
         EXPECT_EQ(styles.find(internal), std::string::npos) << internal;
+        EXPECT_EQ(table.find(internal), std::string::npos) << internal << "\n" << table;
     }
 
     // The families without a default entry are listed with their class and pitch, in schema
     // order, once each.
-    std::string table = zipPart(docx, "word/fontTable.xml");
     auto entry = [&](const char* name) {
         size_t at = table.find(std::string("<w:font w:name=\"") + name + "\">");
         return at == std::string::npos ? std::string()
@@ -251,8 +253,8 @@ TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 "
             "R >> >> /Contents 4 0 R >>",
             PdfBuilder::streamText("", "BT /F1 12 Tf 72 700 Td (Serif words) Tj ET"),
-            fontObject("TrueType", "ABCDEF+DejaVuSerif", 6),
-            "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSerif /Flags 34 /FontBBox [0 -200 "
+            fontObject("TrueType", "ABCDEF+ComicSansMS", 6),
+            "<< /Type /FontDescriptor /FontName /ABCDEF+ComicSansMS /Flags 34 /FontBBox [0 -200 "
             "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 "
             "/FontFile2 7 0 R >>",
             PdfBuilder::streamText("/Length1 " + std::to_string(program.size()), program),
@@ -262,12 +264,13 @@ TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
         writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
         std::string docx = folder.file("embedded.docx");
         ASSERT_EQ(convert(pdf, "docx", docx), 0);
-        // The runs name a family Word's readers have; the table still describes the program.
-        EXPECT_EQ(zipPart(docx, "word/styles.xml").find("w:ascii=\"DejaVu Serif\""),
+        // The runs name a face Word's readers have as itself (no family with a twin is of its
+        // kind), and the table describes it by the program the PDF embeds for it.
+        EXPECT_NE(zipPart(docx, "word/styles.xml").find("w:ascii=\"Comic Sans MS\""),
                   std::string::npos);
         std::string table = zipPart(docx, "word/fontTable.xml");
-        EXPECT_NE(table.find("<w:font w:name=\"DejaVu Serif\">\n\t\t<w:altName w:val=\"DejaVu "
-                             "Serif\"/>\n\t\t<w:panose1 w:val=\"" +
+        EXPECT_NE(table.find("<w:font w:name=\"Comic Sans MS\">\n\t\t<w:altName w:val=\"Comic "
+                             "Sans MS\"/>\n\t\t<w:panose1 w:val=\"" +
                              panose + "\"/>\n\t\t<w:charset"),
                   std::string::npos)
             << table;

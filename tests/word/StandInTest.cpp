@@ -95,14 +95,14 @@ TEST(StandIn, EachFaceIsWrittenInAFamilyReadersHave) {
         // Letters a twentieth narrower than Times: Times New Roman stands in.
         {{"Garamond", 0.95}, "Times New Roman", "Garamond"},
         // Far wider letters: the serif family closest to them, never a name readers lack.
-        {{"Playbill", 1.4}, "Bookman Old Style", "Playbill"},
+        {{"BroadSerif", 1.4}, "Bookman Old Style", "BroadSerif"},
         // A face this machine has installed is written as it would be anywhere.
         {{"DejaVuSerif", 1.0}, "Times New Roman", "DejaVu Serif"},
         // Palatino in its twin, whatever the widths the page gives it.
         {{"Palatino-Roman", 1.3}, "Palatino Linotype", "Times New Roman\" w:hAnsi"},
         // A symbol font the PDF leaves to the system keeps its name: another face would show
         // its codes as letters.
-        {{"MTExtra", 1.0, 4}, "MTExtra", "Times New Roman\" w:hAnsi"},
+        {{"MTExtra", 1.0, 4}, "MT Extra", "Times New Roman\" w:hAnsi"},
         // A typewriter face in a monospaced family.
         {{"LucidaSansTypewriter", 1.0, 33, true}, "Courier New", "Times New Roman\" w:hAnsi"},
     };
