@@ -2474,6 +2474,7 @@ bool JXDocxPDFPageParser::surveyPDFPage(Page* page, int order, JXDocxPageFootSur
     setUpCurrentPageInfo(page, 0);
     survey->width = currentPageCropBox.size.width;
     survey->height = currentPageCropBox.size.height;
+    survey->pageNumber = page->getNum();
     survey_ = survey;
     surveyFonts_ = SurveyFonts{};
     surveyFonts_.order = order;

@@ -23,8 +23,9 @@ constexpr float kFootPlaceMin = 1.5f;
 constexpr size_t kFootCandidatesMax = 200;
 // Bars of two pages are of one shape when each side lies within this many points.
 constexpr float kFootBarTolerance = 1.0f;
-// A word of up to this many Arabic letters that is all a part says may be an abjad numeral.
-constexpr size_t kAbjadLettersMax = 3;
+// A word of up to this many Arabic or Hebrew letters that is all a part says may be an abjad
+// or a Hebrew numeral.
+constexpr size_t kLetterNumeralMax = 3;
 // Roman numerals are read up to this many letters ("xxxviii").
 constexpr size_t kRomanLettersMax = 9;
 // Glyphs of one row overlap by this share of the lower one's height.
@@ -55,6 +56,36 @@ double abjadValue(uint32_t cp) {
         if (a.letter == cp)
             return a.value;
     return 0;
+}
+
+// Hebrew numerals add the values of their letters, final forms as the others; the geresh and
+// gershayim that mark a numeral ("י״א") add nothing.
+double hebrewValue(uint32_t cp) {
+    static const int kValues[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  20,  20,  30, 40,
+                                  40, 50, 50, 60, 70, 80, 80, 90, 90, 100, 200, 300, 400};
+    if (cp >= 0x05D0 && cp <= 0x05EA)
+        return kValues[cp - 0x05D0];
+    return 0;
+}
+
+bool isHebrewMark(uint32_t cp) {
+    return cp == 0x05F3 || cp == 0x05F4;
+}
+
+// The value of a word of letters that each count (abjad or Hebrew), 0 for any other word.
+double letterSum(const std::vector<uint32_t>& letters, double (*value)(uint32_t),
+                 bool (*mark)(uint32_t)) {
+    double sum = 0;
+    size_t counted = 0;
+    for (uint32_t c : letters) {
+        if (mark != nullptr && mark(c))
+            continue;
+        if (value(c) <= 0)
+            return 0;
+        sum += value(c);
+        counted++;
+    }
+    return counted <= kLetterNumeralMax ? sum : 0;
 }
 
 int romanDigit(char c) {
@@ -143,13 +174,19 @@ JXDocxFootText JXDocxReadFootText(const std::string& utf8) {
         std::string text;
         double value = 0;
         std::vector<uint32_t> letters;
+        // A blank stands before it.
+        bool apart = false;
+        double place = 0;
+        bool joined = false;
     };
     std::vector<Token> tokens;
     // A blank ends the token before it.
     bool blank = false;
     auto open = [&](Token::Kind kind) {
-        if (blank || tokens.empty() || tokens.back().kind != kind)
+        if (blank || tokens.empty() || tokens.back().kind != kind) {
             tokens.push_back(Token{kind, kind == Token::Numeral ? "#" : "", 0, {}});
+            tokens.back().apart = blank;
+        }
         blank = false;
         return &tokens.back();
     };
@@ -168,6 +205,7 @@ JXDocxFootText JXDocxReadFootText(const std::string& utf8) {
         }
         for (int k = 0; k < n; k++) {
             uint32_t c = cps[k];
+            bool inWord = !blank && !tokens.empty() && tokens.back().kind == Token::Word;
             if (JXIsDigit(c)) {
                 // A digit's value is its place in its script's run of ten (every script's
                 // digits are runs of ten from zero, in order).
@@ -176,8 +214,7 @@ JXDocxFootText JXDocxReadFootText(const std::string& utf8) {
                     zero--;
                 Token* t = open(Token::Numeral);
                 t->value = t->value * 10 + (int)((c - zero) % 10);
-            } else if (JXIsLetter(c) || (JXIsCombiningMark(c) && !blank && !tokens.empty() &&
-                                         tokens.back().kind == Token::Word)) {
+            } else if (JXIsLetter(c) || (inWord && (JXIsCombiningMark(c) || isHebrewMark(c)))) {
                 Token* t = open(Token::Word);
                 jx_utf8_append(t->text, c);
                 t->letters.push_back(c);
@@ -187,30 +224,53 @@ JXDocxFootText JXDocxReadFootText(const std::string& utf8) {
                 std::string sign;
                 jx_utf8_append(sign, c);
                 tokens.push_back(Token{Token::Sign, sign, 0, {}});
+                tokens.back().apart = blank;
                 blank = false;
             }
         }
     }
-    // Words that are numerals: roman ones, and a short Arabic word that is all the text says.
-    size_t words = 0, numerals = 0;
+    // Digits joined to digits by a point or a comma, no blank between: an amount.
+    for (size_t i = 1; i + 1 < tokens.size(); i++) {
+        const std::string& sign = tokens[i].text;
+        bool separator = tokens[i].kind == Token::Sign &&
+                         (sign == "." || sign == "," || sign == "\xd9\xab" || sign == "\xd9\xac");
+        if (separator && tokens[i - 1].kind == Token::Numeral &&
+            tokens[i + 1].kind == Token::Numeral && !tokens[i].apart && !tokens[i + 1].apart) {
+            tokens[i - 1].joined = true;
+            tokens[i + 1].joined = true;
+        }
+    }
+    // Words that are numerals: roman ones, a Latin letter beside page words only, and a short
+    // Arabic or Hebrew word that is all the text says.
+    size_t words = 0, numerals = 0, pageWords = 0;
     for (const Token& t : tokens) {
         words += t.kind == Token::Word;
         numerals += t.kind == Token::Numeral;
+        pageWords += t.kind == Token::Word && isPageWord(lowerCase(t.text));
     }
     for (Token& t : tokens) {
+        if (t.kind == Token::Numeral)
+            t.place = t.value;
         if (t.kind != Token::Word)
             continue;
-        if (int roman = romanValue(t.text)) {
+        bool letter = t.letters.size() == 1 && t.letters[0] < 0x80 && numerals == 0 &&
+                      pageWords > 0 && pageWords + 1 == words && !isPageWord(lowerCase(t.text));
+        double place = letter ? (double)((t.letters[0] | 0x20) - 'a' + 1) : 0;
+        double value = 0;
+        if (int roman = romanValue(t.text))
+            value = roman;
+        else if (letter)
+            value = place;
+        else if (words == 1 && numerals == 0)
+            value = t.letters.size() <= kLetterNumeralMax
+                        ? letterSum(t.letters, abjadValue, nullptr)
+                        : 0;
+        if (value == 0 && words == 1 && numerals == 0)
+            value = letterSum(t.letters, hebrewValue, isHebrewMark);
+        if (value > 0) {
             t.kind = Token::Numeral;
-            t.value = roman;
-        } else if (words == 1 && numerals == 0 && t.letters.size() <= kAbjadLettersMax) {
-            double value = 0;
-            for (uint32_t c : t.letters)
-                value = abjadValue(c) > 0 && value >= 0 ? value + abjadValue(c) : -1;
-            if (value > 0) {
-                t.kind = Token::Numeral;
-                t.value = value;
-            }
+            t.value = value;
+            t.place = place > 0 ? place : value;
         }
     }
     JXDocxFootText text;
@@ -218,6 +278,8 @@ JXDocxFootText JXDocxReadFootText(const std::string& utf8) {
         if (t.kind == Token::Numeral) {
             text.key += '#';
             text.numbers.push_back(t.value);
+            text.places.push_back(t.place);
+            text.joined.push_back(t.joined);
         } else if (t.kind == Token::Word) {
             std::string lower = lowerCase(t.text);
             text.key += lower;
@@ -269,6 +331,7 @@ void JXDocxPageFeet::keep(int order, const JXDocxPageFootSurvey& survey) {
     if (order < 1 || (size_t)order > pages_.size())
         return;
     Page& page = pages_[(size_t)order - 1];
+    page.number = survey.pageNumber > 0 ? survey.pageNumber : order;
     page.width = survey.width;
     page.height = survey.height;
     page.bodyPrint = survey.bodyPrint;
@@ -359,18 +422,41 @@ bool JXDocxPageFeet::samePlace(const Page& pi, const Part& a, const Page& pj, co
     return std::min(aRight, bRight) > std::max(aLeft, bLeft);
 }
 
-// Numerals alone (a page number, "3 / 16") recur where they count up: the first numeral that
-// differs is larger on the later page. A chart's scale drawn alike on two slides does not.
-bool JXDocxPageFeet::countsUp(const Part& a, int i, const Part& b, int j) {
-    if (!a.text.words.empty())
-        return true;
-    const std::vector<double>& x = a.text.numbers;
-    const std::vector<double>& y = b.text.numbers;
-    for (size_t k = 0; k < x.size() && k < y.size(); k++) {
-        if (x[k] != y[k])
-            return (y[k] > x[k]) == (j > i);
+// A page number counts as the pages do: from one page to a later one it rises by as many (a
+// constant offset from the PDF's numbers), by fewer where pages between show none (blank
+// pages, a slide's overlays), or twice as many in a PDF of spreads; a chapter's numbers may
+// start again. A letter may be a roman
+// numeral or the letter's place ("Page C", "Page D"): either reading counts, the same on both
+// pages. A number rising faster than the pages, or an amount ("2,103.93") that changes, is
+// none: a ledger's running total.
+JXDocxPageFeet::Answer JXDocxPageFeet::answerOf(const Part& a, int na, const Part& b, int nb) {
+    if (a.text.numbers.empty())
+        return Answer::Same;
+    if (na == nb)
+        return Answer::None;
+    int pages = std::abs(nb - na);
+    bool same = false, gainsaid = false;
+    for (auto reading : {&JXDocxFootText::numbers, &JXDocxFootText::places}) {
+        const std::vector<double>& x = a.text.*reading;
+        const std::vector<double>& y = b.text.*reading;
+        size_t k = 0;
+        while (k < x.size() && k < y.size() && x[k] == y[k])
+            k++;
+        if (k == x.size() || k == y.size()) {
+            same = true;
+            continue;
+        }
+        double rise = (y[k] - x[k]) * (nb > na ? 1 : -1);
+        if (a.text.joined[k] || b.text.joined[k] || rise > kPagesOfASpread * pages) {
+            gainsaid = true;
+            continue;
+        }
+        if ((rise >= 1 && rise <= pages) || rise == kPagesOfASpread * pages)
+            return Answer::Counts;
     }
-    return false;
+    if (same)
+        return a.text.words.empty() ? Answer::Repeats : Answer::Same;
+    return gainsaid ? Answer::Gainsays : Answer::None;
 }
 
 void JXDocxPageFeet::settle() const {
@@ -396,9 +482,12 @@ void JXDocxPageFeet::settle() const {
         for (size_t n = 0; n < list.size(); n++) {
             int i = list[n].first;
             Part& a = pages_[(size_t)i].parts[list[n].second];
-            // The nearest pages first, outwards both ways.
+            // The nearest pages first, outwards both ways, until a page answers with a number
+            // that counts (one with the same numbers does not tell a page number from a
+            // footer's date), or with the same words where the part has no numerals.
             size_t asked = 0;
-            for (size_t step = 1; !a.recurs && asked < kFootCandidatesMax; step++) {
+            auto answered = [&a] { return a.counts || (a.recurs && a.text.numbers.empty()); };
+            for (size_t step = 1; !answered() && asked < kFootCandidatesMax; step++) {
                 bool any = false;
                 for (int side : {-1, 1}) {
                     long m = (long)n + side * (long)step;
@@ -408,15 +497,35 @@ void JXDocxPageFeet::settle() const {
                     asked++;
                     int j = list[(size_t)m].first;
                     const Part& b = pages_[(size_t)j].parts[list[(size_t)m].second];
-                    if (twoPages((size_t)i, (size_t)j) &&
-                        samePlace(pages_[(size_t)i], a, pages_[(size_t)j], b) &&
-                        countsUp(a, i, b, j))
-                        a.recurs = true;
+                    if (!twoPages((size_t)i, (size_t)j) ||
+                        !samePlace(pages_[(size_t)i], a, pages_[(size_t)j], b))
+                        continue;
+                    Answer answer =
+                        answerOf(a, pages_[(size_t)i].number, b, pages_[(size_t)j].number);
+                    a.recurs = a.recurs || answer == Answer::Same || answer == Answer::Counts;
+                    a.repeats = a.repeats || answer == Answer::Repeats;
+                    a.counts = a.counts || answer == Answer::Counts;
+                    a.gainsaid = a.gainsaid || answer == Answer::Gainsays;
                 }
                 if (!any)
                     break;
             }
         }
+        // A number a slide's overlays repeat counts where the next or the last one that
+        // repeats it does.
+        auto carry = [&](size_t from, size_t to) {
+            Part& a = pages_[(size_t)list[from].first].parts[list[from].second];
+            Part& b = pages_[(size_t)list[to].first].parts[list[to].second];
+            if (a.counts && !b.counts && !a.text.numbers.empty() &&
+                a.text.numbers == b.text.numbers &&
+                twoPages((size_t)list[from].first, (size_t)list[to].first) &&
+                samePlace(pages_[(size_t)list[from].first], a, pages_[(size_t)list[to].first], b))
+                b.counts = b.recurs = true;
+        };
+        for (size_t n = 1; n < list.size(); n++)
+            carry(n - 1, n);
+        for (size_t n = list.size(); n-- > 1;)
+            carry(n, n - 1);
     }
     // Bars of one shape on two pages, the nearest pages first.
     for (size_t i = 0; i < pages_.size(); i++) {
@@ -443,19 +552,35 @@ bool JXDocxPageFeet::hasBar(const Page& page, const Page& other, const JXRect& b
     });
 }
 
-bool JXDocxPageFeet::recursAt(int order, JXRect box) const {
-    if (!knows(order))
-        return false;
-    const Page& page = pages_[(size_t)order - 1];
-    for (const Part& part : page.parts) {
-        if (part.recurs && JXRectIntersectsRect(part.box, box))
-            return true;
-    }
+bool JXDocxPageFeet::partRecurs(const Page& page, const Part& part) {
+    if (part.recurs)
+        return true;
     // Text on a bar that recurs: a slide's foot bar, whatever its text says.
-    JXPoint middle{box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
+    JXPoint middle{part.box.origin.x + part.box.size.width / 2,
+                   part.box.origin.y + part.box.size.height / 2};
     for (size_t k = 0; k < page.bars.size(); k++) {
         if (page.barRecurs[k] && JXRectContainsPoint(page.bars[k], middle))
             return true;
     }
     return false;
+}
+
+JXDocxFootBand JXDocxPageFeet::bandIn(int order, JXRect rect) const {
+    JXDocxFootBand band;
+    if (!knows(order))
+        return band;
+    const Page& page = pages_[(size_t)order - 1];
+    for (const Part& part : page.parts) {
+        JXPoint middle{part.box.origin.x + part.box.size.width / 2,
+                       part.box.origin.y + part.box.size.height / 2};
+        if (!JXRectContainsPoint(rect, middle))
+            continue;
+        bool recurs = partRecurs(page, part);
+        band.parts++;
+        band.recurring += recurs;
+        band.repeating += !recurs && part.repeats;
+        band.counting += part.counts;
+        band.gainsaid += !recurs && !part.repeats && part.gainsaid;
+    }
+    return band;
 }

@@ -40,6 +40,8 @@ constexpr float kFootSmaller = 0.92f;
 constexpr float kFootWordGapEm = 0.2f;
 // A part's box ends this far before the next part begins.
 constexpr float kFootBoxGap = 2.0f;
+// A band of rows reaches this far to either side, beyond any page.
+constexpr float kFootBandReach = 1e6f;
 
 // A band of runs that share their height on the page.
 struct Row {
@@ -160,98 +162,155 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     }
     if (rows.size() < 2)
         return nullptr;
-    // The foot grows upwards from the lowest row while the row above stands as close as rows
-    // of one footer do; the first wider gap sets it apart from the text.
-    size_t first = rows.size() - 1;
-    while (first > 0) {
-        const Row& above = rows[first - 1];
-        const Row& below = rows[first];
-        float join = kFootRowJoin * std::min(above.lineHeight, below.lineHeight);
-        if (below.top - above.bottom > join)
-            break;
-        first--;
-    }
+    const size_t last = rows.size() - 1;
+    // Whether the row and the one below it stand as close as rows of one footer.
+    auto joined = [&](size_t row) {
+        const Row& above = rows[row];
+        const Row& below = rows[row + 1];
+        return below.top - above.bottom <=
+               kFootRowJoin * std::min(above.lineHeight, below.lineHeight);
+    };
     const JXDocxPageFeet* feet = document != nullptr ? document->pageFeet.get() : nullptr;
     bool known = feet != nullptr && feet->knows(pageIndex);
-    // A footer of more rows (a letterhead's address and numbers) is one where each of its rows
-    // recurs.
-    auto recurs = [&](const Row& row) {
-        return std::any_of(runs.begin(), runs.end(), [&](JXDocxRunText* run) {
-            float middle = (topOf(run) + bottomOf(run)) / 2;
-            return middle >= row.top && middle <= row.bottom &&
-                   feet->recursAt(pageIndex, run->ctmInfo.frame);
-        });
+    // What the rows from one to another say of the foot.
+    auto band = [&](size_t from, size_t to) {
+        return known ? feet->bandIn(pageIndex,
+                                    JXRect{{-kFootBandReach, rows[from].top},
+                                           {2 * kFootBandReach, rows[to].bottom - rows[from].top}})
+                     : JXDocxFootBand{};
     };
-    if (first == 0 || (rows.size() - first > kFootRowsMax &&
-                       !(known && std::all_of(rows.begin() + (long)first, rows.end(), recurs))))
-        return nullptr;
-    float top = rows[first].top, bottom = rows.back().bottom;
-    if (top < (1 - kFootZone) * pageHeight || bottom - top > kFootHeightMax * pageHeight)
-        return nullptr;
-    // A table in the foot's band keeps the foot in the text.
-    for (long i = 0; allTableArray != nullptr && i < allTableArray->count; i++) {
-        JXRect r = static_cast<JXDocxTable*>(allTableArray->slots[i])->bounds;
-        if (r.origin.y + r.size.height > top)
+    auto eachRowIsFoot = [&](size_t from, size_t to) {
+        for (size_t r = from; r <= to; r++)
+            if (!band(r, r).isFoot())
+                return false;
+        return true;
+    };
+    // The foot from the given row down, or null where those rows are no foot.
+    auto footFrom = [&](size_t first) -> JXArray* {
+        // A footer of more rows (a letterhead's address and numbers) is one where each of its
+        // rows recurs.
+        if (first == 0 ||
+            (last + 1 - first > kFootRowsMax && !(known && eachRowIsFoot(first, last))))
             return nullptr;
-    }
-    // Every run of the page whose middle lies in the foot's band, blanks too.
-    auto* foot = new JXArray();
-    std::vector<JXDocxRunText*> body;
-    float footSize = 0, footLeft = INFINITY, footRight = -INFINITY;
-    float bodyLeft = INFINITY, bodyRight = -INFINITY;
-    for (long i = 0; i < allRunTextArray->count; i++) {
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
-        if (!isUprightText(run))
-            continue;
-        float middle = (topOf(run) + bottomOf(run)) / 2;
-        bool blank = run->isBankSpaceRunText();
-        if (middle >= top && middle <= bottom) {
-            foot->addObject(run);
-            if (!blank) {
-                footSize = std::max(footSize, sizeOf(run));
-                footLeft = std::min(footLeft, run->ctmInfo.xLeft);
-                footRight = std::max(footRight, run->ctmInfo.xRight);
+        float top = rows[first].top, bottom = rows[last].bottom;
+        if (top < (1 - kFootZone) * pageHeight || bottom - top > kFootHeightMax * pageHeight)
+            return nullptr;
+        // A table in the foot's band keeps the foot in the text.
+        for (long i = 0; allTableArray != nullptr && i < allTableArray->count; i++) {
+            JXRect r = static_cast<JXDocxTable*>(allTableArray->slots[i])->bounds;
+            if (r.origin.y + r.size.height > top)
+                return nullptr;
+        }
+        // Every run of the page whose middle lies in the foot's band, blanks too.
+        auto* foot = new JXArray();
+        std::vector<JXDocxRunText*> body;
+        float footSize = 0, footLeft = INFINITY, footRight = -INFINITY;
+        float bodyLeft = INFINITY, bodyRight = -INFINITY;
+        for (long i = 0; i < allRunTextArray->count; i++) {
+            auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+            if (!isUprightText(run))
+                continue;
+            float middle = (topOf(run) + bottomOf(run)) / 2;
+            bool blank = run->isBankSpaceRunText();
+            if (middle >= top && middle <= bottom) {
+                foot->addObject(run);
+                if (!blank) {
+                    footSize = std::max(footSize, sizeOf(run));
+                    footLeft = std::min(footLeft, run->ctmInfo.xLeft);
+                    footRight = std::max(footRight, run->ctmInfo.xRight);
+                }
+            } else if (middle < top && !blank) {
+                body.push_back(run);
+                bodyLeft = std::min(bodyLeft, run->ctmInfo.xLeft);
+                bodyRight = std::max(bodyRight, run->ctmInfo.xRight);
             }
-        } else if (middle < top && !blank) {
-            body.push_back(run);
-            bodyLeft = std::min(bodyLeft, run->ctmInfo.xLeft);
-            bodyRight = std::max(bodyRight, run->ctmInfo.xRight);
         }
-    }
-    // The end of the body is no foot. In a document of pages, the foot is what recurs at its
-    // place from page to page: the same footer, a number that counts up, text on a bar of the
-    // same shape; or it says it numbers the page ("Page 3 of 12", "- 7 -", a number that is
-    // the page's own). A page alone keeps its foot by what sets it apart there: set smaller
-    // than the body, in the margin beside the text block (narrower than the block: a chart's
-    // scale beside its axis' labels is no margin's mark), or numbering the page (a number
-    // alone, or a part that says it is one beside the footer's other parts; numbers side by
-    // side are a chart's scale).
-    bool apart = false;
+        // The end of the body is no foot. In a document of pages, the foot is what recurs at
+        // its place from page to page: the same footer, a number that counts as the pages do,
+        // text on a bar of the same shape; a ledger's total, its word recurring beside a total
+        // that rises as no page number does, is the end of the ledger. Or the foot says it
+        // numbers the page ("Page 3 of 12", "- 7 -", a number that is the page's own). A page alone
+        // keeps its foot by what sets it apart there: set smaller than the body, in the margin
+        // beside the text block (narrower than the block: a chart's scale beside its axis' labels
+        // is no margin's mark), or numbering the page (a number alone, or a part that says it is
+        // one beside the footer's other parts; numbers side by side are a chart's scale).
+        bool apart = false;
+        if (known) {
+            apart = band(first, last).isFoot();
+        } else {
+            float bodySize = usualSize(body);
+            apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
+                    ((footRight <= bodyLeft || footLeft >= bodyRight) &&
+                     footRight - footLeft < bodyRight - bodyLeft);
+        }
+        std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
+        for (const std::vector<JXDocxRunText*>& part : parts) {
+            std::string text = partText(part);
+            JXDocxPageNumber n = JXDocxPageNumberOf(text);
+            apart = apart || n == JXDocxPageNumber::Worded ||
+                    (n == JXDocxPageNumber::Bare && parts.size() == 1 &&
+                     (!known || JXDocxReadFootText(text).numbers.front() == pageNumber));
+        }
+        if (!apart) {
+            foot->release();
+            return nullptr;
+        }
+        if (textBottom != nullptr)
+            *textBottom = rows[first - 1].bottom;
+        return foot;
+    };
+    // The foot grows upwards from the lowest row while the row above stands as close as rows
+    // of one footer do; the first wider gap sets it apart from the text.
+    size_t first = last;
+    while (first > 0 && joined(first - 1))
+        first--;
+    const size_t lowestBlock = first;
     if (known) {
-        for (long i = 0; !apart && i < foot->count; i++) {
-            auto* run = static_cast<JXDocxRunText*>(foot->slots[i]);
-            apart = !run->isBankSpaceRunText() && feet->recursAt(pageIndex, run->ctmInfo.frame);
+        // Above a gap, rows all of which recur are the foot's too where they stand nearer the
+        // foot than the text above them: "Continued on next page" over the page number. A
+        // poem's refrain that ends each page stands a stanza's gap under its stanza and no
+        // nearer the foot.
+        while (first > 0) {
+            size_t start = first - 1;
+            while (start > 0 && joined(start - 1))
+                start--;
+            if (start == 0 || rows[start].top < (1 - kFootZone) * pageHeight ||
+                rows[start].top - rows[start - 1].bottom <=
+                    rows[first].top - rows[first - 1].bottom ||
+                !band(start, first - 1).allRecurs())
+                break;
+            first = start;
         }
-    } else {
-        float bodySize = usualSize(body);
-        apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
-                ((footRight <= bodyLeft || footLeft >= bodyRight) &&
-                 footRight - footLeft < bodyRight - bodyLeft);
     }
-    std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
-    for (const std::vector<JXDocxRunText*>& part : parts) {
-        std::string text = partText(part);
-        JXDocxPageNumber n = JXDocxPageNumberOf(text);
-        apart = apart || n == JXDocxPageNumber::Worded ||
-                (n == JXDocxPageNumber::Bare && parts.size() == 1 &&
-                 (!known || JXDocxReadFootText(text).numbers.front() == pageNumber));
+    JXArray* foot = footFrom(first);
+    if (first != lowestBlock) {
+        // Rows above that run across the parts of the foot below (a note as wide as the text
+        // over a footer's title, date and page number) would set those parts as one: the
+        // foot is the rows below alone.
+        float bottom = textBottom != nullptr ? *textBottom : 0;
+        JXArray* below = footFrom(lowestBlock);
+        if (foot == nullptr ||
+            (below != nullptr && footParts(foot).size() < footParts(below).size())) {
+            if (foot != nullptr)
+                foot->release();
+            foot = below;
+        } else {
+            if (below != nullptr)
+                below->release();
+            if (textBottom != nullptr)
+                *textBottom = bottom;
+        }
     }
-    if (!apart) {
-        foot->release();
-        return nullptr;
+    // A row that numbers the page as the pages count is the foot without a gap: a footer in
+    // the body's face on the body's lines. The rows over it that recur go with it; the text's
+    // last line does not.
+    if (foot == nullptr && band(last, last).counting > 0) {
+        size_t lowest = last;
+        while (lowest > 1 && band(lowest - 1, lowest - 1).allRecurs())
+            lowest--;
+        if (lowest != first && lowest != lowestBlock)
+            foot = footFrom(lowest);
     }
-    if (textBottom != nullptr)
-        *textBottom = rows[first - 1].bottom;
     return foot;
 }
 

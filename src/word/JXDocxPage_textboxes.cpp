@@ -211,6 +211,36 @@ JXArray* JXDocxPage::TextBoxLineParagraphs(JXArray* runs, JXRect frame, std::ato
     std::stable_sort(laid.begin(), laid.end(), [onBaselines](const Line& a, const Line& b) {
         return onBaselines ? a.baseline < b.baseline : a.top < b.top;
     });
+    // Laid out on baselines, runs on one baseline less than a tab's gap apart are one line,
+    // left to right, however the lines were found: a page number "- 9 -" whose digits are of
+    // another face than its dashes is read as one.
+    auto right = [](const Line& line) {
+        float r = -INFINITY;
+        for (JXDocxRunText* run : line.runs)
+            r = std::max(r, run->ctmInfo.xRight);
+        return r;
+    };
+    auto apart = [&right](const Line& a, const Line& b, float size) {
+        return std::max(a.left, b.left) - std::min(right(a), right(b)) > kJXDocxTabGapEm * size;
+    };
+    for (size_t i = 1; onBaselines && i < laid.size();) {
+        Line& above = laid[i - 1];
+        const Line& line = laid[i];
+        float size = std::max(above.size, line.size);
+        if (line.baseline - above.baseline > kSameLineEm * size || apart(above, line, size)) {
+            i++;
+            continue;
+        }
+        above.runs.insert(above.runs.end(), line.runs.begin(), line.runs.end());
+        std::stable_sort(
+            above.runs.begin(), above.runs.end(),
+            [](JXDocxRunText* a, JXDocxRunText* b) { return a->ctmInfo.xLeft < b->ctmInfo.xLeft; });
+        above.top = std::min(above.top, line.top);
+        above.bottom = std::max(above.bottom, line.bottom);
+        above.left = std::min(above.left, line.left);
+        above.size = size;
+        laid.erase(laid.begin() + (long)i);
+    }
     auto* paragraphs = new JXArray();
     float cursor = frame.origin.y;
     if (onBaselines && !laid.empty()) {

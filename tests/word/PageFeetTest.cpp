@@ -44,8 +44,25 @@ JXDocxPageFootSurvey surveyOf(const std::vector<Text>& texts, std::vector<JXRect
     return survey;
 }
 
-JXRect at(float left, float top, float width = 10) {
-    return JXRect{{left, top}, {width, 9}};
+JXDocxPageFootSurvey numbered(JXDocxPageFootSurvey survey, int pageNumber) {
+    survey.pageNumber = pageNumber;
+    return survey;
+}
+
+// The row of text at the top, across the page.
+JXRect row(float top) {
+    return JXRect{{0, top}, {612, 9}};
+}
+
+// What a band is, its strongest word first.
+std::string isOf(const JXDocxFootBand& band) {
+    if (band.counting > 0)
+        return "counting";
+    if (band.recurring > 0)
+        return "recurring";
+    if (band.gainsaid > 0)
+        return "gainsaid";
+    return band.repeating > 0 ? "repeating" : "nothing";
 }
 
 } // namespace
@@ -87,6 +104,16 @@ TEST(PageFeet, NumeralsOfEveryScriptAndPageWords) {
         {"\xd9\x8a\xd8\xa7", "#", {11}, JXDocxPageNumber::Bare},
         // Presentation forms read as their letters: jim, isolated.
         {"\xef\xba\x9d", "#", {3}, JXDocxPageNumber::Bare},
+        // Hebrew letters, as a front matter numbers its pages: alef; yod alef (11), marked.
+        {"\xd7\x90", "#", {1}, JXDocxPageNumber::Bare},
+        {"\xd7\x99\xd7\xb4\xd7\x90", "#", {11}, JXDocxPageNumber::Bare},
+        // A Latin letter beside page words only; roman where it can be.
+        {"Page B", "page#", {2}, JXDocxPageNumber::Worded},
+        {"Page C", "page#", {100}, JXDocxPageNumber::Worded},
+        {"Appendix B", "appendixb", {}, JXDocxPageNumber::None},
+        {"B", "b", {}, JXDocxPageNumber::None},
+        // An amount.
+        {"Total 2,103.93", "total#,#.#", {2, 103, 93}, JXDocxPageNumber::None},
         // A word of Arabic beside other words is a word.
         {"\xd8\xa8 \xd9\x85\xd9\x86", "\xd8\xa8\xd9\x85\xd9\x86", {}, JXDocxPageNumber::None},
         // Numbers side by side are a scale; a number beside other words a caption.
@@ -105,65 +132,114 @@ TEST(PageFeet, NumeralsOfEveryScriptAndPageWords) {
     }
 }
 
+// A letter reads as a roman numeral and as its place in the alphabet; numerals joined by a
+// point or a comma are an amount, which numbers no page.
+TEST(PageFeet, ReadingsOfNumerals) {
+    const struct {
+        const char* text;
+        std::vector<double> places;
+        std::vector<bool> joined;
+    } cases[] = {
+        {"Page C", {3}, {false}},
+        {"Page xi", {11}, {false}},
+        {"2,103.93", {2, 103, 93}, {true, true, true}},
+        {"Stand 05.03.2024 Seite 3", {5, 3, 2024, 3}, {true, true, true, false}},
+        {"3, 4", {3, 4}, {false, false}},
+        {"3 . 4", {3, 4}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        JXDocxFootText text = JXDocxReadFootText(c.text);
+        EXPECT_EQ(text.places, c.places);
+        EXPECT_EQ(text.joined, c.joined);
+    }
+}
+
 TEST(PageFeet, WhatRecursAtItsPlace) {
     const JXRect kBar{{0, 750}, {612, 30}};
     const struct {
         const char* name;
         std::vector<JXDocxPageFootSurvey> pages;
-        // Asked of the first page.
-        JXRect box;
-        bool recurs;
+        // What the first page's row at 760 is: its number counts as the pages do, it recurs,
+        // another page gainsays it, it repeats numerals alone, or nothing.
+        const char* is;
     } cases[] = {
         {"a running footer",
          {surveyOf({{72, 760, "Annual report"}}), surveyOf({{72, 760, "Annual report"}})},
-         at(72, 760),
-         true},
+         "recurring"},
         {"a footer of other words",
          {surveyOf({{72, 760, "Annual report"}}), surveyOf({{72, 760, "Quarterly notes"}})},
-         at(72, 760),
-         false},
+         "nothing"},
         {"a footer elsewhere on the other page",
          {surveyOf({{72, 760, "Annual report"}}), surveyOf({{72, 700, "Annual report"}})},
-         at(72, 760),
-         false},
+         "nothing"},
         // Numbers count up from page to page: odd pages number on the right, even on the
         // left, and the page after next numbers where this one does.
         {"a page number",
          {surveyOf({{500, 760, "1"}}), surveyOf({{100, 760, "2"}}), surveyOf({{500, 760, "3"}})},
-         at(500, 760),
-         true},
+         "counting"},
+        // Overlays repeat the number; the last of them counts on to the next slide.
         {"a slide's number over its overlays",
          {surveyOf({{500, 760, "3 / 16"}}), surveyOf({{500, 760, "3 / 16"}}),
-          surveyOf({{500, 760, "4 / 16"}})},
-         at(500, 760),
-         true},
+          surveyOf({{500, 760, "3 / 16"}}), surveyOf({{500, 760, "4 / 16"}})},
+         "counting"},
         {"a number counting down",
          {surveyOf({{500, 760, "9"}}), surveyOf({{500, 760, "8"}})},
-         at(500, 760),
-         false},
+         "nothing"},
+        // A page of a spread shows two pages of the book.
+        {"a spread's numbers",
+         {surveyOf({{500, 760, "12"}}), surveyOf({{500, 760, "14"}})},
+         "counting"},
+        {"a number rising faster than the pages",
+         {surveyOf({{500, 760, "12"}}), surveyOf({{500, 760, "15"}})},
+         "gainsaid"},
+        // Pages between show no number (blank pages, a slide's overlays): it counts, as a
+        // number rising between the pages and a spread's does not.
+        {"a number rising slower than the pages",
+         {surveyOf({{500, 760, "1"}}), surveyOf({}), surveyOf({{500, 760, "2"}})},
+         "counting"},
+        {"a number rising between the pages and a spread's",
+         {surveyOf({{500, 760, "1"}}), surveyOf({}), surveyOf({{500, 760, "4"}})},
+         "nothing"},
+        // The pages count as the PDF numbers them, in a request of some of its pages too.
+        {"pages 1 and 5 of the PDF",
+         {numbered(surveyOf({{500, 760, "1"}}), 1), numbered(surveyOf({{500, 760, "5"}}), 5)},
+         "counting"},
+        {"a running total",
+         {surveyOf({{400, 760, "Total 2,103.93"}}), surveyOf({{400, 760, "Total 2,104.93"}})},
+         "gainsaid"},
+        // Letters count in their alphabet, or as roman numerals, the same on both pages.
+        {"letters",
+         {surveyOf({{300, 760, "Page C"}}), surveyOf({{300, 760, "Page D"}})},
+         "counting"},
+        {"letters that count neither way",
+         {surveyOf({{300, 760, "Page L"}}), surveyOf({{300, 760, "Page C"}})},
+         "gainsaid"},
+        {"roman numerals",
+         {surveyOf({{300, 760, "Page IX"}}), surveyOf({{300, 760, "Page X"}})},
+         "counting"},
+        {"Hebrew letters",
+         {surveyOf({{300, 760, "\xd7\x90"}}), surveyOf({{300, 760, "\xd7\x91"}})},
+         "counting"},
         // A chart drawn alike on two slides: its scale does not count.
         {"a chart's scale",
          {surveyOf({{100, 760, "0"}, {200, 760, "50"}}),
           surveyOf({{100, 760, "0"}, {200, 760, "50"}})},
-         at(100, 760),
-         false},
+         "repeating"},
         // The same place is measured from the page's foot.
         {"pages of two heights",
          {surveyOf({{72, 760, "Annual report"}}), surveyOf({{72, 560, "Annual report"}}, {}, 592)},
-         at(72, 760),
-         true},
+         "recurring"},
         // A slide's title in its foot bar changes; the bar does not.
         {"text on a bar",
          {surveyOf({{200, 760, "Introduction"}}, {kBar}),
           surveyOf({{200, 760, "Results"}}, {kBar})},
-         at(200, 760),
-         true},
+         "recurring"},
         {"text on a bar of another shape",
          {surveyOf({{200, 760, "Introduction"}}, {kBar}),
           surveyOf({{200, 760, "Results"}}, {JXRect{{0, 740}, {612, 40}}})},
-         at(200, 760),
-         false},
-        {"a page alone", {surveyOf({{72, 760, "Annual report"}})}, at(72, 760), false},
+         "nothing"},
+        {"a page alone", {surveyOf({{72, 760, "Annual report"}})}, "nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +247,58 @@ TEST(PageFeet, WhatRecursAtItsPlace) {
         for (size_t i = 0; i < c.pages.size(); i++)
             feet.keep((int)i + 1, c.pages[i]);
         EXPECT_EQ(feet.knows(1), c.pages.size() > 1);
-        EXPECT_EQ(feet.recursAt(1, c.box), c.recurs);
+        EXPECT_EQ(isOf(feet.bandIn(1, row(760))), c.is);
+    }
+}
+
+// A foot numbers the page, or something of it recurs and nothing is gainsaid: a ledger's last
+// row, its word recurring beside a total that rises as no page number does, is none.
+TEST(PageFeet, WhatABandSaysOfTheFoot) {
+    const struct {
+        const char* name;
+        std::vector<Text> first, second;
+        bool foot, allRecurs;
+    } cases[] = {
+        {"a ledger's total",
+         {{72, 760, "Total"}, {480, 760, "2,103.93"}},
+         {{72, 760, "Total"}, {480, 760, "4,158.03"}},
+         false,
+         false},
+        {"a footer that numbers its page",
+         {{72, 760, "Annual report"}, {480, 760, "Page 3"}},
+         {{72, 760, "Annual report"}, {480, 760, "Page 4"}},
+         true,
+         true},
+        {"a page number beside a footnote",
+         {{72, 760, "1 See the survey."}, {480, 760, "3"}},
+         {{72, 760, "2 Figures for the north."}, {480, 760, "4"}},
+         true,
+         false},
+        // Numerals alone that repeat (a telephone number) beside words that recur.
+        {"an address",
+         {{72, 760, "Telephone"}, {300, 760, "080-613169"}},
+         {{72, 760, "Telephone"}, {300, 760, "080-613169"}},
+         true,
+         true},
+        {"a chart's scale",
+         {{72, 760, "0"}, {300, 760, "50"}},
+         {{72, 760, "0"}, {300, 760, "50"}},
+         false,
+         false},
+        {"nothing in the band",
+         {{72, 700, "Annual report"}},
+         {{72, 700, "Annual report"}},
+         false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXDocxPageFeet feet(2);
+        feet.keep(1, surveyOf(c.first));
+        feet.keep(2, surveyOf(c.second));
+        JXDocxFootBand band = feet.bandIn(1, row(760));
+        EXPECT_EQ(band.isFoot(), c.foot);
+        EXPECT_EQ(band.allRecurs(), c.allRecurs);
     }
 }
 
@@ -183,13 +310,13 @@ TEST(PageFeet, ACopyOfAPageIsNoOtherPage) {
     feet.keep(1, surveyOf({{72, 700, "and resolved to meet again."}}, {}, 792, body));
     feet.keep(2, surveyOf({{72, 700, "and resolved to meet again."}}, {}, 792, body));
     EXPECT_FALSE(feet.knows(1));
-    EXPECT_FALSE(feet.recursAt(1, at(72, 700)));
+    EXPECT_EQ(feet.bandIn(1, row(700)).recurring, 0);
     JXDocxPageFeet three(3);
     three.keep(1, surveyOf({{72, 760, "Annual report"}}, {}, 792, body));
     three.keep(2, surveyOf({{72, 760, "Annual report"}}, {}, 792, body));
     three.keep(3, surveyOf({{72, 760, "Annual report"}}));
     EXPECT_TRUE(three.knows(1));
-    EXPECT_TRUE(three.recursAt(1, at(72, 760)));
+    EXPECT_EQ(three.bandIn(1, row(760)).recurring, 1);
 }
 
 // A page the survey could not read is not known: it tells its foot alone.
@@ -201,6 +328,6 @@ TEST(PageFeet, AnUnreadPageIsNotKnown) {
     EXPECT_TRUE(feet.knows(1));
     EXPECT_FALSE(feet.knows(2));
     EXPECT_FALSE(feet.knows(4));
-    EXPECT_FALSE(feet.recursAt(2, at(72, 760)));
-    EXPECT_TRUE(feet.recursAt(3, at(72, 760)));
+    EXPECT_EQ(feet.bandIn(2, row(760)).parts, 0);
+    EXPECT_EQ(feet.bandIn(3, row(760)).recurring, 1);
 }

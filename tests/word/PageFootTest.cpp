@@ -205,14 +205,15 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
 }
 
 // A PDF of the pages' contents in Helvetica, F1, and Helvetica whose digits read as
-// Arabic-Indic digits and whose a, b, c and d as the Arabic letters alif, ba, jim and dal, F2.
+// Arabic-Indic digits, whose a, b, c and d as the Arabic letters alif, ba, jim and dal, and
+// whose e, f and g as the Hebrew letters alef, bet and gimel, F2.
 std::string pagesPdf(const std::vector<std::string>& contents) {
     const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
                              "/CMapName /Test def 1 begincodespacerange <00> <FF> "
                              "endcodespacerange 1 beginbfrange <30> <39> <0660> endbfrange "
-                             "4 beginbfchar <61> <0627> <62> <0628> <63> <062C> <64> <062F> "
-                             "endbfchar endcmap CMapName currentdict /CMap defineresource pop "
-                             "end end";
+                             "7 beginbfchar <61> <0627> <62> <0628> <63> <062C> <64> <062F> "
+                             "<65> <05D0> <66> <05D1> <67> <05D2> endbfchar endcmap CMapName "
+                             "currentdict /CMap defineresource pop end end";
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
@@ -249,6 +250,21 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
     // Five, six and seven; ba, jim and dal (2, 3 and 4): none the number of its page.
     const std::string arabicIndic[] = {"\xd9\xa5", "\xd9\xa6", "\xd9\xa7"};
     const std::string abjad[] = {"\xd8\xa8", "\xd8\xac", "\xd8\xaf"};
+    const std::string hebrew[] = {"\xd7\x90", "\xd7\x91", "\xd7\x92"};
+    // The page's text runs on down to its footer on the lines of the text, other words on each
+    // page.
+    auto onTheLines = [](int p, const std::string& footer) {
+        static const char* kWords[] = {"the",  "quick", "brown", "fox",   "jumps", "over", "a",
+                                       "lazy", "dog",   "while", "seven", "wise",  "owls"};
+        std::string c = "BT /F1 11 Tf 14 TL 72 600 Td\n";
+        for (int line = 0; line < 40; line++) {
+            std::string text;
+            for (int w = 1; w <= 8; w++)
+                text += std::string(w > 1 ? " " : "") + kWords[(line + p * w) % 13];
+            c += "(" + text + ") Tj T*\n";
+        }
+        return c + "ET\n" + textAt(72, 40, 11, footer);
+    };
     const struct {
         const char* name;
         std::vector<std::string> pages;
@@ -271,6 +287,73 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
              return "BT /F2 11 Tf 300 36 Td (" + std::string(1, (char)('a' + p)) + ") Tj ET\n";
          }),
          {{abjad[0]}, {abjad[1]}, {abjad[2]}}},
+        // Letters count in their alphabet: C and D are no roman 100 and 500 here.
+        {"page letters",
+         threePages([](int p) { return textAt(290, 36, 11, std::string("Page ") + "BCD"[p - 1]); }),
+         {{"Page B"}, {"Page C"}, {"Page D"}}},
+        {"page numbers in Hebrew letters",
+         threePages([](int p) {
+             return "BT /F2 11 Tf 300 36 Td (" + std::string(1, (char)('d' + p)) + ") Tj ET\n";
+         }),
+         {{hebrew[0]}, {hebrew[1]}, {hebrew[2]}}},
+        // Its dashes of one face, its digits of another: one line, read in order.
+        {"a page number in two faces",
+         threePages([](int p) {
+             return textAt(290, 36, 11, "-") + textAt(312, 36, 11, "-") +
+                    "BT /F2 11 Tf 298 36 Td (" + std::to_string(p + 4) + ") Tj ET\n";
+         }),
+         {{"- " + arabicIndic[0] + " -"},
+          {"- " + arabicIndic[1] + " -"},
+          {"- " + arabicIndic[2] + " -"}}},
+        {"a footer on the text's lines",
+         threePages([&](int p) {
+             return onTheLines(p, "Company confidential - page " + std::to_string(p));
+         }),
+         {{"Company confidential - page 1"},
+          {"Company confidential - page 2"},
+          {"Company confidential - page 3"}}},
+        // Its last line recurs too: the page's text is no footer.
+        {"the text's last line on the text's lines",
+         threePages([&](int p) { return onTheLines(p, "Company confidential"); }),
+         {{}, {}, {}}},
+        // A row above a gap all of which recurs is the foot's too.
+        {"a line over the page number",
+         threePages([](int p) {
+             return (p < 3 ? textAt(400, 60, 11, "Continued on next page") : "") +
+                    textAt(300, 36, 11, std::to_string(p));
+         }),
+         {{"1", "Continued on next page"}, {"2", "Continued on next page"}, {"3"}}},
+        // A note as wide as the text over a footer of three parts: the parts stay apart.
+        {"a note across the footer's parts",
+         threePages([](int p) {
+             return textAt(72, 60, 8,
+                           "Notes: G is implemented in Graphite, O in OpenType and T in TypeTuner, "
+                           "the command line version and the web version") +
+                    textAt(72, 36, 8, "Font features") + textAt(300, 36, 8, "June 18, 2020") +
+                    textAt(500, 36, 8, "Page " + std::to_string(p));
+         }),
+         {{"Font features", "June 18, 2020", "Page 1"},
+          {"Font features", "June 18, 2020", "Page 2"},
+          {"Font features", "June 18, 2020", "Page 3"}}},
+        // A refrain that ends each page a stanza's gap under its stanza, nearer the text than
+        // the foot: it stays in the text.
+        {"a refrain over the page number",
+         threePages([](int p) {
+             std::string stanza = "BT /F1 11 Tf 14 TL 72 160 Td\n";
+             for (int line = 1; line <= 4; line++)
+                 stanza += "(Where the stanza " + std::to_string(p) + " goes, line " +
+                           std::to_string(line) + ") Tj T*\n";
+             return stanza + "ET\n" + textAt(72, 96, 11, "And still the river runs.") +
+                    textAt(300, 60, 11, std::to_string(p));
+         }),
+         {{"1"}, {"2"}, {"3"}}},
+        // A ledger's last row: its word recurs, its running total does not count as pages do.
+        {"a ledger's total",
+         threePages([](int p) {
+             static const char* kTotals[] = {"1,204.50", "2,311.75", "3,020.10"};
+             return textAt(72, 40, 11, "Total") + textAt(480, 40, 11, kTotals[p - 1]);
+         }),
+         {{}, {}, {}}},
         {"numbers counting up beside a chart's scale",
          threePages([](int p) {
              return textAt(100, 40, 11, "0") + textAt(200, 40, 11, "50") +

@@ -19,13 +19,21 @@ constexpr float kJXDocxFootZone = 0.2f;
 constexpr float kJXDocxFootBarWidthShare = 0.2f;
 
 // What a foot's text says of numbers. Numerals are digits of any script, roman numerals
-// (canonical, of one case) and, where a word of one to three Arabic letters is all the text
-// says, that word read as abjad numerals (a book's front matter is numbered alif, ba, jim).
+// (canonical, of one case), a single Latin letter beside page words only ("Page C") and, where
+// a word of one to three Arabic or Hebrew letters is all the text says, that word read as
+// abjad or Hebrew numerals (a book's front matter is numbered alif, ba, jim or alef, bet,
+// gimel).
 struct JXDocxFootText {
     // The text without blanks, letters of ASCII words in lower case, each numeral as '#'.
     std::string key;
     // The numerals' values, in the order of the text.
     std::vector<double> numbers;
+    // The same values where a Latin letter is read as its place in the alphabet: "C" is 100 in
+    // numbers, as a roman numeral, and 3 here.
+    std::vector<double> places;
+    // Whether each numeral is joined to another by a point or a comma ("2,103.93", "0.5"):
+    // part of an amount or a measure, which never numbers a page.
+    std::vector<bool> joined;
     // The letter words beside the numerals, in lower case, in the order of the text.
     std::vector<std::string> words;
     // The signs other than blanks, in the order of the text: a page number's dashes or slash
@@ -56,10 +64,32 @@ struct JXDocxFootGlyph {
 // in the foot zone, and a print of the text above it (noteBody, in drawing order).
 struct JXDocxPageFootSurvey {
     float width = 0, height = 0;
+    // The page's number in the PDF, from 1; 0 where unknown (the order then stands for it).
+    int pageNumber = 0;
     std::vector<JXDocxFootGlyph> glyphs;
     std::vector<JXRect> bars;
     uint64_t bodyPrint = 14695981039346656037ull;
     void noteBody(const char* text, size_t length);
+};
+
+// What the text of a page whose middles lie in a rectangle says of the foot, in parts of rows
+// (a footer's title, its date, the page number).
+struct JXDocxFootBand {
+    int parts = 0;
+    // Parts that recur at their place on another page: the same words, a number counting as
+    // the pages do, text on a bar of the same shape.
+    int recurring = 0;
+    // Numerals alone, the same on another page: a telephone number, or a chart's scale.
+    int repeating = 0;
+    // Numbers counting as the pages do (recurring too).
+    int counting = 0;
+    // Parts that neither recur nor repeat whose numbers another page gainsays: an amount that
+    // changes, a number rising faster than the pages (a ledger's running total).
+    int gainsaid = 0;
+    // A foot: it numbers the page, or something of it recurs and nothing is gainsaid.
+    bool isFoot() const { return counting > 0 || (recurring > 0 && gainsaid == 0); }
+    // All of it recurs or repeats.
+    bool allRecurs() const { return recurring > 0 && recurring + repeating == parts; }
 };
 
 // The surveys of a document's pages and what recurs among them. keep runs on any thread, once
@@ -75,10 +105,13 @@ public:
     // recurs is known of it. Without that the page tells its foot alone. A page of the same
     // text is a copy, not another page: all it holds recurs there, its text's end too.
     bool knows(int order) const;
-    // Whether text of the page at the order that meets the rectangle (page points) recurs at
-    // its place on another page, or lies on a bar that does.
-    bool recursAt(int order, JXRect box) const;
+    // What the text of the page at the order whose middles lie in the rectangle (page points)
+    // says of the foot; nothing where the page is not known.
+    JXDocxFootBand bandIn(int order, JXRect rect) const;
 
+    // A page number rises by one from page to page, or by this many where each page shows
+    // that many pages of a book (a spread).
+    static constexpr int kPagesOfASpread = 2;
     // Parts of a row stand apart when their gap is this many ems: a tab's gap.
     static constexpr float kPartGapEm = 3.0f;
 
@@ -87,10 +120,12 @@ private:
     struct Part {
         JXRect box;
         JXDocxFootText text;
-        bool recurs = false;
+        // How other pages answer it (JXDocxFootBand).
+        bool recurs = false, repeats = false, counts = false, gainsaid = false;
     };
     struct Page {
         bool surveyed = false;
+        int number = 0;
         float width = 0, height = 0;
         uint64_t bodyPrint = 0;
         // Another surveyed page has other text (settle).
@@ -100,10 +135,15 @@ private:
         std::vector<bool> barRecurs;
     };
     static std::vector<Part> partsOf(const JXDocxPageFootSurvey& survey);
-    // Whether part a of page i and part b of page j stand at one place and say the same:
-    // the same words, or numerals alone that count up from the earlier page to the later.
+    // Whether part a of page i and part b of page j stand at one place.
     bool samePlace(const Page& pi, const Part& a, const Page& pj, const Part& b) const;
-    static bool countsUp(const Part& a, int i, const Part& b, int j);
+    // How part b of the page numbered nb answers part a, of the same key, of the page numbered
+    // na: with the same words and numbers, the same numerals alone, a numeral that counts as
+    // the pages do, or one that no page number would be.
+    enum class Answer { None, Repeats, Same, Counts, Gainsays };
+    static Answer answerOf(const Part& a, int na, const Part& b, int nb);
+    // Whether the part recurs, itself or on a bar that does.
+    static bool partRecurs(const Page& page, const Part& part);
     // Whether pages i and j are two pages, not copies of one.
     bool twoPages(size_t i, size_t j) const;
     static bool hasBar(const Page& page, const Page& other, const JXRect& bar);
