@@ -222,6 +222,14 @@ bool JXDocxRunPictInfo::blendsWithBackdrop() const {
     return blendMode != gfxBlendNormal && blendMode != gfxBlendLuminosity;
 }
 
+// The flattened picture holds the part's paint without its blend, which a renderer cannot apply
+// to pixels it does not have: the mode stays on the picture, so that it is stacked as the part
+// would be (a highlight stays beneath the text it lets show through).
+void JXDocxRunPictInfo::takeBlendModeOf(const JXDocxRunPictInfo* part) {
+    if (part != nullptr && part->blendsWithBackdrop() && !blendsWithBackdrop())
+        blendMode = part->blendMode;
+}
+
 JXObject* JXDocxRunPictInfo::copy() {
     JXDocxRunPictInfo* o = new JXDocxRunPictInfo();
     copyPictInfoTo(o);

@@ -162,6 +162,9 @@ public:
     // Painted in a blend mode that lets what lies beneath show through whatever its colour:
     // every mode but Normal and Luminosity, which paints the painted lightness alone.
     bool blendsWithBackdrop() const;
+    // A picture flattened from parts takes the blend mode of a part that lets the backdrop show
+    // through, unless it has one such already.
+    void takeBlendModeOf(const JXDocxRunPictInfo* part);
 
 protected:
     // Copies the fields of this level into another record.

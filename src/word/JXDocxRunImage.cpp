@@ -286,6 +286,11 @@ JXDocxRunImage* JXDocxRunImage::MergeRunImageArray2RunImage(JXArray* images, JXS
     info->crop = JXRect{{0, 0}, {1, 1}};
     // The merged picture is its own file: its name must not point at the first image's.
     replace(&info->fileName, retainedCopy(path->lastPathComponent()));
+    for (long i = 1; i < images->count; i++) {
+        if (auto* image = dynamic_cast<JXDocxRunImage*>(images->slots[i])) {
+            info->takeBlendModeOf(image->imageInfo);
+        }
+    }
 
     JXDocxRunImage* merged = new JXDocxRunImage();
     merged->isInAnnotation = first->isInAnnotation;

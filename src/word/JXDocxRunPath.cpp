@@ -570,6 +570,9 @@ JXDocxRunImage* JXDocxRunPath::MergeRunPathArray2RunImage(JXArray* paths, JXSize
     info->height = static_cast<int32_t>(rect.size.height);
     info->hres = 72;
     info->vres = 72;
+    for (long i = 0; i < paths->count; i++) {
+        info->takeBlendModeOf(at(paths, i)->pathInfo);
+    }
 
     JXDocxRunPath* last = at(paths, paths->count - 1);
     JXDocxRunImage* image = new JXDocxRunImage();

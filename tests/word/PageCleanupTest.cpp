@@ -698,7 +698,8 @@ TEST_F(PageCleanupTest, OverlappingImagesGroup) {
 }
 
 // Up to 200 pictures are kept apart when merging is off; from 201 on they are always drawn into
-// one, as the office suite opens a page of thousands of pictures only after minutes.
+// one, as the office suite opens a page of thousands of pictures only after minutes. The one
+// keeps the blend mode of a part painted in one, which stacks it as that part would be.
 TEST_F(PageCleanupTest, VeryManyImagesBecomeOne) {
     MediaFolder folder;
     std::string file = folder.path + "/dot.PNG";
@@ -713,11 +714,14 @@ TEST_F(PageCleanupTest, VeryManyImagesBecomeOne) {
         p->options = &options;
         for (int i = 0; i < n; i++)
             addImage(p, (float)(i % 50) * 12, (float)(i / 50) * 12, 4, 4, file);
+        static_cast<JXDocxRunImage*>(p->allRunImageArray->slots[100])->imageInfo->blendMode =
+            gfxBlendMultiply;
         p->convertImages2ImageIfNeed();
         ASSERT_EQ(p->allRunImageArray->count, n == 200 ? 200 : 1) << n;
         if (n == 201) {
             auto* merged = static_cast<JXDocxRunImage*>(p->allRunImageArray->slots[0]);
             EXPECT_TRUE(isFile(merged->imagePath));
+            EXPECT_EQ(merged->imageInfo->blendMode, gfxBlendMultiply);
         }
         p->release();
     }
@@ -994,6 +998,26 @@ TEST(PageCleanupPdfTest, AnAnnotationsMarkLiesOverThePagesPicture) {
     exporttest::ParsedImages html = exporttest::parseImages(page, "/Annots [11 0 R]", true, widget);
     EXPECT_GT(zIndexInTag(html.html, "class=\"shape\""), zIndexInTag(html.html, "class=\"image\""))
         << html.html;
+}
+
+// A highlight multiplies its band with the text through a form's graphics state; the band runs
+// past the form's box, so it is drawn through that clip as a picture. The picture keeps the
+// blend and stays behind the text: in front, its opaque yellow would hide the words.
+TEST(PageCleanupPdfTest, AHighlightFlattenedToAPictureStaysBehindItsText) {
+    exporttest::ParsedImages docx = exporttest::parseImages(
+        kWord, "/Annots [11 0 R]", false,
+        {"<< /Type /Annot /Subtype /Highlight /Rect [68 696 168 714] /AP << /N 12 0 R >> >>",
+         PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 100 18] /Resources << "
+                                "/ExtGState << /R0 << /BM /Multiply >> >> /XObject << /F 13 0 R >> "
+                                ">>",
+                                "/R0 gs /F Do"),
+         PdfBuilder::streamText(
+             "/Type /XObject /Subtype /Form /BBox [0 0 100 18] "
+             "/Group << /S /Transparency >>",
+             "1 1 0 rg 2 -2 m -2 2 -2 16 2 20 c 98 20 l 102 16 102 2 98 -2 c f")});
+    ASSERT_EQ(1u, docx.images.size()) << docx.xml;
+    EXPECT_LT(zIndexInTag(docx.xml, "alt=\"Image"), 0) << docx.xml;
+    EXPECT_NE(std::string::npos, docx.txt.find("HIDDEN")) << docx.txt;
 }
 
 // Which pictures and shapes may stand in front of the text: only those nothing is drawn over.
