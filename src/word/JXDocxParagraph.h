@@ -125,6 +125,9 @@ constexpr float kJXDocxGapStackedEmShare = 0.5f;
 constexpr float kJXDocxGapHalf = 0.5f;
 constexpr float kJXDocxGapTabSpaces = 1.5f;
 constexpr float kJXDocxGapSmallShare = 1.0f / 3.0f;
+// A kerning gap inside an Arabic word, after a letter that does not join the next, is under
+// this share of the line's unspaced word gaps: 0.35 of them and less where seen.
+constexpr float kJXDocxJoinedGapWordGapShare = 0.5f;
 constexpr float kJXDocxGapOverlapHeights = 2.0f;
 constexpr float kJXDocxGapMinFrame = 2.0f;
 constexpr float kJXDocxGapWideSpaces = 3.0f;

@@ -154,6 +154,8 @@ private:
     JXDocxRunText* L = nullptr;
     // Whether the line reads from the right, worked out when a wide gap asks.
     int lineDirection = 0;
+    // The middle of the line's unspaced word gaps between Arabic letters, 0 when it has none.
+    float unspacedWordGap = 0;
     // The answer for the last right-hand run, which is most often the next left-hand one, is
     // not worked out twice; it is forgotten wherever a run's text changes.
     JXDocxRunText* fullRun = nullptr;
@@ -162,6 +164,7 @@ private:
 
     bool readsRightToLeft();
     bool readsAcross(JXDocxRunText* l, JXDocxRunText* r);
+    void measureUnspacedWordGaps();
     // Whether the blank l ends with reads on the side of l away from r: in a line read from
     // the right, where l ends its stretch of one direction and r starts another. A blank of
     // its own (or after neutral text) stands between them.
@@ -350,7 +353,44 @@ long LineConversion::space(long i, JXDocxRunText* R, float gap) {
     return i;
 }
 
+// The word gaps an Arabic line shows by their width alone: after a letter that joins the next
+// (inside a word its glyph would touch the next one), no blank drawn there, as wide as the gap
+// rules below take for a word gap and under an em. Their middle one, so that a gap after a letter
+// that does not join can be measured against them.
+void LineConversion::measureUnspacedWordGaps() {
+    thread_local std::vector<float> widths;
+    widths.clear();
+    JXDocxRunText* prev = nullptr;
+    for (long i = 0; i < runs->count; i++) {
+        JXDocxRunText* r = textAt(runs, i);
+        if (r == nullptr)
+            continue;
+        JXDocxRunText* l = prev;
+        prev = r;
+        if (l == nullptr || l->endsWithBlank || r->startsWithBlank || r->afterBlank)
+            continue;
+        const char* before = chars(l);
+        size_t n = strlen(before);
+        // Arabic letters are never ASCII: most lines are answered without decoding.
+        if (n == 0 || (unsigned char)before[n - 1] < 0x80)
+            continue;
+        float gap = r->ctmInfo.xLeft - l->ctmInfo.xRight;
+        float least = std::max(JXDocxLineMergeGapOf(l), l->pdfSpaceWidth * kJXDocxGapSmallShare);
+        uint32_t last = JXLastCodePoint(before);
+        if (gap >= least && gap < l->ctmInfo.fontSize.width && JXIsArabicLetter(last) &&
+            !JXIsRightJoiningLetter(last) && JXIsArabicLetter(JXFirstCodePoint(chars(r))))
+            widths.push_back(gap);
+    }
+    unspacedWordGap = 0;
+    if (widths.empty())
+        return;
+    auto middle = widths.begin() + (long)(widths.size() - 1) / 2;
+    std::nth_element(widths.begin(), middle, widths.end());
+    unspacedWordGap = *middle;
+}
+
 JXArray* LineConversion::convert(JXDocxRunText* first) {
+    measureUnspacedWordGaps();
     L = first;
     // Sized for the line's runs and some of the spaces and tabs put between them, so that it
     // is mostly not grown.
@@ -389,6 +429,12 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         // the font's space width, which is only a guess in a font without a space glyph.
         int letters = JXGapBetweenTexts(chars(L), chars(R), gap, L->ctmInfo.fontSize.width);
         if (letters > 0 && tight)
+            letters = 0;
+        // A gap after a letter that does not join the next lies inside the word only when
+        // clearly narrower than the line's own unspaced word gaps: a face whose space is a
+        // sixth of an em sets them as narrow as the letters' rule allows kerning.
+        if (letters < 0 && unspacedWordGap > 0 &&
+            gap >= kJXDocxJoinedGapWordGapShare * unspacedWordGap)
             letters = 0;
         // A blank drawn between them and left out parts the words whatever the gap, unless one
         // of them holds a blank already; so does a gap the line's gaps tell a word gap, and one

@@ -3,7 +3,8 @@
 // gaps beside them; gaps as wide as the font's own space part words; digits of any script
 // never read as a spaced-out word; tiny text keeps its word gaps, turned too; the words of a
 // wide face, a line narrowed by character spacing and a tracked heading read as set; lines
-// read from the right keep their breaks at their ends and where their direction changes.
+// read from the right keep their breaks at their ends and where their direction changes, and
+// tell a gap after an Arabic letter that does not join by the line's own word gaps.
 #include "../pdf/support/PdfBuilder.h"
 #include "foundation/jx_utf8.h"
 #include "support/ExportTestSupport.h"
@@ -24,7 +25,8 @@ namespace {
 // its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3 em), whose
 // two-byte codes are the Unicode values, F3 Times (its space 0.25 em), F4 Courier (0.6 em)
 // and F5 a wide face the reader lacks, given by its widths alone: every glyph 0.65 em, its
-// space 0.4 em.
+// space 0.4 em; F6 is F2 with an alef a sixth of an em wide, which a font without a space
+// glyph takes for its space as its narrowest glyph.
 std::string gapFontsPdf(const std::string& content) {
     const std::string toUnicode =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -39,7 +41,7 @@ std::string gapFontsPdf(const std::string& content) {
     return PdfBuilder::fromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
-         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 11 0 R >> >> >>",
+         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 11 0 R /F6 12 0 R >> >> >>",
          PdfBuilder::streamText("", content),
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
          "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
@@ -55,7 +57,11 @@ std::string gapFontsPdf(const std::string& content) {
              wide +
              "] /FontDescriptor << /Type /FontDescriptor /FontName /WideSerif /Flags 34 "
              "/FontBBox [-180 -230 1290 930] /ItalicAngle 0 /Ascent 930 /Descent -230 "
-             "/CapHeight 720 /StemV 80 >> >>"},
+             "/CapHeight 720 /StemV 80 >> >>",
+         "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
+         "/DescendantFonts [13 0 R] /ToUnicode 8 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
+         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1575 [167]] >>"},
         "%PDF-1.4\n");
 }
 
@@ -377,4 +383,65 @@ TEST(WordGaps, TurnedTinyWords) {
                "Td <0434043004420430> Tj ET";
     EXPECT_EQ(joined(turnedTextLines(gapFontsPdf(content))),
               "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF. \xD0\xB8 \xD0\xB4\xD0\xB0\xD1\x82\xD0\xB0\n");
+}
+
+namespace {
+
+// The text of a docx's main part, its markup left out.
+std::string textOfDocx(const std::string& docx) {
+    std::string xml = documentXmlOf(docx), text;
+    bool inTag = false;
+    for (char c : xml) {
+        if (c == '<' || c == '>')
+            inTag = c == '<';
+        else if (!inTag)
+            text += c;
+    }
+    return text;
+}
+
+} // namespace
+
+// A Persian line whose words are parted by gaps alone, a sixth of an em after a letter that
+// joins the next: after a letter that does not join, a gap half as wide or wider parts the
+// words too, in txt and docx alike, and one narrower stays inside its word, as does a gap a
+// third of the line's word gaps where these are wider.
+TEST(WordGaps, RightToLeftGapAfterLetterThatDoesNotJoin) {
+    const std::string preamble = "\xD8\xB3\xD8\xB1\xD8\xA2\xD8\xBA\xD8\xA7\xD8\xB2"; // سرآغاز
+    const std::string orWord = "\xDB\x8C\xD8\xA7";                                   // یا
+    const std::string booKa = "\xDA\xA9\xD8\xAA\xD8\xA7", b = "\xD8\xA8";            // کتا ب
+    const std::string intro = "\xD9\x85\xD9\x82\xD8\xAF\xD9\x85\xD9\x87";            // مقدمه
+    struct GapCase {
+        const char* what;
+        int wordGap; // after the heh that ends the first word, thousandths of an em
+        const std::string& before;
+        const std::string& after;
+        int gap; // after the letter that does not join
+        std::string expected;
+    };
+    const GapCase cases[] = {
+        {"as wide as the word gaps", 167, preamble, orWord, 167, preamble + " " + orWord},
+        {"just under a sixth of an em", 167, preamble, orWord, 160, preamble + " " + orWord},
+        {"over half the word gaps", 167, preamble, orWord, 100, preamble + " " + orWord},
+        {"under half the word gaps", 167, booKa, b, 70, booKa + b},
+        {"a kerning gap", 167, booKa, b, 30, booKa + b},
+        {"a third of wide word gaps", 330, booKa, b, 110, booKa + b},
+    };
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (const GapCase& c : cases) {
+        // Drawn from the left: the words in the reverse of their reading order.
+        std::string content = "BT /F6 10.9 Tf 300 700 Td [" + drawnCodes(c.after.c_str()) + " -" +
+                              std::to_string(c.gap) + " " + drawnCodes(c.before.c_str()) + " -" +
+                              std::to_string(c.wordGap) + " " + drawnCodes(intro.c_str()) +
+                              "] TJ ET";
+        writeFile(pdf, gapFontsPdf(content));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << c.what;
+        ASSERT_EQ(convertPdf(pdf, docx), 0) << c.what;
+        std::string line = intro + " " + c.expected;
+        EXPECT_NE(readFile(txt).find(line), std::string::npos) << c.what << "\n" << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << c.what << "\n"
+                                                                  << textOfDocx(docx);
+    }
 }
