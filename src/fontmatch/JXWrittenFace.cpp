@@ -383,6 +383,27 @@ CharCodeToUnicode* unicodeMapOf(GfxFont* font) {
                              : static_cast<Gfx8BitFont*>(font)->getToUnicode();
 }
 
+// Codes mapped each to itself past which a Unicode map is a blanket, not the font's own list:
+// more than every kana, hangul syllable and common ideograph a real subset would name at once.
+constexpr long kBlanketIdentityCodes = 0x8000;
+
+// A map that says nothing of the characters the font holds: none at all (every code itself),
+// or one written out code by code over the whole two-byte space, as some makers write it for
+// any subset of a Latin face; every script's letters are in it.
+bool mapSaysNothing(CharCodeToUnicode* map) {
+    if (map->isIdentity())
+        return true;
+    bool blanket = true;
+    long mapped = 0;
+    map->forEachMapping([&](CharCode code, const Unicode* u, int n) {
+        if (n < 1)
+            return;
+        mapped++;
+        blanket = blanket && n == 1 && u[0] == code;
+    });
+    return blanket && mapped >= kBlanketIdentityCodes;
+}
+
 // ---- symbol fonts ----
 
 // Music faces, whose glyphs are notes, clefs and slurs drawn for codes that read as letters.
@@ -453,7 +474,7 @@ bool isFaceOfAnotherScript(GfxFont* font) {
             Unicode u[8];
             count(u, map->mapToUnicode(code, u, 8));
         }
-    } else if (!map->isIdentity()) {
+    } else if (!mapSaysNothing(map)) {
         map->forEachMapping([&](CharCode, const Unicode* u, int n) { count(u, n); });
     }
     map->decRefCnt();
@@ -711,8 +732,7 @@ JXEastAsianScript JXWrittenFaces::scriptOfFont(GfxFont* font) {
     if (map == nullptr)
         return Script::None;
     bool kana = false, hangul = false, han = false;
-    // An identity map says nothing of the characters the font holds.
-    if (!map->isIdentity()) {
+    if (!mapSaysNothing(map)) {
         map->forEachMapping([&](CharCode, const Unicode* u, int n) {
             if (n < 1)
                 return;

@@ -83,6 +83,8 @@ struct CIDFont {
     bool times = false;
     // Letters of another script its codes map to, after the Latin ones.
     std::u32string others = U"";
+    // A Unicode map that maps every two-byte code to itself, in ranges of 256.
+    bool blanket = false;
 };
 
 JXWrittenFace writtenFace(const CIDFont& f) {
@@ -112,6 +114,20 @@ JXWrittenFace writtenFace(const CIDFont& f) {
         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
         std::to_string(letters.size()) + " beginbfchar\n" + map +
         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+    if (f.blanket) {
+        std::string ranges;
+        for (int block = 0; block < 256; block++) {
+            if (block % 100 == 0)
+                ranges += (block ? "endbfrange\n" : "") + std::to_string(std::min(100, 256 - block)) +
+                          " beginbfrange\n";
+            char entry[48];
+            snprintf(entry, sizeof entry, "<%02X00> <%02XFF> <%02X00>\n", block, block, block);
+            ranges += entry;
+        }
+        toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test "
+                    "def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                    ranges + "endbfrange\nendcmap CMapName currentdict /CMap defineresource pop end end";
+    }
     std::string name = f.name;
     std::string font = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
                        " /Encoding /Identity-H /DescendantFonts [12 0 R]" +
@@ -358,6 +374,14 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
     JXWrittenFace arial = writtenFace(CIDFont{"ArialMT", "Identity", 32});
     EXPECT_EQ(arial.eastAsianFace, "");
     EXPECT_EQ(arial.standIn.name, "Arial");
+    // Nor does a Latin subset whose map names every two-byte code as itself, kana and
+    // ideographs among them, as some makers write it.
+    CIDFont dejaVu{"AAAAAC+DejaVuSans", "Identity", 32, 1};
+    dejaVu.blanket = true;
+    JXWrittenFace dejaVuFace = writtenFace(dejaVu);
+    EXPECT_EQ(dejaVuFace.eastAsianFace, "");
+    // and it makes no face of another script, which would keep a name only the PDF knows.
+    EXPECT_NE(dejaVuFace.standIn.name, "DejaVu Sans");
 }
 
 // A CID font's letters tell its widths through its Unicode map, as a simple font's names do.
