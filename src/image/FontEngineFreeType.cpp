@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include FT_BITMAP_H
+#include FT_ADVANCES_H
+#include FT_FONT_FORMATS_H
 #include FT_GLYPH_H
+#include FT_SIZES_H
 
 #include "agg_renderer_scanline.h"
 
@@ -253,7 +256,8 @@ font_engine_freetype_base::font_engine_freetype_base(bool flag32, unsigned max_f
       m_flip_y(false), m_library_initialized(false), m_library(0),
       m_faces(new FT_Face[max_faces ? max_faces : 1]),
       m_face_names(new char*[max_faces ? max_faces : 1]), m_num_faces(0),
-      m_max_faces(max_faces ? max_faces : 1), m_cur_face(0), m_resolution(0),
+      m_max_faces(max_faces ? max_faces : 1), m_cur_face(0),
+      m_face_sizes(new face_sizes[max_faces ? max_faces : 1]()), m_cur_slot(0), m_resolution(0),
       m_glyph_rendering(glyph_ren_native_gray8), m_glyph_index(0), m_data_size(0),
       m_data_type(glyph_data_invalid), m_bounds(1, 1, 0, 0), m_cbox(0, 0, 0, 0), m_advance_x(0.0),
       m_advance_y(0.0), m_curves16(m_reader16), m_curves32(m_reader32) {
@@ -273,6 +277,7 @@ font_engine_freetype_base::~font_engine_freetype_base() {
     }
     delete[] m_face_names;
     delete[] m_faces;
+    delete[] m_face_sizes;
     delete[] m_signature;
     if (m_library_initialized)
         FT_Done_FreeType(m_library);
@@ -308,6 +313,27 @@ double font_engine_freetype_base::descender() const {
 bool font_engine_freetype_base::load_font(const char* font_name, unsigned face_index,
                                           glyph_rendering ren_type, const char* font_mem,
                                           const long font_mem_size) {
+    if (!open_face(font_name, face_index, ren_type, font_mem, font_mem_size))
+        return false;
+    update_signature();
+    return true;
+}
+
+bool font_engine_freetype_base::select_font(const char* font_name, unsigned face_index,
+                                            glyph_rendering ren_type, bool hinting, unsigned dpi,
+                                            double height) {
+    const bool opened = font_name != 0 && open_face(font_name, face_index, ren_type, 0, 0);
+    m_hinting = hinting;
+    m_resolution = dpi;
+    m_height = unsigned(to_int_clamped(height * 64.0));
+    if (m_cur_face)
+        update_char_size();
+    return opened;
+}
+
+bool font_engine_freetype_base::open_face(const char* font_name, unsigned face_index,
+                                          glyph_rendering ren_type, const char* font_mem,
+                                          const long font_mem_size) {
     if (!m_library_initialized || font_name == 0)
         return false;
     m_last_error = 0;
@@ -318,12 +344,14 @@ bool font_engine_freetype_base::load_font(const char* font_name, unsigned face_i
     if (idx >= 0) {
         m_cur_face = m_faces[idx];
         m_name = m_face_names[idx];
+        m_cur_slot = unsigned(idx);
     } else {
         if (m_num_faces >= m_max_faces) {
             delete[] m_face_names[0];
             FT_Done_Face(m_faces[0]);
             std::memmove(m_faces, m_faces + 1, (m_max_faces - 1) * sizeof(FT_Face));
             std::memmove(m_face_names, m_face_names + 1, (m_max_faces - 1) * sizeof(char*));
+            std::memmove(m_face_sizes, m_face_sizes + 1, (m_max_faces - 1) * sizeof(face_sizes));
             m_num_faces = m_max_faces - 1;
         }
         FT_Face face = 0;
@@ -339,8 +367,14 @@ bool font_engine_freetype_base::load_font(const char* font_name, unsigned face_i
             std::memcpy(copy, key, len + 1);
             m_face_names[m_num_faces] = copy;
             m_faces[m_num_faces] = face;
+            m_face_sizes[m_num_faces] = face_sizes();
+            const char* format = FT_Get_Font_Format(face);
+            m_face_sizes[m_num_faces].scaled_advances =
+                format != 0 && std::strcmp(format, "CFF") == 0 && FT_IS_SCALABLE(face) &&
+                !FT_HAS_FIXED_SIZES(face) && !FT_HAS_MULTIPLE_MASTERS(face);
             m_cur_face = face;
             m_name = copy;
+            m_cur_slot = m_num_faces;
             ++m_num_faces;
         } else {
             m_cur_face = 0;
@@ -364,7 +398,6 @@ bool font_engine_freetype_base::load_font(const char* font_name, unsigned face_i
         m_glyph_rendering = scalable ? ren_type : glyph_ren_native_mono;
         break;
     }
-    update_signature();
     return true;
 }
 
@@ -429,12 +462,67 @@ void font_engine_freetype_base::transform(const trans_affine& affine) {
 void font_engine_freetype_base::update_char_size() {
     if (m_cur_face == 0)
         return;
-    if (m_resolution) {
-        FT_Set_Char_Size(m_cur_face, m_width, m_height, m_resolution, m_resolution);
-    } else {
-        FT_Set_Pixel_Sizes(m_cur_face, m_width >> 6, m_height >> 6);
+    face_sizes& kept = m_face_sizes[m_cur_slot];
+    const FT_Size previous = m_cur_face->size;
+    face_size* slot = 0;
+    // Hinted sizes and bitmap strikes keep the one size object the face has in use, given each
+    // size in turn, as their failed requests leave it as it was.
+    if (!m_hinting && FT_IS_SCALABLE(m_cur_face)) {
+        for (unsigned i = 0; i < kept.count; ++i) {
+            const face_size& k = kept.sizes[i];
+            if (k.width == m_width && k.height == m_height && k.resolution == m_resolution) {
+                if (previous != k.size)
+                    FT_Activate_Size(k.size);
+                update_signature();
+                return;
+            }
+        }
+        // A new size object while there is room (the face's own first), else the oldest
+        // taken over.
+        if (kept.count == 0) {
+            slot = &kept.sizes[kept.count++];
+            slot->size = previous;
+        } else if (kept.count < kSizesPerFace) {
+            FT_Size size = 0;
+            if (FT_New_Size(m_cur_face, &size) == 0) {
+                slot = &kept.sizes[kept.count++];
+                slot->size = size;
+            }
+        } else {
+            slot = &kept.sizes[kept.next];
+            kept.next = (kept.next + 1) % kSizesPerFace;
+        }
     }
+    if (slot == 0) {
+        // The size object in use is given the size, and answers for no size it had.
+        request_char_size();
+        for (unsigned i = 0; i < kept.count; ++i) {
+            if (kept.sizes[i].size == previous)
+                kept.sizes[i].width = kNoSize;
+        }
+        update_signature();
+        return;
+    }
+    if (previous != slot->size)
+        FT_Activate_Size(slot->size);
+    const bool sized = request_char_size();
+    slot->width = sized ? m_width : kNoSize;
+    slot->height = m_height;
+    slot->resolution = m_resolution;
+    // A failed request leaves the face at the size it had.
+    if (!sized && previous != slot->size)
+        FT_Activate_Size(previous);
     update_signature();
+}
+
+bool font_engine_freetype_base::request_char_size() {
+    FT_Error error;
+    if (m_resolution) {
+        error = FT_Set_Char_Size(m_cur_face, m_width, m_height, m_resolution, m_resolution);
+    } else {
+        error = FT_Set_Pixel_Sizes(m_cur_face, m_width >> 6, m_height >> 6);
+    }
+    return error == 0;
 }
 
 void font_engine_freetype_base::update_gamma_crc() {
@@ -582,7 +670,28 @@ bool font_engine_freetype_base::prepare_glyph_metrics(unsigned glyph_code) {
     return true;
 }
 
-bool font_engine_freetype_base::load_glyph(unsigned glyph_code) {
+bool font_engine_freetype_base::prepare_glyph_advance(unsigned glyph_code) {
+    if (m_glyph_rendering != glyph_ren_agg_mono && m_glyph_rendering != glyph_ren_agg_gray8)
+        return prepare_glyph(glyph_code);
+    if (m_cur_face != 0 && !m_hinting && m_face_sizes[m_cur_slot].scaled_advances) {
+        m_glyph_index = FT_Get_Char_Index(m_cur_face, glyph_code);
+        if (m_glyph_index == 0)
+            return false;
+        FT_Fixed units = 0;
+        if (FT_Get_Advance(m_cur_face, m_glyph_index, FT_LOAD_NO_SCALE, &units) == 0) {
+            m_advance_x = dbl_to_plain_fx(FT_MulFix(units, m_cur_face->size->metrics.x_scale));
+            m_advance_y = 0.0;
+            m_affine.transform(&m_advance_x, &m_advance_y);
+            return true;
+        }
+    }
+    if (!load_glyph(glyph_code, false))
+        return false;
+    take_advance();
+    return true;
+}
+
+bool font_engine_freetype_base::load_glyph(unsigned glyph_code, bool with_cbox) {
     if (m_cur_face == 0)
         return false;
     m_glyph_index = FT_Get_Char_Index(m_cur_face, glyph_code);
@@ -593,6 +702,10 @@ bool font_engine_freetype_base::load_glyph(unsigned glyph_code) {
     if (m_last_error != 0)
         return false;
 
+    // Without the box, a glyph FT_Get_Glyph takes (an outline or a bitmap) needs no copy.
+    const FT_Glyph_Format format = m_cur_face->glyph->format;
+    if (!with_cbox && (format == FT_GLYPH_FORMAT_OUTLINE || format == FT_GLYPH_FORMAT_BITMAP))
+        return true;
     FT_Glyph glyph = 0;
     if (FT_Get_Glyph(m_cur_face->glyph, &glyph) == 0) {
         FT_BBox box;

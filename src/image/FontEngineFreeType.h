@@ -94,6 +94,11 @@ public:
                    const char* font_mem = 0, const long font_mem_size = 0);
     // Position of the face with that key in the list, or -1.
     int find_face(const char* face_name, unsigned face_index) const;
+    // load_font (unless font_name is null, which keeps the current face) followed by hinting,
+    // resolution and height, leaving the engine as those calls do, with one size request and
+    // one new signature instead of one for each. False when no face was loaded.
+    bool select_font(const char* font_name, unsigned face_index, glyph_rendering ren_type,
+                     bool hinting, unsigned dpi, double height);
 
     bool attach(const char* file_name);
     bool char_map(FT_Encoding map);
@@ -136,6 +141,11 @@ public:
     // without rendering the glyph where rendering cannot fail (AGG's own renderings): bounds,
     // data size and data type then keep the last prepared glyph's.
     bool prepare_glyph_metrics(unsigned glyph_code);
+    // prepare_glyph_metrics's glyph index, advance and result, without the control box, which
+    // is left as it was: measuring needs only the advance. Unhinted glyphs of a CFF face are
+    // not loaded at all: the advance is the one FreeType would load, read from the font's
+    // metrics.
+    bool prepare_glyph_advance(unsigned glyph_code);
     unsigned glyph_index() const { return m_glyph_index; }
     unsigned data_size() const { return m_data_size; }
     glyph_data_type data_type() const { return m_data_type; }
@@ -154,9 +164,14 @@ public:
 
 private:
     void update_char_size();
+    // FT_Set_Char_Size (FT_Set_Pixel_Sizes without a resolution) on the size object in use.
+    bool request_char_size();
     void update_gamma_crc();
     // Steps of prepare_glyph up to rendering: false when the glyph is missing or fails to load.
-    bool load_glyph(unsigned glyph_code);
+    bool load_glyph(unsigned glyph_code, bool with_cbox = true);
+    // Opens or reuses the face as load_font does, without a new signature.
+    bool open_face(const char* font_name, unsigned face_index, glyph_rendering ren_type,
+                   const char* font_mem, const long font_mem_size);
     // The loaded glyph's advance, transformed for the renderings made from outlines.
     void take_advance();
     void update_signature();
@@ -180,6 +195,28 @@ private:
     unsigned m_num_faces;
     unsigned m_max_faces;
     FT_Face m_cur_face;
+    // The sizes each open face was given (FT_Set_Char_Size's width, height and resolution;
+    // resolution 0 for pixel sizes), each in its own FreeType size object: going back to a
+    // face at a size it had activates that object instead of requesting the size again, which
+    // for a CID-keyed face sets up each of its sub-fonts. The face closes them with itself.
+    static const unsigned kSizesPerFace = 8;
+    // A width no size has: the slot answers no request.
+    static const unsigned kNoSize = ~0u;
+    struct face_size {
+        FT_Size size;
+        unsigned width, height, resolution;
+    };
+    struct face_sizes {
+        // Whether an unhinted advance is the font's advance in its units scaled to the size, as
+        // FreeType loads the glyphs of a scalable CFF face without strikes or variations.
+        bool scaled_advances;
+        face_size sizes[kSizesPerFace];
+        unsigned count;
+        // The next to be given another size once all are taken.
+        unsigned next;
+    };
+    face_sizes* m_face_sizes;
+    unsigned m_cur_slot;
     unsigned m_resolution;
     glyph_rendering m_glyph_rendering;
     unsigned m_glyph_index;

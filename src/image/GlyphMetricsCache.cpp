@@ -37,7 +37,7 @@ const GlyphMetricsCache::Glyph* GlyphMetricsCache::otherGlyph(unsigned code) {
 
 const GlyphMetricsCache::Glyph* GlyphMetricsCache::newGlyph(unsigned code) {
     Glyph g{0, 0.0, 0.0};
-    if (engine.prepare_glyph_metrics(code)) {
+    if (engine.prepare_glyph_advance(code)) {
         g = Glyph{engine.glyph_index(), engine.advance_x(), engine.advance_y()};
     } else if (engine.name() == nullptr) {
         return nullptr;

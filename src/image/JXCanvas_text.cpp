@@ -106,15 +106,12 @@ bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int face
         std::strcmp(last.file.c_str(), fileName) == 0) {
         return true;
     }
-    bool opened = false;
-    if (fileName != nullptr) {
-        opened = glyphEngine.load_font(fileName, index,
-                                       cache == VectorFontCache ? agg::glyph_ren_outline
-                                                                : agg::glyph_ren_agg_gray8);
-    }
-    glyphEngine.hinting(textHinting);
-    glyphEngine.resolution(kFontResolution);
-    glyphEngine.height(engineHeight);
+    // One call: measuring switches between faces and sizes for every text, and each of the
+    // separate settings rebuilt the signature and asked the face for its size again.
+    const bool opened = glyphEngine.select_font(fileName, index,
+                                                cache == VectorFontCache ? agg::glyph_ren_outline
+                                                                         : agg::glyph_ren_agg_gray8,
+                                                textHinting, kFontResolution, engineHeight);
     last.valid = opened;
     if (opened) {
         last.file = fileName;

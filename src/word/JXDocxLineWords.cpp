@@ -112,18 +112,6 @@ Kind afterOf(const JXDocxLineGap& g) {
     return kindOf(JXFirstCodePoint(g.rightText));
 }
 
-// Whether the gap shows how the line sets its glyphs: a blank settles it already, and the dots
-// of a leader are set apart by their own measure.
-bool measured(const JXDocxLineGap& g) {
-    return !g.blank && !(beforeOf(g) == Kind::other && afterOf(g) == Kind::other);
-}
-
-// Whether the gap is to be told: letter spacing joins it already, though it shows the
-// line's letter gaps.
-bool counts(const JXDocxLineGap& g) {
-    return measured(g) && !g.tracked;
-}
-
 void appendLetters(const char* t, std::vector<uint32_t>& letters) {
     while (*t != '\0') {
         uint32_t cp = jx_decode_utf8(&t);
@@ -167,7 +155,15 @@ bool reaches(float ems, float least) {
 // Tells the gaps first .. end-1 of a line, one stretch.
 class Stretch {
 public:
-    Stretch(JXDocxLineGap* first, JXDocxLineGap* end) : first_(first), end_(end) {}
+    // The kinds of the glyphs by each gap are read once: the groups are told over and over.
+    Stretch(JXDocxLineGap* first, JXDocxLineGap* end) : first_(first), end_(end) {
+        read_.reserve(count());
+        for (const JXDocxLineGap* g = first_; g != end_; g++) {
+            Kind before = beforeOf(*g), after = afterOf(*g);
+            read_.push_back(Read{!g->blank && !(before == Kind::other && after == Kind::other),
+                                 before == Kind::letter && after == Kind::letter});
+        }
+    }
     void tell();
 
 private:
@@ -178,6 +174,16 @@ private:
         float lo, hi;
     };
     size_t count() const { return (size_t)(end_ - first_); }
+    // Whether the gap shows how the line sets its glyphs: a blank settles it already, and the
+    // dots of a leader are set apart by their own measure.
+    bool isMeasured(const JXDocxLineGap& g) const { return read_[(size_t)(&g - first_)].measured; }
+    // Whether the gap is to be told: letter spacing joins it already, though it shows the
+    // line's letter gaps.
+    bool isCounted(const JXDocxLineGap& g) const { return isMeasured(g) && !g.tracked; }
+    // Whether letters stand either side of the gap.
+    bool betweenLetters(const JXDocxLineGap& g) const {
+        return read_[(size_t)(&g - first_)].betweenLetters;
+    }
     bool aside(const JXDocxLineGap* g) const {
         return !aside_.empty() && aside_[(size_t)(g - first_)] != 0;
     }
@@ -190,8 +196,12 @@ private:
     void tellGroups();
     bool twoGroups();
     int8_t oneGroup();
+    struct Read {
+        bool measured, betweenLetters;
+    };
     JXDocxLineGap* first_;
     JXDocxLineGap* end_;
+    std::vector<Read> read_;
     std::vector<float> widths_;
     std::vector<uint32_t> letters_;
     std::vector<Span> spans_;
@@ -212,7 +222,7 @@ bool Stretch::apart(size_t glyph) const {
 bool Stretch::lettersApart(float from, float to) const {
     for (size_t k = 0; k < count(); k++) {
         const JXDocxLineGap& g = first_[k];
-        if (!aside(&g) && measured(g) && g.ems >= from && g.ems <= to &&
+        if (!aside(&g) && isMeasured(g) && g.ems >= from && g.ems <= to &&
             !(apart(k) && apart(k + 1)))
             return false;
     }
@@ -223,8 +233,8 @@ bool Stretch::lettersApart(float from, float to) const {
 // wider than letter spacing goes.
 bool Stretch::spacedLetterGap(size_t k) const {
     const JXDocxLineGap& g = first_[k];
-    return measured(g) && !g.close && g.ems <= kJXDocxTrackingEmMax &&
-           beforeOf(g) == Kind::letter && afterOf(g) == Kind::letter && apart(k) && apart(k + 1);
+    return isMeasured(g) && !g.close && g.ems <= kJXDocxTrackingEmMax && betweenLetters(g) &&
+           apart(k) && apart(k + 1);
 }
 
 // The letters of the glyphs either side of gaps from .. to-1, into letters_.
@@ -267,7 +277,7 @@ bool Stretch::setSpacedWordsAside() {
         std::fill(aside_.begin() + (long)s.from, aside_.begin() + (long)s.to, 1);
     long close = 0;
     for (const JXDocxLineGap* g = first_; g != end_; g++)
-        close += !aside(g) && measured(*g) && g->close;
+        close += !aside(g) && isMeasured(*g) && g->close;
     if (close < kJXDocxLineWordsCloseMin) {
         aside_.clear();
         return false;
@@ -296,7 +306,7 @@ bool Stretch::setSpacedWordsAside() {
     }
     tellGroups();
     for (size_t k = 0; k < n; k++)
-        if (aside_[k] && counts(first_[k]))
+        if (aside_[k] && isCounted(first_[k]))
             first_[k].verdict = -1;
     return true;
 }
@@ -331,9 +341,9 @@ void Stretch::tellGroups() {
     for (const JXDocxLineGap* g = first_; g != end_; g++) {
         if (aside(g))
             continue;
-        if (measured(*g) || g->blank)
+        if (isMeasured(*g) || g->blank)
             widths_.push_back(g->ems);
-        told = told || counts(*g);
+        told = told || isCounted(*g);
     }
     if (!told)
         return;
@@ -343,7 +353,7 @@ void Stretch::tellGroups() {
     int8_t verdict = oneGroup();
     if (verdict != 0)
         for (JXDocxLineGap* g = first_; g != end_; g++)
-            if (counts(*g) && !aside(g))
+            if (isCounted(*g) && !aside(g))
                 g->verdict = verdict;
 }
 
@@ -375,8 +385,8 @@ bool Stretch::twoGroups() {
             if (g->ems > lo)
                 continue;
             blankNarrow = blankNarrow || g->blank;
-            narrow += measured(*g);
-            close += measured(*g) && g->close;
+            narrow += isMeasured(*g);
+            close += isMeasured(*g) && g->close;
         }
         // Too few narrow gaps leave the gaps above them untold, as letters or as words.
         if (blankNarrow || (close < kJXDocxLineWordsCloseMin && narrow < kJXDocxTrackedGapsMin))
@@ -397,7 +407,7 @@ bool Stretch::twoGroups() {
         return false;
     wordGap_ = bestHi;
     for (JXDocxLineGap* g = first_; g != end_; g++)
-        if (counts(*g) && !aside(g))
+        if (isCounted(*g) && !aside(g))
             g->verdict = g->ems >= bestHi ? 1 : g->ems <= bestLo ? -1 : 0;
     return true;
 }
@@ -412,7 +422,7 @@ int8_t Stretch::oneGroup() {
             continue;
         if (g->blank)
             blankGap = std::min(blankGap, g->ems);
-        if (!measured(*g))
+        if (!isMeasured(*g))
             continue;
         // Glyphs set close show words set whole; letter spacing noted already reads the
         // stretch's letters, and gaps it leaves part words by its rules.
@@ -420,7 +430,7 @@ int8_t Stretch::oneGroup() {
             return 0;
         lo = std::min(lo, g->ems);
         hi = std::max(hi, g->ems);
-        letterGaps += beforeOf(*g) == Kind::letter && afterOf(*g) == Kind::letter;
+        letterGaps += betweenLetters(*g);
     }
     if (hi > kJXDocxTrackingEmMax || letterGaps < kJXDocxTrackedGapsMin)
         return 0;

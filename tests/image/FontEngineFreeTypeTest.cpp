@@ -258,6 +258,60 @@ TEST(FontEngineFreeType, GlyphMetricsAgreeWithFullPreparation) {
     }
 }
 
+// Advances measured while one engine goes back and forth between faces and more sizes than a
+// face keeps are those FreeType loads for a face opened at that size alone: for TrueType
+// faces, and for CFF ones (whose glyphs the measure reads from the font's metrics unloaded)
+// at sizes where scaling the design width a second time would round differently.
+TEST(FontEngineFreeType, AdvancesAgreeWithFreshlyLoadedGlyphsAcrossFacesAndSizes) {
+    const std::vector<std::string> files = {
+        font("DejaVuSans.ttf"), "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+        "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+        "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"};
+    std::vector<std::string> present;
+    for (const std::string& f : files)
+        if (have(f))
+            present.push_back(f);
+    if (present.size() < 2)
+        GTEST_SKIP() << "fewer than two of the faces";
+    const unsigned codes[] = {'A',    'i',    'm',    'S',    'W',   0x00E9,
+                              0x03B2, 0x2014, 0xAC00, 0x4E00, 0xE000};
+    // Font sizes in 26.6 units at 1440 dpi: at 7157, P052's S and NimbusSans's beta round one
+    // way when loaded and the other when the advance is scaled twice.
+    std::vector<double> heights = {7157 / 64.0, 14141 / 64.0, 5799 / 64.0, 9.0, 10.5};
+    for (double h = 4.0; h < 40.0; h += 1.37)
+        heights.push_back(h);
+    FT_Library library;
+    ASSERT_EQ(0, FT_Init_FreeType(&library));
+    agg::font_engine_freetype_int32 engine(8);
+    for (bool hinted : {false, true}) {
+        for (double h : heights) {
+            for (const std::string& f : present) {
+                ASSERT_TRUE(
+                    engine.select_font(f.c_str(), 0, agg::glyph_ren_agg_gray8, hinted, 1440, h));
+                FT_Face face;
+                ASSERT_EQ(0, FT_New_Face(library, f.c_str(), 0, &face));
+                ASSERT_EQ(0, FT_Set_Char_Size(face, 0, unsigned(h * 64.0), 1440, 1440));
+                for (unsigned code : codes) {
+                    const FT_UInt index = FT_Get_Char_Index(face, code);
+                    const bool loads =
+                        index != 0 &&
+                        FT_Load_Glyph(face, index, hinted ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING) ==
+                            0;
+                    ASSERT_EQ(loads, engine.prepare_glyph_advance(code))
+                        << f << " " << h << " " << code;
+                    if (loads) {
+                        EXPECT_EQ(face->glyph->advance.x / 64.0, engine.advance_x())
+                            << f << " " << h << " " << code << (hinted ? " hinted" : "");
+                        EXPECT_EQ(0.0, engine.advance_y());
+                    }
+                }
+                FT_Done_Face(face);
+            }
+        }
+    }
+    FT_Done_FreeType(library);
+}
+
 // A bitmap-only font: one 8 x 8 glyph for 'A', a frame of one pixel.
 const char kBitmapFont[] = "STARTFONT 2.1\n"
                            "FONT -jx-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
