@@ -384,24 +384,41 @@ CharCodeToUnicode* unicodeMapOf(GfxFont* font) {
 }
 
 // Codes mapped each to itself past which a Unicode map is a blanket, not the font's own list:
-// more than every kana, hangul syllable and common ideograph a real subset would name at once.
-constexpr long kBlanketIdentityCodes = 0x8000;
+// more than the kana, hangul and common ideographs a real subset would name at once. A few
+// other entries (a ligature or two set right) leave it a blanket.
+constexpr long kBlanketIdentityCodes = 0x4000;
+constexpr long kBlanketOthersPerCent = 1;
 
-// A map that says nothing of the characters the font holds: none at all (every code itself),
-// or one written out code by code over the whole two-byte space, as some makers write it for
-// any subset of a Latin face; every script's letters are in it.
-bool mapSaysNothing(CharCodeToUnicode* map) {
+// Calls each(u, n) for every character the font holds by its Unicode map. No map at all says
+// nothing; nor does one written out code by code as itself over most of the two-byte space,
+// as some makers write it for any subset, of a Latin face too, since every script's letters
+// are in it: there a CID font's codes are its glyphs' own, and those it gives widths of are
+// the ones it holds.
+template <class Each> void forEachHeldCharacter(GfxFont* font, CharCodeToUnicode* map, Each each) {
     if (map->isIdentity())
-        return true;
-    bool blanket = true;
-    long mapped = 0;
+        return;
+    long same = 0, others = 0;
     map->forEachMapping([&](CharCode code, const Unicode* u, int n) {
-        if (n < 1)
-            return;
-        mapped++;
-        blanket = blanket && n == 1 && u[0] == code;
+        if (n == 1 && u[0] == code)
+            same++;
+        else if (n >= 1)
+            others++;
     });
-    return blanket && mapped >= kBlanketIdentityCodes;
+    if (same < kBlanketIdentityCodes || others * 100 > same * kBlanketOthersPerCent) {
+        map->forEachMapping([&](CharCode, const Unicode* u, int n) { each(u, n); });
+        return;
+    }
+    if (!font->isCIDFont())
+        return;
+    const GfxFontCIDWidths* widths = static_cast<GfxCIDFont*>(font)->getWidths();
+    long budget = 0x10000;
+    for (int i = 0; i < widths->nExceps && budget > 0; i++) {
+        const GfxFontCIDWidthExcep& range = widths->exceps[i];
+        for (CharCode code = range.first; code <= range.last && budget > 0; code++, budget--) {
+            Unicode u[8];
+            each(u, map->mapToUnicode(code, u, 8));
+        }
+    }
 }
 
 // ---- symbol fonts ----
@@ -474,8 +491,8 @@ bool isFaceOfAnotherScript(GfxFont* font) {
             Unicode u[8];
             count(u, map->mapToUnicode(code, u, 8));
         }
-    } else if (!mapSaysNothing(map)) {
-        map->forEachMapping([&](CharCode, const Unicode* u, int n) { count(u, n); });
+    } else {
+        forEachHeldCharacter(font, map, count);
     }
     map->decRefCnt();
     return other > latin;
@@ -732,15 +749,13 @@ JXEastAsianScript JXWrittenFaces::scriptOfFont(GfxFont* font) {
     if (map == nullptr)
         return Script::None;
     bool kana = false, hangul = false, han = false;
-    if (!mapSaysNothing(map)) {
-        map->forEachMapping([&](CharCode, const Unicode* u, int n) {
-            if (n < 1)
-                return;
-            kana = kana || isKana(u[0]);
-            hangul = hangul || JXIsHangul(u[0]);
-            han = han || isHan(u[0]);
-        });
-    }
+    forEachHeldCharacter(font, map, [&](const Unicode* u, int n) {
+        if (n < 1)
+            return;
+        kana = kana || isKana(u[0]);
+        hangul = hangul || JXIsHangul(u[0]);
+        han = han || isHan(u[0]);
+    });
     map->decRefCnt();
     if (kana)
         return Script::Japanese;

@@ -83,8 +83,11 @@ struct CIDFont {
     bool times = false;
     // Letters of another script its codes map to, after the Latin ones.
     std::u32string others = U"";
-    // A Unicode map that maps every two-byte code to itself, in ranges of 256.
+    // A Unicode map that maps every two-byte code to itself, in ranges of 256 (the first
+    // blanketBlocks of them), the codes from heldFirst to heldLast given widths of their own.
     bool blanket = false;
+    int blanketBlocks = 256;
+    int heldFirst = 0, heldLast = 0;
 };
 
 JXWrittenFace writtenFace(const CIDFont& f) {
@@ -116,9 +119,10 @@ JXWrittenFace writtenFace(const CIDFont& f) {
         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
     if (f.blanket) {
         std::string ranges;
-        for (int block = 0; block < 256; block++) {
+        for (int block = 0; block < f.blanketBlocks; block++) {
             if (block % 100 == 0)
-                ranges += (block ? "endbfrange\n" : "") + std::to_string(std::min(100, 256 - block)) +
+                ranges += (block > 0 ? "endbfrange\n" : "") +
+                          std::to_string(std::min(100, f.blanketBlocks - block)) +
                           " beginbfrange\n";
             char entry[48];
             snprintf(entry, sizeof entry, "<%02X00> <%02XFF> <%02X00>\n", block, block, block);
@@ -136,7 +140,11 @@ JXWrittenFace writtenFace(const CIDFont& f) {
         {12, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + f.ordering +
                  ") /Supplement 0 >> /FontDescriptor 13 0 R /DW 1000" +
-                 (f.scale > 0 ? " /W [1 [" + widths + "]]" : "") + " >>"},
+                 (f.heldLast > 0 ? " /W [" + std::to_string(f.heldFirst) + " " +
+                                       std::to_string(f.heldLast) + " 1000]"
+                  : f.scale > 0 ? " /W [1 [" + widths + "]]"
+                                : "") +
+                 " >>"},
         {13, "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(f.flags) +
                  " /FontBBox [-100 -200 1100 900] /ItalicAngle 0 /Ascent 880 /Descent -120 "
                  "/CapHeight 700 /StemV 80 >>"},
@@ -382,6 +390,21 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
     EXPECT_EQ(dejaVuFace.eastAsianFace, "");
     // and it makes no face of another script, which would keep a name only the PDF knows.
     EXPECT_NE(dejaVuFace.standIn.name, "DejaVu Sans");
+    // There the codes a font gives widths of are the characters it holds: kana make a Japanese
+    // font, whatever its name; Latin letters a Latin one, over half the space or all of it.
+    CIDFont kana{"droidsansfallback", "Identity", 4, 1};
+    kana.blanket = true;
+    kana.heldFirst = 0x3041;
+    kana.heldLast = 0x3093;
+    JXWrittenFace kanaFace = writtenFace(kana);
+    EXPECT_EQ(kanaFace.eastAsianFace, "Noto Sans CJK JP");
+    EXPECT_EQ(kanaFace.standIn.name, "Noto Sans CJK JP");
+    CIDFont latin{"Font9", "Identity", 32, 1};
+    latin.blanket = true;
+    latin.blanketBlocks = 0x80;
+    latin.heldFirst = 'A';
+    latin.heldLast = 'z';
+    EXPECT_EQ(writtenFace(latin).eastAsianFace, "");
 }
 
 // A CID font's letters tell its widths through its Unicode map, as a simple font's names do.
