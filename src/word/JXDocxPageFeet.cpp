@@ -30,8 +30,6 @@ constexpr size_t kLetterNumeralMax = 3;
 constexpr size_t kRomanLettersMax = 9;
 // Glyphs of one row overlap by this share of the lower one's height.
 constexpr float kRowOverlapShare = 0.5f;
-// Glyphs of a part this share of an em or more apart are words apart.
-constexpr float kWordGapEm = 0.2f;
 
 // Page words of many languages, in lower case: a numeral beside them numbers the page.
 const char* const kPageWords[] = {

@@ -105,15 +105,14 @@ bool containsOneOf(const char* text, const char* const* marks) {
 }
 
 const char* const kListIntroMarks[] = {":", "\xEF\xBC\x9A", nullptr};
-const char* const kLeaderMarks[] = {"....", "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7", nullptr};
 const char* const kNoMergeMarks[] = {
     // list marks
     "\xC2\xB7", "\xE2\x80\xA2", "\xE2\x98\x85", "\xE2\x98\x86", "\xE2\x99\xA6", "\xE2\x97\x86",
     "\xE2\x97\x8A", "\xE2\x97\x87", "\xE2\x80\xA3", "\xE2\x87\x92", "\xE2\x9E\xA2",
     // form marks
     "\xE2\x96\xA1", "\xE2\x88\x9A", "\xE2\x97\xBC",
-    // leaders
-    "....", "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7", "\xE2\x80\xA6", nullptr};
+    // an ellipsis; dot leaders are told by hasDotLeader
+    "\xE2\x80\xA6", nullptr};
 
 // A line holding a dot leader, set apart by blanks too (". . . ."): a contents entry's, which
 // ends its line whatever widths the reader's faces give the entry.
@@ -427,7 +426,7 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, long start,
     JXDocxParagraph* p0 = paragraphAt(paragraphs, start);
     Line* first = p0 ? p0->firstRunTextLine() : nullptr;
     if (first == nullptr || first->lineText == nullptr || characterCount(first->lineText) < 2 ||
-        hasColumnGap(first) || containsOneOf(textOf(first), kLeaderMarks) || hasDotLeader(first) ||
+        hasColumnGap(first) || hasDotLeader(first) ||
         endsWithOneOf(first, kListIntroMarks))
         return accepted;
     JXDocx_PPr_JC candidate = p0->pProperty.jc;

@@ -36,8 +36,6 @@ constexpr float kFootRowJoin = 0.8f;
 // size: the corpus's footers are set at 0.6 to 0.9 of their body text (8 pt under 11, 9 under
 // 10, 10 under 11), a closing line or a signature at the body's own size.
 constexpr float kFootSmaller = 0.92f;
-// Runs of a part this share of an em or more apart are words apart.
-constexpr float kFootWordGapEm = 0.2f;
 // A part's box ends this far before the next part begins.
 constexpr float kFootBoxGap = 2.0f;
 // A band of rows reaches this far to either side, beyond any page.
@@ -116,7 +114,7 @@ std::string partText(const std::vector<JXDocxRunText*>& part) {
     std::string text;
     float right = 0;
     for (JXDocxRunText* run : part) {
-        if (!text.empty() && run->ctmInfo.xLeft - right > kFootWordGapEm * sizeOf(run))
+        if (!text.empty() && run->ctmInfo.xLeft - right > JXDocxPageFeet::kWordGapEm * sizeOf(run))
             text += ' ';
         text += run->text->UTF8String();
         right = run->ctmInfo.xRight;

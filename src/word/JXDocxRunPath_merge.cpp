@@ -496,12 +496,6 @@ private:
         }
     }
 
-    struct CellHash {
-        size_t operator()(const jxtable::CellGrid::Cell& c) const {
-            return std::hash<uint64_t>()(uint64_t(c.x) * 0x9E3779B97F4A7C15ull ^ uint64_t(c.y));
-        }
-    };
-
     // The members of a group, each kind of member once: touchesLine(k, r) reads of k only its
     // type, box, line colour and whether it has a path, so members alike in those answer
     // alike, and a pile of copies of one stroke is asked once.
@@ -680,7 +674,7 @@ private:
     std::vector<int> everywhere;
     // The group each cell, the far pieces and all pieces were last looked at for.
     unsigned stamp = 0;
-    std::unordered_map<jxtable::CellGrid::Cell, unsigned, CellHash> visits;
+    std::unordered_map<jxtable::CellGrid::Cell, unsigned, jxtable::CellGrid::CellHash> visits;
     unsigned everywhereVisit = 0;
     unsigned allVisit = 0;
 };

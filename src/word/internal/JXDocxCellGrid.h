@@ -48,7 +48,7 @@ public:
         return it == cells.end() ? nullptr : &it->second;
     }
 
-private:
+    // Hashes a cell by both its indexes; other maps keyed by cells use it too.
     struct CellHash {
         size_t operator()(const Cell& c) const {
             return std::hash<uint64_t>()(static_cast<uint64_t>(c.x) * 0x9E3779B97F4A7C15ull ^
@@ -56,6 +56,7 @@ private:
         }
     };
 
+private:
     static constexpr double kFarthest = 1099511627776.0; // 2^40
 
     double side;

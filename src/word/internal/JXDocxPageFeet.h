@@ -114,6 +114,8 @@ public:
     static constexpr int kPagesOfASpread = 2;
     // Parts of a row stand apart when their gap is this many ems: a tab's gap.
     static constexpr float kPartGapEm = 3.0f;
+    // Within a part, a gap of this many ems parts two words.
+    static constexpr float kWordGapEm = 0.2f;
 
 private:
     // A stretch of a row low on a page: a footer's title, its date, the page number.
