@@ -66,11 +66,19 @@ bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, boo
         return false;
     setUpPageGeometry(page, 0);
     keptLayer = PDXOCRLayer{};
+    keptCovered.clear();
     scanPage(page, index, skipImages);
     if (stopped())
         return false;
     if (foundLayer.found()) {
         keptLayer = foundLayer;
+        scanPage(page, index, skipImages);
+        if (stopped())
+            return false;
+    }
+    // Text that paint covers is read again without it, as no reader sees it.
+    if (!foundCovered.empty()) {
+        keptCovered = foundCovered;
         scanPage(page, index, skipImages);
         if (stopped())
             return false;
@@ -122,9 +130,13 @@ void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {
     pageScanner = new PDXScanner(this, documentHandle->workFolder, stopFlag);
     bool annotations = !options || options->drawAnnotations > 0;
     pageScanner->keepOCRLayer(keptLayer);
+    pageScanner->keepCovered(keptCovered);
     pageScanner->scanPageAtIndex(page, index, skipImages, annotations);
     currentPage->isScanning = false;
     foundLayer = pageScanner->ocrLayer();
+    foundCovered.clear();
+    if (pageScanner->sight().hidesAny())
+        foundCovered = pageScanner->sight().covered();
     delete pageScanner;
     pageScanner = nullptr;
 }

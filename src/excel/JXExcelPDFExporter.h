@@ -51,6 +51,10 @@ public:
     // found.
     PDXOCRLayer keptLayer;
     PDXOCRLayer foundLayer;
+    // The glyphs paint covers, found by one scan (see PDXSight::covered) and left out of the
+    // next scan of the page.
+    std::vector<char> keptCovered;
+    std::vector<char> foundCovered;
     JXExcelDocument* documentHandle = nullptr;
 
     // Glyphs seen in the last scan by the quarter-turn they show on the page (0, 90, 180,

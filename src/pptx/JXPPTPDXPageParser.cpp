@@ -128,11 +128,19 @@ bool JXPPTPDXPageParser::convertPDFPage(Page* page, int index, bool, bool, bool 
         return false;
     setUpCurrentPageInfo(page, 0);
     keptLayer = PDXOCRLayer{};
+    keptCovered.clear();
     _reScanPDFPageContent(page, index, skipImages);
     if (stopped())
         return false;
     if (foundLayer.found()) {
         keptLayer = foundLayer;
+        _reScanPDFPageContent(page, index, skipImages);
+        if (stopped())
+            return false;
+    }
+    // Text that paint covers is read again without it, as no reader sees it.
+    if (!foundCovered.empty()) {
+        keptCovered = foundCovered;
         _reScanPDFPageContent(page, index, skipImages);
         if (stopped())
             return false;
@@ -202,9 +210,13 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     // An exception inside the interpreter (out of memory among them) fails the page rather
     // than leaving a slide with part of its content.
     scanner->keepOCRLayer(keptLayer);
+    scanner->keepCovered(keptCovered);
     scanFailed =
         scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations) == kJXPPTXScanFailed;
     foundLayer = scanner->ocrLayer();
+    foundCovered.clear();
+    if (scanner->sight().hidesAny())
+        foundCovered = scanner->sight().covered();
     if (stopped()) {
         dropClippedGroup();
         pageScanner = nullptr;

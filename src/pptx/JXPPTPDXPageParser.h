@@ -138,6 +138,10 @@ public:
     // found.
     PDXOCRLayer keptLayer;
     PDXOCRLayer foundLayer;
+    // The glyphs paint covers, found by one scan (see PDXSight::covered) and left out of the
+    // next scan of the page.
+    std::vector<char> keptCovered;
+    std::vector<char> foundCovered;
     JXPPTXDocument* pptxDocument = nullptr;
 
 private:

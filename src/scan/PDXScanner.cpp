@@ -142,6 +142,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
     pendingMark_.clear();
     imageBoxes_.clear();
     dropHeldClipText();
+    sight_.reset();
     page->scanner = this;
     // A failure inside one page fails that page, never the process.
     try {
@@ -158,6 +159,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
         return -4;
     }
     page->scanner = nullptr;
+    sight_.settle();
     countUnpaintedClipText();
     dropHeldClipText();
     return -3;
@@ -284,6 +286,18 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
     return 0;
 }
 
+bool PDXScanner::markGlyph(GfxState* state, JXString* text, double dx, double dy, bool layer) {
+    bool blank = text->byteLength == 1 && text->UTF8String()[0] == ' ';
+    int mark = sight_.noteGlyph(state, dx, dy, blank, layer);
+    sight_.setCurrentMark(mark);
+    if (layer || (mark >= 0 && !((size_t)mark < covered_.size() && covered_[(size_t)mark])))
+        return true;
+    if (handedText_ == text)
+        text->release();
+    handedText_ = nullptr;
+    return false;
+}
+
 inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, double dy,
                                  bool layer) {
     // The parsers size a glyph by the font size: a Type 3 font's em may span many text units.
@@ -292,6 +306,8 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
     handedText_ = text;
     if (!layer && em == 1 && !(state->getFontSize() < 0)) {
         // Nearly every glyph: the state as it is.
+        if (!markGlyph(state, text, dx, dy, false))
+            return;
         delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
     } else {
         int render = state->getRender();
@@ -319,7 +335,8 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
         }
         state->setFont(font, size * em);
         handingLayerText_ = layer;
-        delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+        if (markGlyph(state, text, dx, dy, layer))
+            delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
         handingLayerText_ = false;
         state->setFont(font, size);
         state->setRender(render);
@@ -327,6 +344,7 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
         if (turned)
             state->turnTextHalfway(turnedFromStamp_);
     }
+    sight_.setCurrentMark(-1);
     // Unless the delegate took it: one count fewer to add and drop per glyph.
     if (handedText_ == text)
         text->release();
@@ -665,6 +683,7 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
     if (__builtin_expect(state->textClip != 0, 0) &&
         throughTextClip(state, fill ? ClipPaint::fill : ClipPaint::stroke, stroke || fill))
         return 0;
+    sight_.notePath(state, stroke, fill, eoFill);
     JXPath* path = currentPath(state);
     if (!path)
         return 0;
@@ -716,7 +735,10 @@ int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* sha
     if (state->textClip != 0 &&
         throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))
         return 0;
-    if (isTransparent(state->getFillOpacity()) || skipsPicture())
+    if (isTransparent(state->getFillOpacity()))
+        return 0;
+    sight_.noteShading(state, shading);
+    if (skipsPicture())
         return 0;
     delegate_->PDXScannerDelegate_didScanShadingFill(this, state, shading);
     return 0;
@@ -801,6 +823,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
+    sight_.notePicture(state, maskColors == nullptr);
     if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
@@ -821,6 +844,7 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
+    sight_.notePicture(state, false);
     if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
@@ -841,6 +865,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
+    sight_.notePicture(state, false);
     if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
@@ -858,6 +883,7 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     if (imageUnseen(state, true))
         return 0;
     noteImage(state);
+    sight_.notePicture(state, false);
     if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
@@ -888,6 +914,7 @@ int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, S
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
+    sight_.notePicture(state, false);
     if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))

@@ -5,6 +5,7 @@
 
 #include "foundation/JXGeometry.h"
 #include "gfx/PDXScannerCallbacks.h"
+#include "scan/PDXSight.h"
 
 #include <atomic>
 #include <string>
@@ -83,6 +84,13 @@ public:
     // skipped images kept from the delegate: text drawn after it may lie on it.
     bool skippedPicture() const { return skippedPicture_; }
     std::atomic<bool>* stopFlag() const { return stop_; }
+    // What a reader sees of the page: while a glyph is handed on, glyphMark() names it; once
+    // the scan is over, sight() tells which marks paint drawn later covers. A glyph the clip
+    // leaves wholly outside is not handed on.
+    int glyphMark() const { return sight_.currentMark(); }
+    const PDXSight& sight() const { return sight_; }
+    // The glyphs a scan before found covered (PDXSight::covered), left out of this scan.
+    void keepCovered(std::vector<char> covered) { covered_ = std::move(covered); }
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
                                  double dy) override;
@@ -155,6 +163,9 @@ private:
     // one is to see it.
     void deliverText(GfxState* state, const char* chars, long length, bool blank, double dx,
                      double dy);
+    // Notes the glyph for the sight of the page; false, letting its text go, when the clip
+    // leaves it unseen (the page's text layer is handed on all the same).
+    bool markGlyph(GfxState* state, JXString* text, double dx, double dy, bool layer);
     // Sends one glyph's text, with the state as the delegate must see it for the duration.
     void sendText(GfxState* state, JXString* text, double dx, double dy, bool layer);
     // pdx_callBack_didScanText once the glyph is to be handed on as it is.
@@ -183,6 +194,8 @@ private:
     // and sampled for the text-layer test as render mode 3 is.
     void countUnpaintedClipText();
 
+    PDXSight sight_;
+    std::vector<char> covered_;
     int pageIndex_ = 0;
     PDXOCRLayer keptLayer_;
     bool handingLayerText_ = false;

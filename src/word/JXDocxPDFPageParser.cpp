@@ -2447,11 +2447,20 @@ bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage
     noCharacterFound = true;
     isOnlyText = onlyText;
     keptLayer = PDXOCRLayer{};
+    keptCovered.clear();
     _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
     if (stopped())
         return true;
     if (foundLayer.found()) {
         keptLayer = foundLayer;
+        _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
+        if (stopped())
+            return true;
+    }
+    // Text that paint covers is read again without it, as no reader sees it: in every
+    // format alike, turned text too.
+    if (!foundCovered.empty()) {
+        keptCovered = foundCovered;
         _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
         if (stopped())
             return true;
@@ -2602,10 +2611,14 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     turnedPictures_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
+    scanner->keepCovered(keptCovered);
     placedGlyphs_ = false;
     knockoutStarts_.clear();
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     foundLayer = scanner->ocrLayer();
+    foundCovered.clear();
+    if (scanner->sight().hidesAny())
+        foundCovered = scanner->sight().covered();
     if (!stopped() && placedGlyphs_)
         fitPlacedGlyphs(currentPage->allRunTextArray);
     // The runs' texts are glyphs' texts the scanner handed on: where none had a letter that

@@ -166,6 +166,10 @@ public:
     // found, and whether the glyph being handled belongs to it (its runs are transparent).
     PDXOCRLayer keptLayer;
     PDXOCRLayer foundLayer;
+    // The glyphs paint covers, found by one scan (see PDXSight::covered) and left out of the
+    // next scan of the page.
+    std::vector<char> keptCovered;
+    std::vector<char> foundCovered;
     bool layerGlyph = false;
     JXPDFOptions* options = nullptr;
     std::atomic<bool>* stopFlag = nullptr;

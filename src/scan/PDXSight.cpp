@@ -1,0 +1,544 @@
+#include "scan/PDXSight.h"
+
+#include "gfx/GfxBlend.h"
+#include "gfx/GfxColorSpace.h"
+#include "gfx/GfxPath.h"
+#include "gfx/GfxShading.h"
+#include "gfx/GfxState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Paint hides what lies under it from this opacity on (0..1).
+constexpr double kHidingAlphaMin = 0.9;
+// Paint in a blend mode hides a glyph when, blended, the glyph and the paper beside it differ
+// by at most this much in every RGB component: what paint at kHidingAlphaMin leaves of black
+// text on white paper. Multiply by a grey of 0.1 or darker hides black text; a highlighter's
+// yellow leaves it readable.
+constexpr double kBlendedContrastMax = 1.0 - kHidingAlphaMin;
+// The share of a glyph's box each side of the points asked about stays off its edge: a cover
+// that meets the box's edges exactly still covers the glyph, one a hair short does not.
+constexpr double kCoverInset = 0.08;
+// For the clip: a glyph shows when any of its points close to its edge or inside lies within.
+constexpr double kClipInset = 0.02;
+// The glyph's box in text space, in ems from its baseline: capitals and descenders.
+constexpr double kGlyphTop = 0.72, kGlyphBottom = -0.2;
+// Clip and paint outlines of more points are not looked into (a clip of a map's coast): a
+// clip so made is taken to show everything, paint so made to hide nothing.
+constexpr size_t kShapePointsMax = 4096;
+// Covers noted on a page at most; paint beyond is taken to hide nothing.
+constexpr size_t kCoversMax = 20000;
+// Steps a Bezier segment is flattened into.
+constexpr int kCurveSteps = 8;
+// The cover index's cells across and down.
+constexpr int kGridCells = 32;
+
+using Pt = PDXSight::Pt;
+
+Pt map(const double* m, double x, double y) {
+    return Pt{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+}
+
+// The path's subpaths through the matrix, curves flattened; false past kShapePointsMax.
+bool shapeOf(GfxPath* path, const double* m, PDXSight::Shape* out) {
+    size_t points = 0;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        int n = sub->getNumPoints();
+        std::vector<Pt> ring;
+        ring.reserve((size_t)n);
+        Pt last = map(m, sub->getX(0), sub->getY(0));
+        ring.push_back(last);
+        for (int k = 1; k < n; ++k) {
+            if (sub->getCurve(k) && k + 2 < n) {
+                Pt c1 = map(m, sub->getX(k), sub->getY(k));
+                Pt c2 = map(m, sub->getX(k + 1), sub->getY(k + 1));
+                Pt end = map(m, sub->getX(k + 2), sub->getY(k + 2));
+                for (int s = 1; s <= kCurveSteps; ++s) {
+                    double t = (double)s / kCurveSteps, u = 1 - t;
+                    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                    ring.push_back(Pt{a * last.x + b * c1.x + c * c2.x + d * end.x,
+                                      a * last.y + b * c1.y + c * c2.y + d * end.y});
+                }
+                last = end;
+                k += 2;
+            } else {
+                last = map(m, sub->getX(k), sub->getY(k));
+                ring.push_back(last);
+            }
+        }
+        points += ring.size();
+        if (points > kShapePointsMax)
+            return false;
+        out->closed.push_back(sub->isClosed() ? 1 : 0);
+        out->rings.push_back(std::move(ring));
+    }
+    bool first = true;
+    for (const auto& ring : out->rings)
+        for (const Pt& p : ring) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return false;
+            if (first) {
+                out->x0 = out->x1 = p.x;
+                out->y0 = out->y1 = p.y;
+                first = false;
+            }
+            out->x0 = std::min(out->x0, p.x);
+            out->x1 = std::max(out->x1, p.x);
+            out->y0 = std::min(out->y0, p.y);
+            out->y1 = std::max(out->y1, p.y);
+        }
+    return !first;
+}
+
+// Whether p lies within half of the width of the segment a-b; a butt end stops at the end
+// point, the other ends reach past it.
+bool nearSegment(Pt p, Pt a, Pt b, double half, bool square) {
+    double vx = b.x - a.x, vy = b.y - a.y;
+    double len2 = vx * vx + vy * vy;
+    double t = len2 > 0 ? ((p.x - a.x) * vx + (p.y - a.y) * vy) / len2 : 0;
+    if (!square && len2 > 0 && (t < 0 || t > 1))
+        return false;
+    t = std::clamp(t, 0.0, 1.0);
+    double dx = p.x - (a.x + t * vx), dy = p.y - (a.y + t * vy);
+    return dx * dx + dy * dy <= half * half;
+}
+
+// The colour components of a GfxRGB in 0..1.
+void rgbOf(const GfxRGB& rgb, float out[3]) {
+    out[0] = (float)colToDbl(rgb.r);
+    out[1] = (float)colToDbl(rgb.g);
+    out[2] = (float)colToDbl(rgb.b);
+}
+
+struct RGB {
+    double c[3];
+};
+
+// The colour paint leaves on the colour under it: blended in its mode, at its opacity.
+RGB paintedOver(const RGB& under, const float fill[3], int mode, double alpha) {
+    double source[3] = {fill[0], fill[1], fill[2]}, blended[3];
+    gfxBlendRGB((GfxBlendMode)mode, under.c, source, blended);
+    RGB out;
+    for (int i = 0; i < 3; i++)
+        out.c[i] = (1 - alpha) * under.c[i] + alpha * blended[i];
+    return out;
+}
+
+// The point at (u, v) of a glyph's box, u along its advance and v up from its bottom.
+Pt at(const Pt* c, double u, double v) {
+    Pt bottom{c[0].x + u * (c[1].x - c[0].x), c[0].y + u * (c[1].y - c[0].y)};
+    Pt top{c[3].x + u * (c[2].x - c[3].x), c[3].y + u * (c[2].y - c[3].y)};
+    return Pt{bottom.x + v * (top.x - bottom.x), bottom.y + v * (top.y - bottom.y)};
+}
+
+// Nine points spread over the glyph's box, inset from its edges by the share.
+int samples(const Pt* corner, double inset, Pt* out) {
+    const double s[3] = {inset, 0.5, 1 - inset};
+    int n = 0;
+    for (double u : s)
+        for (double v : s)
+            out[n++] = at(corner, u, v);
+    return n;
+}
+
+} // namespace
+
+bool PDXSight::Shape::holds(Pt p) const {
+    const double m = halfWidth;
+    if (p.x < x0 - m || p.x > x1 + m || p.y < y0 - m || p.y > y1 + m)
+        return false;
+    if (filled) {
+        // Crossings of a ray from p to the right: counted for even-odd, summed by direction
+        // for non-zero.
+        int winding = 0, crossings = 0;
+        for (const auto& ring : rings) {
+            size_t n = ring.size();
+            for (size_t i = 0; i < n; ++i) {
+                Pt a = ring[i], b = ring[(i + 1) % n];
+                if ((a.y <= p.y) == (b.y <= p.y))
+                    continue;
+                double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+                if (x > p.x) {
+                    winding += b.y > a.y ? 1 : -1;
+                    ++crossings;
+                }
+            }
+        }
+        if (evenOdd ? (crossings & 1) != 0 : winding != 0)
+            return true;
+    }
+    if (m > 0) {
+        for (size_t r = 0; r < rings.size(); ++r) {
+            const auto& ring = rings[r];
+            size_t n = ring.size();
+            if (n == 1 && nearSegment(p, ring[0], ring[0], m, true))
+                return true;
+            size_t edges = closed[r] ? n : n - 1;
+            for (size_t i = 0; i < edges; ++i)
+                if (nearSegment(p, ring[i], ring[(i + 1) % n], m, squareEnds || closed[r]))
+                    return true;
+        }
+    }
+    return false;
+}
+
+PDXSight::~PDXSight() {
+    reset();
+}
+
+void PDXSight::reset() {
+    glyphs_.clear();
+    state_.clear();
+    covers_.clear();
+    shapes_.clear();
+    clipShape_.clear();
+    for (void* clip : heldClips_)
+        GfxState::releaseClipPath(static_cast<GfxState::SharedClipPath*>(clip));
+    heldClips_.clear();
+    current_ = -1;
+    hiddenCount_ = 0;
+}
+
+bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
+    int n = state->getClipPathCount();
+    for (int i = 0; i < n; ++i) {
+        GfxState::SharedClipPath* clip = state->clipPathArray[i];
+        auto found = clipShape_.find(clip);
+        int index;
+        if (found != clipShape_.end()) {
+            index = found->second;
+        } else {
+            Shape shape;
+            GfxPath* path = clip->path;
+            index = -1;
+            if (path != nullptr && shapeOf(path, path->clipMatrix, &shape)) {
+                shape.evenOdd = path->clipType == clipEvenOdd;
+                index = (int)shapes_.size();
+                shapes_.push_back(std::move(shape));
+            }
+            clipShape_.emplace(clip, index);
+            heldClips_.push_back(GfxState::retainClipPath(clip));
+        }
+        if (index < 0)
+            return false;
+        out->push_back(index);
+    }
+    return true;
+}
+
+int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool layer) {
+    Glyph g;
+    const double size = state->getFontSize();
+    const double x = state->getLineX(), y = state->getLineY() + state->getRise();
+    double left = 0, right = dx, bottom = kGlyphBottom * size, top = kGlyphTop * size;
+    // Set vertically: the glyph stands an em wide about the pen, down to the next one.
+    if (dx == 0 && dy != 0) {
+        left = -size / 2;
+        right = size / 2;
+        bottom = dy;
+        top = 0;
+    } else if (dx == 0) {
+        right = size / 2;
+    }
+    const double corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+    const double* tm = state->textMat;
+    const double* ctm = state->getCTM();
+    for (int i = 0; i < 4; ++i) {
+        Pt text = map(tm, x + corners[i][0], y + corners[i][1]);
+        g.corner[i] = map(ctm, text.x, text.y);
+    }
+    if (state->getClipPathCount() > 0) {
+        std::vector<int> clips;
+        if (clipShapes(state, &clips) && !clips.empty()) {
+            Pt points[9];
+            int n = samples(g.corner, kClipInset, points);
+            bool shows = false;
+            for (int k = 0; k < n && !shows; ++k) {
+                bool inside = true;
+                for (int c : clips)
+                    inside = inside && shapes_[(size_t)c].holds(points[k]);
+                shows = inside;
+            }
+            if (!shows)
+                return -1;
+        }
+    }
+    GfxRGB rgb;
+    int render = state->getRender() & 3;
+    if (render == 1 && state->getStrokeColorSpace() != nullptr)
+        state->getStrokeRGB(&rgb);
+    else if (state->getFillColorSpace() != nullptr)
+        state->getFillRGB(&rgb);
+    else
+        rgb = GfxRGB{0, 0, 0};
+    rgbOf(rgb, g.rgb);
+    g.knockout = state->knockoutGroup;
+    g.blank = blank;
+    g.layer = layer;
+    glyphs_.push_back(g);
+    return (int)glyphs_.size() - 1;
+}
+
+void PDXSight::addCover(GfxState* state, Cover c, int shape) {
+    if (covers_.size() >= kCoversMax)
+        return;
+    if (!clipShapes(state, &c.clips))
+        return;
+    double cx0, cy0, cx1, cy1;
+    state->getClipBBox(&cx0, &cy0, &cx1, &cy1);
+    if (shape >= 0) {
+        const Shape& s = shapes_[(size_t)shape];
+        cx0 = std::max(cx0, s.x0 - s.halfWidth);
+        cy0 = std::max(cy0, s.y0 - s.halfWidth);
+        cx1 = std::min(cx1, s.x1 + s.halfWidth);
+        cy1 = std::min(cy1, s.y1 + s.halfWidth);
+    }
+    if (!(cx1 > cx0 && cy1 > cy0))
+        return;
+    c.after = (int)glyphs_.size();
+    c.x0 = cx0;
+    c.y0 = cy0;
+    c.x1 = cx1;
+    c.y1 = cy1;
+    c.shape = shape;
+    c.blend = state->getBlendMode();
+    c.knockout = state->knockoutGroup;
+    c.knocksOut = state->knocksOut;
+    covers_.push_back(std::move(c));
+}
+
+void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
+    // Paint under a soft mask shows where the mask lets it: nothing is known to be covered.
+    if (glyphs_.empty() || state->inSoftMask || (!stroke && !fill))
+        return;
+    double* dash;
+    int dashes;
+    double phase;
+    state->getLineDash(&dash, &dashes, &phase);
+    double half = stroke && dashes == 0 ? state->getTransformedLineWidth() / 2 : 0;
+    if (!fill && !(half > 0))
+        return;
+    Shape shape;
+    if (!shapeOf(state->getPath(), state->getCTM(), &shape))
+        return;
+    shape.filled = fill;
+    shape.evenOdd = evenOdd;
+    shape.halfWidth = half;
+    shape.squareEnds = state->getLineCap() != 0;
+    Cover c;
+    GfxRGB rgb;
+    if (fill) {
+        state->getFillRGB(&rgb);
+        c.alpha = state->getFillOpacity();
+    } else {
+        state->getStrokeRGB(&rgb);
+        c.alpha = state->getStrokeOpacity();
+    }
+    c.alpha *= state->formAlpha;
+    rgbOf(rgb, c.rgb);
+    c.picture = false;
+    c.opaque = true;
+    int index = (int)shapes_.size();
+    shapes_.push_back(std::move(shape));
+    size_t before = covers_.size();
+    addCover(state, std::move(c), index);
+    if (covers_.size() == before)
+        shapes_.pop_back();
+}
+
+void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
+    if (glyphs_.empty() || state->inSoftMask || shading == nullptr)
+        return;
+    // Only a shading known to fill all of its clip covers: an axial one carried on past both
+    // ends, without a box of its own.
+    if (shading->getType() != 2 || shading->getHasBBox())
+        return;
+    auto* axial = static_cast<GfxAxialShading*>(shading);
+    if (!axial->getExtend0() || !axial->getExtend1())
+        return;
+    Cover c;
+    GfxRGB rgb;
+    GfxColor colour;
+    axial->getColor(0.5 * (axial->getDomain0() + axial->getDomain1()), &colour);
+    shading->getColorSpace()->getRGB(&colour, &rgb);
+    rgbOf(rgb, c.rgb);
+    c.alpha = state->getFillOpacity() * state->formAlpha;
+    c.picture = true;
+    c.opaque = true;
+    addCover(state, std::move(c), -1);
+}
+
+void PDXSight::notePicture(GfxState* state, bool opaque) {
+    if (glyphs_.empty() || (opaque && state->inSoftMask))
+        return;
+    Shape shape;
+    const double* m = state->getCTM();
+    shape.rings.push_back({map(m, 0, 0), map(m, 1, 0), map(m, 1, 1), map(m, 0, 1)});
+    shape.closed.push_back(1);
+    shape.x0 = shape.x1 = shape.rings[0][0].x;
+    shape.y0 = shape.y1 = shape.rings[0][0].y;
+    for (const Pt& p : shape.rings[0]) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;
+        shape.x0 = std::min(shape.x0, p.x);
+        shape.x1 = std::max(shape.x1, p.x);
+        shape.y0 = std::min(shape.y0, p.y);
+        shape.y1 = std::max(shape.y1, p.y);
+    }
+    Cover c;
+    c.rgb[0] = c.rgb[1] = c.rgb[2] = 0;
+    c.alpha = state->getFillOpacity() * state->formAlpha;
+    c.picture = true;
+    c.opaque = opaque;
+    int index = (int)shapes_.size();
+    shapes_.push_back(std::move(shape));
+    size_t before = covers_.size();
+    addCover(state, std::move(c), index);
+    if (covers_.size() == before)
+        shapes_.pop_back();
+}
+
+bool PDXSight::insideAll(const Cover& c, const Pt* points, int n) const {
+    for (int k = 0; k < n; ++k) {
+        const Pt p = points[k];
+        if (p.x < c.x0 || p.x > c.x1 || p.y < c.y0 || p.y > c.y1)
+            return false;
+        if (c.shape >= 0 && !shapes_[(size_t)c.shape].holds(p))
+            return false;
+        for (int clip : c.clips)
+            if (!shapes_[(size_t)clip].holds(p))
+                return false;
+    }
+    return true;
+}
+
+bool PDXSight::covers(const Cover& c, const Glyph& g) const {
+    Pt points[9];
+    int n = samples(g.corner, kCoverInset, points);
+    return insideAll(c, points, n);
+}
+
+// Whether paint in a blend mode leaves the glyph unseen: the paint over the glyph and the
+// paint over each backdrop beside it come out (nearly) alike. The backdrop is the last opaque
+// paint drawn before the glyph that holds it, or bare white paper; a picture stands for both
+// black and white. The page is drawn as an isolated group on the paper, so over bare paper
+// the paint shows its own colour.
+bool PDXSight::blendHides(const Cover& c, const Glyph& g, int mark) const {
+    const RGB white = {{1, 1, 1}}, black = {{0, 0, 0}};
+    const RGB text = {{g.rgb[0], g.rgb[1], g.rgb[2]}};
+    const RGB shown = paintedOver(text, c.rgb, c.blend, c.alpha);
+    struct Backdrop {
+        RGB colour;
+        bool painted;
+    };
+    Backdrop around[2] = {{white, false}, {white, false}};
+    int count = 1;
+    for (size_t i = covers_.size(); i-- > 0;) {
+        const Cover& under = covers_[i];
+        if (under.after > mark || !(under.picture || (under.alpha >= kHidingAlphaMin &&
+                                                      under.blend == gfxBlendNormal)))
+            continue;
+        if (!covers(under, g))
+            continue;
+        if (under.picture) {
+            around[0] = {black, true};
+            around[1] = {white, true};
+            count = 2;
+        } else {
+            around[0] = {{{under.rgb[0], under.rgb[1], under.rgb[2]}}, true};
+        }
+        break;
+    }
+    for (int b = 0; b < count; ++b) {
+        const RGB next = paintedOver(around[b].colour, c.rgb,
+                                     around[b].painted ? c.blend : gfxBlendNormal, c.alpha);
+        for (int i = 0; i < 3; i++)
+            if (std::fabs(shown.c[i] - next.c[i]) > kBlendedContrastMax)
+                return false;
+    }
+    return true;
+}
+
+void PDXSight::settle() {
+    state_.assign(glyphs_.size(), kSeen);
+    hiddenCount_ = 0;
+    if (covers_.empty() || glyphs_.empty())
+        return;
+    // Covers indexed by place: each cell lists the covers over it, in drawing order.
+    double gx0 = covers_[0].x0, gy0 = covers_[0].y0, gx1 = covers_[0].x1, gy1 = covers_[0].y1;
+    for (const Cover& c : covers_) {
+        gx0 = std::min(gx0, c.x0);
+        gy0 = std::min(gy0, c.y0);
+        gx1 = std::max(gx1, c.x1);
+        gy1 = std::max(gy1, c.y1);
+    }
+    const double cw = (gx1 - gx0) / kGridCells, ch = (gy1 - gy0) / kGridCells;
+    auto cell = [&](double v, double from, double step) {
+        if (!(step > 0))
+            return 0;
+        return std::clamp((int)((v - from) / step), 0, kGridCells - 1);
+    };
+    std::vector<std::vector<int>> grid((size_t)kGridCells * kGridCells);
+    for (size_t i = 0; i < covers_.size(); ++i) {
+        const Cover& c = covers_[i];
+        if (!c.opaque)
+            continue;
+        int ax = cell(c.x0, gx0, cw), bx = cell(c.x1, gx0, cw);
+        int ay = cell(c.y0, gy0, ch), by = cell(c.y1, gy0, ch);
+        for (int y = ay; y <= by; ++y)
+            for (int x = ax; x <= bx; ++x)
+                grid[(size_t)y * kGridCells + x].push_back((int)i);
+    }
+    std::vector<char> byPicture(glyphs_.size(), 0);
+    bool seen = false;
+    for (size_t m = 0; m < glyphs_.size(); ++m) {
+        const Glyph& g = glyphs_[m];
+        if (g.layer)
+            continue;
+        Pt centre = at(g.corner, 0.5, 0.5);
+        if (centre.x < gx0 || centre.x > gx1 || centre.y < gy0 || centre.y > gy1) {
+            seen = seen || !g.blank;
+            continue;
+        }
+        const auto& list = grid[(size_t)cell(centre.y, gy0, ch) * kGridCells +
+                                cell(centre.x, gx0, cw)];
+        bool hidden = false;
+        for (auto it = std::lower_bound(list.begin(), list.end(), (int)m,
+                                        [&](int i, int mark) { return covers_[(size_t)i].after <= mark; });
+             it != list.end() && !hidden; ++it) {
+            const Cover& c = covers_[(size_t)*it];
+            if (c.alpha < kHidingAlphaMin || !covers(c, g))
+                continue;
+            // In a knockout group paint covers what the group drew before it whatever its mode.
+            hidden = c.blend == gfxBlendNormal || (c.knocksOut && c.knockout == g.knockout) ||
+                     blendHides(c, g, (int)m);
+            if (hidden)
+                byPicture[m] = c.picture && c.shape >= 0;
+        }
+        if (hidden) {
+            state_[m] = kHidden;
+            ++hiddenCount_;
+        } else {
+            seen = seen || !g.blank;
+        }
+    }
+    // A page that shows no text but under its pictures is a scan laid over its recognised
+    // text: that text is kept as the page's text layer.
+    if (!seen) {
+        for (size_t m = 0; m < glyphs_.size(); ++m)
+            if (byPicture[m]) {
+                state_[m] = kLayer;
+                --hiddenCount_;
+            }
+    }
+}
+
+std::vector<char> PDXSight::covered() const {
+    std::vector<char> out(state_.size(), 0);
+    for (size_t m = 0; m < state_.size(); ++m)
+        out[m] = state_[m] == kHidden ? 1 : 0;
+    return out;
+}

@@ -1,0 +1,122 @@
+// What a reader of the page can see: the one decision every page parser takes its text from.
+// A glyph is unseen when the clip in force leaves it wholly outside (told as it is drawn), or
+// when paint drawn after it lies over the whole glyph and leaves nothing of what is under it
+// (told once the page is drawn): a filled path, a stroke, a shading, or a picture whose pixels
+// are opaque, painted opaquely, or in a blend mode that makes the glyph and the paper beside it
+// come out alike. A glyph only partly covered stays, and so does whatever is drawn after a
+// cover. Coordinates are device space (PDF points, the page's own origin).
+#ifndef JX_SCAN_PDXSIGHT_H
+#define JX_SCAN_PDXSIGHT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class GfxPath;
+class GfxShading;
+class GfxState;
+
+class PDXSight {
+public:
+    PDXSight() = default;
+    ~PDXSight();
+    PDXSight(const PDXSight&) = delete;
+    PDXSight& operator=(const PDXSight&) = delete;
+
+    // Forgets the page before.
+    void reset();
+
+    // Notes the glyph about to be handed on (its advance dx, dy in text space, as the
+    // interpreter reports it) and gives it the next mark; -1 when the clip in force leaves it
+    // wholly outside, which no one is to see. A glyph of the page's text layer (kept to be
+    // found, never seen) is neither hidden nor counted as seen.
+    int noteGlyph(GfxState* state, double dx, double dy, bool blank, bool layer);
+    // The mark of the glyph being handed on, -1 outside a glyph's hand-over.
+    int currentMark() const { return current_; }
+    void setCurrentMark(int mark) { current_ = mark; }
+
+    // Paint that may cover what was drawn before it; each is noted only once it is known
+    // to be drawn.
+    void notePath(GfxState* state, bool stroke, bool fill, bool evenOdd);
+    void noteShading(GfxState* state, GfxShading* shading);
+    // A picture drawn through the unit square of the CTM: opaque when each of its pixels is.
+    void notePicture(GfxState* state, bool opaque);
+
+    // Decides, once the page is drawn, which glyphs are covered.
+    void settle();
+    // After settle: whether the glyph of the mark is covered, and whether it lies only under
+    // pictures on a page that shows no other text (a scan over its recognised text: kept as
+    // a text layer, to be found but not seen).
+    bool hides(int mark) const {
+        return mark >= 0 && (size_t)mark < state_.size() && state_[(size_t)mark] == kHidden;
+    }
+    bool isLayer(int mark) const {
+        return mark >= 0 && (size_t)mark < state_.size() && state_[(size_t)mark] == kLayer;
+    }
+    bool hidesAny() const { return hiddenCount_ > 0; }
+    // After settle: for each mark, whether it is covered. A page parser that scans the same
+    // page again hands it to the scanner, which then leaves those glyphs out (the glyphs of
+    // the same page are marked alike in every scan that keeps the same text layer).
+    std::vector<char> covered() const;
+
+    struct Pt {
+        double x, y;
+    };
+    // A region painted or clipped to: closed polygons under a fill rule, or, with a half
+    // width, the band along its segments a stroke paints.
+    struct Shape {
+        std::vector<std::vector<Pt>> rings;
+        // Per ring: whether a stroke closes it (a fill always does).
+        std::vector<char> closed;
+        bool filled = true;
+        bool evenOdd = false;
+        double halfWidth = 0;
+        bool squareEnds = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool holds(Pt p) const;
+    };
+
+private:
+    enum : uint8_t { kSeen = 0, kHidden = 1, kLayer = 2 };
+    struct Glyph {
+        Pt corner[4];
+        float rgb[3];
+        int knockout;
+        bool blank, layer;
+    };
+    struct Cover {
+        // Glyphs with a mark below it were drawn before it.
+        int after = 0;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        // Indices in shapes_: the paint's own region (-1: all of the clip) and its clips.
+        int shape = -1;
+        std::vector<int> clips;
+        float rgb[3] = {0, 0, 0};
+        double alpha = 1;
+        int blend = 0;
+        int knockout = 0;
+        bool knocksOut = false;
+        bool picture = false, opaque = false;
+    };
+    // The clip in force as indices in shapes_ (kept for the stored clip paths while they
+    // live); false when a clip path is too complex to be told.
+    bool clipShapes(GfxState* state, std::vector<int>* out);
+    bool insideAll(const Cover& c, const Pt* points, int n) const;
+    bool covers(const Cover& c, const Glyph& g) const;
+    bool blendHides(const Cover& c, const Glyph& g, int mark) const;
+    void addCover(GfxState* state, Cover cover, int shape);
+
+    std::vector<Glyph> glyphs_;
+    std::vector<uint8_t> state_;
+    std::vector<Cover> covers_;
+    std::vector<Shape> shapes_;
+    // The stored clip paths met on the page and their shapes (-1: too complex). Each key is
+    // held so that its address is not given to another clip while it stands here.
+    std::unordered_map<const void*, int> clipShape_;
+    std::vector<void*> heldClips_;
+    int current_ = -1;
+    long hiddenCount_ = 0;
+};
+
+#endif
