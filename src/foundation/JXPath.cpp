@@ -316,9 +316,19 @@ bool JXPath::isRectangle(float t) {
     }
     JXPoint pts[8];
     int n = 0;
+    // A second subpath that draws anything makes two shapes (two rectangles side by side
+    // among them), however its corners line up; a last lone move draws nothing.
+    bool movedAgain = false;
     for (int32_t i = 0; i < elementCount && n < 8; ++i) {
         const JXPathElement& e = elements[i];
         if (isCurve(e.type)) {
+            return false;
+        }
+        if (e.type == kJXPathElementTypeMoveToPoint && n > 0) {
+            movedAgain = true;
+            continue;
+        }
+        if (movedAgain) {
             return false;
         }
         if (e.type == kJXPathElementTypeCloseSubpath) {
@@ -340,6 +350,12 @@ bool JXPath::isRectangle(float t) {
                            fabsf(pts[2].y - pts[3].y) < t && fabsf(pts[3].x - pts[0].x) < t;
     bool verticalFirst = fabsf(pts[0].x - pts[1].x) < t && fabsf(pts[1].y - pts[2].y) < t &&
                          fabsf(pts[2].x - pts[3].x) < t && fabsf(pts[3].y - pts[0].y) < t;
+    // Corners past the fourth only come back to the first.
+    for (int k = 4; k < n; ++k) {
+        if (differsBeyond(pts[k], pts[0], t)) {
+            return false;
+        }
+    }
     if (horizontalFirst || verticalFirst) {
         shapeCache = 5;
         return true;

@@ -79,7 +79,8 @@ public:
     // JXRectZero for an empty path.
     JXRect boundingBox();
     bool isHasCurve();
-    // Axis-aligned rectangle of 4 to 8 elements within the tolerance; a success is cached.
+    // One axis-aligned rectangle of 4 to 8 elements within the tolerance: one subpath whose
+    // corners past the fourth come back to its start. A success is cached.
     bool isRectangle(float tolerance);
     // A straight-line outline with a slanted step or a bend.
     bool isHasRoundCorner(float tolerance);

@@ -200,6 +200,7 @@ void PDXSight::reset() {
     heldClips_.clear();
     current_ = -1;
     hiddenCount_ = 0;
+    fillStamp_ = 0;
 }
 
 bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
@@ -233,14 +234,19 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     Glyph g;
     const double size = state->getFontSize();
     const double x = state->getLineX(), y = state->getLineY() + state->getRise();
-    double left = 0, right = dx, bottom = kGlyphBottom * size, top = kGlyphTop * size;
+    // The glyph's own width: character and word spacing move the pen past it.
+    double own = dx - (state->getCharSpace() + (blank ? state->getWordSpace() : 0)) *
+                          state->getHorizScaling();
+    if (!(own > 0))
+        own = dx > 0 ? dx : 0;
+    double left = 0, right = own, bottom = kGlyphBottom * size, top = kGlyphTop * size;
     // Set vertically: the glyph stands an em wide about the pen, down to the next one.
     if (dx == 0 && dy != 0) {
         left = -size / 2;
         right = size / 2;
         bottom = dy;
         top = 0;
-    } else if (dx == 0) {
+    } else if (own == 0) {
         right = size / 2;
     }
     const double corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
@@ -250,8 +256,10 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
         Pt text = map(tm, x + corners[i][0], y + corners[i][1]);
         g.corner[i] = map(ctm, text.x, text.y);
     }
-    if (state->getClipPathCount() > 0) {
-        std::vector<int> clips;
+    // A blank shows nothing but the gap between words, which it keeps wherever it lies.
+    if (!blank && state->getClipPathCount() > 0) {
+        std::vector<int>& clips = clipScratch_;
+        clips.clear();
         if (clipShapes(state, &clips) && !clips.empty()) {
             Pt points[9];
             int n = samples(g.corner, kClipInset, points);
@@ -266,15 +274,23 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
                 return -1;
         }
     }
+    // The colour the glyph is painted in; a fill is read once for all the glyphs it paints.
     GfxRGB rgb;
     int render = state->getRender() & 3;
-    if (render == 1 && state->getStrokeColorSpace() != nullptr)
+    if (render == 1 && state->getStrokeColorSpace() != nullptr) {
         state->getStrokeRGB(&rgb);
-    else if (state->getFillColorSpace() != nullptr)
-        state->getFillRGB(&rgb);
-    else
-        rgb = GfxRGB{0, 0, 0};
-    rgbOf(rgb, g.rgb);
+        rgbOf(rgb, g.rgb);
+    } else {
+        if (fillStamp_ != state->getFillStamp() || fillStamp_ == 0) {
+            if (state->getFillColorSpace() != nullptr)
+                state->getFillRGB(&rgb);
+            else
+                rgb = GfxRGB{0, 0, 0};
+            rgbOf(rgb, fillRGB_);
+            fillStamp_ = state->getFillStamp();
+        }
+        std::copy(fillRGB_, fillRGB_ + 3, g.rgb);
+    }
     g.knockout = state->knockoutGroup;
     g.blank = blank;
     g.layer = layer;
@@ -287,8 +303,19 @@ void PDXSight::addCover(GfxState* state, Cover c, int shape) {
         return;
     if (!clipShapes(state, &c.clips))
         return;
-    double cx0, cy0, cx1, cy1;
-    state->getClipBBox(&cx0, &cy0, &cx1, &cy1);
+    // The device space is the page's own, however the page is turned: its box bounds what
+    // a shading with no clip path paints.
+    double cx0 = std::min(state->getX1(), state->getX2());
+    double cy0 = std::min(state->getY1(), state->getY2());
+    double cx1 = std::max(state->getX1(), state->getX2());
+    double cy1 = std::max(state->getY1(), state->getY2());
+    for (int clip : c.clips) {
+        const Shape& s = shapes_[(size_t)clip];
+        cx0 = std::max(cx0, s.x0);
+        cy0 = std::max(cy0, s.y0);
+        cx1 = std::min(cx1, s.x1);
+        cy1 = std::min(cy1, s.y1);
+    }
     if (shape >= 0) {
         const Shape& s = shapes_[(size_t)shape];
         cx0 = std::max(cx0, s.x0 - s.halfWidth);
@@ -496,7 +523,7 @@ void PDXSight::settle() {
     bool seen = false;
     for (size_t m = 0; m < glyphs_.size(); ++m) {
         const Glyph& g = glyphs_[m];
-        if (g.layer)
+        if (g.layer || g.blank)
             continue;
         Pt centre = at(g.corner, 0.5, 0.5);
         if (centre.x < gx0 || centre.x > gx1 || centre.y < gy0 || centre.y > gy1) {

@@ -117,6 +117,10 @@ private:
     std::vector<void*> heldClips_;
     int current_ = -1;
     long hiddenCount_ = 0;
+    std::vector<int> clipScratch_;
+    // The fill the last glyph was painted with, by the state's stamp, and its colour.
+    uint64_t fillStamp_ = 0;
+    float fillRGB_[3] = {0, 0, 0};
 };
 
 #endif

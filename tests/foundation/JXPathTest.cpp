@@ -114,6 +114,19 @@ TEST_F(JXPathTest, RectangleTest) {
     curved->curveTo(10, 12, 5, 12, 0, 10);
     EXPECT_FALSE(curved->isRectangle(1.0f));
     curved->release(true);
+    // Two open rectangles side by side: their first four corners line up as one, but the
+    // clip they make leaves the gap between them out.
+    JXPath* pair = polygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, false);
+    pair->moveTo(40, 0);
+    pair->lineTo(60, 0);
+    pair->lineTo(60, 10);
+    EXPECT_FALSE(pair->isRectangle(1.0f));
+    pair->release(true);
+    // A last move that draws nothing leaves one rectangle.
+    JXPath* moved = polygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, true);
+    moved->moveTo(40, 0);
+    EXPECT_TRUE(moved->isRectangle(1.0f));
+    moved->release(true);
 }
 
 TEST_F(JXPathTest, ShapeCacheAndDirectionCache) {

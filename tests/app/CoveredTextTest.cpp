@@ -1,0 +1,155 @@
+// What the page hides stays hidden in every format: a word that paint drawn after it covers,
+// or that the clip leaves outside, is written in none of the six formats, while the words the
+// page shows beside it, through a see-through cover or drawn after the cover, are in all.
+#include "../pdf/support/PdfBuilder.h"
+#include "support/ProgramRun.h"
+#include "testsupport/Files.h"
+#include "testsupport/RunCommand.h"
+#include "testsupport/TempFolder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// One page each: content drawing its hidden and shown words, in upper case so that they are
+// found in any output.
+struct CoverCase {
+    const char* name;
+    std::string content;
+    std::vector<const char*> hidden, shown;
+};
+
+std::string text(const char* word, int x, int y) {
+    return std::string("BT /F1 12 Tf ") + std::to_string(x) + " " + std::to_string(y) +
+           " Td (" + word + ") Tj ET ";
+}
+
+std::vector<CoverCase> cases() {
+    return {
+        // A black box, the commonest redaction, and a white one; a word beside each shows.
+        {"boxes",
+         (text("HIDBLACKBOX", 72, 600) + "0 g 68 596 120 18 re f " + text("HIDWHITEBOX", 72, 500) +
+          "1 g 68 496 120 18 re f 0 g " + text("SHOWBESIDEBOX", 300, 600)),
+         {"HIDBLACKBOX", "HIDWHITEBOX"},
+         {"SHOWBESIDEBOX"}},
+        // An opaque picture hides; one whose soft mask is clear everywhere shows what is under.
+        {"pictures",
+         (text("HIDPICTURE", 72, 600) + "q 120 0 0 18 68 596 cm /Opaque Do Q " +
+          text("SHOWCLEARPICTURE", 72, 500) + "q 150 0 0 18 68 496 cm /Clear Do Q"),
+         {"HIDPICTURE"},
+         {"SHOWCLEARPICTURE"}},
+        // A shading painted in a clip, a 24 pt stroke, and paint in a blend mode that leaves
+        // black text on white paper alike (Multiply black); a highlighter (Multiply yellow)
+        // leaves it readable, as does a half-opaque box.
+        {"shading stroke blend",
+         (text("HIDSHADING", 72, 700) + "q 68 696 120 18 re W n /Sh sh Q " +
+          text("HIDSTROKE", 72, 600) + "q 0 G 24 w 60 604 m 200 604 l S Q " +
+          text("HIDMULTIPLY", 72, 500) + "q /Multiply gs 0 g 68 496 120 18 re f Q " +
+          text("SHOWHIGHLIGHT", 72, 400) + "q /Multiply gs 1 1 0 rg 68 396 140 18 re f Q " +
+          text("SHOWHALFBOX", 72, 300) + "q /Half gs 0 g 68 296 140 18 re f Q"),
+         {"HIDSHADING", "HIDSTROKE", "HIDMULTIPLY"},
+         {"SHOWHIGHLIGHT", "SHOWHALFBOX"}},
+        // Clips by their shape and rule: the hole of an even-odd frame, the gap between two
+        // rectangles side by side; the frame's own band and the rectangles show.
+        {"clips",
+         ("q 60 588 300 40 re 66 594 200 24 re W* n " + text("HIDINHOLE", 72, 600) +
+          text("SHOWONFRAME", 62, 618) + "Q q 0 488 60 40 re 304 488 200 40 re W n " +
+          text("HIDBETWEEN", 72, 500) + text("SHOWINRECT", 310, 500) + "Q"),
+         {"HIDINHOLE", "HIDBETWEEN"},
+         {"SHOWONFRAME", "SHOWINRECT"}},
+        // What is drawn after a cover shows, white text on a black box among it; a box that
+        // covers only a strip of a word's letters leaves the word; turned text is covered too.
+        {"after and partly",
+         ("0 g 68 596 160 18 re f 1 g " + text("SHOWWHITEONBLACK", 72, 600) + "0 g " +
+          text("SHOWPARTLY", 72, 500) + "0 g 68 504 120 3 re f " +
+          "BT /F1 12 Tf 0 1 -1 0 400 300 Tm (HIDTURNED) Tj ET 0 g 384 296 20 100 re f"),
+         {"HIDTURNED"},
+         {"SHOWWHITEONBLACK", "SHOWPARTLY"}},
+    };
+}
+
+std::string coversPdf(const std::vector<CoverCase>& pages) {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    const int first = 10;
+    for (size_t i = 0; i < pages.size(); ++i)
+        kids += std::to_string(first + 2 * (int)i) + " 0 R ";
+    b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                       std::to_string(pages.size()) + " >>");
+    b.addObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    // 4 x 2 pixels of dark grey, and the same under a soft mask that lets nothing through.
+    b.addStream(4,
+                "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8",
+                std::string(24, '\x40'));
+    b.addStream(5,
+                "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8 /SMask 6 0 R",
+                std::string(24, '\x40'));
+    b.addStream(6,
+                "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                "/BitsPerComponent 8",
+                std::string(8, '\0'));
+    const std::string resources =
+        "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R >> "
+        "/ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> >> "
+        "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
+        "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
+        "/N 1 >> >> >> >>";
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int page = first + 2 * (int)i;
+        b.addObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                              std::to_string(page + 1) + " 0 R " + resources + " >>");
+        b.addStream(page + 1, "", pages[i].content);
+    }
+    return b.finish();
+}
+
+// All the bytes of an output: a package's parts unzipped, a folder's files, a text file.
+std::string outputBytes(const std::string& out, const std::string& format) {
+    std::string all;
+    if (format == "txt")
+        all = jx_test::readFile(out);
+    else if (app_test::isDirectory(out))
+        all = jx_test::run("cat " + jx_test::quote(out) + "/* " + jx_test::quote(out) +
+                           "/*/* 2>/dev/null")
+                  .out;
+    else
+        all = jx_test::run("unzip -p " + jx_test::quote(out)).out;
+    // The CSV's UTF-16 read as ASCII.
+    all.erase(std::remove(all.begin(), all.end(), '\0'), all.end());
+    return all;
+}
+
+} // namespace
+
+TEST(CoveredText, HiddenInEveryFormatAndShownWordsKept) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    const std::vector<CoverCase> pages = cases();
+    jx_test::TempFolder root("jx_covered_text_");
+    const std::string run = root.file("run"), tmp = root.file("tmp");
+    mkdir(run.c_str(), 0755);
+    mkdir(tmp.c_str(), 0755);
+    jx_test::writeFile(run + "/in.pdf", coversPdf(pages));
+    for (const std::string format : {"txt", "docx", "html", "pptx", "xlsx", "csv"}) {
+        SCOPED_TRACE(format);
+        const std::string out = run + "/out." + format;
+        app_test::Result r =
+            app_test::runIn(run, tmp, {"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", format, "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string all = outputBytes(out, format);
+        for (const CoverCase& c : pages) {
+            for (const char* word : c.hidden)
+                EXPECT_EQ(all.find(word), std::string::npos) << c.name << ": " << word;
+            for (const char* word : c.shown)
+                EXPECT_NE(all.find(word), std::string::npos) << c.name << ": " << word;
+        }
+    }
+}
