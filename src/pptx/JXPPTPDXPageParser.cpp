@@ -141,6 +141,8 @@ bool JXPPTPDXPageParser::convertPDFPage(Page* page, int index, bool, bool, bool 
     // Text that paint covers is read again without it, as no reader sees it.
     if (!foundCovered.empty()) {
         keptCovered = foundCovered;
+        if (pptxDocument && currentPage)
+            pptxDocument->forgetSlideMedia(currentPage->slideIndex);
         _reScanPDFPageContent(page, index, skipImages);
         if (stopped())
             return false;

@@ -90,6 +90,18 @@ std::vector<int> JXPPTXDocument::writtenSlides() {
     return std::vector<int>(writtenSlides_.begin(), writtenSlides_.end());
 }
 
+void JXPPTXDocument::forgetSlideMedia(int slideIndex) {
+    std::lock_guard<std::mutex> lock(mediaMutex_);
+    std::vector<JXPPTXMediaEntry> kept;
+    for (JXPPTXMediaEntry& e : mediaCollection) {
+        if (e.slideIndex != slideIndex)
+            kept.push_back(e);
+        else if (e.relationshipID != nullptr)
+            e.relationshipID->release();
+    }
+    mediaCollection.swap(kept);
+}
+
 JXString* JXPPTXDocument::collectImageWithPath(JXString* imagePath, JXPPTXPage* page) {
     if (!imagePath || !imagePath->UTF8String() || !page)
         return nullptr;

@@ -53,6 +53,9 @@ public:
     int mergeDocumentPageTempFileInOrderIfReady() { return 1; }
     void writeDocumentEnd() {}
     // The id under which the slide refers to the image; valid while the document lives.
+    // Forgets the pictures a slide met in a scan whose pictures are not all kept: a scan of
+    // it again registers those it keeps.
+    void forgetSlideMedia(int slideIndex);
     JXString* collectImageWithPath(JXString* imagePath, JXPPTXPage* page);
     // Completes the package, zips it to the output path and removes the work folder. False,
     // with no output file made, when any part could not be written.

@@ -286,6 +286,12 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
     return 0;
 }
 
+bool PDXScanner::notePictureCovered(GfxState* state, bool opaque) {
+    int mark = sight_.notePictureItem(state);
+    sight_.notePicture(state, opaque);
+    return mark >= 0 && (size_t)mark < covered_.size() && covered_[(size_t)mark];
+}
+
 bool PDXScanner::markGlyph(GfxState* state, JXString* text, double dx, double dy, bool layer) {
     bool blank = text->byteLength == 1 && text->UTF8String()[0] == ' ';
     int mark = sight_.noteGlyph(state, dx, dy, blank, layer);
@@ -823,7 +829,8 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
-    sight_.notePicture(state, maskColors == nullptr);
+    if (notePictureCovered(state, maskColors == nullptr))
+        return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))
@@ -844,7 +851,8 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
-    sight_.notePicture(state, false);
+    if (notePictureCovered(state, false))
+        return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
@@ -865,7 +873,8 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
-    sight_.notePicture(state, false);
+    if (notePictureCovered(state, false))
+        return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
@@ -883,7 +892,8 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     if (imageUnseen(state, true))
         return 0;
     noteImage(state);
-    sight_.notePicture(state, false);
+    if (notePictureCovered(state, false))
+        return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
     SafeName safe(key);
@@ -914,7 +924,8 @@ int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, S
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
-    sight_.notePicture(state, false);
+    if (notePictureCovered(state, false))
+        return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
     if (isTransparent(state->formAlpha))

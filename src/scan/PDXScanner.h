@@ -166,6 +166,9 @@ private:
     // Notes the glyph for the sight of the page; false, letting its text go, when the clip
     // leaves it unseen (the page's text layer is handed on all the same).
     bool markGlyph(GfxState* state, JXString* text, double dx, double dy, bool layer);
+    // Notes a picture for the sight of the page, and whether it covers what is under it;
+    // true when a scan before found the picture itself covered, not to be handed on.
+    bool notePictureCovered(GfxState* state, bool opaque);
     // Sends one glyph's text, with the state as the delegate must see it for the duration.
     void sendText(GfxState* state, JXString* text, double dx, double dy, bool layer);
     // pdx_callBack_didScanText once the glyph is to be handed on as it is.

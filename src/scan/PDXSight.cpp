@@ -21,6 +21,8 @@ constexpr double kBlendedContrastMax = 1.0 - kHidingAlphaMin;
 // The share of a glyph's box each side of the points asked about stays off its edge: a cover
 // that meets the box's edges exactly still covers the glyph, one a hair short does not.
 constexpr double kCoverInset = 0.08;
+// A picture is covered only when hardly any of it shows.
+constexpr double kPictureInset = 0.01;
 // For the clip: a glyph shows when any of its points close to its edge or inside lies within.
 constexpr double kClipInset = 0.02;
 // The glyph's box in text space, in ems from its baseline: capitals and descenders.
@@ -294,6 +296,25 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     g.knockout = state->knockoutGroup;
     g.blank = blank;
     g.layer = layer;
+    g.picture = false;
+    glyphs_.push_back(g);
+    return (int)glyphs_.size() - 1;
+}
+
+int PDXSight::notePictureItem(GfxState* state) {
+    Glyph g;
+    const double* m = state->getCTM();
+    g.corner[0] = map(m, 0, 0);
+    g.corner[1] = map(m, 1, 0);
+    g.corner[2] = map(m, 1, 1);
+    g.corner[3] = map(m, 0, 1);
+    for (const Pt& p : g.corner)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return -1;
+    g.rgb[0] = g.rgb[1] = g.rgb[2] = 0;
+    g.knockout = state->knockoutGroup;
+    g.blank = g.layer = false;
+    g.picture = true;
     glyphs_.push_back(g);
     return (int)glyphs_.size() - 1;
 }
@@ -442,9 +463,9 @@ bool PDXSight::insideAll(const Cover& c, const Pt* points, int n) const {
     return true;
 }
 
-bool PDXSight::covers(const Cover& c, const Glyph& g) const {
+bool PDXSight::covers(const Cover& c, const Glyph& g, double inset) const {
     Pt points[9];
-    int n = samples(g.corner, kCoverInset, points);
+    int n = samples(g.corner, inset, points);
     return insideAll(c, points, n);
 }
 
@@ -468,7 +489,7 @@ bool PDXSight::blendHides(const Cover& c, const Glyph& g, int mark) const {
         if (under.after > mark || !(under.picture || (under.alpha >= kHidingAlphaMin &&
                                                       under.blend == gfxBlendNormal)))
             continue;
-        if (!covers(under, g))
+        if (!covers(under, g, kCoverInset))
             continue;
         if (under.picture) {
             around[0] = {black, true};
@@ -527,7 +548,7 @@ void PDXSight::settle() {
             continue;
         Pt centre = at(g.corner, 0.5, 0.5);
         if (centre.x < gx0 || centre.x > gx1 || centre.y < gy0 || centre.y > gy1) {
-            seen = seen || !g.blank;
+            seen = seen || !g.picture;
             continue;
         }
         const auto& list = grid[(size_t)cell(centre.y, gy0, ch) * kGridCells +
@@ -537,19 +558,20 @@ void PDXSight::settle() {
                                         [&](int i, int mark) { return covers_[(size_t)i].after <= mark; });
              it != list.end() && !hidden; ++it) {
             const Cover& c = covers_[(size_t)*it];
-            if (c.alpha < kHidingAlphaMin || !covers(c, g))
+            if (c.alpha < kHidingAlphaMin || (g.picture && c.blend != gfxBlendNormal) ||
+                !covers(c, g, g.picture ? kPictureInset : kCoverInset))
                 continue;
             // In a knockout group paint covers what the group drew before it whatever its mode.
             hidden = c.blend == gfxBlendNormal || (c.knocksOut && c.knockout == g.knockout) ||
                      blendHides(c, g, (int)m);
             if (hidden)
-                byPicture[m] = c.picture && c.shape >= 0;
+                byPicture[m] = !g.picture && c.picture && c.shape >= 0;
         }
         if (hidden) {
             state_[m] = kHidden;
             ++hiddenCount_;
         } else {
-            seen = seen || !g.blank;
+            seen = seen || !(g.blank || g.picture);
         }
     }
     // A page that shows no text but under its pictures is a scan laid over its recognised

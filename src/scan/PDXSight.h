@@ -36,6 +36,9 @@ public:
     int currentMark() const { return current_; }
     void setCurrentMark(int mark) { current_ = mark; }
 
+    // Notes a picture about to be handed on (the unit square of the CTM) and gives it the
+    // next mark: a picture that paint drawn later covers wholly is no more seen than a glyph.
+    int notePictureItem(GfxState* state);
     // Paint that may cover what was drawn before it; each is noted only once it is known
     // to be drawn.
     void notePath(GfxState* state, bool stroke, bool fill, bool evenOdd);
@@ -55,7 +58,7 @@ public:
         return mark >= 0 && (size_t)mark < state_.size() && state_[(size_t)mark] == kLayer;
     }
     bool hidesAny() const { return hiddenCount_ > 0; }
-    // After settle: for each mark, whether it is covered. A page parser that scans the same
+    // After settle: for each mark (glyph or picture), whether it is covered. A page parser that scans the same
     // page again hands it to the scanner, which then leaves those glyphs out (the glyphs of
     // the same page are marked alike in every scan that keeps the same text layer).
     std::vector<char> covered() const;
@@ -83,7 +86,7 @@ private:
         Pt corner[4];
         float rgb[3];
         int knockout;
-        bool blank, layer;
+        bool blank, layer, picture;
     };
     struct Cover {
         // Glyphs with a mark below it were drawn before it.
@@ -103,7 +106,7 @@ private:
     // live); false when a clip path is too complex to be told.
     bool clipShapes(GfxState* state, std::vector<int>* out);
     bool insideAll(const Cover& c, const Pt* points, int n) const;
-    bool covers(const Cover& c, const Glyph& g) const;
+    bool covers(const Cover& c, const Glyph& g, double inset) const;
     bool blendHides(const Cover& c, const Glyph& g, int mark) const;
     void addCover(GfxState* state, Cover cover, int shape);
 

@@ -110,6 +110,13 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     return b.finish();
 }
 
+// The names of an output's files: a package's parts, a folder's files.
+std::string outputNames(const std::string& out) {
+    if (app_test::isDirectory(out))
+        return jx_test::run("cd " + jx_test::quote(out) + " && find . -type f").out;
+    return jx_test::run("unzip -Z1 " + jx_test::quote(out)).out;
+}
+
 // All the bytes of an output: a package's parts unzipped, a folder's files, a text file.
 std::string outputBytes(const std::string& out, const std::string& format) {
     std::string all;
@@ -151,5 +158,36 @@ TEST(CoveredText, HiddenInEveryFormatAndShownWordsKept) {
             for (const char* word : c.shown)
                 EXPECT_NE(all.find(word), std::string::npos) << c.name << ": " << word;
         }
+    }
+}
+
+// A picture that a box drawn after it covers wholly is written in no format, as its bytes
+// would give back what the page hides.
+TEST(CoveredText, CoveredPictureWrittenInNoFormat) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    const std::vector<CoverCase> page = {
+        {"covered picture",
+         text("SHOWABOVEPICTURE", 72, 700) +
+             "q 120 0 0 40 68 596 cm /Opaque Do Q 0 g 60 590 140 52 re f",
+         {},
+         {"SHOWABOVEPICTURE"}}};
+    jx_test::TempFolder root("jx_covered_picture_");
+    const std::string run = root.file("run"), tmp = root.file("tmp");
+    mkdir(run.c_str(), 0755);
+    mkdir(tmp.c_str(), 0755);
+    jx_test::writeFile(run + "/in.pdf", coversPdf(page));
+    for (const std::string format : {"docx", "html", "pptx", "xlsx", "csv"}) {
+        SCOPED_TRACE(format);
+        const std::string out = run + "/out." + format;
+        app_test::Result r =
+            app_test::runIn(run, tmp, {"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", format, "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(outputBytes(out, format).find("SHOWABOVEPICTURE"), std::string::npos);
+        const std::string names = outputNames(out);
+        EXPECT_EQ(names.find("media/"), std::string::npos) << names;
+        EXPECT_EQ(names.find(".png"), std::string::npos) << names;
+        EXPECT_EQ(names.find(".jpg"), std::string::npos) << names;
     }
 }
