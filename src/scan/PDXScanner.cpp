@@ -287,8 +287,9 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
 }
 
 bool PDXScanner::notePictureCovered(GfxState* state, bool opaque) {
-    int mark = sight_.notePictureItem(state);
+    // Noted as a cover first, so that it covers only what was drawn before it, not itself.
     sight_.notePicture(state, opaque);
+    int mark = sight_.notePictureItem(state);
     return mark >= 0 && (size_t)mark < covered_.size() && covered_[(size_t)mark];
 }
 

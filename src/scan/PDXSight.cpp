@@ -320,7 +320,8 @@ int PDXSight::notePictureItem(GfxState* state) {
 }
 
 void PDXSight::addCover(GfxState* state, Cover c, int shape) {
-    if (covers_.size() >= kCoversMax)
+    // A Type 3 glyph's own paint is text, which covers nothing.
+    if (covers_.size() >= kCoversMax || state->inType3Glyph)
         return;
     if (!clipShapes(state, &c.clips))
         return;
