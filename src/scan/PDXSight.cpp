@@ -32,6 +32,8 @@ constexpr double kGlyphTop = 0.72, kGlyphBottom = -0.2;
 constexpr size_t kShapePointsMax = 4096;
 // Covers noted on a page at most; paint beyond is taken to hide nothing.
 constexpr size_t kCoversMax = 20000;
+// Glyph-and-cover pairs looked into on a page at most.
+constexpr long kCoverChecksMax = 20000000;
 // Steps a Bezier segment is flattened into.
 constexpr int kCurveSteps = 8;
 // The cover index's cells across and down.
@@ -541,6 +543,9 @@ void PDXSight::settle() {
             for (int x = ax; x <= bx; ++x)
                 grid[(size_t)y * kGridCells + x].push_back((int)i);
     }
+    // Covers asked about on a page at most: a map whose labels and fills take turns by the
+    // thousand is not looked into past it, and what is left is taken as seen.
+    long budget = kCoverChecksMax;
     std::vector<char> byPicture(glyphs_.size(), 0);
     bool seen = false;
     for (size_t m = 0; m < glyphs_.size(); ++m) {
@@ -554,11 +559,15 @@ void PDXSight::settle() {
         }
         const auto& list = grid[(size_t)cell(centre.y, gy0, ch) * kGridCells +
                                 cell(centre.x, gx0, cw)];
+        // The glyph's middle, which every cover of it holds: most covers of its cell are
+        // told apart by their boxes alone.
         bool hidden = false;
         for (auto it = std::lower_bound(list.begin(), list.end(), (int)m,
                                         [&](int i, int mark) { return covers_[(size_t)i].after <= mark; });
-             it != list.end() && !hidden; ++it) {
+             it != list.end() && !hidden && budget > 0; ++it, --budget) {
             const Cover& c = covers_[(size_t)*it];
+            if (centre.x < c.x0 || centre.x > c.x1 || centre.y < c.y0 || centre.y > c.y1)
+                continue;
             if (c.alpha < kHidingAlphaMin || (g.picture && c.blend != gfxBlendNormal) ||
                 !covers(c, g, g.picture ? kPictureInset : kCoverInset))
                 continue;
