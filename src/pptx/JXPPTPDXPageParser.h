@@ -54,6 +54,11 @@ constexpr float kJXPPTXTurnedGapHeights = 2;
 constexpr int kJXPPTXInsertedSpacesMax = 255;
 // A gap of at least this many blank widths holds at least one space.
 constexpr float kJXPPTXSingleSpaceGapMin = 0.5f;
+// A slanted letter leans into the gap after it: letters of one slanted face set one by one (a
+// formula's letters) stand up to this share of the em apart inside a word, and less than
+// kJXPPTXSlantGapSpaceShare of the face's space, which its word gaps are set by.
+constexpr float kJXPPTXSlantGapEm = 0.15f;
+constexpr float kJXPPTXSlantGapSpaceShare = 0.625f;
 constexpr float kJXPPTXBoxWidthPadding = 10;
 // Path acceptance, slide points.
 constexpr float kJXPPTXLineWidthMin = 0.1f;
@@ -81,6 +86,8 @@ struct JXPPTXNextGlyph {
     float fontSize = 1;
     JXTransform transform = {1, 0, 0, 1, 0, 0};
     JXPDFCTMInfo info{};
+    // The font of the glyph before where it is slanted (italic), else null.
+    const void* slantedFont = nullptr;
 };
 
 class JXPPTPDXPageParser : public PDXScannerDelegate {

@@ -225,8 +225,9 @@ private:
     // Whether the glyph of the shape, placed by t, lies wholly off the page.
     bool glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t);
 
-    // Appends combining marks drawn without an advance to the main-text run drawn just before
-    // them when they lie on it; false, changing nothing, otherwise.
+    // Appends combining marks and Hangul vowel and final jamo drawn without an advance to the
+    // main-text run drawn just before them when they lie on it, jamo composed where they make
+    // a syllable; false, changing nothing, otherwise.
     bool joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box);
     float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
     void handGlyphBackToMainText(JXString* text, JXSize advance);

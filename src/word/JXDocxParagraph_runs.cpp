@@ -478,10 +478,12 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
             }
             spaced = true;
         } else if (tight || (L->endsWithBlank && !blankOnFarSide(L, R)) || R->startsWithBlank ||
-                   (!wide && isSymbolFont(L))) {
+                   (!wide && !blankBetween && isSymbolFont(L))) {
             // A blank already parts the words, also one this conversion gave the line before,
             // when the lines of merged paragraphs are converted again: a second one would
-            // double the space.
+            // double the space. A symbol's gap is spacing unless the page drew a blank there
+            // or the line's gaps read it as a word gap: a face's name says what its codes
+            // draw, not whether its spaces are spaces.
             spaced = true;
         }
         if (spaced)

@@ -196,6 +196,34 @@ TEST(PageParser, GapsLinesAndTransparency) {
     EXPECT_STREQ(boxes[0]->paragraphs[1]->runTexts[0]->rProperty.color, "E6E6E6");
 }
 
+// Letters of a slanted face set one by one: the gap a slanted letter leaves before a letter of
+// its face, up to 0.15 em and under the face's word space, is no word gap; a wider one and an
+// upright letter's gap are.
+TEST(PageParser, SlantedLettersSetOneByOne) {
+    struct Case {
+        const char* face;
+        int afterP;
+        const char* text;
+    } cases[] = {
+        {"F3", 138, "and POS(w"},
+        {"F3", 170, "and P OS(w"},
+        {"F4", 138, "and P OS(w"},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.fonts = "/F3 6 0 R /F4 7 0 R";
+        source.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"};
+        source.content = std::string("BT /F4 10.9 Tf 100 700 Td [(and)-340] TJ /") + c.face +
+                         " 10.9 Tf [(P)-" + std::to_string(c.afterP) +
+                         "(O)-28(S)-57] TJ /F4 10.9 Tf [(\\(w)] TJ ET";
+        ParsedPage page(source);
+        auto boxes = textBoxes(page.slide());
+        ASSERT_EQ(boxes.size(), 1u) << c.afterP;
+        EXPECT_EQ(paragraphTexts(boxes[0]), (std::vector<std::string>{c.text})) << c.afterP;
+    }
+}
+
 TEST(PageParser, RaisedSmallRunsAreSuperscripts) {
     struct Case {
         const char* name;
