@@ -534,7 +534,7 @@ void gapsOfLine(std::vector<JXDocxRunText*>& runs, const std::vector<Intruder>& 
             g.blank = c->afterBlank || p->endsWithBlank || c->startsWithBlank;
             g.tracked = p->trackingWidth > 0 && g.width < JXDocxJoinGapAfter(p);
             g.close = g.width < kJXDocxSetCloseShare * JXDocxLineMergeGapOf(p);
-            g.slanted = p->rProperty.italic && c->rProperty.italic &&
+            g.slanted = p->leaning && c->leaning &&
                         p->rProperty.fontNames[0] == c->rProperty.fontNames[0] &&
                         g.leftEm == g.rightEm;
         }

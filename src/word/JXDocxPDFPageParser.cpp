@@ -1301,6 +1301,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         placedGlyphs_ = true;
     }
     run->onBarePaper = paperGlyph_;
+    run->leaning = run->rProperty.italic ||
+                   (font != nullptr && std::fabs(font->getItalicAngle()) >= kJXDocxLeaningAngleMin);
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;

@@ -67,6 +67,9 @@ constexpr float kJXDocxUprightTolerance = 5.0f;
 // Upright text leans this many degrees from its baseline; outside the band it reads italic.
 constexpr float kJXDocxUprightShearMin = 88.0f;
 constexpr float kJXDocxUprightShearMax = 92.0f;
+// A face whose descriptor gives an italic angle of at least this many degrees leans (italic
+// faces lean 9 to 16 degrees), whatever its flags say.
+constexpr float kJXDocxLeaningAngleMin = 5.0f;
 // An opaque area wider and higher than this hides what was drawn beneath it (points).
 constexpr float kJXDocxCoverSideMin = 20.0f;
 // Display line widths below this are drawn this wide (points).

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -449,11 +450,12 @@ TEST(WordGaps, RightToLeftGapAfterLetterThatDoesNotJoin) {
 namespace {
 
 // A page with F1 Times-Roman, F2 Times-Italic, F3 a TrueType face the reader lacks, named
-// `face`, given by its widths (its space 0.278 em, other glyphs 0.556) and flagged as a text
-// face, and F4 a composite Korean font without a space glyph whose two-byte codes are the
-// Unicode values, its Latin glyphs half an em wide, its vowel and final jamo without an
-// advance, the rest an em.
-std::string facesPdf(const std::string& content, const std::string& face = "Arial") {
+// `face`, given by its widths (its space 0.278 em, other glyphs 0.556), flagged as an upright
+// text face and leaning by `italicAngle`, and F4 a composite Korean font without a space glyph
+// whose two-byte codes are the Unicode values, its Latin glyphs half an em wide, its vowel and
+// final jamo without an advance, the rest an em.
+std::string facesPdf(const std::string& content, const std::string& face = "Arial",
+                     const std::string& italicAngle = "0") {
     std::string widths = "278";
     for (int c = 33; c <= 126; c++)
         widths += " 556";
@@ -476,8 +478,8 @@ std::string facesPdf(const std::string& content, const std::string& face = "Aria
          "<< /Type /Font /Subtype /TrueType /BaseFont /" + face +
              " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 /Widths [" + widths +
              "] /FontDescriptor << /Type /FontDescriptor /FontName /" + face +
-             " /Flags 32 /FontBBox [-665 -210 2000 728] /ItalicAngle 0 /Ascent 905 /Descent "
-             "-210 /CapHeight 728 /StemV 44 >> >>",
+             " /Flags 32 /FontBBox [-665 -210 2000 728] /ItalicAngle " + italicAngle +
+             " /Ascent 905 /Descent -210 /CapHeight 728 /StemV 44 >> >>",
          "<< /Type /Font /Subtype /Type0 /BaseFont /Batang /Encoding /Identity-H "
          "/DescendantFonts [9 0 R] /ToUnicode 10 0 R >>",
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Batang /CIDSystemInfo "
@@ -539,6 +541,13 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         ParsedPage p = parsePage(facesPdf(c.content));
         EXPECT_EQ(joined(p.lines), c.text) << c.content;
     }
+    // A math italic face flagged upright leans by its italic angle.
+    for (const char* angle : {"-14.04", "0"}) {
+        ParsedPage p = parsePage(facesPdf(line("F3", 138, 340), "CMMI10", angle));
+        EXPECT_EQ(joined(p.lines), strcmp(angle, "0") != 0 ? "word and POS(w, A) is a list\n"
+                                                           : "word and P OS(w, A) is a list\n")
+            << angle;
+    }
 }
 
 // Hangul written with conjoining jamo, its vowels and finals drawn without an advance: they
@@ -562,5 +571,36 @@ TEST(WordGaps, HangulJamoKeepTheirWords) {
     for (const std::string& text : {readFile(txt), textOfDocx(docx)}) {
         EXPECT_NE(text.find(words), std::string::npos) << text;
         EXPECT_NE(text.find(close), std::string::npos) << text;
+    }
+}
+
+// A right-to-left line whose words all end in letters that do not join, parted by gaps alone:
+// the gaps after those letters, alike and a tenth of an em or more, are its word gaps; a
+// kerning gap stays inside the word.
+TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
+    const char* words[] = {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", // بابا
+                           "\xD9\x88\xD9\x84\xD8\xAF",         // ولد
+                           "\xD8\xAF\xD8\xA7\xD8\xB1",         // دار
+                           "\xD9\x86\xD9\x88\xD8\xB1",         // نور
+                           "\xD8\xAC\xD8\xAF\xD8\xA7",         // جدا
+                           "\xD9\x87\xD9\x88"};                // هو
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (int gap : {160, 60}) {
+        // Drawn from the left: the words in the reverse of their reading order.
+        std::string content = "BT /F2 10.9 Tf 200 700 Td [", line;
+        for (size_t i = std::size(words); i-- > 0;) {
+            content += drawnCodes(words[i]) + (i > 0 ? " -" + std::to_string(gap) + " " : "");
+            line += std::string(words[std::size(words) - 1 - i]) +
+                    (i > 0 ? (gap >= 100 ? " " : "") : "");
+        }
+        content += "] TJ ET";
+        writeFile(pdf, gapFontsPdf(content));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << gap;
+        ASSERT_EQ(convertPdf(pdf, docx), 0) << gap;
+        EXPECT_NE(readFile(txt).find(line), std::string::npos) << gap << "\n" << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << gap << "\n"
+                                                                  << textOfDocx(docx);
     }
 }
