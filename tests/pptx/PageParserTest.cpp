@@ -224,6 +224,33 @@ TEST(PageParser, SlantedLettersSetOneByOne) {
     }
 }
 
+// Hangul vowel and final jamo drawn without an advance stay with their consonant, composed
+// into the syllable where Unicode composes them, kept as jamo where none holds them.
+TEST(PageParser, HangulJamoJoinTheirConsonant) {
+    const std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <1100> <11FF> <1100> endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    PageSource source;
+    source.fonts = "/F3 6 0 R";
+    source.objects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Batang /Encoding /Identity-H "
+        "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Batang /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [4448 4607 0] >>",
+        "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode +
+            "\nendstream"};
+    // ᄀ ᅡ ᆨ, a word gap, ᄅ ᆞ ᆷ.
+    source.content = "BT /F3 12 Tf 100 700 Td [<1100116111A8> -300 <1105119E11B7>] TJ ET";
+    ParsedPage page(source);
+    auto boxes = textBoxes(page.slide());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(paragraphTexts(boxes[0]), (std::vector<std::string>{"\uAC01 \u1105\u119E\u11B7"}));
+}
+
 TEST(PageParser, RaisedSmallRunsAreSuperscripts) {
     struct Case {
         const char* name;
