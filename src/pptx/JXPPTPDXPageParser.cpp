@@ -494,6 +494,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
                    : dx >= kJXPPTXTurnedGapHeights * std::fmax(cHeight, 1.0f))
             return replaceBox();
     }
+    nextGlyph.apart = std::fabs(dx) >= kJXPPTXSetApartEm * C.fontSize.width;
     float spaces = std::floor(dx / sw);
     // In a font without a space glyph the blank width is only the narrowest glyph seen so far,
     // often wider than the word space: a gap of half of it is still a space.
@@ -553,7 +554,8 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
     }
     nextGlyph.transform = nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance));
     nextGlyph.fontSize = (float)currentState->getFontSize();
-    nextGlyph.slantedFont = rpr->i ? currentState->getFont() : nullptr;
+    nextGlyph.slantedFont = rpr->i && nextGlyph.apart ? currentState->getFont() : nullptr;
+    nextGlyph.apart = true;
     nextGlyph.info = glyphInfo(nextGlyph.transform);
     const JXPDFCTMInfo& N = nextGlyph.info;
     JXPPTXTextBoxInfo* box = currentPage->textBoxInfo;

@@ -59,6 +59,8 @@ constexpr float kJXPPTXSingleSpaceGapMin = 0.5f;
 // kJXPPTXSlantGapSpaceShare of the face's space, which its word gaps are set by.
 constexpr float kJXPPTXSlantGapEm = 0.15f;
 constexpr float kJXPPTXSlantGapSpaceShare = 0.625f;
+// A glyph this share of the em or more from the one before it was set apart from it.
+constexpr float kJXPPTXSetApartEm = 0.02f;
 constexpr float kJXPPTXBoxWidthPadding = 10;
 // Path acceptance, slide points.
 constexpr float kJXPPTXLineWidthMin = 0.1f;
@@ -86,8 +88,11 @@ struct JXPPTXNextGlyph {
     float fontSize = 1;
     JXTransform transform = {1, 0, 0, 1, 0, 0};
     JXPDFCTMInfo info{};
-    // The font of the glyph before where it is slanted (italic), else null.
+    // The font of the glyph before where it is slanted (italic) and was set apart from the
+    // glyph before it, as a formula's letters are set one by one; else null.
     const void* slantedFont = nullptr;
+    // The glyph being added stands apart from the one before it (or starts a box).
+    bool apart = true;
 };
 
 class JXPPTPDXPageParser : public PDXScannerDelegate {

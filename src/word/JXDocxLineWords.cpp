@@ -536,7 +536,7 @@ void gapsOfLine(std::vector<JXDocxRunText*>& runs, const std::vector<Intruder>& 
             g.close = g.width < kJXDocxSetCloseShare * JXDocxLineMergeGapOf(p);
             g.slanted = p->leaning && c->leaning &&
                         p->rProperty.fontNames[0] == c->rProperty.fontNames[0] &&
-                        g.leftEm == g.rightEm;
+                        std::fabs(g.leftEm - g.rightEm) <= kJXDocxSameSizeShare * g.leftEm;
         }
         gaps.push_back(g);
     }

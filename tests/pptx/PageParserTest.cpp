@@ -209,6 +209,15 @@ TEST(PageParser, SlantedLettersSetOneByOne) {
         {"F3", 170, "and P OS(w"},
         {"F4", 138, "and P OS(w"},
     };
+    // Italic words set whole keep their gaps: no letter before them was set on its own.
+    PageSource words;
+    words.fonts = "/F3 6 0 R";
+    words.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>"};
+    words.content = "BT /F3 10.9 Tf 100 700 Td [(This)-130(is)-130(an)-130(italic)] TJ ET";
+    ParsedPage italic(words);
+    auto lines = textBoxes(italic.slide());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(paragraphTexts(lines[0]), (std::vector<std::string>{"This is an italic"}));
     for (const Case& c : cases) {
         PageSource source;
         source.fonts = "/F3 6 0 R /F4 7 0 R";

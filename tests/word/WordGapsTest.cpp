@@ -536,6 +536,9 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
          "[(f)-107(irstsen)-5(t)] "
          "TJ /F1 10.9 Tf [(\\(e\\))-340(is.)] TJ ET",
          "positions and firstsent(e) is.\n"},
+        // Italic words set whole, their gaps as narrow: no wider word gap tells them apart.
+        {"BT /F2 10.9 Tf 20 700 Td [(This)-130(is)-130(an)-130(italic)-130(line)] TJ ET",
+         "This is an italic line\n"},
     };
     for (const SlantCase& c : cases) {
         ParsedPage p = parsePage(facesPdf(c.content));

@@ -59,6 +59,9 @@ constexpr float kJXDocxOneLetterWordsSpaceShare = 0.55f;
 // TeX sets a formula's letters, stand up to this share of the em apart inside a word (0.11 to
 // 0.14 em after an italic f or P), which a line's word gaps clearly exceed.
 constexpr float kJXDocxSlantGapEm = 0.15f;
+// Glyphs of one size placed by separate strings differ in size by rounding: within this share
+// they are of a size.
+constexpr float kJXDocxSameSizeShare = 0.01f;
 
 // Whether letters set one after another spell a word, as opposed to a row of one-letter words:
 // 1 when they hold a vowel and a consonant and do not mostly run through the alphabet
