@@ -323,6 +323,11 @@ void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
             missingWidth = obj1.getNum();
         }
         obj1.free();
+        if (fd->lookup("ItalicAngle", &obj1)->isNum() && std::isfinite(obj1.getNum()) &&
+            std::fabs(obj1.getNum()) < 90) {
+            italicAngle = obj1.getNum();
+        }
+        obj1.free();
 
         if (fd->lookup("Ascent", &obj1)->isNum()) {
             double t = 0.001 * obj1.getNum();

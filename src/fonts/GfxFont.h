@@ -119,6 +119,9 @@ public:
     double* getFontMatrix() { return fontMatrix; }
     double* getFontBBox() { return fontBBox; }
     double getAscent() { return ascent; }
+    // The descriptor's ItalicAngle: degrees counter-clockwise from the vertical, negative for
+    // a face that leans right; 0 without one.
+    double getItalicAngle() { return italicAngle; }
     double getDescent() { return descent; }
     // Text-space units one em of the glyphs spans at font size 1. It is 1 (the font size is
     // the em), except for a Type 3 font whose glyphs are drawn in a large glyph space (pixels
@@ -165,6 +168,7 @@ public:
     double missingWidth;
     double ascent;
     double descent;
+    double italicAngle = 0;
     int ok;
     CharCodeToUnicode* toUnicode;
     double blankSpaceWidth;

@@ -84,6 +84,70 @@ bool JXTextIsCombiningMarks(const char* utf8) {
     return true;
 }
 
+bool JXIsJamoVowelOrFinal(uint32_t cp) {
+    return (cp >= 0x1160 && cp <= 0x11FF) || (cp >= 0xD7B0 && cp <= 0xD7FF);
+}
+
+bool JXTextJoinsLetterBefore(const char* utf8) {
+    if (utf8 == nullptr || *utf8 == '\0')
+        return false;
+    const char* p = utf8;
+    while (*p != '\0') {
+        uint32_t cp = jx_decode_utf8(&p);
+        if (!JXIsCombiningMark(cp) && !JXIsJamoVowelOrFinal(cp))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The syllable the Hangul `first` and `second` compose into under Unicode's canonical
+// composition, or 0: a modern leading consonant and a modern vowel, or a syllable without a
+// final and a modern final.
+uint32_t composedHangul(uint32_t first, uint32_t second) {
+    constexpr uint32_t sBase = 0xAC00, lBase = 0x1100, vBase = 0x1161, tBase = 0x11A7;
+    constexpr uint32_t lCount = 19, vCount = 21, tCount = 28, sCount = lCount * vCount * tCount;
+    if (first >= lBase && first < lBase + lCount && second >= vBase && second < vBase + vCount)
+        return sBase + ((first - lBase) * vCount + (second - vBase)) * tCount;
+    if (first >= sBase && first < sBase + sCount && (first - sBase) % tCount == 0 &&
+        second > tBase && second < tBase + tCount)
+        return first + (second - tBase);
+    return 0;
+}
+
+} // namespace
+
+std::string JXJoinHangulJamo(const char* before, const char* after) {
+    std::string out = before != nullptr ? before : "";
+    if (after == nullptr || *after == '\0')
+        return out;
+    // The last code point of `before` is taken off while jamo compose with it.
+    uint32_t last = 0;
+    size_t lastAt = out.size();
+    if (!out.empty()) {
+        lastAt = out.size() - 1;
+        while (lastAt > 0 && (static_cast<unsigned char>(out[lastAt]) & 0xC0) == 0x80)
+            lastAt--;
+        const char* q = out.c_str() + lastAt;
+        last = jx_decode_utf8(&q);
+    }
+    const char* p = after;
+    while (*p != '\0') {
+        const char* at = p;
+        uint32_t cp = jx_decode_utf8(&p);
+        uint32_t syllable = last != 0 ? composedHangul(last, cp) : 0;
+        if (syllable == 0) {
+            out.append(at);
+            break;
+        }
+        out.resize(lastAt);
+        jx_utf8_append(out, syllable);
+        last = syllable;
+    }
+    return out;
+}
+
 bool JXIsRightJoiningLetter(uint32_t cp) {
     static const uint16_t kRightJoining[] = {
         0x0622, 0x0623, 0x0624, 0x0625, 0x0627, 0x0629, 0x062F, 0x0630, 0x0631,

@@ -29,6 +29,18 @@ bool JXIsCombiningMark(uint32_t codePoint);
 // True when the UTF-8 text is not empty and every code point of it is a combining mark; null
 // is false.
 bool JXTextIsCombiningMarks(const char* utf8);
+// A conjoining Hangul vowel or final consonant jamo (U+1160-U+11FF, U+D7B0-U+D7FF): with the
+// leading consonant before it, it makes one syllable, and fonts draw it over that consonant,
+// often without an advance of its own.
+bool JXIsJamoVowelOrFinal(uint32_t codePoint);
+// True when the UTF-8 text is not empty and every code point of it goes with the letter drawn
+// before it: combining marks, and conjoining vowel and final jamo. Null is false.
+bool JXTextJoinsLetterBefore(const char* utf8);
+// `before` followed by `after`, where Hangul jamo that meet are composed into the syllable
+// they make, as Unicode composes them (a modern leading consonant and vowel, and such a
+// syllable and a modern final); older jamo, which no syllable holds, stay as they are. Null
+// texts count as empty.
+std::string JXJoinHangulJamo(const char* before, const char* after);
 // An Arabic letter that joins the letter before it but never the one after it (alef, dal,
 // reh, waw, teh marbuta and their kin): the gap after it may lie inside a word.
 bool JXIsRightJoiningLetter(uint32_t codePoint);

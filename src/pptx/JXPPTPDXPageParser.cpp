@@ -508,6 +508,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
                    : dx >= kJXPPTXTurnedGapHeights * std::fmax(cHeight, 1.0f))
             return replaceBox();
     }
+    nextGlyph.apart = std::fabs(dx) >= kJXPPTXSetApartEm * C.fontSize.width;
     float spaces = std::floor(dx / sw);
     // In a font without a space glyph the blank width is only the narrowest glyph seen so far,
     // often wider than the word space: a gap of half of it is still a space.
@@ -521,10 +522,16 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
         uint32_t b = JXFirstCodePoint(text->UTF8String());
         float em = C.fontSize.width;
         int ab = JXGapBetweenLetters(a, b, dx, em), ba = JXGapBetweenLetters(b, a, dx, em);
-        if (ab < 0 || ba < 0)
+        // A vowel or final jamo goes with the consonant before it, wherever it is drawn.
+        if (ab < 0 || ba < 0 || JXIsJamoVowelOrFinal(b))
             spaces = 0;
         else if ((ab > 0 || ba > 0) && spaces < 1)
             spaces = 1;
+        // A slanted letter's lean before a letter of its own face is no word gap.
+        else if (rpr->i && nextGlyph.slantedFont == currentState->getFont() &&
+                 nextGlyph.fontSize == (float)fontSize && JXIsLetter(a) && JXIsLetter(b) &&
+                 dx <= kJXPPTXSlantGapEm * em && dx < kJXPPTXSlantGapSpaceShare * sw)
+            spaces = 0;
     }
     int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax
             : spaces > 0                      ? (int)spaces
@@ -561,6 +568,8 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
     }
     nextGlyph.transform = nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance));
     nextGlyph.fontSize = (float)currentState->getFontSize();
+    nextGlyph.slantedFont = rpr->i && nextGlyph.apart ? currentState->getFont() : nullptr;
+    nextGlyph.apart = true;
     nextGlyph.info = glyphInfo(nextGlyph.transform);
     const JXPDFCTMInfo& N = nextGlyph.info;
     JXPPTXTextBoxInfo* box = currentPage->textBoxInfo;

@@ -54,6 +54,13 @@ constexpr float kJXPPTXTurnedGapHeights = 2;
 constexpr int kJXPPTXInsertedSpacesMax = 255;
 // A gap of at least this many blank widths holds at least one space.
 constexpr float kJXPPTXSingleSpaceGapMin = 0.5f;
+// A slanted letter leans into the gap after it: letters of one slanted face set one by one (a
+// formula's letters) stand up to this share of the em apart inside a word, and less than
+// kJXPPTXSlantGapSpaceShare of the face's space, which its word gaps are set by.
+constexpr float kJXPPTXSlantGapEm = 0.15f;
+constexpr float kJXPPTXSlantGapSpaceShare = 0.625f;
+// A glyph this share of the em or more from the one before it was set apart from it.
+constexpr float kJXPPTXSetApartEm = 0.02f;
 constexpr float kJXPPTXBoxWidthPadding = 10;
 // Path acceptance, slide points.
 constexpr float kJXPPTXLineWidthMin = 0.1f;
@@ -81,6 +88,11 @@ struct JXPPTXNextGlyph {
     float fontSize = 1;
     JXTransform transform = {1, 0, 0, 1, 0, 0};
     JXPDFCTMInfo info{};
+    // The font of the glyph before where it is slanted (italic) and was set apart from the
+    // glyph before it, as a formula's letters are set one by one; else null.
+    const void* slantedFont = nullptr;
+    // The glyph being added stands apart from the one before it (or starts a box).
+    bool apart = true;
 };
 
 class JXPPTPDXPageParser : public PDXScannerDelegate {

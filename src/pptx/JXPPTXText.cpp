@@ -38,6 +38,18 @@ void JXPPTXRunText::setText(JXString* value) {
 void JXPPTXRunText::appendText(JXString* value) {
     if (!text) {
         text = value ? new JXString(value) : new JXString();
+    } else if (value && !glyphEnds.empty() &&
+               JXIsJamoVowelOrFinal(JXFirstCodePoint(value->UTF8String()))) {
+        // Jamo drawn over the consonant before them make one glyph with it, composed where they
+        // spell a syllable.
+        std::string both = JXJoinHangulJamo(text->UTF8String(), value->UTF8String());
+        if (both.size() != (size_t)(text->byteLength + value->byteLength)) {
+            text->release();
+            text = new JXString(-1L, both.c_str());
+            glyphEnds.back() = text->byteLength;
+            return;
+        }
+        text->appendString(value);
     } else {
         text->appendString(value);
     }

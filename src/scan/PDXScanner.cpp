@@ -555,9 +555,10 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         if (!buffer[0])
             return 0;
         // A mark that does not move the pen is drawn over the letter before it, as accents,
-        // tone marks and Indic vowel signs often are: it goes on with that letter. Right-to-left
-        // marks wait for their letter instead, and other glyphs that do not move are dropped.
-        if (still && (holdMark(state, buffer) || !JXTextIsCombiningMarks(buffer)))
+        // tone marks, Indic vowel signs and the vowels and finals of Hangul jamo often are: it
+        // goes on with that letter. Right-to-left marks wait for their letter instead, and other
+        // glyphs that do not move are dropped.
+        if (still && (holdMark(state, buffer) || !JXTextJoinsLetterBefore(buffer)))
             return 0;
         length = -1;
         for (const char* c = buffer; *c && blank; ++c)

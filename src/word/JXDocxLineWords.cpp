@@ -194,6 +194,8 @@ private:
     bool setSpacedWordsAside();
     bool spacedWord(const Span& s, float lineWordGap);
     void tellGroups();
+    bool slantGap(const JXDocxLineGap& g) const;
+    void joinSlantGaps();
     bool twoGroups();
     int8_t oneGroup();
     struct Read {
@@ -458,9 +460,31 @@ int8_t Stretch::oneGroup() {
     return 0;
 }
 
+// Whether the gap may be a slanted letter's lean, not a word gap: between letters of one
+// slanted face, no blank in it, and narrow.
+bool Stretch::slantGap(const JXDocxLineGap& g) const {
+    return g.slanted && !g.blank && betweenLetters(g) && g.ems <= kJXDocxSlantGapEm;
+}
+
+// A slanted letter's after-gap told a word gap, where the stretch's other word gaps (or its
+// blanks) stand clearly wider, is a gap inside the word: the letter leans into it.
+void Stretch::joinSlantGaps() {
+    float wordGap = std::numeric_limits<float>::infinity();
+    for (const JXDocxLineGap* g = first_; g != end_; g++)
+        if (!aside(g) && !slantGap(*g) && (g->blank || (isCounted(*g) && g->verdict > 0)))
+            wordGap = std::min(wordGap, g->ems);
+    if (!std::isfinite(wordGap))
+        return;
+    for (JXDocxLineGap* g = first_; g != end_; g++)
+        if (!aside(g) && isCounted(*g) && g->verdict >= 0 && slantGap(*g) &&
+            wordGap >= kJXDocxWordGapStep * g->ems && wordGap - g->ems >= kJXDocxWordGapStepEm)
+            g->verdict = -1;
+}
+
 void Stretch::tell() {
     if (!setSpacedWordsAside())
         tellGroups();
+    joinSlantGaps();
 }
 
 // A glyph of another line near this one's baseline (a raised or lowered letter, a mark): the
@@ -510,6 +534,9 @@ void gapsOfLine(std::vector<JXDocxRunText*>& runs, const std::vector<Intruder>& 
             g.blank = c->afterBlank || p->endsWithBlank || c->startsWithBlank;
             g.tracked = p->trackingWidth > 0 && g.width < JXDocxJoinGapAfter(p);
             g.close = g.width < kJXDocxSetCloseShare * JXDocxLineMergeGapOf(p);
+            g.slanted = p->leaning && c->leaning &&
+                        p->rProperty.fontNames[0] == c->rProperty.fontNames[0] &&
+                        std::fabs(g.leftEm - g.rightEm) <= kJXDocxSameSizeShare * g.leftEm;
         }
         gaps.push_back(g);
     }

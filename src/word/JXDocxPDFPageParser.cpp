@@ -40,8 +40,8 @@
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
-#include "word/internal/JXDocxPageFeet.h"
 #include "word/internal/JXDocxLineWords.h"
+#include "word/internal/JXDocxPageFeet.h"
 #include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
@@ -1301,6 +1301,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         placedGlyphs_ = true;
     }
     run->onBarePaper = paperGlyph_;
+    run->leaning = run->rProperty.italic ||
+                   (font != nullptr && std::fabs(font->getItalicAngle()) >= kJXDocxLeaningAngleMin);
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
@@ -1396,20 +1398,21 @@ float JXDocxPDFPageParser::settleTracking(float tracking, const JXPDFCTMInfo& bo
 
 bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box) {
     JXArray* runs = currentPage->allRunTextArray;
-    if (runs->count == 0 || !JXTextIsCombiningMarks(text->UTF8String()))
+    if (runs->count == 0 || !JXTextJoinsLetterBefore(text->UTF8String()))
         return false;
     auto* last = static_cast<JXDocxRunText*>(runs->lastObject());
     // Nothing drawn between them, and the mark over the letter or just beside it; a mark on
     // bare paper is seen only with a letter that is.
-    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 ||
-        last->onBarePaper != paperGlyph_)
+    if (last->pdfScanIndex != currentPage->nextPdfScanIndex - 1 || last->onBarePaper != paperGlyph_)
         return false;
     const JXPDFCTMInfo& letter = last->ctmInfo;
     float em = std::max(letter.fontSize.height, box.fontSize.height);
     if (!(std::fabs(box.yBase - letter.yBase) <= em / 2 && box.xLeft >= letter.xLeft - em / 2 &&
           box.xLeft <= letter.xRight + em / 2))
         return false;
-    auto* joined = new JXString(last->text, text);
+    // Jamo drawn over their leading consonant make the syllable they spell with it.
+    std::string both = JXJoinHangulJamo(last->text->UTF8String(), text->UTF8String());
+    auto* joined = new JXString(-1L, both.c_str());
     last->setRunText(joined);
     joined->release();
     return true;

@@ -67,6 +67,9 @@ constexpr float kJXDocxUprightTolerance = 5.0f;
 // Upright text leans this many degrees from its baseline; outside the band it reads italic.
 constexpr float kJXDocxUprightShearMin = 88.0f;
 constexpr float kJXDocxUprightShearMax = 92.0f;
+// A face whose descriptor gives an italic angle of at least this many degrees leans (italic
+// faces lean 9 to 16 degrees), whatever its flags say.
+constexpr float kJXDocxLeaningAngleMin = 5.0f;
 // An opaque area wider and higher than this hides what was drawn beneath it (points).
 constexpr float kJXDocxCoverSideMin = 20.0f;
 // Display line widths below this are drawn this wide (points).
@@ -229,8 +232,9 @@ private:
     // Whether the glyph of the shape, placed by t, lies wholly off the page.
     bool glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t);
 
-    // Appends combining marks drawn without an advance to the main-text run drawn just before
-    // them when they lie on it; false, changing nothing, otherwise.
+    // Appends combining marks and Hangul vowel and final jamo drawn without an advance to the
+    // main-text run drawn just before them when they lie on it, jamo composed where they make
+    // a syllable; false, changing nothing, otherwise.
     bool joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box);
     float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
     void handGlyphBackToMainText(JXString* text, JXSize advance);

@@ -11,8 +11,10 @@
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxLineWords.h"
 #include "word/internal/JXDocxRunDirection.h"
 #include "word/internal/JXDocxRunJoin.h"
+#include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -156,6 +158,9 @@ private:
     int lineDirection = 0;
     // The middle of the line's unspaced word gaps between Arabic letters, 0 when it has none.
     float unspacedWordGap = 0;
+    // unspacedWordGap was measured after letters that do not join: gaps as wide part words
+    // whatever the font's space, which the line does not show.
+    bool unjoinedWordGaps = false;
     // The answer for the last right-hand run, which is most often the next left-hand one, is
     // not worked out twice; it is forgotten wherever a run's text changes.
     JXDocxRunText* fullRun = nullptr;
@@ -356,10 +361,14 @@ long LineConversion::space(long i, JXDocxRunText* R, float gap) {
 // The word gaps an Arabic line shows by their width alone: after a letter that joins the next
 // (inside a word its glyph would touch the next one), no blank drawn there, as wide as the gap
 // rules below take for a word gap and under an em. Their middle one, so that a gap after a letter
-// that does not join can be measured against them.
+// that does not join can be measured against them. A line whose words all end in letters that
+// do not join shows none such: there the gaps after those letters, where at least
+// kJXDocxTrackedGapsMin stand a tenth of an em apart or more, and alike, are its word gaps;
+// kerning inside a word leaves them narrower or touching.
 void LineConversion::measureUnspacedWordGaps() {
-    thread_local std::vector<float> widths;
+    thread_local std::vector<float> widths, afterUnjoined;
     widths.clear();
+    afterUnjoined.clear();
     JXDocxRunText* prev = nullptr;
     for (long i = 0; i < runs->count; i++) {
         JXDocxRunText* r = textAt(runs, i);
@@ -377,11 +386,24 @@ void LineConversion::measureUnspacedWordGaps() {
         float gap = r->ctmInfo.xLeft - l->ctmInfo.xRight;
         float least = std::max(JXDocxLineMergeGapOf(l), l->pdfSpaceWidth * kJXDocxGapSmallShare);
         uint32_t last = JXLastCodePoint(before);
-        if (gap >= least && gap < l->ctmInfo.fontSize.width && JXIsArabicLetter(last) &&
-            !JXIsRightJoiningLetter(last) && JXIsArabicLetter(JXFirstCodePoint(chars(r))))
-            widths.push_back(gap);
+        float em = l->ctmInfo.fontSize.width;
+        if (gap >= em || !JXIsArabicLetter(last) || !JXIsArabicLetter(JXFirstCodePoint(chars(r))))
+            continue;
+        if (!JXIsRightJoiningLetter(last)) {
+            if (gap >= least)
+                widths.push_back(gap);
+        } else if (gap >= JXDocxLineMergeGapOf(l) && gap >= kJXDocxWordGapMinEm * em) {
+            afterUnjoined.push_back(gap);
+        }
     }
     unspacedWordGap = 0;
+    unjoinedWordGaps = false;
+    if (widths.empty() && (long)afterUnjoined.size() >= kJXDocxTrackedGapsMin) {
+        auto range = std::minmax_element(afterUnjoined.begin(), afterUnjoined.end());
+        unjoinedWordGaps = *range.second < kJXDocxWordGapStep * *range.first;
+        if (unjoinedWordGaps)
+            widths.swap(afterUnjoined);
+    }
     if (widths.empty())
         return;
     auto middle = widths.begin() + (long)(widths.size() - 1) / 2;
@@ -436,6 +458,15 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         if (letters < 0 && unspacedWordGap > 0 &&
             gap >= kJXDocxJoinedGapWordGapShare * unspacedWordGap)
             letters = 0;
+        // Where those gaps were measured after letters that do not join, gaps as wide between
+        // Arabic letters part words, however wide the font's space.
+        bool unjoinedWordGap = letters <= 0 && unjoinedWordGaps &&
+                               gap >= kJXDocxJoinedGapWordGapShare * unspacedWordGap &&
+                               gap < L->ctmInfo.fontSize.width &&
+                               JXIsArabicLetter(JXLastCodePoint(chars(L))) &&
+                               JXIsArabicLetter(JXFirstCodePoint(chars(R)));
+        if (unjoinedWordGap)
+            letters = 1;
         // A blank drawn between them and left out parts the words whatever the gap, unless one
         // of them holds a blank already; so does a gap the line's gaps tell a word gap, and one
         // they tell a letter gap joins them.
@@ -447,7 +478,7 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         } else if (R->wordGapBefore < 0 && !R->afterBlank) {
             letters = -1;
         }
-        if ((gap < t && !blankBetween) || letters < 0) {
+        if ((gap < t && !blankBetween && !unjoinedWordGap) || letters < 0) {
             appendText(gathered, R);
             L->outsideSpacing += gap / 2;
             R->outsideSpacing += gap / 2;
@@ -478,10 +509,12 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
             }
             spaced = true;
         } else if (tight || (L->endsWithBlank && !blankOnFarSide(L, R)) || R->startsWithBlank ||
-                   (!wide && isSymbolFont(L))) {
+                   (!wide && !blankBetween && isSymbolFont(L))) {
             // A blank already parts the words, also one this conversion gave the line before,
             // when the lines of merged paragraphs are converted again: a second one would
-            // double the space.
+            // double the space. A symbol's gap is spacing unless the page drew a blank there
+            // or the line's gaps read it as a word gap: a face's name says what its codes
+            // draw, not whether its spaces are spaces.
             spaced = true;
         }
         if (spaced)

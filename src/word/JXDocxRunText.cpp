@@ -428,6 +428,7 @@ JXObject* JXDocxRunText::copy() {
     r->inRightToLeftStretch = inRightToLeftStretch;
     r->placedWithoutAdvance = placedWithoutAdvance;
     r->onBarePaper = onBarePaper;
+    r->leaning = leaning;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;

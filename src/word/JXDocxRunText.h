@@ -217,6 +217,9 @@ public:
     // White text drawn before anything but text: it lies on bare paper, unseen unless a box
     // painted over it in a blend mode brings it out (see JXDocxPage::filterAllRunTextArray).
     bool onBarePaper = false;
+    // The glyph leans: its face is italic by its name or flags, its descriptor gives it an
+    // italic angle (as math italic faces do that are flagged upright), or it is sheared.
+    bool leaning = false;
     // Never null after construction.
     JXString* text;
     float spaceWidth;

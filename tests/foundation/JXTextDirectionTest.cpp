@@ -38,9 +38,9 @@ TEST(JXTextDirectionTest, ClearsOnlyTextWithoutRightToLeftLetters) {
                     ASSERT_FALSE(JXTextIsMainlyRightToLeft(text)) << lead << " " << (int)a;
                 }
     EXPECT_GT(cleared, 0);
-    const char* rightToLeft[] = {"\xD7\x90",         "\xD8\xA7",         "\xE0\xA2\xA0",
-                                 "\xEF\xAC\xAF",     "\xEF\xBB\xBC",     "\xF0\x90\xA4\x80",
-                                 "\xF0\x9E\xA4\x80", "ab \xD7\x90\xD7\x91\xD7\x92"};
+    const char* rightToLeft[] = {
+        "\xD7\x90",     "\xD8\xA7",         "\xE0\xA2\xA0",     "\xEF\xAC\xAF",
+        "\xEF\xBB\xBC", "\xF0\x90\xA4\x80", "\xF0\x9E\xA4\x80", "ab \xD7\x90\xD7\x91\xD7\x92"};
     for (const char* t : rightToLeft) {
         EXPECT_TRUE(JXTextIsMainlyRightToLeft(t)) << t;
         EXPECT_TRUE(JXTextMayHoldRightToLeftLetter(t, (long)strlen(t))) << t;
@@ -82,7 +82,7 @@ TEST(JXTextDirectionTest, DigitsOfEveryScript) {
         {0x1E953, true, false}, {0x00B2, false, false},                        // Adlam, superscript
         {'A', false, true},     {0x05D0, false, true},  {0x0627, false, true},
         {0x4E00, false, true},  {0x0301, false, false}, {'(', false, false},
-        {0x00E0, false, true},  {0x0414, false, true},  {0x093F, false, false}, // à, De, vowel i
+        {0x00E0, false, true},  {0x0414, false, true},  {0x093F, false, false},   // à, De, vowel i
         {0x2163, false, false}, {0x060C, false, false}, {0x110000, false, false}, // Roman four
     };
     for (const Case& c : cases) {
@@ -122,6 +122,37 @@ TEST(JXTextDirectionTest, CombiningMarks) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(JXTextIsCombiningMarks(c.text), c.marks) << (c.text ? c.text : "null");
+}
+
+// Vowel and final jamo go with the letter before them as marks do; those that meet a
+// consonant or syllable they compose with make the syllable, older jamo stay jamo.
+TEST(JXTextDirectionTest, HangulJamoJoinTheirConsonant) {
+    EXPECT_TRUE(JXTextJoinsLetterBefore("\u119E\u11B7"));   // arae-a, final mieum
+    EXPECT_TRUE(JXTextJoinsLetterBefore("\u1161\xCC\x81")); // a vowel and an accent
+    EXPECT_TRUE(JXTextJoinsLetterBefore("\uD7B0"));         // an extended vowel
+    EXPECT_FALSE(JXTextJoinsLetterBefore("\u1100"));        // a leading consonant
+    EXPECT_FALSE(JXTextJoinsLetterBefore("\uAC00"));        // a syllable
+    EXPECT_FALSE(JXTextJoinsLetterBefore(nullptr));
+    struct Case {
+        const char* before;
+        const char* after;
+        const char* joined;
+    } cases[] = {
+        {"\u1100", "\u1161", "\uAC00"},                   // g + a: ga
+        {"\u1100", "\u1161\u11A8", "\uAC01"},             // g + a + final g: gag
+        {"x\uAC00", "\u11A8", "x\uAC01"},                 // a syllable takes its final
+        {"\uAC01", "\u11A8", "\uAC01\u11A8"},             // a syllable with a final takes none
+        {"\u1112", "\u1175", "\uD788"},                   // the last leading consonant
+        {"\u1105", "\u119E\u11B7", "\u1105\u119E\u11B7"}, // arae-a: no syllable
+        {"\u1147", "\u1167", "\u1147\u1167"},             // an old consonant: none
+        {"\u1100", "\u1161\u11C3", "\uAC00\u11C3"},       // an old final stays
+        {"", "\u1161", "\u1161"},
+        {nullptr, "\u1161", "\u1161"},
+        {"\u1100", nullptr, "\u1100"},
+        {"a", "\u1161", "a\u1161"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JXJoinHangulJamo(c.before, c.after), c.joined) << c.joined;
 }
 
 TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {

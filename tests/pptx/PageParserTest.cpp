@@ -196,6 +196,70 @@ TEST(PageParser, GapsLinesAndTransparency) {
     EXPECT_STREQ(boxes[0]->paragraphs[1]->runTexts[0]->rProperty.color, "E6E6E6");
 }
 
+// Letters of a slanted face set one by one: the gap a slanted letter leaves before a letter of
+// its face, up to 0.15 em and under the face's word space, is no word gap; a wider one and an
+// upright letter's gap are.
+TEST(PageParser, SlantedLettersSetOneByOne) {
+    struct Case {
+        const char* face;
+        int afterP;
+        const char* text;
+    } cases[] = {
+        {"F3", 138, "and POS(w"},
+        {"F3", 170, "and P OS(w"},
+        {"F4", 138, "and P OS(w"},
+    };
+    // Italic words set whole keep their gaps: no letter before them was set on its own.
+    PageSource words;
+    words.fonts = "/F3 6 0 R";
+    words.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>"};
+    words.content = "BT /F3 10.9 Tf 100 700 Td [(This)-130(is)-130(an)-130(italic)] TJ ET";
+    ParsedPage italic(words);
+    auto lines = textBoxes(italic.slide());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(paragraphTexts(lines[0]), (std::vector<std::string>{"This is an italic"}));
+    for (const Case& c : cases) {
+        PageSource source;
+        source.fonts = "/F3 6 0 R /F4 7 0 R";
+        source.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"};
+        source.content = std::string("BT /F4 10.9 Tf 100 700 Td [(and)-340] TJ /") + c.face +
+                         " 10.9 Tf [(P)-" + std::to_string(c.afterP) +
+                         "(O)-28(S)-57] TJ /F4 10.9 Tf [(\\(w)] TJ ET";
+        ParsedPage page(source);
+        auto boxes = textBoxes(page.slide());
+        ASSERT_EQ(boxes.size(), 1u) << c.afterP;
+        EXPECT_EQ(paragraphTexts(boxes[0]), (std::vector<std::string>{c.text})) << c.afterP;
+    }
+}
+
+// Hangul vowel and final jamo drawn without an advance stay with their consonant, composed
+// into the syllable where Unicode composes them, kept as jamo where none holds them.
+TEST(PageParser, HangulJamoJoinTheirConsonant) {
+    const std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <1100> <11FF> <1100> endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    PageSource source;
+    source.fonts = "/F3 6 0 R";
+    source.objects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Batang /Encoding /Identity-H "
+        "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Batang /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [4448 4607 0] >>",
+        "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode +
+            "\nendstream"};
+    // ᄀ ᅡ ᆨ, a word gap, ᄅ ᆞ ᆷ.
+    source.content = "BT /F3 12 Tf 100 700 Td [<1100116111A8> -300 <1105119E11B7>] TJ ET";
+    ParsedPage page(source);
+    auto boxes = textBoxes(page.slide());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(paragraphTexts(boxes[0]), (std::vector<std::string>{"\uAC01 \u1105\u119E\u11B7"}));
+}
+
 TEST(PageParser, RaisedSmallRunsAreSuperscripts) {
     struct Case {
         const char* name;

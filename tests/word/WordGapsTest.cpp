@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -442,6 +443,167 @@ TEST(WordGaps, RightToLeftGapAfterLetterThatDoesNotJoin) {
         std::string line = intro + " " + c.expected;
         EXPECT_NE(readFile(txt).find(line), std::string::npos) << c.what << "\n" << readFile(txt);
         EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << c.what << "\n"
+                                                                  << textOfDocx(docx);
+    }
+}
+
+namespace {
+
+// A page with F1 Times-Roman, F2 Times-Italic, F3 a TrueType face the reader lacks, named
+// `face`, given by its widths (its space 0.278 em, other glyphs 0.556), flagged as an upright
+// text face and leaning by `italicAngle`, and F4 a composite Korean font without a space glyph
+// whose two-byte codes are the Unicode values, its Latin glyphs half an em wide, its vowel and
+// final jamo without an advance, the rest an em.
+std::string facesPdf(const std::string& content, const std::string& face = "Arial",
+                     const std::string& italicAngle = "0") {
+    std::string widths = "278";
+    for (int c = 33; c <= 126; c++)
+        widths += " 556";
+    const std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "2 beginbfrange <0000> <00FF> <0000> <1100> <11FF> <1100> endbfrange\n"
+        "5 beginbfchar <C0AC> <C0AC> <B9C8> <B9C8> <B2E4> <B2E4> <BA85> <BA85> <C870> <C870> "
+        "endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    return PdfBuilder::fromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R >> >> >>",
+         PdfBuilder::streamText("", content),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /" + face +
+             " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 /Widths [" + widths +
+             "] /FontDescriptor << /Type /FontDescriptor /FontName /" + face +
+             " /Flags 32 /FontBBox [-665 -210 2000 728] /ItalicAngle " + italicAngle +
+             " /Ascent 905 /Descent -210 /CapHeight 728 /StemV 44 >> >>",
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Batang /Encoding /Identity-H "
+         "/DescendantFonts [9 0 R] /ToUnicode 10 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Batang /CIDSystemInfo "
+         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
+         "/W [32 126 500 4448 4607 0] >>",
+         PdfBuilder::streamText("", toUnicode)},
+        "%PDF-1.4\n");
+}
+
+} // namespace
+
+// Blanks drawn as glyphs part words in a face named as a symbol font too, in txt and docx: the
+// name says what its codes draw, not whether its spaces are spaces.
+TEST(WordGaps, SymbolNamedFacesKeepTheirBlanks) {
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (const char* face : {"SegoeUISymbol", "FooSymbol", "SymbolMT", "Wingdings", "Arial"}) {
+        writeFile(pdf, facesPdf("BT /F3 18 Tf 10 700 Td (What Operating Systems Do) Tj ET", face));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << face;
+        ASSERT_EQ(convertPdf(pdf, docx), 0) << face;
+        EXPECT_NE(readFile(txt).find("What Operating Systems Do"), std::string::npos)
+            << face << "\n"
+            << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find("What Operating Systems Do"), std::string::npos)
+            << face << "\n"
+            << textOfDocx(docx);
+    }
+}
+
+// Letters of a slanted face set one by one, as TeX sets a formula's: the gap a slanted letter
+// leaves after it, up to 0.15 em, lies inside the word where the line's word gaps stand
+// clearly wider; a wider one, an upright letter's, or one the word gaps do not clearly exceed
+// parts words.
+TEST(WordGaps, SlantedLettersSetOneByOne) {
+    auto line = [](const char* face, int afterP, int wordGap) {
+        std::string w = std::to_string(wordGap);
+        return "BT /F1 10.9 Tf 20 700 Td [(word)-" + w + "(and)-" + w + "] TJ /" + face +
+               " 10.9 Tf [(P)-" + std::to_string(afterP) +
+               "(O)-28(S)-57] TJ /F1 10.9 Tf [(\\(w,)-" + w + "(A\\))-" + w + "(is)-" + w + "(a)-" +
+               w + "(list)] TJ ET";
+    };
+    struct SlantCase {
+        std::string content;
+        const char* text;
+    };
+    const SlantCase cases[] = {
+        {line("F2", 138, 340), "word and POS(w, A) is a list\n"},
+        {line("F2", 145, 340), "word and POS(w, A) is a list\n"},
+        {line("F2", 170, 340), "word and P OS(w, A) is a list\n"},
+        {line("F1", 138, 340), "word and P OS(w, A) is a list\n"},
+        {line("F2", 138, 200), "word and P OS(w, A) is a list\n"},
+        {"BT /F1 10.9 Tf 20 700 Td [(positions)-340(and)-340] TJ /F2 10.9 Tf "
+         "[(f)-107(irstsen)-5(t)] "
+         "TJ /F1 10.9 Tf [(\\(e\\))-340(is.)] TJ ET",
+         "positions and firstsent(e) is.\n"},
+        // Italic words set whole, their gaps as narrow: no wider word gap tells them apart.
+        {"BT /F2 10.9 Tf 20 700 Td [(This)-130(is)-130(an)-130(italic)-130(line)] TJ ET",
+         "This is an italic line\n"},
+    };
+    for (const SlantCase& c : cases) {
+        ParsedPage p = parsePage(facesPdf(c.content));
+        EXPECT_EQ(joined(p.lines), c.text) << c.content;
+    }
+    // A math italic face flagged upright leans by its italic angle.
+    for (const char* angle : {"-14.04", "0"}) {
+        ParsedPage p = parsePage(facesPdf(line("F3", 138, 340), "CMMI10", angle));
+        EXPECT_EQ(joined(p.lines), strcmp(angle, "0") != 0 ? "word and POS(w, A) is a list\n"
+                                                           : "word and P OS(w, A) is a list\n")
+            << angle;
+    }
+}
+
+// Hangul written with conjoining jamo, its vowels and finals drawn without an advance: they
+// stay with their consonant, composed into the syllable where Unicode composes them and kept
+// as jamo where no syllable holds them, and the words keep their gaps, beside Latin ones too.
+TEST(WordGaps, HangulJamoKeepTheirWords) {
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    // 사ᄅᆞᆷ마다 ᄒᆡᅇᅧ, then ᄀ ᅡ ᆨ as jamo, Adobe and 명조 0.26 em apart, and 0.1 em apart.
+    writeFile(pdf, facesPdf("BT /F4 10 Tf 20 700 Td [<C0AC1105119E11B7B9C8B2E4> -300 "
+                            "<111211A111471167> -300 <1100116111A8> -300 "
+                            "<00410064006F00620065> -260 <BA85C870>] TJ ET\n"
+                            "BT /F4 10 Tf 20 650 Td [<00410064006F00620065> -100 <BA85C870>] TJ "
+                            "ET"));
+    const std::string words = "\uC0AC\u1105\u119E\u11B7\uB9C8\uB2E4 \u1112\u11A1\u1147\u1167 "
+                              "\uAC01 Adobe \uBA85\uC870";
+    const std::string close = "Adobe\uBA85\uC870";
+    ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
+    for (const std::string& text : {readFile(txt), textOfDocx(docx)}) {
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+        EXPECT_NE(text.find(close), std::string::npos) << text;
+    }
+}
+
+// A right-to-left line whose words all end in letters that do not join, parted by gaps alone:
+// the gaps after those letters, alike and a tenth of an em or more, are its word gaps; a
+// kerning gap stays inside the word.
+TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
+    const char* words[] = {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", // بابا
+                           "\xD9\x88\xD9\x84\xD8\xAF",         // ولد
+                           "\xD8\xAF\xD8\xA7\xD8\xB1",         // دار
+                           "\xD9\x86\xD9\x88\xD8\xB1",         // نور
+                           "\xD8\xAC\xD8\xAF\xD8\xA7",         // جدا
+                           "\xD9\x87\xD9\x88"};                // هو
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (int gap : {160, 60}) {
+        // Drawn from the left: the words in the reverse of their reading order.
+        std::string content = "BT /F2 10.9 Tf 200 700 Td [", line;
+        for (size_t i = std::size(words); i-- > 0;) {
+            content += drawnCodes(words[i]) + (i > 0 ? " -" + std::to_string(gap) + " " : "");
+            line += std::string(words[std::size(words) - 1 - i]) +
+                    (i > 0 ? (gap >= 100 ? " " : "") : "");
+        }
+        content += "] TJ ET";
+        writeFile(pdf, gapFontsPdf(content));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << gap;
+        ASSERT_EQ(convertPdf(pdf, docx), 0) << gap;
+        EXPECT_NE(readFile(txt).find(line), std::string::npos) << gap << "\n" << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << gap << "\n"
                                                                   << textOfDocx(docx);
     }
 }

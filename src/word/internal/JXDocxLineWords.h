@@ -55,6 +55,13 @@ constexpr float kJXDocxCarriedGapShare = 0.75f;
 // face whose space is 0.278 em stands at 0.9 of it, one set tight (0.05 em of negative
 // tracking) at 0.64, tracked acronyms ("H T M L" at 0.12 em) at 0.43.
 constexpr float kJXDocxOneLetterWordsSpaceShare = 0.55f;
+// A slanted letter leans into the gap after it: letters of a slanted face set one by one, as
+// TeX sets a formula's letters, stand up to this share of the em apart inside a word (0.11 to
+// 0.14 em after an italic f or P), which a line's word gaps clearly exceed.
+constexpr float kJXDocxSlantGapEm = 0.15f;
+// Glyphs of one size placed by separate strings differ in size by rounding: within this share
+// they are of a size.
+constexpr float kJXDocxSameSizeShare = 0.01f;
 
 // Whether letters set one after another spell a word, as opposed to a row of one-letter words:
 // 1 when they hold a vowel and a consonant and do not mostly run through the alphabet
@@ -80,6 +87,8 @@ struct JXDocxLineGap {
     // A blank was drawn in it; letter spacing already joins it; its glyphs are set close
     // (kerned or touching).
     bool blank = false, tracked = false, close = false;
+    // The glyph before it is slanted (italic) and the one after is of its face, size and slant.
+    bool slanted = false;
     // Written by JXDocxTellLineGaps: its width in ems of the larger glyph, and what the gaps
     // of its stretch say of it: 1 a word gap, -1 a gap inside a word, 0 nothing clear.
     float ems = 0;
@@ -100,7 +109,9 @@ struct JXDocxLineGap {
 // reads as one word when they spell one and stand closer than the font's space, or evenly
 // (kJXDocxKernSpreadEm) in capitals; as one-letter words when they stand a full space apart
 // in small letters, or spell none and stand kJXDocxOneLetterWordsSpaceShare of the space
-// apart, or when blanks show its word gaps to be no wider. Gaps across blanks, gaps letter
+// apart, or when blanks show its word gaps to be no wider. A gap after a slanted letter,
+// before a letter of its face, no wider than kJXDocxSlantGapEm lies inside a word when the
+// stretch's other word gaps (or its blanks) stand clearly wider. Gaps across blanks, gaps letter
 // spacing joins and gaps between two glyphs that are neither letters nor digits (a leader's
 // dots) are not told, though the first two show the stretch's word and letter gaps.
 void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps);
