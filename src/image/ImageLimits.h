@@ -19,6 +19,16 @@ inline size_t imageBytes(size_t width, size_t height, size_t channels) {
     return width * height * channels;
 }
 
+// The widest or tallest picture that can be written: the PNG writer refuses more.
+const size_t kMaxPictureSide = 1000000;
+
+// Whether a picture of width x height pixels can be held and written; a page leaves out one
+// that cannot.
+inline bool pictureFits(size_t width, size_t height) {
+    return width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           imageBytes(width, height, 1) != 0;
+}
+
 } // namespace jx_image
 
 #endif

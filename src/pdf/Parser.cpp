@@ -65,12 +65,17 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             shift();
             obj->initArray(xref);
             while (!lookahead1.isCmd("]") && !lookahead1.isEOF()) {
+                if (operatorEndsCollection("array")) {
+                    error(catSyntaxError, getPos(), "Operator inside array");
+                    return obj;
+                }
                 Object obj2;
                 parseNext(&obj2, false, crypt, depth + 1);
                 obj->arrayAdd(&obj2);
             }
             if (lookahead1.isEOF()) {
                 error(catSyntaxError, getPos(), "End of file inside array");
+                noteUnclosed("array");
             }
             shift();
 
@@ -78,6 +83,11 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             shift();
             obj->initDict(xref);
             while (!lookahead1.isCmd(">>") && !lookahead1.isEOF()) {
+                if (operatorEndsCollection("dictionary")) {
+                    error(catSyntaxError, getPos(), "Operator inside dictionary");
+                    obj->free();
+                    return obj->initError();
+                }
                 if (!lookahead1.isName()) {
                     error(catSyntaxError, getPos(), "Dictionary key must be a name object");
                     shift();
@@ -104,6 +114,12 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
                             gfree(key);
                             break;
                         }
+                        if (operatorEndsCollection("dictionary")) {
+                            gfree(key);
+                            error(catSyntaxError, getPos(), "Operator inside dictionary");
+                            obj->free();
+                            return obj->initError();
+                        }
                         parseNext(&obj2, false, crypt, depth + 1);
                     } catch (...) {
                         gfree(key);
@@ -118,6 +134,7 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             }
             if (lookahead1.isEOF()) {
                 error(catSyntaxError, getPos(), "End of file inside dictionary");
+                noteUnclosed("dictionary");
             }
             if (streamsAllowed && lookahead2.isCmd("stream")) {
                 Stream* str = makeStream(obj, crypt, depth);
