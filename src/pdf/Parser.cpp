@@ -205,11 +205,16 @@ Stream* Parser::makeStream(Object* dict, const ObjectKey* crypt, int depth) {
     unsigned int length;
     if (obj.isInt()) {
         length = (unsigned int)obj.getInt();
-    } else if (xref && xref->isRebuilt()) {
-        // A damaged file (a cut one often loses the Length object that follows the data): the
-        // rebuilt table's "endstream" ends it below, or else the end of the file does.
+    } else if (xref && (xref->isRebuilt() || xref->hasDamagedObjectStream())) {
+        // A damaged file (a cut one often loses the Length object that follows the data, a
+        // broken object stream the Length objects it held): the rebuilt table's "endstream"
+        // ends it below, or else the next one in the file, or else the end of the file.
         error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
         length = UINT_MAX - start;
+        unsigned int end;
+        if (!xref->isRebuilt() && xref->findStreamEnd(start, &end)) {
+            length = end - start;
+        }
     } else {
         error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
         obj.free();

@@ -1455,6 +1455,37 @@ bool XRef::okToAddNotes(int ignoreOwnerPassword) const {
     return (!ignoreOwnerPassword && ownerPasswordOk) || (permFlags & 0x20);
 }
 
+bool XRef::findStreamEnd(unsigned int streamStart, unsigned int* streamEnd) {
+    if (getStreamEnd(streamStart, streamEnd)) {
+        return true;
+    }
+    static const char keyword[] = "endstream";
+    const size_t keywordLength = sizeof(keyword) - 1;
+    std::unique_ptr<Stream> window(openWindow(baseStream, streamStart));
+    window->reset();
+    char buf[4096];
+    unsigned int pos = streamStart;
+    size_t matched = 0;
+    for (;;) {
+        int n = window->getBlock(buf, (int)sizeof(buf));
+        if (n <= 0) {
+            return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            // No proper prefix of the keyword ends it again: a mismatch restarts at an 'e'.
+            if (buf[i] == keyword[matched]) {
+                if (++matched == keywordLength) {
+                    *streamEnd = pos + (unsigned int)i + 1 - (unsigned int)keywordLength;
+                    return true;
+                }
+            } else {
+                matched = buf[i] == 'e' ? 1 : 0;
+            }
+        }
+        pos += (unsigned int)n;
+    }
+}
+
 bool XRef::getStreamEnd(unsigned int streamStart, unsigned int* streamEnd) {
     if (streamEndCount == 0 || streamEndPositions[streamEndCount - 1] < streamStart) {
         return false;

@@ -76,6 +76,8 @@ public:
 
     // The first "endstream" line at or after `streamStart`, known only after a rebuild.
     bool getStreamEnd(unsigned int streamStart, unsigned int* streamEnd);
+    // The same, or without a rebuild the first "endstream" the file holds after streamStart.
+    bool findStreamEnd(unsigned int streamStart, unsigned int* streamEnd);
 
     int getNumObjects() const { return lastNum + 1; }
     unsigned int getLastXRefPos() const { return lastXRefPos; }

@@ -764,3 +764,24 @@ TEST(XRefTest, BrokenObjectStreamIsRecoveredByScanning) {
         obj.free();
     }
 }
+
+// A stream whose Length object was in an object stream that cannot be read runs to the next
+// "endstream", as in a rebuilt file: the page keeps its content.
+TEST(XRefTest, StreamWhoseLengthABrokenObjectStreamHeld) {
+    std::vector<PdfObj> objs = kOnePage;
+    objs.push_back({5, "<< /Length 8 0 R >>\nstream\n0 0 1 1 re f\nendstream"});
+    // A header naming two objects over data that holds one.
+    objs.push_back({6, "<< /Type /ObjStm /N 2 /First 4 /Length 8 >>\nstream\n8 0 \n13\nendstream"});
+    RawXRef raw(xrefStreamPdf(objs, {{8, {2, 6, 0}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    ASSERT_TRUE(raw.xref->fetch(5, 0, &obj)->isStream());
+    EXPECT_TRUE(raw.xref->hasDamagedObjectStream());
+    obj.streamReset();
+    std::string data;
+    for (int c; (c = obj.streamGetChar()) != -1;) {
+        data += (char)c;
+    }
+    obj.free();
+    EXPECT_EQ(data, "0 0 1 1 re f\n");
+}
