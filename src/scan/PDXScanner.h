@@ -177,7 +177,7 @@ private:
     bool imageThroughTextClip(GfxState* state, bool stencil);
     // True when an image is not handed on: a clip that encloses nothing hides it (it is no
     // picture a text layer may lie on either), or it shows only through a text clip.
-    // True for a picture too large to hold (see jx_image::pictureFits), which the page then
+    // True for a picture too large to write (see jx_image::pictureFits), which the page then
     // notes as left out under the name its content gives it.
     bool leavesOutPicture(const char* key, int width, int height);
     bool imageUnseen(GfxState* state, bool stencil);
