@@ -645,10 +645,11 @@ std::vector<std::string> damagedPageWarnings(const std::string& file,
     for (size_t i = 0; i < pages.size() && i < shown; i++) {
         const std::string page = "page " + std::to_string(pages[i].page);
         lines.push_back(file + " is damaged: " +
-                        (pages[i].unreadable
-                             ? "the content of " + page + " could not be read"
-                             : "the content stream of " + page +
-                                   " could not be decoded to its end") +
+                        (pages[i].unreadable ? "the content of " + page + " could not be read"
+                         : pages[i].unclosed ? "the content of " + page + " holds an unclosed " +
+                                                   pages[i].unclosed
+                                             : "the content stream of " + page +
+                                                   " could not be decoded to its end") +
                         loss);
     }
     if (pages.size() > shown) {
@@ -656,6 +657,29 @@ std::vector<std::string> damagedPageWarnings(const std::string& file,
         lines.push_back(file + " is damaged: the content of " + std::to_string(more) +
                         (more == 1 ? " more page" : " more pages") +
                         " could not be read in full" + loss);
+    }
+    return lines;
+}
+
+// The lines a run that succeeded must add for pictures left out as too large to hold: one for
+// each, naming it, its page and its size, and beyond a screenful one line for the rest.
+std::vector<std::string> leftOutPictureWarnings(const std::string& file,
+                                                const VIVIZOzovavariRunDamage& damage) {
+    const size_t shown = 10;
+    std::vector<std::string> lines;
+    const std::vector<VIVIZOzovavariLeftOutPicture>& pictures = damage.leftOutPictures;
+    for (size_t i = 0; i < pictures.size() && i < shown; i++) {
+        const VIVIZOzovavariLeftOutPicture& p = pictures[i];
+        lines.push_back(file + ": the picture " + (p.name.empty() ? "" : p.name + " ") +
+                        "on page " + std::to_string(p.page) + " is too large to hold (" +
+                        std::to_string(p.width) + " x " + std::to_string(p.height) +
+                        " pixels); it is left out");
+    }
+    if (pictures.size() > shown) {
+        const size_t more = pictures.size() - shown;
+        lines.push_back(file + ": " + std::to_string(more) +
+                        (more == 1 ? " more picture is" : " more pictures are") +
+                        " too large to hold; left out");
     }
     return lines;
 }
@@ -1257,6 +1281,8 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         const VIVIZOzovavariRunDamage& damage = converter_->driver()->lastRunDamage();
         warn(damageWarning(srcPath, damage));
         for (const std::string& line : damagedPageWarnings(srcPath, damage))
+            warn(line);
+        for (const std::string& line : leftOutPictureWarnings(srcPath, damage))
             warn(line);
     }
     return endOfRun();

@@ -215,11 +215,21 @@ struct RunQueue {
     std::atomic<int> unreadable{0};
     // Pages whose own content was damaged, in the order they ended (under messageMutex).
     std::vector<VIVIZOzovavariDamagedPage> damagedPages;
-    void noteDamagedPage(int page, Page::ContentDamage damage) {
+    void noteDamagedPage(int page, Page::ContentDamage damage, const char* unclosed) {
         if (damage == Page::ContentDamage::None)
             return;
         std::lock_guard<std::mutex> lock(messageMutex);
-        damagedPages.push_back({page, damage == Page::ContentDamage::Unreadable});
+        damagedPages.push_back({page, damage == Page::ContentDamage::Unreadable,
+                                damage == Page::ContentDamage::Unclosed ? unclosed : nullptr});
+    }
+    // Pictures left out of converted pages (under messageMutex).
+    std::vector<VIVIZOzovavariLeftOutPicture> leftOutPictures;
+    void notePicturesLeftOut(int page, const std::vector<Page::LeftOutPicture>& pictures) {
+        if (pictures.empty())
+            return;
+        std::lock_guard<std::mutex> lock(messageMutex);
+        for (const Page::LeftOutPicture& p : pictures)
+            leftOutPictures.push_back({page, p.name, p.width, p.height});
     }
     // A worker's copy had to repair the file to read its pages: the damage may lie in what
     // only the pages use (a content stream's place in the table), which opening never reads.
@@ -285,8 +295,10 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
         bool converted =
             page->isOk() && exporter->convertPDFPage(page, task.pageNumber, task.order + 1,
                                                      task.total, stop, false);
-        if (converted)
-            run.noteDamagedPage(task.pageNumber, page->contentDamage());
+        if (converted) {
+            run.noteDamagedPage(task.pageNumber, page->contentDamage(), page->unclosedContent());
+            run.notePicturesLeftOut(task.pageNumber, page->leftOutPictures());
+        }
         // A page is converted once: keeping it would hold every page of the document in
         // every worker's copy by the end of a long run.
         copy->doneWithPage(task.pageNumber);
@@ -434,11 +446,15 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         // Short of memory for one more copy, say: the workers that have theirs take every page.
         // The run fails when none has one, for the first cause.
         noMemory = noMemory || (copy && copy->ranOutOfMemory());
+        const bool noHandles = copy && copy->ranOutOfHandles();
         delete copy;
         std::lock_guard<std::mutex> lock(run.messageMutex);
         if (!run.copyFailure)
-            run.copyFailure = noMemory ? "Out of memory while opening a copy of the PDF document."
-                                       : "A worker could not open its copy of the PDF document.";
+            run.copyFailure =
+                noMemory    ? "Out of memory while opening a copy of the PDF document."
+                : noHandles ? "A worker could not open its copy of the PDF document: Too many "
+                              "open files."
+                            : "A worker could not open its copy of the PDF document.";
         return;
     }
     run.openedCopies++;
@@ -821,7 +837,19 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     {
         std::lock_guard<std::mutex> lock(run.messageMutex);
         lastRunDamage_.damagedPages = run.damagedPages;
+        lastRunDamage_.leftOutPictures = run.leftOutPictures;
     }
+    // In page order, each picture of a page once (a page asked for twice is said once).
+    std::vector<VIVIZOzovavariLeftOutPicture>& leftOut = lastRunDamage_.leftOutPictures;
+    std::stable_sort(leftOut.begin(), leftOut.end(),
+                     [](const VIVIZOzovavariLeftOutPicture& a,
+                        const VIVIZOzovavariLeftOutPicture& b) { return a.page < b.page; });
+    leftOut.erase(std::unique(leftOut.begin(), leftOut.end(),
+                              [](const VIVIZOzovavariLeftOutPicture& a,
+                                 const VIVIZOzovavariLeftOutPicture& b) {
+                                  return a.page == b.page && a.name == b.name;
+                              }),
+                  leftOut.end());
     // A page asked for twice is said once.
     std::vector<VIVIZOzovavariDamagedPage>& damaged = lastRunDamage_.damagedPages;
     std::sort(damaged.begin(), damaged.end(),

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class JXString;
@@ -43,6 +44,16 @@ public:
 struct VIVIZOzovavariDamagedPage {
     int page = 0;
     bool unreadable = false; // else the data of a content stream ends early
+    // Else, when set, the kind of token the content broke off inside ("string", "array"...).
+    const char* unclosed = nullptr;
+};
+
+// A picture left out of a converted page as too large to hold.
+struct VIVIZOzovavariLeftOutPicture {
+    int page = 0;
+    std::string name; // as the page's content calls it
+    int width = 0;
+    int height = 0;
 };
 
 // What the last run that wrote its output met of damage in the file.
@@ -51,6 +62,7 @@ struct VIVIZOzovavariRunDamage {
     int pages = 0;         // the pages converted
     int unreadable = 0;    // of those, the ones the file could not give (left empty)
     std::vector<VIVIZOzovavariDamagedPage> damagedPages; // in page order, each page once
+    std::vector<VIVIZOzovavariLeftOutPicture> leftOutPictures; // in page order
 };
 
 // Size of the message buffers handed to the delegate.

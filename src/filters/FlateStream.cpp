@@ -158,6 +158,9 @@ void FlateStream::reset() {
     noteLengthAtEnd = false;
     decodedBytes = 0;
     damaged = false;
+    adlerA = 1;
+    adlerB = 0;
+    sumChecked = false;
     decodeDamaged = false;
     record.clear();
     if (StreamDecodeCache::keyFor(input, &decodeCache, &cacheKey)) {
@@ -283,9 +286,52 @@ int FlateStream::getBlock(char* buf, int size) {
     return n;
 }
 
+void FlateStream::addToSum(const unsigned char* p, int n) {
+    // 5552 bytes is the most that can be summed before the sums must be reduced.
+    while (n > 0) {
+        int chunk = n < 5552 ? n : 5552;
+        for (int i = 0; i < chunk; ++i) {
+            adlerA += p[i];
+            adlerB += adlerA;
+        }
+        adlerA %= 65521;
+        adlerB %= 65521;
+        p += chunk;
+        n -= chunk;
+    }
+}
+
+void FlateStream::checkSum() {
+    sumChecked = true;
+    // The sum follows the last block, from the next byte boundary, high byte first. Data that
+    // ends without it (writers that leave it out) is not taken for damage.
+    bitBuf >>= bitCount & 7;
+    bitCount -= bitCount & 7;
+    uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) {
+        int b = getCodeWord(8);
+        if (b < 0) {
+            return;
+        }
+        stored = (stored << 8) | (uint32_t)b;
+    }
+    if (stored != ((adlerB << 16) | adlerA)) {
+        damaged = decodeDamaged = true;
+        error(catSyntaxError, getPos(), "Bad checksum in flate stream");
+    }
+}
+
 void FlateStream::readSome() {
     decodeSome();
     decodedBytes += pending;
+    if (pending > 0 && !sumChecked) {
+        int first = pending < windowSize - windowIndex ? pending : windowSize - windowIndex;
+        addToSum(window + windowIndex, first);
+        addToSum(window, pending - first);
+    }
+    if (endOfBlock && atEnd && !damaged && !sumChecked) {
+        checkSum();
+    }
     if (recording) {
         if (record.size() + pending > StreamDecodeCache::maxEntryBytes) {
             recording = false;

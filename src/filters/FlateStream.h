@@ -134,6 +134,12 @@ private:
     bool noteLengthAtEnd = false;
     size_t decodedBytes = 0; // since the reset
     bool damaged = false;    // something was reported since the reset: never kept
+    // The Adler-32 sum of the bytes decoded since the reset, checked against the one the data
+    // ends with: a changed byte can decode to other bytes without any code going wrong.
+    uint32_t adlerA = 1, adlerB = 0;
+    bool sumChecked = false;
+    void addToSum(const unsigned char* p, int n);
+    void checkSum();
     std::vector<unsigned char> record;
     unsigned char* inPos = inBuf;
     unsigned char* inEnd = inBuf;

@@ -97,11 +97,22 @@ std::string escaped(const std::string& relative) {
 // regular file, so a file the user changed afterwards no longer matches. Markers of earlier
 // versions list a file as "f SIZE SECONDS NANOSECONDS PATH" (oldLine), which is still read.
 // Bytes that would break the line are written as %XX. Empty when the file cannot be read.
+// Set when a file or folder could not be opened for want of descriptors (ulimit -n) while an
+// output folder was examined: what it could not read is then no sign of a stranger's file.
+thread_local bool handlesRanOut = false;
+
+void noteOpenFailure() {
+    if (errno == EMFILE || errno == ENFILE)
+        handlesRanOut = true;
+}
+
 std::string entryLine(int dfd, const char* name, const std::string& relative,
                       const struct stat& st) {
     if (!S_ISREG(st.st_mode))
         return "d " + escaped(relative);
     int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        noteOpenFailure();
     uint64_t digest = 0;
     bool read = fd >= 0 && contentDigest(fd, &digest);
     if (fd >= 0)
@@ -125,6 +136,7 @@ std::string oldLine(const std::string& relative, const struct stat& st) {
 template <class Visit> bool listTree(int fd, const std::string& prefix, int depth, Visit& visit) {
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
+        noteOpenFailure();
         close(fd);
         return false;
     }
@@ -149,6 +161,8 @@ template <class Visit> bool listTree(int fd, const std::string& prefix, int dept
             int sub = depth < kMaxListDepth
                           ? openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                           : -1;
+            if (sub < 0 && depth < kMaxListDepth)
+                noteOpenFailure();
             if (sub < 0 || !listTree(sub, relative + "/", depth + 1, visit)) {
                 ok = false;
                 break;
@@ -182,8 +196,10 @@ bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
     foreign->clear();
     const std::string marker = path + "/" + kJXOutputFolderMarker;
     int fd = open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        noteOpenFailure();
         return false;
+    }
     struct stat st;
     std::string text;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxMarkerBytes) {
@@ -203,8 +219,10 @@ bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
         at = end + 1;
     }
     int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dfd < 0)
+    if (dfd < 0) {
+        noteOpenFailure();
         return false;
+    }
     size_t found = 0;
     auto check = [&](int dfd, const char* name, const std::string& relative,
                      const struct stat& st) {
@@ -386,7 +404,12 @@ bool mayReplaceWithFolder(const std::string& path, const struct stat& st, std::s
         return fail(reason, path + " is not a regular file (a FIFO, device or socket); it is "
                                    "not replaced");
     std::string foreign;
-    if (isOwnOutputFolder(path, &foreign)) {
+    handlesRanOut = false;
+    const bool own = isOwnOutputFolder(path, &foreign);
+    if (!own && handlesRanOut)
+        return fail(reason, "cannot check " + path + ", an earlier output: " + strerror(EMFILE) +
+                                "; the earlier output is left as it was");
+    if (own) {
         std::string why;
         std::string locked = unchangeableEntry(path, &why);
         if (locked.empty())

@@ -196,10 +196,15 @@ void Gfx::display(Object* obj, int topLevel) {
     Lexer* lexer = new Lexer(xref, obj);
     lexer->setReadAhead();
     parser = new Parser(xref, lexer, 0);
+    parser->setOperatorsEndCollections();
     try {
         go(topLevel);
         if (topLevel) {
             topLevelDecodeDamaged = topLevelDecodeDamaged || lexer->streamsWithDamage() > 0;
+            if (!topLevelUnclosed) {
+                topLevelUnclosed = parser->unclosedCollection() ? parser->unclosedCollection()
+                                                                : lexer->unclosedToken();
+            }
             topLevelUnreadable = topLevelUnreadable ||
                                  (topLevelOpsFailed >= kUnreadableFailedOps &&
                                   topLevelOpsFailed > topLevelOpsRun);
@@ -215,10 +220,14 @@ void Gfx::display(Object* obj, int topLevel) {
 }
 
 Gfx::ContentEnd Gfx::contentEnd() const {
+    // A stream cut short or garbage mostly leaves a string open too: that is the lesser news.
     if (topLevelDecodeDamaged) {
         return ContentEnd::DecodeDamaged;
     }
-    return topLevelUnreadable ? ContentEnd::Unreadable : ContentEnd::Read;
+    if (topLevelUnreadable) {
+        return ContentEnd::Unreadable;
+    }
+    return topLevelUnclosed ? ContentEnd::Unclosed : ContentEnd::Read;
 }
 
 void Gfx::go(int topLevel) {

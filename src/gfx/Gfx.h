@@ -91,9 +91,11 @@ public:
 
     // How the top-level content (the page's own, not its forms' or annotations') ended: read
     // through, read from a stream whose data could not be decoded to its end, or unreadable:
-    // more of its operators failed than ran (garbage, not a stray operator).
-    enum class ContentEnd { Read, DecodeDamaged, Unreadable };
+    // more of its operators failed than ran (garbage, not a stray operator), or broken off
+    // inside a string, array or dictionary (its kind in unclosedContent).
+    enum class ContentEnd { Read, DecodeDamaged, Unreadable, Unclosed };
     ContentEnd contentEnd() const;
+    const char* unclosedContent() const { return topLevelUnclosed; }
     // An annotation's appearance fitted into its rectangle, then its border.
     void drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, double yMin,
                    double xMax, double yMax, char* name);
@@ -317,6 +319,7 @@ private:
     int topLevelOpsFailed = 0;
     bool topLevelUnreadable = false;
     bool topLevelDecodeDamaged = false;
+    const char* topLevelUnclosed = nullptr; // a static text
     int contentVisible;
     GList* markedContentStack;
     // The outermost open ActualText span, or null: looked up for every glyph.

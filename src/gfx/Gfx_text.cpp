@@ -10,6 +10,7 @@
 #include "pdf/OptionalContent.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFDocEncoding.h"
+#include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
 #include <cmath>
@@ -100,8 +101,11 @@ GfxFont* Gfx::annotationStandInFont(const char* name) {
 void Gfx::opSetFont(Object args[], int) {
     GfxFont* font = resources->lookupFont(args[0].getName());
     // An annotation's face that names a font no resources hold still shows its text, in a
-    // standard font, as viewers show it: a filled-in box would otherwise show nothing.
-    if (!font && state->inAnnotation) {
+    // standard font, as viewers show it: a filled-in box would otherwise show nothing. So does
+    // a page of a damaged file (a rebuilt table, an object stream that did not decode) whose
+    // font, or resources, the damage took: its text is what can still be read.
+    const bool objectsLost = xref && (xref->isRebuilt() || xref->hasDamagedObjectStream());
+    if (!font && (state->inAnnotation || objectsLost)) {
         font = annotationStandInFont(args[0].getName());
     }
     if (!font) {

@@ -97,6 +97,9 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
             case Gfx::ContentEnd::Unreadable:
                 noteContentDamage(ContentDamage::Unreadable);
                 break;
+            case Gfx::ContentEnd::Unclosed:
+                noteContentDamage(ContentDamage::Unclosed, gfx->unclosedContent());
+                break;
             case Gfx::ContentEnd::Read:
                 break;
             }

@@ -19,6 +19,15 @@ inline size_t imageBytes(size_t width, size_t height, size_t channels) {
     return width * height * channels;
 }
 
+// The widest or tallest picture that can be written: the PNG writer refuses more.
+const size_t kMaxPictureSide = 1000000;
+
+// Whether a picture of width x height pixels can be written; a page leaves out one that cannot.
+// The pixel count is not judged here: a large JPEG is copied as it is stored, never decoded.
+inline bool pictureFits(size_t width, size_t height) {
+    return width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
+
 } // namespace jx_image
 
 #endif

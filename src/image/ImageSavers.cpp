@@ -87,7 +87,8 @@ unsigned char* convertToRGB(const unsigned char* rows, size_t stride, size_t wid
 }
 
 bool sizeAccepted(long width, long height, int format) {
-    return width > 0 && height > 0 && bytesPerPixel(format) > 0 &&
+    return width > 0 && height > 0 && size_t(width) <= jx_image::kMaxPictureSide &&
+           size_t(height) <= jx_image::kMaxPictureSide && bytesPerPixel(format) > 0 &&
            jx_image::imageBytes(size_t(width), size_t(height), 4) != 0;
 }
 

@@ -480,6 +480,13 @@ void formatSigned(long long x, char* buf, int* len, bool zeroFill, int width, in
     formatUnsigned(ux, buf, len, neg, zeroFill, width, base);
 }
 
+// The last decimal digit of v, given q = floor(v / 10). Past 2^53 the difference is no longer
+// exact and can be far outside 0..9 (or beyond an int), so it is tested as a double first.
+int digitOf(double v, double q) {
+    double r = v - q * 10;
+    return r >= 0 && r < 10 ? (int)r : 0;
+}
+
 void formatDouble(double x, char* buf, int* len, int prec, bool trim) {
     bool neg = x < 0;
     if (!std::isfinite(x)) {
@@ -496,10 +503,7 @@ void formatDouble(double x, char* buf, int* len, int prec, bool trim) {
     int d;
     for (d = 0; i > limit && d < prec; ++d) {
         double q = floor(v / 10);
-        int digit = (int)(v - q * 10);
-        if (digit < 0 || digit > 9) {
-            digit = 0;
-        }
+        int digit = digitOf(v, q);
         v = q;
         if (started || digit != 0) {
             buf[--i] = (char)('0' + digit);
@@ -515,10 +519,7 @@ void formatDouble(double x, char* buf, int* len, int prec, bool trim) {
         } else {
             while (i > limit && v >= 1) {
                 double q = floor(v / 10);
-                int digit = (int)(v - q * 10);
-                if (digit < 0 || digit > 9) {
-                    digit = 0;
-                }
+                int digit = digitOf(v, q);
                 buf[--i] = (char)('0' + digit);
                 v = q;
             }

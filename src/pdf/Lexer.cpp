@@ -499,6 +499,7 @@ Object* Lexer::getLiteralString(Object* obj) {
         switch (c) {
         case -1:
             error(catSyntaxError, getPos(), "Unterminated string");
+            noteUnclosed("string");
             done = true;
             c2 = -1;
             break;
@@ -561,6 +562,7 @@ Object* Lexer::getLiteralString(Object* obj) {
                 break;
             case -1:
                 error(catSyntaxError, getPos(), "Unterminated string");
+                noteUnclosed("string");
                 done = true;
                 c2 = -1;
                 break;
@@ -598,6 +600,7 @@ Object* Lexer::getHexString(Object* obj) {
         }
         if (c == -1) {
             error(catSyntaxError, getPos(), "Unterminated hex string");
+            noteUnclosed("hex string");
             break;
         }
         if (isSpace(c)) {
@@ -606,6 +609,7 @@ Object* Lexer::getHexString(Object* obj) {
         int x = jx_hex_digit(c);
         if (x < 0) {
             error(catSyntaxError, getPos(), "Illegal character <{0:02x}> in hex string", c);
+            noteUnclosed("hex string");
             x = 0;
         }
         if (++m & 1) {

@@ -42,6 +42,9 @@ public:
     Stream* getStream();
     // The streams read to their end whose decoding met damaged data.
     int streamsWithDamage() const { return damagedStreams; }
+    // The kind of the first token that the data broke off inside ("string", "hex string": it
+    // ran to the end, or a hex string held what no hex string holds), or null.
+    const char* unclosedToken() const { return unclosed; }
     // Position in the stream being read, or -1.
     int getPos();
     // Moves the stream being read; nothing when none is left.
@@ -75,6 +78,11 @@ private:
     int getChar() { return bufPos < bufEnd ? *bufPos++ : getCharSlow(); }
     int lookChar() { return bufPos < bufEnd ? *bufPos : lookCharSlow(); }
     int getCharSlow();
+    void noteUnclosed(const char* kind) {
+        if (!unclosed) {
+            unclosed = kind;
+        }
+    }
     // getObj past white space that the read buffer does not hold, or a comment.
     Object* getObjSlow(Object* obj);
     // The token that starts with c, read from the bytes after it.
@@ -98,6 +106,7 @@ private:
     bool ownsArray;
     bool readAhead = false;
     int damagedStreams = 0;
+    const char* unclosed = nullptr;
     int readSize = 4096; // what the next fillBuffer asks for
     // Bytes read ahead from the current stream and not yet used; empty without read-ahead.
     const unsigned char* bufPos = nullptr;

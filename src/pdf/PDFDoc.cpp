@@ -16,6 +16,7 @@
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -54,6 +55,8 @@ void PDFDoc::openFile(GString* ownerPasswordA, GString* userPasswordA) {
     // as /dev/zero never ends, so the rebuild of a damaged table would never stop. The stream
     // ends where the file ended when it was opened.
     int fd = open(fileName->getCString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        openErrno = errno;
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         error(catIO, -1, "Not a regular file: '{0:t}'", fileName);
@@ -65,8 +68,10 @@ void PDFDoc::openFile(GString* ownerPasswordA, GString* userPasswordA) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!file) {
-        if (fd >= 0)
+        if (fd >= 0) {
+            openErrno = errno;
             close(fd);
+        }
         error(catIO, -1, "Couldn't open file '{0:t}'", fileName);
         errorCode = docErrOpenFile;
         return;
@@ -109,7 +114,8 @@ PDFDoc::~PDFDoc() {
 }
 
 bool PDFDoc::wasRepaired() const {
-    return (xref && (xref->isRebuilt() || xref->hasRepairedOffsets())) ||
+    return (xref &&
+            (xref->isRebuilt() || xref->hasRepairedOffsets() || xref->hasDamagedObjectStream())) ||
            (catalog && catalog->pagesRecovered());
 }
 

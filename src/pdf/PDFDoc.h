@@ -62,6 +62,8 @@ public:
     int getErrorCode() const { return errorCode; }
     // True when the document did not open because memory ran out while its structure was read.
     bool ranOutOfMemory() const { return outOfMemory; }
+    // The errno of a file that could not be opened, or 0.
+    int getOpenErrno() const { return openErrno; }
     GString* getFileName() { return fileName; }
     GString* getOwnerPassword() { return ownerPassword; }
     GString* getUserPassword() { return userPassword; }
@@ -156,6 +158,7 @@ private:
     OptionalContent* optionalContent = nullptr;
     bool ok = false;
     bool outOfMemory = false;
+    int openErrno = 0;
     int errorCode = docErrNone;
     GString* ownerPassword = nullptr;
     GString* userPassword = nullptr;

@@ -3,6 +3,9 @@
 
 #include "pdf/Object.h"
 
+#include <string>
+#include <vector>
+
 class PDFDoc;
 class XRef;
 class Links;
@@ -91,14 +94,32 @@ public:
     // None for a page read from the file.
     StandIn standIn() const { return standInFor; }
     // What a display of the page met in its own content: nothing, a content stream whose
-    // data could not be decoded to its end, or content the interpreter could not read. The first
-    // damage noted stays.
-    enum class ContentDamage { None, DecodeDamaged, Unreadable };
+    // data could not be decoded to its end, content the interpreter could not read, or content
+    // that broke off inside a string, array or dictionary (its kind in unclosedContent). The
+    // first damage noted stays.
+    enum class ContentDamage { None, DecodeDamaged, Unreadable, Unclosed };
     ContentDamage contentDamage() const { return damage; }
-    void noteContentDamage(ContentDamage d) {
-        if (damage == ContentDamage::None)
+    const char* unclosedContent() const { return unclosedKind; }
+    void noteContentDamage(ContentDamage d, const char* unclosed = nullptr) {
+        if (damage == ContentDamage::None) {
             damage = d;
+            unclosedKind = unclosed;
+        }
     }
+    // A picture of the page left out as too large to hold: its name and size.
+    struct LeftOutPicture {
+        std::string name;
+        int width;
+        int height;
+    };
+    // Once per name: the page may be scanned more than once.
+    void notePictureLeftOut(const std::string& name, int width, int height) {
+        for (const LeftOutPicture& p : leftOut)
+            if (p.name == name)
+                return;
+        leftOut.push_back({name, width, height});
+    }
+    const std::vector<LeftOutPicture>& leftOutPictures() const { return leftOut; }
     int getNum() const { return num; }
     PDFDoc* getDoc() { return doc; }
     PDFDoc* getPDFDoc() { return doc; }
@@ -151,6 +172,8 @@ private:
     bool ok;
     StandIn standInFor = StandIn::None;
     ContentDamage damage = ContentDamage::None;
+    const char* unclosedKind = nullptr; // a static text
+    std::vector<LeftOutPicture> leftOut;
 };
 
 #endif

@@ -65,12 +65,17 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             shift();
             obj->initArray(xref);
             while (!lookahead1.isCmd("]") && !lookahead1.isEOF()) {
+                if (operatorEndsCollection("array")) {
+                    error(catSyntaxError, getPos(), "Operator inside array");
+                    return obj;
+                }
                 Object obj2;
                 parseNext(&obj2, false, crypt, depth + 1);
                 obj->arrayAdd(&obj2);
             }
             if (lookahead1.isEOF()) {
                 error(catSyntaxError, getPos(), "End of file inside array");
+                noteUnclosed("array");
             }
             shift();
 
@@ -78,6 +83,11 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             shift();
             obj->initDict(xref);
             while (!lookahead1.isCmd(">>") && !lookahead1.isEOF()) {
+                if (operatorEndsCollection("dictionary")) {
+                    error(catSyntaxError, getPos(), "Operator inside dictionary");
+                    obj->free();
+                    return obj->initError();
+                }
                 if (!lookahead1.isName()) {
                     error(catSyntaxError, getPos(), "Dictionary key must be a name object");
                     shift();
@@ -104,6 +114,12 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
                             gfree(key);
                             break;
                         }
+                        if (operatorEndsCollection("dictionary")) {
+                            gfree(key);
+                            error(catSyntaxError, getPos(), "Operator inside dictionary");
+                            obj->free();
+                            return obj->initError();
+                        }
                         parseNext(&obj2, false, crypt, depth + 1);
                     } catch (...) {
                         gfree(key);
@@ -118,6 +134,7 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             }
             if (lookahead1.isEOF()) {
                 error(catSyntaxError, getPos(), "End of file inside dictionary");
+                noteUnclosed("dictionary");
             }
             if (streamsAllowed && lookahead2.isCmd("stream")) {
                 Stream* str = makeStream(obj, crypt, depth);
@@ -188,11 +205,16 @@ Stream* Parser::makeStream(Object* dict, const ObjectKey* crypt, int depth) {
     unsigned int length;
     if (obj.isInt()) {
         length = (unsigned int)obj.getInt();
-    } else if (xref && xref->isRebuilt()) {
-        // A damaged file (a cut one often loses the Length object that follows the data): the
-        // rebuilt table's "endstream" ends it below, or else the end of the file does.
+    } else if (xref && (xref->isRebuilt() || xref->hasDamagedObjectStream())) {
+        // A damaged file (a cut one often loses the Length object that follows the data, a
+        // broken object stream the Length objects it held): the rebuilt table's "endstream"
+        // ends it below, or else the next one in the file, or else the end of the file.
         error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
         length = UINT_MAX - start;
+        unsigned int end;
+        if (!xref->isRebuilt() && xref->findStreamEnd(start, &end)) {
+            length = end - start;
+        }
     } else {
         error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
         obj.free();

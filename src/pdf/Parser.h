@@ -7,6 +7,8 @@
 #include "pdf/Lexer.h"
 #include "pdf/Object.h"
 
+#include <cstring>
+
 class XRef;
 class Stream;
 class GString;
@@ -38,6 +40,14 @@ public:
         ObjectKey crypt = {decryptKey, algorithm, keyBytes, number, generation};
         return parse(obj, tokensOnly != 0, &crypt, depth);
     }
+
+    // For content streams: an operator inside an array or dictionary ends it, as no operator
+    // can stand there. The array keeps what it held; the dictionary is dropped (an error
+    // object), as a half-read one (a marked-content property list) would mislead. Reading then
+    // goes on with that operator instead of losing the rest of the stream in the collection.
+    void setOperatorsEndCollections() { operatorsEndCollections = true; }
+    // The kind of the first collection found unclosed ("array", "dictionary"), or null.
+    const char* unclosedCollection() const { return unclosed; }
 
     // The stream the lexer is reading (inline image data is read from it), or null.
     Stream* getStream() { return lexer->getStream(); }
@@ -108,6 +118,24 @@ private:
     }
 
     void start();
+    // Whether lookahead1 is an operator that ends an open collection (see
+    // setOperatorsEndCollections), which is then noted as unclosed.
+    bool operatorEndsCollection(const char* kind) {
+        if (!operatorsEndCollections || !lookahead1.isCmd()) {
+            return false;
+        }
+        const char* cmd = lookahead1.getCmd();
+        if (!strcmp(cmd, "[") || !strcmp(cmd, "]") || !strcmp(cmd, "<<") || !strcmp(cmd, ">>")) {
+            return false;
+        }
+        noteUnclosed(kind);
+        return true;
+    }
+    void noteUnclosed(const char* kind) {
+        if (!unclosed) {
+            unclosed = kind;
+        }
+    }
 
     XRef* xref;
     Lexer* lexer;
@@ -116,6 +144,8 @@ private:
     Object lookahead1, lookahead2; // the next two tokens
     // 0 normally, 1 after "ID" was shifted in, 2 while the caller reads inline image data.
     int inlineImageState;
+    bool operatorsEndCollections = false;
+    const char* unclosed = nullptr;
 };
 
 #endif

@@ -251,6 +251,8 @@ public:
     ObjectStream& operator=(const ObjectStream&) = delete;
 
     bool isOk() const { return ok; }
+    // Whether decoding the stream met damage: its objects are whole only up to it.
+    bool metDamage() const { return damaged; }
     int getStreamNum() const { return streamNum; }
     int getObjectCount() const { return objectCount; }
     // Objects parsed so far, and the decoded bytes kept for the others.
@@ -281,6 +283,7 @@ private:
     std::vector<int> starts;
     int parsedCount = 0;
     bool ok = false;
+    bool damaged = false;
 };
 
 ObjectStream::ObjectStream(XRef* xrefA, int streamNumA) : xref(xrefA), streamNum(streamNumA) {
@@ -396,10 +399,13 @@ void ObjectStream::load(XRef* xref) {
         }
         delete header;
         parseAll(xref, str, offsets);
+        while (str->getChar() != -1) {
+        }
     } else {
         bytes.shrink_to_fit();
         starts = std::move(offsets);
     }
+    damaged = FilterStream::chainMetDamage(str);
     objStr.streamClose();
     objStr.free();
     ok = true;
@@ -1233,6 +1239,15 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
             obj->initNull();
         } else {
             ObjectStream* os = getObjectStream(streamNum);
+            // An object stream that cannot be read, or was damaged, is treated as a broken
+            // table is: a copy of the object the file holds elsewhere (an older revision's) is
+            // looked for by scanning it; without one, the stream's own is what there is.
+            unsigned int found = 0;
+            if ((!os || os->metDamage()) && findMisplacedObject(num, 0, &found) &&
+                fetchAt(found, num, 0, obj, depth)) {
+                --fetchNesting;
+                return obj;
+            }
             if (!os) {
                 --fetchNesting;
                 return obj->initNull();
@@ -1334,6 +1349,8 @@ ObjectStream* XRef::getObjectStream(int streamNum) {
     objStreamsLoading.erase(streamNum);
     std::unique_ptr<ObjectStream> owner(os);
     if (!os->isOk()) {
+        // Its objects are lost with it, unless copies are found elsewhere (see fetch).
+        objStreamDamaged = true;
         return nullptr;
     }
     objStreamCache.push_front(os);
@@ -1344,6 +1361,10 @@ ObjectStream* XRef::getObjectStream(int streamNum) {
         throw;
     }
     owner.release();
+    if (os->metDamage() && !objStreamDamaged) {
+        error(catSyntaxWarning, -1, "Object stream {0:d} is damaged", streamNum);
+        objStreamDamaged = true;
+    }
     objStreamParsedObjects += os->getParsedCount();
     objStreamCachedBytes += (long long)os->getByteCount();
     trimObjectStreamCache();
@@ -1432,6 +1453,37 @@ bool XRef::okToCopy(int ignoreOwnerPassword) const {
 
 bool XRef::okToAddNotes(int ignoreOwnerPassword) const {
     return (!ignoreOwnerPassword && ownerPasswordOk) || (permFlags & 0x20);
+}
+
+bool XRef::findStreamEnd(unsigned int streamStart, unsigned int* streamEnd) {
+    if (getStreamEnd(streamStart, streamEnd)) {
+        return true;
+    }
+    static const char keyword[] = "endstream";
+    const size_t keywordLength = sizeof(keyword) - 1;
+    std::unique_ptr<Stream> window(openWindow(baseStream, streamStart));
+    window->reset();
+    char buf[4096];
+    unsigned int pos = streamStart;
+    size_t matched = 0;
+    for (;;) {
+        int n = window->getBlock(buf, (int)sizeof(buf));
+        if (n <= 0) {
+            return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            // No proper prefix of the keyword ends it again: a mismatch restarts at an 'e'.
+            if (buf[i] == keyword[matched]) {
+                if (++matched == keywordLength) {
+                    *streamEnd = pos + (unsigned int)i + 1 - (unsigned int)keywordLength;
+                    return true;
+                }
+            } else {
+                matched = buf[i] == 'e' ? 1 : 0;
+            }
+        }
+        pos += (unsigned int)n;
+    }
 }
 
 bool XRef::getStreamEnd(unsigned int streamStart, unsigned int* streamEnd) {

@@ -76,6 +76,8 @@ public:
 
     // The first "endstream" line at or after `streamStart`, known only after a rebuild.
     bool getStreamEnd(unsigned int streamStart, unsigned int* streamEnd);
+    // The same, or without a rebuild the first "endstream" the file holds after streamStart.
+    bool findStreamEnd(unsigned int streamStart, unsigned int* streamEnd);
 
     int getNumObjects() const { return lastNum + 1; }
     unsigned int getLastXRefPos() const { return lastXRefPos; }
@@ -93,6 +95,9 @@ public:
     // of another generation (see fetch): the table was wrong, though good enough to open the
     // document.
     bool hasRepairedOffsets() const { return offsetsRepaired; }
+    // True once an object stream could not be read, or its data could not be decoded as it
+    // stands: the objects it holds may be lost or wrong.
+    bool hasDamagedObjectStream() const { return objStreamDamaged; }
     // This table for further openings of its file; null when it was rebuilt (a rebuild reads
     // the file again with its reports) or its trailer holds what cannot be copied.
     std::shared_ptr<const SharedXRefTable> makeSharedTable();
@@ -183,6 +188,7 @@ private:
     std::unordered_map<int, std::pair<unsigned int, int>> objectHeaders;
     bool headersScanned = false;
     bool offsetsRepaired = false;
+    bool objStreamDamaged = false;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -145,6 +146,10 @@ bool PDXDocument::fileChanged() const {
 
 bool PDXDocument::ranOutOfMemory() const {
     return doc_ && doc_->ranOutOfMemory();
+}
+
+bool PDXDocument::ranOutOfHandles() const {
+    return doc_ && (doc_->getOpenErrno() == EMFILE || doc_->getOpenErrno() == ENFILE);
 }
 
 bool PDXDocument::isOpenSuccess() {

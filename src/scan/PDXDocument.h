@@ -41,6 +41,8 @@ public:
     bool fileChanged() const;
     // The document did not open because memory ran out (PDFDoc::ranOutOfMemory).
     bool ranOutOfMemory() const;
+    // The document did not open because the process had no file descriptor left (ulimit -n).
+    bool ranOutOfHandles() const;
     bool isHavePassword() const;
     bool isEncrypted() const;
     int pageCount() const;

@@ -14,6 +14,7 @@
 #include "gfx/GfxPath.h"
 #include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
+#include "image/ImageLimits.h"
 #include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
 #include "pdf/GString.h"
@@ -144,6 +145,11 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
     dropHeldClipText();
     sight_.reset();
     page->scanner = this;
+    page_ = page;
+    struct Forget {
+        Page*& page;
+        ~Forget() { page = nullptr; }
+    } forget{page_};
     // A failure inside one page fails that page, never the process.
     try {
         // The interpreter reads the flag itself before every operator and glyph string.
@@ -821,6 +827,33 @@ bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
     return throughTextClip(state, stencil ? ClipPaint::fill : ClipPaint::other, visible);
 }
 
+bool PDXScanner::leavesOutPicture(const char* key, int width, int height) {
+    if (width <= 0 || height <= 0 || jx_image::pictureFits(size_t(width), size_t(height)))
+        return false;
+    if (page_) {
+        // An image XObject's key is its resource name and object number ("Im1_6_0"): the name
+        // is what the page's content calls it.
+        std::string name = key ? key : "";
+        size_t second = name.rfind('_');
+        size_t first = second == std::string::npos || second == 0
+                           ? std::string::npos
+                           : name.rfind('_', second - 1);
+        auto digits = [&](size_t from, size_t to) {
+            if (from >= to)
+                return false;
+            for (size_t i = from; i < to; ++i)
+                if (name[i] < '0' || name[i] > '9')
+                    return false;
+            return true;
+        };
+        if (first != std::string::npos && first > 0 && digits(first + 1, second) &&
+            digits(second + 1, name.size()))
+            name.resize(first);
+        page_->notePictureLeftOut(name, width, height);
+    }
+    return true;
+}
+
 bool PDXScanner::imageUnseen(GfxState* state, bool stencil) {
     return (state != nullptr && state->isClipEmpty()) || imageThroughTextClip(state, stencil);
 }
@@ -835,7 +868,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
         return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
-    if (isTransparent(state->formAlpha))
+    if (isTransparent(state->formAlpha) || leavesOutPicture(key, width, height))
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "i", [&](JXString* folder) {
@@ -856,6 +889,8 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (notePictureCovered(state, false))
         return 0;
     if (!delegate_ || !state || skipsPicture())
+        return 0;
+    if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "m", [&](JXString* folder) {
@@ -879,6 +914,8 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
         return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
+    if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
+        return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "s", [&](JXString* folder) {
         return _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
@@ -900,7 +937,7 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
         return 0;
     SafeName safe(key);
     GfxColorSpace* fillSpace = state->getFillColorSpace();
-    if (fillSpace && fillSpace->isNonMarking())
+    if ((fillSpace && fillSpace->isNonMarking()) || leavesOutPicture(key, width, height))
         return 0;
     // A stencil shows as the page paints it: the fill colour where it paints, nothing
     // elsewhere. Its picture is kept once for each colour it is painted in (a glyph's key

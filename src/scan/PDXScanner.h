@@ -191,6 +191,9 @@ private:
     bool imageThroughTextClip(GfxState* state, bool stencil);
     // True when an image is not handed on: a clip that encloses nothing hides it (it is no
     // picture a text layer may lie on either), or it shows only through a text clip.
+    // True for a picture too large to write (see jx_image::pictureFits), which the page then
+    // notes as left out under the name its content gives it.
+    bool leavesOutPicture(const char* key, int width, int height);
     bool imageUnseen(GfxState* state, bool stencil);
     void dropHeldClipText();
     // After the scan: the held glyphs nothing painted through are invisible text, counted
@@ -214,6 +217,8 @@ private:
     std::atomic<bool>* stop_ = nullptr;
     bool skipImages_ = false;
     bool skippedPicture_ = false;
+    // The page being scanned, while it is.
+    Page* page_ = nullptr;
     JXDictionary* images_ = nullptr;
     PDXImageStore* store_ = nullptr;
     PDXScannerDelegate* delegate_ = nullptr;

@@ -212,7 +212,8 @@ TEST(FullDisk, APictureThatCannotBeWrittenFailsTheRun) {
 }
 
 // Few file descriptors (ulimit -n): each run writes its whole output, or fails with one line
-// and leaves nothing, its work folders removed with the descriptors left. Skipped in a program
+// that names the cause and leaves nothing, its work folders removed with the descriptors left.
+// An earlier output whose files cannot be opened to be checked is not taken for a stranger's. Skipped in a program
 // built with the sanitizers: their checks need descriptors of their own, and without them take
 // sound objects for broken ones.
 TEST(FullDisk, FewFileDescriptorsGiveTheWholeOutputOrOneLine) {
@@ -230,7 +231,7 @@ TEST(FullDisk, FewFileDescriptorsGiveTheWholeOutputOrOneLine) {
         ASSERT_EQ(pictureCount(s.run + "/" + output), 4u) << output;
         std::vector<std::string> before = listing(s.run);
         int failed = 0;
-        for (int descriptors = 6; descriptors <= 12; ++descriptors) {
+        for (int descriptors = 5; descriptors <= 12; ++descriptors) {
             RunOptions few;
             few.openFiles = descriptors;
             Result r =
@@ -241,6 +242,8 @@ TEST(FullDisk, FewFileDescriptorsGiveTheWholeOutputOrOneLine) {
                 EXPECT_EQ(r.err, "") << what;
             else
                 EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
+            if (r.status != 0)
+                EXPECT_NE(r.err.find(strerror(EMFILE)), std::string::npos) << what << "\n" << r.err;
             failed += r.status != 0;
             EXPECT_EQ(pictureCount(s.run + "/" + output), 4u) << what;
             EXPECT_EQ(listing(s.run), before) << what;
@@ -248,6 +251,6 @@ TEST(FullDisk, FewFileDescriptorsGiveTheWholeOutputOrOneLine) {
         }
         // The limits span both outcomes: the fewest descriptors cannot hold a run.
         EXPECT_GT(failed, 0) << output;
-        EXPECT_LT(failed, 7) << output;
+        EXPECT_LT(failed, 8) << output;
     }
 }

@@ -555,6 +555,32 @@ std::string pdfWithPage2OfGarbage() {
     return pdfWithPage2("", noise);
 }
 
+// Page 2's text array is never closed; what follows it is still read.
+std::string pdfWithPage2ArrayUnclosed() {
+    return pdfWithPage2("", "BT /F1 24 Tf 72 700 Td [(PAGE) (2) TJ ET BT 72 600 Td (AFTER) Tj ET");
+}
+
+// Page 2 draws a grey picture 1,200,000 pixels wide beside its text: too wide to be written.
+std::string pdfWithPage2PictureTooWide() {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
+    b.addObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < 2; ++i) {
+        b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                               "<< /Font << /F1 3 0 R >> /XObject << /Wide 8 0 R >> >> "
+                               "/Contents " +
+                                   std::to_string(5 + 2 * i) + " 0 R >>");
+        b.addStream(5 + 2 * i, "",
+                    std::string(i == 1 ? "q 500 0 0 20 50 600 cm /Wide Do Q " : "") +
+                        "BT /F1 24 Tf 72 700 Td (PAGE" + std::to_string(i + 1) + ") Tj ET");
+    }
+    b.addStream(8, "/Type /XObject /Subtype /Image /Width 1200000 /Height 1 /ColorSpace "
+                   "/DeviceGray /BitsPerComponent 8",
+                std::string(1000, '\x80'));
+    return b.finish();
+}
+
 // A PDF cut short after its page tree, which names two pages the file no longer holds.
 std::string pdfWithNoPageLeft() {
     std::string pdf = makePDF(2);
@@ -596,13 +622,16 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         int status;
         const char* message;
         const char* writes = nullptr; // a text the output holds
+        size_t lines = 1;             // on standard error
     } cases[] = {
         {"a PDF cut short",
          whole.substr(0, whole.size() * 2 / 3),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
          false,
          0,
-         "x.pdf is damaged and was repaired to be read: "},
+         "x.pdf is damaged and was repaired to be read: ",
+         nullptr,
+         2}, // the cut also ends page 5's content inside a string
         {"a PDF with a page missing",
          pdfWithAPageMissing(),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
@@ -633,6 +662,28 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          0,
          "x.pdf is damaged: the content of page 2 could not be read; what the damage took is "
          "not in the output"},
+        {"a page whose text array is never closed",
+         pdfWithPage2ArrayUnclosed(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
+         false,
+         0,
+         "x.pdf is damaged: the content of page 2 holds an unclosed array; what the damage took "
+         "is not in the output",
+         "AFTER"},
+        {"a picture too wide to hold (docx)",
+         pdfWithPage2PictureTooWide(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         0,
+         "x.pdf: the picture Wide on page 2 is too large to hold (1200000 x 1 pixels); it is left "
+         "out"},
+        {"a picture too wide to hold (pptx)",
+         pdfWithPage2PictureTooWide(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.pptx"},
+         false,
+         0,
+         "x.pdf: the picture Wide on page 2 is too large to hold (1200000 x 1 pixels); it is left "
+         "out"},
         {"a PDF of which no page can be read",
          pdfWithNoPageLeft(),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
@@ -702,7 +753,7 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_EQ(r.err.compare(0, 7, c.status == 0 ? "Warning" : "Error, "), 0) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
-        EXPECT_EQ(lineCount(r.err), 1u) << c.what << "\n" << r.err;
+        EXPECT_EQ(lineCount(r.err), c.lines) << c.what << "\n" << r.err;
         EXPECT_EQ(readFile(output) == "the earlier output", c.status != 0) << c.what;
         if (c.writes) {
             EXPECT_NE(readFile(output).find(c.writes), std::string::npos) << c.what;

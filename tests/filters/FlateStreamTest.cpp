@@ -260,6 +260,30 @@ TEST(FlateStream, HandMadeStreams) {
          "hello",
          {}},
         {"stored block after a fixed block", storedAfterFixed.bytes(), "abc", {}},
+        // A changed byte that still decodes is caught by the checksum; a checksum the data
+        // leaves out (or cuts short) is no damage.
+        {"a stored byte changed",
+         [] {
+             std::string s = zlibCompress("hello", 0);
+             s[s.find("hello") + 4] = 'p';
+             return s;
+         }(),
+         "hellp",
+         {"Bad checksum in flate stream"},
+         true},
+        {"a wrong checksum",
+         [] {
+             std::string s = zlibCompress(sampleData(3000, 4), 6);
+             s[s.size() - 1] ^= 1;
+             return s;
+         }(),
+         sampleData(3000, 4),
+         {"Bad checksum in flate stream"},
+         true},
+        {"a checksum cut short",
+         zlibCompress("hello", 9).substr(0, zlibCompress("hello", 9).size() - 2),
+         "hello",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,4 +356,30 @@ TEST(OutputPath, AnOutputThisUserCannotChangeIsRefused) {
     });
     EXPECT_EQ(failed, "");
     EXPECT_EQ(readFile(out + "/images/a.png"), "a.png");
+}
+
+// An earlier output whose files cannot be opened for want of descriptors (ulimit -n) is not
+// called a stranger's: the reason says what was met.
+TEST(OutputPath, NoDescriptorLeftIsTheReasonGiven) {
+    jx_test::TempFolder t("jx_outpath_");
+    std::string out = t.file("out.html");
+    std::string reason;
+    ASSERT_TRUE(JXOutputFolderPutInPlace(newFolder(t.file(".w1"), "index.html"), out, &reason))
+        << reason;
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The lowest free descriptor becomes the limit: every open from here on fails.
+    int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    struct rlimit few = saved;
+    few.rlim_cur = (rlim_t)lowest;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const bool ok = JXOutputPathCheck(out, true, &reason);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(reason.find(strerror(EMFILE)), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("not as this program wrote it"), std::string::npos) << reason;
+    // With descriptors again, the same output may be replaced.
+    EXPECT_TRUE(JXOutputPathCheck(out, true, &reason)) << reason;
 }

@@ -210,3 +210,47 @@ TEST(DamagedContent, ThePageSaysHowItsContentEnded) {
         EXPECT_EQ(r.doc->getCatalog()->getPage(1)->contentDamage(), c.damage);
     }
 }
+
+// Content that breaks off inside a string, array or dictionary keeps what came before and
+// names what was left open. An operator cannot stand inside an array or dictionary: there the
+// collection ends and reading goes on from that operator (the operator itself fails, as its
+// operands are incomplete). A string or hex string runs to the end of the data.
+TEST(DamagedContent, UnclosedTokensAndCollections) {
+    const std::string box = "0 0 1 1 re f ";
+    const std::string more = " 0 0 3 3 re f";
+    struct Case {
+        std::string content;
+        Events events;
+        const char* unclosed; // null: no damage
+    } cases[] = {
+        {box + "(abc", {"path F"}, "string"},
+        {box + "(abc" + more, {"path F"}, "string"},
+        {box + "(a\\", {"path F"}, "string"},
+        {box + "<4142" + more, {"path F"}, "hex string"},
+        {box + "<41 z2> Tj" + more, {"path F", "path F"}, "hex string"},
+        {box + "[3 0 d" + more, {"path F", "path F"}, "array"},
+        {box + "[[1] [3 0 d" + more, {"path F", "path F"}, "array"},
+        {box + "[1 2", {"path F"}, "array"},
+        {box + "/Span << /ActualText (x) BDC" + more + " EMC", {"path F", "path F"}, "dictionary"},
+        {box + "/P << /MCID BDC" + more + " EMC", {"path F", "path F"}, "dictionary"},
+        {box + "/P << /MCID 0", {"path F"}, "dictionary"},
+        // Sound collections and strings are no damage.
+        {"[3 1] 0 d /P << /MCID 0 /A [1 <<>>] >> BDC (a(b)c) <41 42> " + box + "EMC",
+         {"path F"},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        PageDesc desc;
+        desc.content = c.content;
+        PageRunner r(desc);
+        EXPECT_EQ(r.run(), c.events);
+        Page* page = r.doc->getCatalog()->getPage(1);
+        if (c.unclosed) {
+            EXPECT_EQ(page->contentDamage(), Page::ContentDamage::Unclosed);
+            EXPECT_STREQ(page->unclosedContent(), c.unclosed);
+        } else {
+            EXPECT_EQ(page->contentDamage(), Page::ContentDamage::None);
+        }
+    }
+}

@@ -152,6 +152,9 @@ TEST(GString, FormatLanguage) {
         {fmt("a{{b}}c"), "a{b}c"},
         {fmt("{0:s}", (const char*)nullptr), ""},
         {fmt("{0:70d}", 1).size() == 70 ? "ok" : "bad", "ok"},
+        // Beyond 2^53 a digit is no longer exact: it must not leave the digit range (or an int).
+        {fmt("{0:.2f}", -1e300).substr(0, 1), "-"},
+        {fmt("{0:.6f}", 3e18).substr(0, 4), "3000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.got, c.expected);

@@ -688,3 +688,100 @@ TEST(XRefTest, SharedTableOpensEncryptedAndDamagedFiles) {
         EXPECT_EQ(tableText(second.getXRef()), tableText(first.getXRef())) << c.file;
     }
 }
+
+// An object stream whose data no longer decodes as it was written (its checksum disagrees, or
+// its header cannot be read) is damage the run must own up to: the table says so. Its objects
+// are looked for in the file as a rebuild looks for them (an older revision's copy); without
+// one, what the stream gives is what there is.
+TEST(XRefTest, BrokenObjectStreamIsRecoveredByScanning) {
+    if (!flateAvailable()) {
+        GTEST_SKIP() << "no Flate decoder";
+    }
+    // One stored deflate block in a zlib wrapper, with its Adler-32 sum.
+    auto zlibStored = [](const std::string& data) {
+        unsigned a = 1, b = 0;
+        for (unsigned char c : data) {
+            a = (a + c) % 65521;
+            b = (b + a) % 65521;
+        }
+        unsigned sum = (b << 16) | a;
+        std::string s = "\x78\x01\x01";
+        s += (char)(data.size() & 0xff);
+        s += (char)(data.size() >> 8);
+        s += (char)(~data.size() & 0xff);
+        s += (char)((~data.size() >> 8) & 0xff);
+        s += data;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            s += (char)((sum >> shift) & 0xff);
+        }
+        return s;
+    };
+    const std::string objects = "7 0 << /Answer 42 >>";
+    const std::string changed = "7 0 << /Answer 43 >>";
+    const std::string olderCopy = "\n7 0 obj\n<< /Answer 41 >>\nendobj\n";
+    struct Case {
+        const char* what;
+        std::string streamData;
+        std::string header; // the object stream's /N and /First
+        bool copy;          // an older revision's copy of object 7 lies in the file
+        int answer;         // 0: object 7 is null
+        bool damaged;
+    } cases[] = {
+        {"sound", zlibStored(objects), "/N 1 /First 4", true, 42, false},
+        {"a changed byte, no copy",
+         zlibStored(objects).replace(zlibStored(objects).find("42"), 2, "43"),
+         "/N 1 /First 4", false, 43, true},
+        {"a changed byte, a copy elsewhere",
+         zlibStored(objects).replace(zlibStored(objects).find("42"), 2, "43"),
+         "/N 1 /First 4", true, 41, true},
+        {"a header that cannot be read, a copy elsewhere", zlibStored(changed), "/N 2 /First 4",
+         true, 41, true},
+        {"a header that cannot be read, no copy", zlibStored(changed), "/N 2 /First 4", false, 0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PdfObj> objs = kOnePage;
+        objs.push_back(
+            {6, pdfStream("/Type /ObjStm " + c.header + " /Filter /FlateDecode", c.streamData)});
+        // The copy stands in a stream's data: a scan finds object headers wherever lines start.
+        objs.push_back({9, pdfStream("", c.copy ? olderCopy : std::string(olderCopy.size(), ' '))});
+        ErrorCapture errors;
+        RawXRef raw(xrefStreamPdf(objs, {{7, {2, 6, 0}}}));
+        ASSERT_TRUE(raw.xref->isOk());
+        Object obj, answer;
+        raw.xref->fetch(7, 0, &obj);
+        if (c.answer) {
+            ASSERT_TRUE(obj.isDict());
+            EXPECT_EQ(obj.dictLookup("Answer", &answer)->getInt(), c.answer);
+            answer.free();
+        } else {
+            EXPECT_TRUE(obj.isNull());
+        }
+        obj.free();
+        EXPECT_EQ(raw.xref->hasDamagedObjectStream(), c.damaged);
+        EXPECT_TRUE(raw.xref->fetch(1, 0, &obj)->isDict("Catalog"));
+        obj.free();
+    }
+}
+
+// A stream whose Length object was in an object stream that cannot be read runs to the next
+// "endstream", as in a rebuilt file: the page keeps its content.
+TEST(XRefTest, StreamWhoseLengthABrokenObjectStreamHeld) {
+    std::vector<PdfObj> objs = kOnePage;
+    objs.push_back({5, "<< /Length 8 0 R >>\nstream\n0 0 1 1 re f\nendstream"});
+    // A header naming two objects over data that holds one.
+    objs.push_back({6, "<< /Type /ObjStm /N 2 /First 4 /Length 8 >>\nstream\n8 0 \n13\nendstream"});
+    RawXRef raw(xrefStreamPdf(objs, {{8, {2, 6, 0}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    ASSERT_TRUE(raw.xref->fetch(5, 0, &obj)->isStream());
+    EXPECT_TRUE(raw.xref->hasDamagedObjectStream());
+    obj.streamReset();
+    std::string data;
+    for (int c; (c = obj.streamGetChar()) != -1;) {
+        data += (char)c;
+    }
+    obj.free();
+    EXPECT_EQ(data, "0 0 1 1 re f\n");
+}
