@@ -491,7 +491,9 @@ bool misplacedLetter(uint32_t c, uint32_t before, uint32_t after) {
     case U'ř':
         return before == 'r' || after == 'r';
     default:
-        return before == 0 && after == 0 && isConsonantLetter(c);
+        // Cased letters alone: "º" in "1º" is an ordinal sign.
+        return before == 0 && after == 0 && isConsonantLetter(c) &&
+               utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_LL;
     }
 }
 
