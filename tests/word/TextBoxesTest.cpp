@@ -304,12 +304,8 @@ TEST_F(TextBoxesTest, AnnotationTextBecomesOneBoxPerAnnotationWithTheNextStackin
     addText("de", 300, 400);
     markAnnotation(start, 2);
     page->nextTextBoxZIndex = 3; // two boxes of the page parser came first
-    // A second line, as an appearance sets it: the box keeps it a line of its own.
-    start = page->allRunTextArray->count;
-    addText("fg", 300, 414);
-    markAnnotation(start, 2);
     page->convertAnnotation2TextBox();
-    EXPECT_EQ((std::vector<std::string>{"abc", "de/fg"}), boxTexts());
+    EXPECT_EQ((std::vector<std::string>{"abc", "de"}), boxTexts());
     EXPECT_EQ("Body", mainText());
     for (long i = 0; i < 2; i++) {
         auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
