@@ -392,6 +392,173 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
     return odd;
 }
 
+// The letters past ASCII of the languages written in the Latin code pages, small: a word's
+// letters are one language's. Bytes read in the wrong Latin code page give words that mix
+// letters of two ("Ćrř" for the Danish "Ærø": a Polish and a Czech letter).
+const char32_t* const kLatinAlphabets[] = {
+    U"àâæçéèêëîïôœùûüÿ",        // French
+    U"áéíñóúü",                 // Spanish, Galician
+    U"áâãàçéêíóôõúü",           // Portuguese
+    U"àèéìíîòóùú",              // Italian
+    U"àçèéíïòóúü",              // Catalan
+    U"äöüß",                    // German
+    U"áàâéèêëíîïóôöúûü",        // Dutch
+    U"åæøéóôàü",                // Danish, Norwegian
+    U"åäöéü",                   // Swedish, Finnish
+    U"áðéíóúýþæö",              // Icelandic
+    U"áðíóúýæø",                // Faroese
+    U"õäöüšž",                  // Estonian
+    U"çë",                      // Albanian
+    U"âêîôûŵŷäëïöüàèìòùáéíóúý", // Welsh
+    U"áéíóú",                   // Irish
+    U"ąćęłńóśźż",               // Polish
+    U"áčďéěíňóřšťúůýž",         // Czech
+    U"áäčďéíĺľňóôŕšťúýž",       // Slovak
+    U"áéíóöőúüű",               // Hungarian
+    U"čćđšž",                   // Slovene, Croatian, Bosnian
+    U"ăâîșşțţ",                 // Romanian
+    U"çğıöşüâîû",               // Turkish
+    U"ąčęėįšųūž",               // Lithuanian
+    U"āčēģīķļņšūž",             // Latvian
+    U"ċġħżàèìòù",               // Maltese
+    U"ĉĝĥĵŝŭ",                  // Esperanto
+};
+
+bool isLetterPoint(uint32_t p) {
+    const auto c = utf8proc_category(static_cast<utf8proc_int32_t>(p));
+    return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
+}
+
+// A small letter's letter without its marks ("é" gives "e"); the letter itself when it has
+// none.
+uint32_t baseLetter(uint32_t p) {
+    utf8proc_int32_t parts[4];
+    int last = 0;
+    const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(p), parts, 4,
+                                                       UTF8PROC_DECOMPOSE, &last);
+    return n >= 1 ? static_cast<uint32_t>(parts[0]) : p;
+}
+
+bool isVowelLetter(uint32_t p) {
+    const uint32_t base = baseLetter(p);
+    return (base < 0x80 && strchr("aeiouy", static_cast<int>(base)) != nullptr && base != 0) ||
+           p == U'æ' || p == U'ø' || p == U'œ' || p == U'ı';
+}
+
+bool isConsonantLetter(uint32_t p) {
+    return p != 0 && isLetterPoint(p) && !isVowelLetter(p);
+}
+
+// Whether a letter stands where its languages never write it, between the letters before and
+// after it (0 for none: the word's edge). Spanish "ñ" comes before a vowel, Polish "ń" never
+// does (Polish writes "ni" there); the diaeresis of "ï" parts it from a vowel before it;
+// Icelandic starts no word with "ð"; the Slovak syllabic "ŕ" and "ĺ" stand between consonants;
+// Czech writes "ě" after b, d, f, m, n, p, t and v alone, "ď", "ť" and "ň" before no e or i
+// (it writes "dě", "di"), "ň" after a vowel, "ů" after a consonant and before no vowel; Polish
+// starts no word with "ą" or "ę"; no language puts "r" beside "ř"; and no word is a consonant
+// with a mark alone. Such letters come of bytes read in the wrong Latin code page: "señor" as
+// "seńor", "à" and "città" as "ŕ" and "cittŕ", "où" as "oů".
+bool misplacedLetter(uint32_t c, uint32_t before, uint32_t after) {
+    auto frontVowel = [](uint32_t p) {
+        const uint32_t base = baseLetter(p);
+        return base == 'e' || base == 'i';
+    };
+    switch (c) {
+    case U'ñ':
+        return !isVowelLetter(after);
+    case U'ï':
+        return !isVowelLetter(before);
+    case U'ð':
+        return before == 0;
+    case U'ń':
+        return isVowelLetter(after);
+    case U'ŕ':
+    case U'ĺ':
+        return !isConsonantLetter(before) || !isConsonantLetter(after);
+    case U'ě':
+        return before == 0 || before >= 0x80 ||
+               strchr("bdfmnptv", static_cast<int>(before)) == nullptr;
+    case U'ď':
+    case U'ť':
+        return frontVowel(after);
+    case U'ň':
+        return isConsonantLetter(before) || frontVowel(after);
+    case U'ů':
+        return !isConsonantLetter(before) || isVowelLetter(after);
+    case U'ą':
+    case U'ę':
+        return before == 0;
+    case U'ř':
+        return before == 'r' || after == 'r';
+    default:
+        // Cased letters alone: "º" in "1º" is an ordinal sign.
+        return before == 0 && after == 0 && isConsonantLetter(c) &&
+               utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_LL;
+    }
+}
+
+// How many Latin letters of a text read as no language writes them: each misplaced letter
+// (misplacedLetter), and each word whose letters past ASCII no one language holds together.
+// Of two readings of the same bytes, the one with fewer gives real words. Words with letters of
+// another script are left to oddCharacters.
+size_t misreadLetters(const std::vector<uint32_t>& points) {
+    const uint32_t latin = JXTextScriptOf('a');
+    auto lower = [&](size_t i) {
+        return i < points.size() && isLetterPoint(points[i])
+                   ? static_cast<uint32_t>(
+                         utf8proc_tolower(static_cast<utf8proc_int32_t>(points[i])))
+                   : 0u;
+    };
+    size_t misread = 0;
+    std::vector<uint32_t> word; // the distinct letters past ASCII of the word so far
+    bool otherScript = false;
+    auto endWord = [&]() {
+        if (word.size() > 1 && !otherScript &&
+            std::none_of(std::begin(kLatinAlphabets), std::end(kLatinAlphabets),
+                         [&](const char32_t* alphabet) {
+                             return std::all_of(word.begin(), word.end(), [&](uint32_t l) {
+                                 for (const char32_t* a = alphabet; *a != 0; ++a) {
+                                     if (static_cast<uint32_t>(*a) == l) {
+                                         return true;
+                                     }
+                                 }
+                                 return false;
+                             });
+                         })) {
+            ++misread;
+        }
+        word.clear();
+        otherScript = false;
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint32_t c = lower(i);
+        if (c == 0) {
+            endWord();
+            continue;
+        }
+        if (c < 0x80) {
+            continue;
+        }
+        if (JXTextScriptOf(c) != latin) {
+            otherScript = true;
+            continue;
+        }
+        if (std::find(word.begin(), word.end(), c) == word.end()) {
+            word.push_back(c);
+        }
+        if (misplacedLetter(c, i > 0 ? lower(i - 1) : 0, lower(i + 1))) {
+            ++misread;
+        }
+    }
+    endWord();
+    return misread;
+}
+
+// How oddly a Latin code page reads the text: its odd characters and its misread letters.
+size_t latinOddness(const std::vector<uint32_t>& points) {
+    return oddCharacters(points) + misreadLetters(points);
+}
+
 // Whether the text holds a control character but tab and the line and page breaks.
 bool holdsControls(const std::vector<uint32_t>& points) {
     return std::any_of(points.begin(), points.end(), [](uint32_t p) {
@@ -427,8 +594,8 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
     if (guessed.empty()) {
         return "WINDOWS-1252";
     }
-    const size_t oddWestern = oddCharacters(western);
-    const size_t oddGuessed = oddCharacters(guessed);
+    const size_t oddWestern = latinOddness(western);
+    const size_t oddGuessed = latinOddness(guessed);
     const size_t kFewPastAscii = 8;
     const bool few = bytesPastAscii(bytes, n) < kFewPastAscii;
     // In a short text one odd character is no sign against Windows-1252 ("é¬"): a code page
@@ -476,7 +643,7 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
     if (namedPoints.empty()) {
         return named; // no single-byte code page, or bytes it leaves unassigned
     }
-    size_t fewest = oddCharacters(namedPoints);
+    size_t fewest = latinOddness(namedPoints);
     const size_t kOddShare = 8;
     const size_t kClearlyOdd = 2;
     const bool disagree = holdsControls(namedPoints) ||
@@ -496,7 +663,7 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
                 continue;
             }
             const std::vector<uint32_t> points = decodeSingleByte(bytes, n, family.members[i]);
-            const size_t odd = points.empty() ? SIZE_MAX : oddCharacters(points);
+            const size_t odd = points.empty() ? SIZE_MAX : latinOddness(points);
             if (odd < fewest) {
                 fewest = odd;
                 best = family.members[i];
@@ -594,18 +761,18 @@ const char* detectUnicode(const unsigned char* b, size_t n, bool mayBeCut) {
 }
 
 // Whether the zero bytes of a sample that is no Unicode are strays among text: records parted
-// by zero bytes, a byte a program slipped in. Binary data holds zero bytes by the dozen, and
-// other control characters beside them.
+// by zero bytes, a byte a program slipped in, beside which a few other control characters may
+// stand (a bell, a terminal's colour codes). Binary data holds zero bytes by the dozen, or
+// control characters in one byte in ten and more.
 bool zerosAmongText(const char* bytes, size_t n) {
-    size_t zeros = 0;
+    size_t zeros = 0, controls = 0;
     for (size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (isControlByte(c)) {
-            return false;
-        }
+        controls += isControlByte(c);
         zeros += c == 0;
     }
-    return zeros * 2 < n;
+    const size_t kTextPerStray = 16;
+    return zeros * 2 < n && (controls == 0 || (zeros + controls) * kTextPerStray <= n);
 }
 
 // uchardet's name for the bytes; null when it reaches no decision.

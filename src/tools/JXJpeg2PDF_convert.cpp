@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -469,8 +470,16 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         setError(errorInfo, "strftime failed");
         return 0;
     }
-    if (!(pageMargin * 2 < pageWidth) || !(pageMargin * 2 < pageHeight)) {
-        setError(errorInfo, "The page margin must be less than half the page size.");
+    // The room inside the margins, on the page of whole points the writer makes: less than a
+    // point either way shows no image, and a margin a hair under half the page would leave
+    // nothing once the page is cut to whole points.
+    const double across = std::floor(pageWidth * 72 + 1e-6) - 2 * 72 * pageMargin;
+    const double down = std::floor(pageHeight * 72 + 1e-6) - 2 * 72 * pageMargin;
+    if (!(across >= 1) || !(down >= 1)) {
+        setError(errorInfo,
+                 "The page margin of %g inches leaves %.2f x %.2f points of the %g x %g inch "
+                 "page, no room for an image.",
+                 pageMargin, std::max(across, 0.0), std::max(down, 0.0), pageWidth, pageHeight);
         return 0;
     }
     JXJpeg2PDFDocument* document = JXJpeg2PDF_BeginDocument(pageWidth, pageHeight, pageMargin);

@@ -13,6 +13,7 @@
 #include "tools/JXText2DocxPage.h"
 #include "tools/JXToolsStop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,9 +106,20 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         setError(errorInfo, isFolder ? "error, no input file" : "Error, no output file.");
         return 0;
     }
-    // Margins of half the page or more leave no room for a line: the document would be blank.
-    if (!(pageMargin * 2 < pageWidth) || !(pageMargin * 2 < pageHeight)) {
-        setError(errorInfo, "The page margin must be less than half the page size.");
+    // Margins that leave less than a line of the text's size, across or down, give a blank
+    // page or a letter to a line.
+    const double bothMargins = pageMargin > 0 ? 2 * pageMargin : 0;
+    const double lineSize = textFontSize > 1 ? textFontSize : 1;
+    if (!(pageWidth - bothMargins >= lineSize) || !(pageHeight - bothMargins >= lineSize)) {
+        if (errorInfo != nullptr) {
+            const double width = landscape ? pageHeight : pageWidth;
+            const double height = landscape ? pageWidth : pageHeight;
+            snprintf(errorInfo, kErrorInfoSize,
+                     "The page margin of %.2f points leaves %.2f x %.2f points of the %.2f x "
+                     "%.2f point page, less than a line of %g-point text needs.",
+                     pageMargin, std::max(width - bothMargins, 0.0),
+                     std::max(height - bothMargins, 0.0), width, height, lineSize);
+        }
         return 0;
     }
     PoolScope pool;

@@ -441,7 +441,15 @@ void JXDocxPage::convertAnnotation2TextBox() {
     JXArray* groups = JXDocxRunText::FindGroupSameAnnotionRunText(annotated);
     for (long g = 0; g < groups->count; g++) {
         auto* group = static_cast<JXArray*>(groups->slots[g]);
-        if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(group, this)) {
+        // An annotation's appearance sets its own lines (the rows of a list box, under the bar
+        // that marks the chosen one; a field's value broken to its width): each stays a line
+        // where the appearance draws it, for text reflowed in another face moves words between
+        // lines and away from what is drawn with them. The box starts where the text does
+        // (its lines are indented from there) and leaves the margin's room on the right.
+        JXRect text = JXDocxRunText::FrameOfRunTextArray(group);
+        JXRect frame{{text.origin.x, text.origin.y},
+                     {text.size.width + 2 * kTextBoxMargin, text.size.height}};
+        if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(group, this, &frame)) {
             allRunTextBoxArray->addObject(box);
             box->release();
         }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -471,6 +472,37 @@ Owner ownerOf(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// Whether the user can run the file: each folder above it searchable, the file runnable.
+bool reachableAs(uid_t uid, gid_t gid, const std::string& path) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(2);
+        _exit(access(path.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A copy of the program with the resources it reads beside it, in the folder given; "" when it
+// cannot be made.
+std::string copyOfProgram(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path built(kProgram);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::copy(built, fs::path(folder) / built.filename(), error);
+    if (!error)
+        fs::copy(built.parent_path() / "Resources.bundle", fs::path(folder) / "Resources.bundle",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    return error ? std::string() : (fs::path(folder) / built.filename()).string();
+}
+
+} // namespace
+
 // In a folder a group shares (setgid, umask 002) the folders of an output follow the umask, so
 // that another member's run replaces it; an output whose folder that member cannot change (one
 // an earlier version made 2755) is refused before any work, naming the folder and the reason,
@@ -487,6 +519,16 @@ TEST(UserFiles, AGroupsSharedFolder) {
     ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
     ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
     ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+    if (!reachableAs(first, group, shared))
+        GTEST_SKIP() << "other users cannot enter " << s.root.path.parent_path()
+                     << ", where the test's folders are";
+    // A build in a folder only root enters (a checkout under /root, a mktemp -d folder) is out
+    // of the members' reach: they run a copy beside the scene.
+    std::string program = kProgram;
+    if (!reachableAs(first, group, program))
+        program = copyOfProgram(s.root.file("bin"));
+    ASSERT_TRUE(!program.empty() && reachableAs(first, group, program))
+        << "no copy of " << kProgram << " other users can run";
     writeFile(shared + "/pic.pdf", pdfWithPicture());
     const std::vector<std::string> args{"-a", "VAD2Ivivi", "-i", "pic.pdf", "-o", "pic.html"};
     RunOptions member;
@@ -494,6 +536,7 @@ TEST(UserFiles, AGroupsSharedFolder) {
     member.umask = 002;
     member.gid = group;
     member.uid = first;
+    member.program = program;
     Result r = s.go(args, member);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ownerOf(shared + "/pic.html").mode, 02775u);

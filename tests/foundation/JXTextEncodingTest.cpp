@@ -129,6 +129,17 @@ TEST_F(JXTextEncodingTest, UTF16FileIsDetectedAndConverted) {
 
 // UTF-16 and UTF-32 without a byte-order mark, as Windows tools write them, are told by their
 // zero bytes and converted whole; zero bytes that do not decode as text are binary data.
+// Bytes of no pattern, the same on every run.
+std::string noise(size_t n) {
+    std::string bytes;
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        bytes += static_cast<char>(x >> 16);
+    }
+    return bytes;
+}
+
 TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
     const std::string text = std::string("Gr\xC3\xBC\xC3\x9F"
                                          "e aus K\xC3\xB6ln\r\n") +
@@ -155,6 +166,8 @@ TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
         {"UTF-16LE with a control character", convert("one\x01two\n", "UTF-16LE", "UTF-8"),
          nullptr},
         {"zero bytes by the dozen", std::string(40, '\0') + "text", nullptr},
+        // Compressed data: a control character in every ten bytes or so beside its zero bytes.
+        {"compressed data", noise(2048), nullptr},
         {"two ideographs, a blank and a line break in UTF-16LE",
          convert("\xE4\xB8\xAD \xE6\x96\x87\n", "UTF-16LE", "UTF-8"), "UTF-16LE"},
     };
@@ -318,6 +331,16 @@ TEST_F(JXTextEncodingTest, TheReadingTheBytesSupport) {
          "\xC3\xBC"
          "ber na\xEFve caf\xE9 \xE0 d\xE9j\xE0\n",
          "Ã¼ber naïve café à déjà\n"},
+        // Of the Western and Central European readings, the one whose words are words: "naďve"
+        // and "seńor" are none (a Czech and a Polish letter among French and Spanish ones; Polish
+        // writes no "ń" before a vowel), nor are "Ja¼ñ" and "M¹ka z Poznañ".
+        {"Latin-1 words of three languages",
+         convert("Grüße aus Köln, naïve café, señor.\n", "ISO-8859-1", "UTF-8"),
+         "Grüße aus Köln, naïve café, señor.\n"},
+        {"a short ISO-8859-2 line", convert("Jaźń, Kraków.\n", "ISO-8859-2", "UTF-8"),
+         "Jaźń, Kraków.\n"},
+        {"a short Windows-1250 line", convert("Mąka z Poznań.\n", "WINDOWS-1250", "UTF-8"),
+         "Mąka z Poznań.\n"},
         {"ISO-8859-2 named Windows-1250",
          convert("Zażółć gęślą jaźń. Příliš žluťoučký kůň.\n", "ISO-8859-2", "UTF-8"),
          "Zażółć gęślą jaźń. Příliš žluťoučký kůň.\n"},
@@ -494,6 +517,10 @@ TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
          "one\x01two\fthree\n",
          "onetwothree\n",
          {{3, 0x01, 0}, {7, 0x0C, 0}}},
+        {"a zero byte, a bell and an escape among text",
+         std::string("First line of the notes.\0\nA bell \a rings; \x1B[0m done.\n", 53),
+         "First line of the notes.\nA bell  rings; [0m done.\n",
+         {{24, 0, 0}, {33, 0x07, 0}, {42, 0x1B, 0}}},
         {"a Latin-1 text and a zero byte",
          std::string("Le caf\xE9 est ouvert.\0 Bonne journ\xE9"
                      "e.\n",

@@ -404,6 +404,7 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         double margin;
         long stop;
         std::string error;
+        double width = 2; // inches, as the height
     } cases[] = {
         {"stopped", {in.path("ok.png")}, out, 0, 1, "Error, We need cancel (0 / 1)...."},
         {"nothing decodes, a GIF cut in its header",
@@ -433,7 +434,17 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
          out,
          1,
          0,
-         "The page margin must be less than half the page size."},
+         "The page margin of 1 inches leaves 0.00 x 0.00 points of the 2 x 2 inch page, no room "
+         "for an image."},
+        // Under half of the page asked for, over half of the page of whole points it makes.
+        {"margin of half the page of whole points",
+         {in.path("ok.png")},
+         out,
+         1.0012,
+         0,
+         "The page margin of 1.0012 inches leaves 0.00 x 0.00 points of the 2.005 x 2.005 inch "
+         "page, no room for an image.",
+         2.005},
         {"no output folder",
          {in.path("ok.png")},
          in.path("none/x.pdf"),
@@ -443,7 +454,7 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
     };
     for (const Case& c : cases) {
         writeText(out, "previous");
-        Converted r = convert(c.inputs, c.output, 2, 2, c.margin, JXPageOrientationAuto,
+        Converted r = convert(c.inputs, c.output, c.width, c.width, c.margin, JXPageOrientationAuto,
                               JXScaleMethodFit, false, c.stop);
         EXPECT_EQ(0, r.result) << c.what;
         EXPECT_EQ(c.error, r.error) << c.what;

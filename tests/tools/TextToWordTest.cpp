@@ -570,17 +570,30 @@ TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
     EXPECT_STREQ(info, "Conversion has been canceled.");
     EXPECT_EQ(readFile(out), "earlier");
 
-    // Margins that leave no room for a line on the A4 page are refused; a hair less is a page.
+    // Margins that leave less than a line of the 12-point text on the A4 page (595.44 x 841.68
+    // points), across or down, are refused with what they leave; a hair less is a page. 105 mm
+    // leaves 0.16 points across.
     const struct {
         double margin;
         bool landscape;
-        int result;
-    } margins[] = {{297.72, false, 0}, {297.72, true, 0}, {360, false, 0}, {297.7, true, 1}};
+        const char* error;
+    } margins[] = {
+        {297.64, false,
+         "The page margin of 297.64 points leaves 0.16 x 246.40 points of the 595.44 x 841.68 "
+         "point page, less than a line of 12-point text needs."},
+        {291.73, true,
+         "The page margin of 291.73 points leaves 258.22 x 11.98 points of the 841.68 x 595.44 "
+         "point page, less than a line of 12-point text needs."},
+        {360, false,
+         "The page margin of 360.00 points leaves 0.00 x 121.68 points of the 595.44 x 841.68 "
+         "point page, less than a line of 12-point text needs."},
+        {291.71, true, nullptr},
+    };
     for (const auto& m : margins) {
         writeFile(out, "earlier");
-        EXPECT_EQ(convert(in, out, 1, m.margin, m.landscape), m.result) << m.margin;
-        if (m.result == 0) {
-            EXPECT_STREQ(errorInfo, "The page margin must be less than half the page size.");
+        EXPECT_EQ(convert(in, out, 1, m.margin, m.landscape), m.error ? 0 : 1) << m.margin;
+        if (m.error) {
+            EXPECT_STREQ(errorInfo, m.error);
             EXPECT_EQ(readFile(out), "earlier");
         } else {
             EXPECT_NE(readFile(out), "earlier");

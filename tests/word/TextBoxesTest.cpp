@@ -107,7 +107,8 @@ protected:
         return s;
     }
 
-    // The text of each text box, its paragraphs joined by "/".
+    // The text of each text box, its paragraphs joined by "/": those of its sections, or of
+    // its lines where it is laid out line by line.
     std::vector<std::string> boxTexts() {
         std::vector<std::string> out;
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
@@ -117,6 +118,13 @@ protected:
                 if (!s.empty())
                     s += "/";
                 s += textOf(p);
+            }
+            for (long k = 0; box->pageSections->count == 0 && k < box->paragraphs->count; k++) {
+                auto* line = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
+                if (!s.empty())
+                    s += "/";
+                for (long r = 0; r < line->runs->count; r++)
+                    s += static_cast<JXDocxRunText*>(line->runs->slots[r])->text->UTF8String();
             }
             out.push_back(s);
         }

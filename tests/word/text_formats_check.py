@@ -449,6 +449,11 @@ FORM_LAYOUT = form(
     "/V (Rot-half field)",
     "/FT /Tx /T (h) /Rect [500 300 520 500] /DA (/Helv 12 Tf 0 g) /MK << /R 270 >> "
     "/V (Rot-cw field)")
+# A list box of more rows than fit beside each other, its sixth chosen: the appearance draws a
+# bar under that row and writes it in white.
+FORM_LIST = form(
+    "/FT /Ch /T (a) /Rect [100 500 200 660] /DA (/Helv 9 Tf 0 g) /MK << /BG [1] /BC [0] >> "
+    "/Opt [(one) (two) (three) (four) (five) (six) (seven) (eight) (nine) (ten)] /V (six)")
 # A password field, whose appearance shows asterisks, beside a plain field.
 MASKED = "/Tx BMC BT /Helv 12 Tf 2 5 Td (**********) Tj ET EMC"
 FORM_PASSWORD = form(
@@ -849,6 +854,13 @@ CASES = [
                                  "!BC", "!0A", "!\u2714A") + (
                                      ("!<>8888<",) if f == "docx" else ("8", "!88"))
                              for f in ("docx", "txt", "html")})),
+    # Each row stays a line where the appearance draws it, so the chosen one stays on its bar:
+    # run into one paragraph, the rows wrap anew and the white "six" leaves the bar for the
+    # white page, the bar covering "seven".
+    ("a list box with a chosen row",
+     "BT /F1 12 Tf 40 705 Td (Choose) Tj ET", "", FORM_LIST[0],
+     dict(FORM_LIST[1], docx=("five\nsix\nseven\neight",), txt=("five\nsix\nseven\neight",),
+          html=(("five", "six", "seven", "nine"), "!five six", "!six seven"))),
     ("a password field beside a plain one",
      "BT /F1 12 Tf 40 705 Td (Password) Tj ET", "", FORM_PASSWORD[0],
      dict(FORM_PASSWORD[1], **{"*": ("**********", "Shown value", "!Secretword")})),

@@ -118,11 +118,12 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
         if (options.uid != 0 &&
             (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0))
             _exit(126);
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        const std::string& program = options.program.empty() ? kProgram : options.program;
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (auto& a : args)
             argv.push_back(&a[0]);
         argv.push_back(nullptr);
-        execv(kProgram.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     Result r;

@@ -41,6 +41,7 @@ struct RunOptions {
     int umask = -1;             // the run's umask, -1 for the test's
     uid_t uid = 0, gid = 0;     // the user and group the run runs as (as root only), 0 for this
     std::string where;          // the folder it starts in, below the run's folder; "" for it
+    std::string program;        // the program run, "" for kProgram (a copy of it elsewhere)
     std::function<void()> then; // called when standard output shows signalWhen
     // Settings ("NAME=value") made in the run's environment beside TMPDIR.
     std::vector<std::string> environment;
