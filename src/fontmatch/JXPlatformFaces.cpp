@@ -4,14 +4,21 @@
 // Microsoft Office installs with Word, on Windows as on the Mac (Office's font list). The
 // standard families and the faces with metric twins (Arial, Times New Roman, Courier New,
 // Calibri, Cambria, Georgia, Palatino Linotype, Book Antiqua, Bookman Old Style, Century
-// Schoolbook) are the family tables' own; Chinese, Japanese and Korean faces the written-face
-// policy's.
+// Schoolbook) are the family tables' own. The Chinese, Japanese and Korean faces are those
+// Windows installs and Office for the Mac brings along.
 #include "fontmatch/internal/JXPlatformFaces.h"
+
+#include "foundation/jx_utf8.h"
 
 #include <cctype>
 #include <cstring>
 
 namespace {
+
+constexpr JXEastAsianScript kJa = JXEastAsianScript::Japanese;
+constexpr JXEastAsianScript kKo = JXEastAsianScript::Korean;
+constexpr JXEastAsianScript kSc = JXEastAsianScript::SimplifiedChinese;
+constexpr JXEastAsianScript kTc = JXEastAsianScript::TraditionalChinese;
 
 // First match wins: the longer names of a family come before the shorter ones.
 const JXPlatformFace kPlatformFaces[] = {
@@ -185,7 +192,49 @@ const JXPlatformFace kPlatformFaces[] = {
     {"vivaldi", "Vivaldi", "script"},
     {"vladimirscript", "Vladimir Script", "script"},
     {"widelatin", "Wide Latin", "roman"},
+    // Chinese, Japanese and Korean; a family with two native spellings has a row for each.
+    {"nsimsun", "NSimSun", "modern", kSc, "新宋体"},
+    {"simsun", "SimSun", "roman", kSc, "宋体"},
+    {"simhei", "SimHei", "swiss", kSc, "黑体"},
+    {"simkai", "KaiTi", "roman", kSc, "楷体"},
+    {"kaiti", "KaiTi", "roman", kSc, "楷体"},
+    {"simfang", "FangSong", "roman", kSc, "仿宋"},
+    {"fangsong", "FangSong", "roman", kSc, "仿宋"},
+    {"microsoftyahei", "Microsoft YaHei", "swiss", kSc, "微软雅黑"},
+    {"dengxian", "DengXian", "swiss", kSc, "等线"},
+    {"simli", "LiSu", "roman", kSc, "隶书"},
+    {"lisu", "LiSu", "roman", kSc, "隶书"},
+    {"simyou", "YouYuan", "swiss", kSc, "幼圆"},
+    {"youyuan", "YouYuan", "swiss", kSc, "幼圆"},
+    {"pmingliu", "PMingLiU", "roman", kTc, "新細明體"},
+    {"pmingliu", "PMingLiU", "roman", kTc, "新细明体"},
+    {"mingliu", "MingLiU", "modern", kTc, "細明體"},
+    {"mingliu", "MingLiU", "modern", kTc, "细明体"},
+    {"microsoftjhenghei", "Microsoft JhengHei", "swiss", kTc, "微軟正黑體"},
+    {"dfkaisb", "DFKai-SB", "roman", kTc, "標楷體"},
+    {"dfkaisb", "DFKai-SB", "roman", kTc, "标楷体"},
+    {"mspgothic", "MS PGothic", "swiss", kJa, "MSPゴシック"},
+    {"msuigothic", "MS UI Gothic", "swiss", kJa},
+    {"msgothic", "MS Gothic", "modern", kJa, "MSゴシック"},
+    {"mspmincho", "MS PMincho", "roman", kJa, "MSP明朝"},
+    {"msmincho", "MS Mincho", "modern", kJa, "MS明朝"},
+    {"meiryo", "Meiryo", "swiss", kJa, "メイリオ"},
+    {"yugothic", "Yu Gothic", "swiss", kJa, "游ゴシック"},
+    {"yumincho", "Yu Mincho", "roman", kJa, "游明朝"},
+    {"malgungothic", "Malgun Gothic", "swiss", kKo, "맑은고딕"},
+    {"batangche", "BatangChe", "modern", kKo, "바탕체"},
+    {"batang", "Batang", "roman", kKo, "바탕"},
+    {"gulimche", "GulimChe", "modern", kKo, "굴림체"},
+    {"gulim", "Gulim", "swiss", kKo, "굴림"},
+    {"dotumche", "DotumChe", "modern", kKo, "돋움체"},
+    {"dotum", "Dotum", "swiss", kKo, "돋움"},
+    {"gungsuhche", "GungsuhChe", "modern", kKo, "궁서체"},
+    {"gungsuh", "Gungsuh", "roman", kKo, "궁서"},
 };
+
+bool isEastAsianFace(const JXPlatformFace& face) {
+    return face.script != JXEastAsianScript::None;
+}
 
 // Whether the name starts with the prefix's letters and digits (its other characters
 // skipped), and the word goes no further: what follows is no small letter, unless the name
@@ -205,6 +254,59 @@ bool startsWithWord(const std::string& name, const char* prefix, bool capitals) 
     return !capitals || at >= name.size() || !std::islower((unsigned char)name[at]);
 }
 
+// Words a maker adds to an East Asian family's name without making it another face: its
+// style, a user-interface cut, or a set of its characters.
+const char* const kFamilySuffixes[] = {
+    "Regular", "Bold",  "Italic", "Oblique", "Light", "SemiLight", "Semilight", "SemiBold",
+    "Semibold", "DemiBold", "Demibold", "Demi",  "Medium", "Heavy",   "Black",  "UI",
+    "PUA",      "ExtB",     "Ext",      "Std",   "Pro"};
+
+// Whether the name is the prefix's family and no other: the prefix's letters and digits
+// start it (its other characters skipped), and what follows is nothing, a character other
+// than a letter (a separator, a digit), or a suffix word above that ends there.
+bool namesFamilyAlone(const std::string& name, const char* prefix) {
+    size_t at = 0;
+    for (const char* p = prefix; *p != '\0'; at++) {
+        if (at >= name.size())
+            return false;
+        unsigned char c = (unsigned char)name[at];
+        if (!std::isalnum(c))
+            continue;
+        if ((char)std::tolower(c) != *p)
+            return false;
+        p++;
+    }
+    if (at >= name.size() || !std::isalpha((unsigned char)name[at]))
+        return true;
+    for (const char* word : kFamilySuffixes) {
+        size_t n = strlen(word);
+        if (name.compare(at, n, word) == 0 &&
+            (at + n >= name.size() || !std::islower((unsigned char)name[at + n])))
+            return true;
+    }
+    return false;
+}
+
+// The name with full-width Latin letters, digits and signs and the ideographic blank in their
+// ASCII forms: a name set in either (ＭＳ ゴシック, MS ゴシック) names one face.
+std::string withNarrowForms(const std::string& name) {
+    std::string out;
+    const char* p = name.c_str();
+    while (*p != '\0') {
+        const char* start = p;
+        uint32_t u = jx_decode_utf8(&p);
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            out += (char)(u - 0xFEE0);
+        else if (u == 0x3000)
+            out += ' ';
+        else
+            out.append(start, (size_t)(p - start));
+        if (p == start)
+            break;
+    }
+    return out;
+}
+
 } // namespace
 
 const JXPlatformFace* JXFindPlatformFace(const std::string& name) {
@@ -212,7 +314,25 @@ const JXPlatformFace* JXFindPlatformFace(const std::string& name) {
     for (char c : name)
         capitals = capitals || std::isupper((unsigned char)c);
     for (const JXPlatformFace& face : kPlatformFaces) {
-        if (startsWithWord(name, face.prefix, capitals))
+        if (!isEastAsianFace(face) && startsWithWord(name, face.prefix, capitals))
+            return &face;
+    }
+    return nullptr;
+}
+
+const JXPlatformFace* JXFindEastAsianPlatformFace(const std::string& name) {
+    std::string narrow = withNarrowForms(name);
+    for (const JXPlatformFace& face : kPlatformFaces) {
+        if (isEastAsianFace(face) && namesFamilyAlone(narrow, face.prefix))
+            return &face;
+    }
+    std::string squeezed;
+    for (char c : narrow) {
+        if (c != ' ')
+            squeezed += c;
+    }
+    for (const JXPlatformFace& face : kPlatformFaces) {
+        if (face.native != nullptr && squeezed.compare(0, strlen(face.native), face.native) == 0)
             return &face;
     }
     return nullptr;
@@ -220,7 +340,7 @@ const JXPlatformFace* JXFindPlatformFace(const std::string& name) {
 
 bool JXIsPlatformFamily(const std::string& family) {
     for (const JXPlatformFace& face : kPlatformFaces) {
-        if (family == face.family)
+        if (!isEastAsianFace(face) && family == face.family)
             return true;
     }
     return false;

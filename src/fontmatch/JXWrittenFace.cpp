@@ -6,6 +6,7 @@
 // that other systems carry, except for a symbol font, which no other face shows.
 #include "fontmatch/JXWrittenFace.h"
 
+#include "fontmatch/internal/JXPlatformFaces.h"
 #include "fontmatch/internal/JXStandInWidths.h"
 #include "fonts/CharCodeToUnicode.h"
 #include "fonts/FontNameText.h"
@@ -93,83 +94,6 @@ private:
 
 using Script = JXEastAsianScript;
 
-// The Chinese, Japanese and Korean system faces of Word's platforms, which their readers
-// have: by the compact lower-case start of a Latin name, or the start of a native one (its
-// blanks left out, its full-width letters narrowed), longer names of a family first.
-struct PlatformFace {
-    const char* name;
-    const char* family;
-};
-const PlatformFace kPlatformLatinNames[] = {
-    {"nsimsun", "NSimSun"},
-    {"simsun", "SimSun"},
-    {"simhei", "SimHei"},
-    {"simkai", "KaiTi"},
-    {"kaiti", "KaiTi"},
-    {"simfang", "FangSong"},
-    {"fangsong", "FangSong"},
-    {"microsoftyahei", "Microsoft YaHei"},
-    {"dengxian", "DengXian"},
-    {"simli", "LiSu"},
-    {"lisu", "LiSu"},
-    {"simyou", "YouYuan"},
-    {"youyuan", "YouYuan"},
-    {"pmingliu", "PMingLiU"},
-    {"mingliu", "MingLiU"},
-    {"microsoftjhenghei", "Microsoft JhengHei"},
-    {"dfkaisb", "DFKai-SB"},
-    {"mspgothic", "MS PGothic"},
-    {"msuigothic", "MS UI Gothic"},
-    {"msgothic", "MS Gothic"},
-    {"mspmincho", "MS PMincho"},
-    {"msmincho", "MS Mincho"},
-    {"meiryo", "Meiryo"},
-    {"yugothic", "Yu Gothic"},
-    {"yumincho", "Yu Mincho"},
-    {"malgungothic", "Malgun Gothic"},
-    {"batangche", "BatangChe"},
-    {"batang", "Batang"},
-    {"gulimche", "GulimChe"},
-    {"gulim", "Gulim"},
-    {"dotumche", "DotumChe"},
-    {"dotum", "Dotum"},
-    {"gungsuhche", "GungsuhChe"},
-    {"gungsuh", "Gungsuh"},
-};
-const PlatformFace kPlatformNativeNames[] = {
-    {"新宋体", "NSimSun"},
-    {"宋体", "SimSun"},
-    {"黑体", "SimHei"},
-    {"楷体", "KaiTi"},
-    {"仿宋", "FangSong"},
-    {"微软雅黑", "Microsoft YaHei"},
-    {"等线", "DengXian"},
-    {"隶书", "LiSu"},
-    {"幼圆", "YouYuan"},
-    {"新細明體", "PMingLiU"},
-    {"新细明体", "PMingLiU"},
-    {"細明體", "MingLiU"},
-    {"细明体", "MingLiU"},
-    {"微軟正黑體", "Microsoft JhengHei"},
-    {"標楷體", "DFKai-SB"},
-    {"标楷体", "DFKai-SB"},
-    {"MSPゴシック", "MS PGothic"},
-    {"MSゴシック", "MS Gothic"},
-    {"MSP明朝", "MS PMincho"},
-    {"MS明朝", "MS Mincho"},
-    {"メイリオ", "Meiryo"},
-    {"游ゴシック", "Yu Gothic"},
-    {"游明朝", "Yu Mincho"},
-    {"맑은고딕", "Malgun Gothic"},
-    {"바탕체", "BatangChe"},
-    {"바탕", "Batang"},
-    {"굴림체", "GulimChe"},
-    {"굴림", "Gulim"},
-    {"돋움체", "DotumChe"},
-    {"돋움", "Dotum"},
-    {"궁서", "Gungsuh"},
-};
-
 // Families of East Asian faces no reader is sure to have (Apple's, Adobe's, the free ones),
 // with the script they are made for (compact lower-case parts of the name).
 struct OtherFamily {
@@ -244,41 +168,10 @@ Script scriptOfRegionalName(const std::string& key) {
     return Script::None;
 }
 
-// The name with full-width Latin letters, digits and signs and the ideographic blank in their
-// ASCII forms: a name set in either (ＭＳ ゴシック, MS ゴシック) names one face.
-std::string withNarrowForms(const char* name) {
-    std::string out;
-    for (const char* p = name; *p != '\0';) {
-        const char* start = p;
-        uint32_t u = jx_decode_utf8(&p);
-        if (u >= 0xFF01 && u <= 0xFF5E)
-            out += (char)(u - 0xFEE0);
-        else if (u == 0x3000)
-            out += ' ';
-        else
-            out.append(start, (size_t)(p - start));
-    }
-    return out;
-}
-
 // The Windows face a name stands for, in Latin letters or in its own script; null for none.
 const char* platformFace(const char* name) {
-    std::string narrow = withNarrowForms(name);
-    std::string key = compactLower(narrow.c_str());
-    for (const PlatformFace& f : kPlatformLatinNames) {
-        if (key.compare(0, strlen(f.name), f.name) == 0)
-            return f.family;
-    }
-    std::string squeezed;
-    for (char c : narrow) {
-        if (c != ' ')
-            squeezed += c;
-    }
-    for (const PlatformFace& f : kPlatformNativeNames) {
-        if (squeezed.compare(0, strlen(f.name), f.name) == 0)
-            return f.family;
-    }
-    return nullptr;
+    const JXPlatformFace* face = JXFindEastAsianPlatformFace(name);
+    return face != nullptr ? face->family : nullptr;
 }
 
 bool namesOtherEastAsianFamily(const std::string& key) {

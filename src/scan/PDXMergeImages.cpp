@@ -396,13 +396,19 @@ void addThinPieces(PDXShapePath* shape, size_t mark, std::vector<jx_scan::ThinPi
 std::vector<double> thinWidthsOf(JXArray* shapeItems, const agg::trans_affine& m) {
     const double upTo = hairlineWidth(m);
     std::vector<jx_scan::ThinPiece> pieces;
+    // A mark's own width: a hairline and a bar without thickness have none.
+    std::vector<double> own((size_t)shapeItems->count, 0.0);
     for (long i = 0; i < shapeItems->count; ++i) {
         PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
         if (item && item->path && isThinMark(item, upTo)) {
             addThinPieces(item, (size_t)i, pieces);
+            const double width = item->stroked ? (item->hairline ? 0.0 : item->strokeWeight)
+                                               : thicknessOf(item);
+            own[(size_t)i] = width > 0 ? width : 0.0;
         }
     }
-    return jx_scan::thinMarkWidths(pieces, (size_t)shapeItems->count, upTo);
+    return jx_scan::thinMarkWidths(pieces, (size_t)shapeItems->count, upTo,
+                                   jx_scan::kThinMarkShare, &own);
 }
 
 bool drawShape(JXCanvas& canvas, PDXShapePath* shape, double thin) {

@@ -229,28 +229,52 @@ JXArray* JXDocxDocument::fontTableSnapshot() {
         table->addObject(copy);
         copy->release();
     }
-    for (const auto& font : fontFamilies_) {
-        bool listed = false;
-        for (long i = 0; fontTable != nullptr && i < fontTable->count && !listed; i++) {
-            auto* entry = dynamic_cast<JXDictionary*>(fontTable->objectAtIndex((int)i));
-            listed = entry != nullptr && font.first == textOf(entry->objectForKey("altName"));
+    auto listed = [&](const std::string& name) {
+        for (long i = 0; i < table->count; i++) {
+            auto* entry = dynamic_cast<JXDictionary*>(table->objectAtIndex((int)i));
+            if (entry != nullptr && name == textOf(entry->objectForKey("altName")))
+                return true;
         }
-        if (listed)
-            continue;
-        const NotedFont& noted = font.second;
+        return false;
+    };
+    auto add = [&](const std::string& name, const NotedFont& noted) {
         const char* pitch = noted.fixedPitch ? "fixed" : "variable";
         if (noted.panose.empty()) {
-            JXDocxAddEntry(table, {{"altName", font.first.c_str()},
+            JXDocxAddEntry(table, {{"altName", name.c_str()},
                                    {"charset", "0"},
                                    {"family", noted.familyClass.c_str()},
                                    {"pitch", pitch}});
         } else {
-            JXDocxAddEntry(table, {{"altName", font.first.c_str()},
+            JXDocxAddEntry(table, {{"altName", name.c_str()},
                                    {"panose1", noted.panose.c_str()},
                                    {"charset", "0"},
                                    {"family", noted.familyClass.c_str()},
                                    {"pitch", pitch}});
         }
+    };
+    for (const auto& font : fontFamilies_) {
+        if (!listed(font.first))
+            add(font.first, font.second);
+    }
+    // Every face a run names is in the table, whichever way its run was made.
+    std::set<std::string> named;
+    for (const std::string& id : runStyleIds_) {
+        std::string font;
+        if (JXDocxUtilities::FontNameForStyleId(id, &font) && !font.empty())
+            named.insert(font);
+    }
+    std::string documentFont;
+    if (JXDocxUtilities::FontNameForStyleId(documentFontStyleId_, &documentFont) &&
+        !documentFont.empty())
+        named.insert(documentFont);
+    for (const std::string& name : named) {
+        if (listed(name))
+            continue;
+        JXOutputFontFamily family = JXPDFFontUtilities::OutputFontFamily(name.c_str(), false, false);
+        NotedFont noted;
+        noted.familyClass = family.familyClass != nullptr ? family.familyClass : "auto";
+        noted.fixedPitch = family.fixedPitch;
+        add(name, noted);
     }
     return table;
 }

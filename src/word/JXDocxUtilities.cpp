@@ -406,6 +406,10 @@ const char* fallbackFontName(const JXDocx_RPr& r) {
 }
 
 void settleRProperty(JXDocx_RPr& r, double* spacingOut) {
+    // One face for every run of a font, wherever it stands (body, text box, table, shape):
+    // the stand-in the face policy chose, the family itself where it stands for itself.
+    if (r.replaceFontNames[0][0] != '\0')
+        r.fontNames[0] = r.replaceFontNames[0];
     if (r.fontNames[0][0] == '\0') {
         r.fontNames[0] = fallbackFontName(r);
     }
@@ -683,7 +687,7 @@ JXDocx_Color JXDocxUtilities::JXDocxColorFromJXColor(JXColor* color) {
 
 std::string JXDocxUtilities::TextPathStyleForRProperty(JXDocx_RPr r) {
     std::string s = "font-family:";
-    s += r.fontNames[0];
+    s += r.replaceFontNames[0][0] != '\0' ? r.replaceFontNames[0] : r.fontNames[0];
     s += ";";
     if (r.bold) {
         s += "font-weight:bold;";

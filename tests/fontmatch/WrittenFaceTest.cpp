@@ -344,6 +344,12 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
         {{"SimSun", "GB1", 4}, "SimSun"},
         {{"MS-Mincho", "Japan1", 4}, "MS Mincho"},
         {{"ABCDEF+MalgunGothic-Bold", "Korea1", 4}, "Malgun Gothic"},
+        // A family's name followed by a style, a code page or a maker's suffix.
+        {{"SimSun-ExtB", "GB1", 4}, "SimSun"},
+        {{"KaiTi_GB2312", "GB1", 4}, "KaiTi"},
+        {{"MicrosoftYaHeiUI-Bold", "GB1", 4}, "Microsoft YaHei"},
+        {{"BatangChe", "Korea1", 4}, "BatangChe"},
+        {{"MalgunGothicBold", "Korea1", 4}, "Malgun Gothic"},
         {{"HiraKakuPro-W6", "Japan1", 4}, "Noto Sans CJK JP"},
         {{"HiraMinPro-W3", "Japan1", 4}, "Noto Serif CJK JP"},
         {{"STSong-Light", "GB1", 4}, "Noto Serif CJK SC"},
@@ -375,6 +381,18 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
         EXPECT_EQ(face.standIn.name, c.written);
         EXPECT_EQ(face.family.name, c.written);
         EXPECT_EQ(face.eastAsianFace, c.written);
+    }
+    // A Latin face whose name starts with a platform face's is another face, whole words
+    // telling them apart.
+    for (const char* name : {"LisuBosa", "Batangas-Bold", "Gulimar-Sans", "KaitiSerifLatin",
+                             "simsunny"}) {
+        SCOPED_TRACE(name);
+        JXWrittenFace face = writtenFace(Font{name, 32});
+        EXPECT_EQ(face.eastAsianFace, "");
+        for (const char* cjk : {"LiSu", "Batang", "Gulim", "KaiTi", "SimSun"}) {
+            EXPECT_NE(face.family.name, cjk);
+            EXPECT_NE(face.standIn.name, cjk);
+        }
     }
     // A Latin font names no East Asian face, a CID font of no Unicode map (which maps every
     // code to itself, ideographs' too) included.

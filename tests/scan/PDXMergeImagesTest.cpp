@@ -412,8 +412,9 @@ TEST_F(PDXMergeImagesTest, PicturesDrawnInBandsAreThePicturesDrawnWhole) {
 // A line or bar thinner than a device draws it is drawn as dark as a device draws it: a hairline
 // (PDF width 0), a thin line or bar, and a bar without thickness are one device pixel at full
 // colour, half a point in a 300-dpi picture and a whole pixel at 72 dpi; thicker lines keep
-// their widths. Where parallel neighbours lie close, as in fine hatching, a line fills only 0.3
-// of the distance to them, so that the hatching keeps its grey instead of going solid.
+// their widths. Where parallel neighbours lie close, as in fine hatching, a line or bar keeps
+// its own width, and so the page's grey, and a hairline fills only 0.3 of the distance to
+// them, so that the hatching does not go solid.
 TEST_F(PDXMergeImagesTest, ThinLinesAreDrawnAsDarkAsADeviceDrawsThemExceptInHatching) {
     struct Mark {
         const char* what;
@@ -434,11 +435,13 @@ TEST_F(PDXMergeImagesTest, ThinLinesAreDrawnAsDarkAsADeviceDrawsThemExceptInHatc
         {"line just over half a point", 300, false, false, 0.6f, 0, 0.6f, 1},
         {"line of a tenth of a point at 72 dpi", 72, false, false, 0.1f, 0, 1.0f, -1},
         {"staff lines 4 points apart", 300, false, true, 0.1f, 4, 0.5f, 1},
-        {"lines of a tenth of a point 1.5 points apart", 300, false, false, 0.1f, 1.5f, 0.45f, -1},
-        {"hatching of lines 0.6 points apart", 300, false, false, 0.1f, 0.6f, 0.18f, 0},
+        {"lines of a tenth of a point 1.5 points apart", 300, false, false, 0.1f, 1.5f, 0.1f, 0},
+        {"hatching of lines 0.6 points apart", 300, false, false, 0.1f, 0.6f, 0.1f, 0},
+        {"hatching of lines a fifth of a point 1.2 points apart", 300, false, false, 0.2f, 1.2f,
+         0.2f, 0},
         {"hatching of hairlines 0.6 points apart", 300, false, true, 0.1f, 0.6f, 0.18f, 0},
-        {"bars of a fifth of a point 1 point apart", 300, true, false, 0.2f, 1, 0.3f, -1},
-        {"hatching of lines 0.6 points apart at 72 dpi", 72, false, false, 0.1f, 0.6f, 0.18f, 0},
+        {"bars of a fifth of a point 1 point apart", 300, true, false, 0.2f, 1, 0.2f, -1},
+        {"hatching of lines 0.6 points apart at 72 dpi", 72, false, false, 0.1f, 0.6f, 0.1f, 0},
     };
     JXColor black(0.0f, 0.0f, 0.0f, 1.0f);
     for (const Mark& m : marks) {

@@ -7,9 +7,11 @@
 using jx_scan::thinMarkWidths;
 using jx_scan::ThinPiece;
 
-// Which pieces count as a mark's neighbours: parallel ones beside it along their length, at any
-// direction, and within reach; not those on its own line, those beyond its ends, or crossing
-// ones. A mark of several pieces (hatching drawn as one path) is its own neighbour.
+// Which pieces count as a mark's neighbours: parallel ones beside it along a stretch of their
+// length, at any direction, and within reach; not those on its own line, those beyond its ends
+// or beside it for a short stretch only, or crossing ones. A mark of several pieces (hatching
+// drawn as one path) is its own neighbour. A mark with a neighbour keeps its own width where it
+// has one.
 TEST(ThinMarks, AMarkIsNarrowedOnlyByParallelNeighboursBesideIt) {
     const double upTo = 0.5, share = 0.3;
     const double c = std::cos(std::acos(-1.0) / 6), sn = std::sin(std::acos(-1.0) / 6);
@@ -18,6 +20,7 @@ TEST(ThinMarks, AMarkIsNarrowedOnlyByParallelNeighboursBesideIt) {
         std::vector<ThinPiece> pieces;
         size_t marks;
         std::vector<double> widths;
+        std::vector<double> own = {};
     } cases[] = {
         {"one line", {{0, 0, 100, 0, 0}}, 1, {0.5}},
         {"lines 0.6 apart", {{0, 0, 100, 0, 0}, {0, 0.6, 100, 0.6, 1}}, 2, {0.18, 0.18}},
@@ -40,10 +43,20 @@ TEST(ThinMarks, AMarkIsNarrowedOnlyByParallelNeighboursBesideIt) {
          {0.18, 0.18}},
         {"one path of hatching", {{0, 0, 0, 100, 0}, {0.6, 0, 0.6, 100, 0}}, 1, {0.18}},
         {"a mark without pieces", {{0, 0, 0, 100, 0}}, 2, {0.5, 0.5}},
+        {"the zigzags of a traced line, side by side for a point",
+         {{0, 0, 1, 0, 0}, {0, 0.1, 1, 0.1, 0}, {0, 0.2, 1, 0.2, 0}},
+         1,
+         {0.5}},
+        {"hatching of lines with their own widths",
+         {{0, 0, 100, 0, 0}, {0, 0.6, 100, 0.6, 1}, {0, 1.2, 100, 1.2, 2}, {0, 5, 100, 5, 3}},
+         4,
+         {0.1, 0.2, 0.18, 0.5},
+         {0.1, 0.2, 0, 0.1}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        std::vector<double> w = thinMarkWidths(k.pieces, k.marks, upTo, share);
+        std::vector<double> w =
+            thinMarkWidths(k.pieces, k.marks, upTo, share, k.own.empty() ? nullptr : &k.own);
         ASSERT_EQ(w.size(), k.widths.size());
         for (size_t i = 0; i < w.size(); ++i) {
             EXPECT_NEAR(w[i], k.widths[i], 1e-6) << i;

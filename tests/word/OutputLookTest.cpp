@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -152,6 +153,47 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
                                "'Courier New', monospace", "'Cambria', serif"})
         EXPECT_NE(site.find(family), std::string::npos) << family;
     EXPECT_EQ(site.find("ArialMT"), std::string::npos);
+}
+
+// A face only the PDF knows names the runs by the one face chosen for it, in the body and in
+// a text box alike, and the font table lists every face a run names.
+TEST(OutputLook, EveryRunOfAFontNamesOneFaceTheFontTableLists) {
+    if (!haveProgram() || !haveCommand("unzip"))
+        GTEST_SKIP() << "program or unzip missing";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 "
+        "R >> >> /Contents 4 0 R >>",
+        // Two lines of body text, and a line turned up the margin, which a text box holds.
+        PdfBuilder::streamText("", "BT /F1 12 Tf 72 700 Td (Words of the body in the face) Tj "
+                                   "ET\nBT /F1 12 Tf 72 680 Td (and a second line of the body) "
+                                   "Tj ET\nBT /F1 10 Tf 0 1 -1 0 560 200 Tm (Words turned up "
+                                   "the margin) Tj ET\n"),
+        fontObject("Type1", "BeraSans-Roman", 6),
+        descriptorObject("BeraSans-Roman", 32),
+    };
+    TempFolder folder;
+    std::string pdf = folder.file("bera.pdf");
+    writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
+    std::string docx = folder.file("bera.docx");
+    ASSERT_EQ(convert(pdf, "docx", docx), 0);
+    std::string document = zipPart(docx, "word/document.xml");
+    std::string styles = zipPart(docx, "word/styles.xml");
+    std::string table = zipPart(docx, "word/fontTable.xml");
+    ASSERT_NE(document.find("<w:txbxContent>"), std::string::npos) << document;
+    EXPECT_EQ(document.find("Bera"), std::string::npos) << document;
+    EXPECT_EQ(styles.find("Bera"), std::string::npos) << styles;
+    size_t faces = 0;
+    for (size_t at = styles.find("w:ascii=\""); at != std::string::npos;
+         at = styles.find("w:ascii=\"", at + 1), faces++) {
+        size_t from = at + strlen("w:ascii=\"");
+        std::string face = styles.substr(from, styles.find('"', from) - from);
+        EXPECT_NE(table.find("<w:font w:name=\"" + face + "\">"), std::string::npos)
+            << face << "\n"
+            << table;
+    }
+    EXPECT_GT(faces, 0u) << styles;
 }
 
 // Lines of plain Helvetica prose, one text object a line with real spaces, far enough apart

@@ -25,7 +25,7 @@ struct Placed {
 } // namespace
 
 std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t markCount,
-                                   double upTo, double share) {
+                                   double upTo, double share, const std::vector<double>* own) {
     std::vector<double> widths(markCount, upTo);
     if (!(share > 0) || !(upTo > 0)) {
         return widths;
@@ -77,7 +77,7 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
                     if (gap > reach) {
                         break;
                     }
-                    if (std::min(p.to, q.to) > std::max(p.from, q.from)) {
+                    if (std::min(p.to, q.to) - std::max(p.from, q.from) >= reach) {
                         spacing[p.mark] = std::min(spacing[p.mark], gap);
                         break;
                     }
@@ -87,7 +87,8 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
     }
     for (size_t k = 0; k < markCount; ++k) {
         if (spacing[k] < HUGE_VAL) {
-            widths[k] = std::min(upTo, share * spacing[k]);
+            const double itsOwn = own != nullptr && k < own->size() ? (*own)[k] : 0;
+            widths[k] = itsOwn > 0 ? std::min(upTo, itsOwn) : std::min(upTo, share * spacing[k]);
         }
     }
     return widths;

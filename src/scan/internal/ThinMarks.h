@@ -1,8 +1,9 @@
 // How wide the thin marks of a picture (lines and bars thinner than a device draws them) may be
 // drawn. A device draws a thin line at least about a pixel wide, so a picture that keeps only
 // a line's own coverage shows staves and hairlines paler than the page; widening every one of
-// them blackens fine hatching instead. A mark is therefore widened only into the room its
-// parallel neighbours leave it.
+// them blackens fine hatching instead. A mark is therefore widened only where it stands alone:
+// in hatching a line of its own width keeps it, which gives the hatching the page's grey, and a
+// hairline, which has none, fills a share of the room its parallel neighbours leave it.
 #ifndef JX_SCAN_INTERNAL_THINMARKS_H
 #define JX_SCAN_INTERNAL_THINMARKS_H
 
@@ -21,12 +22,15 @@ struct ThinPiece {
 // hatching keeps about this share of ink, as a page drawn at reading size shows it.
 constexpr double kThinMarkShare = 0.3;
 
-// For each of markCount marks, the width it may be drawn up to: upTo, or less where a piece
-// of it runs beside a parallel piece (of any mark, itself included) that it overlaps along
-// their length, closer than upTo / share: share times that distance. Pieces on one line (a
-// line drawn in parts, or twice) are not neighbours. Marks without pieces get upTo.
+// For each of markCount marks, the width it may be drawn up to: upTo, or, where a piece of it
+// runs beside a parallel piece (of any mark, itself included) closer than upTo / share, along
+// a stretch of their lengths at least that long, its own width (own[mark], where own is given
+// and that is above 0 and below upTo) or else share times that distance. Pieces on one line (a
+// line drawn in parts, or twice) are not neighbours, nor are pieces that lie side by side for
+// less than that stretch (the short zigzags of a traced coast). Marks without pieces get upTo.
 std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t markCount,
-                                   double upTo, double share = kThinMarkShare);
+                                   double upTo, double share = kThinMarkShare,
+                                   const std::vector<double>* own = nullptr);
 
 } // namespace jx_scan
 
