@@ -528,7 +528,8 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
         else if ((ab > 0 || ba > 0) && spaces < 1)
             spaces = 1;
         // A slanted letter's lean before a letter of its own face is no word gap.
-        else if (rpr->i && nextGlyph.slantedFont == currentState->getFont() &&
+        else if (nextGlyph.slantedFont != nullptr &&
+                 nextGlyph.slantedFont == currentState->getFont() &&
                  nextGlyph.fontSize == (float)fontSize && JXIsLetter(a) && JXIsLetter(b) &&
                  dx <= kJXPPTXSlantGapEm * em && dx < kJXPPTXSlantGapSpaceShare * sw)
             spaces = 0;
@@ -568,7 +569,12 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
     }
     nextGlyph.transform = nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance));
     nextGlyph.fontSize = (float)currentState->getFontSize();
-    nextGlyph.slantedFont = rpr->i && nextGlyph.apart ? currentState->getFont() : nullptr;
+    // Slanted by its style, or by the angle its descriptor gives (a formula's letters in a face
+    // flagged upright).
+    GfxFont* face = currentState->getFont();
+    bool leaning = rpr->i || (face != nullptr &&
+                              std::fabs(face->getItalicAngle()) >= kJXPPTXLeaningAngleMin);
+    nextGlyph.slantedFont = leaning && nextGlyph.apart ? face : nullptr;
     nextGlyph.apart = true;
     nextGlyph.info = glyphInfo(nextGlyph.transform);
     const JXPDFCTMInfo& N = nextGlyph.info;

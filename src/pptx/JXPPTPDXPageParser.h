@@ -61,6 +61,8 @@ constexpr float kJXPPTXSlantGapEm = 0.15f;
 constexpr float kJXPPTXSlantGapSpaceShare = 0.625f;
 // A glyph this share of the em or more from the one before it was set apart from it.
 constexpr float kJXPPTXSetApartEm = 0.02f;
+// A face whose descriptor leans by at least this many degrees is slanted, whatever its style.
+constexpr float kJXPPTXLeaningAngleMin = 5.0f;
 constexpr float kJXPPTXBoxWidthPadding = 10;
 // Path acceptance, slide points.
 constexpr float kJXPPTXLineWidthMin = 0.1f;
