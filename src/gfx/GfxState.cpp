@@ -101,6 +101,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     formDepth = 0;
     formAlpha = 1.0f;
     inSoftMask = 0;
+    softMasked = false;
     inType3Glyph = false;
     knockoutGroup = 0;
     knocksOut = false;
@@ -183,6 +184,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     formDepth = state->formDepth;
     formAlpha = state->formAlpha;
     inSoftMask = state->inSoftMask;
+    softMasked = state->softMasked;
     inType3Glyph = state->inType3Glyph;
     knockoutGroup = state->knockoutGroup;
     knocksOut = state->knocksOut;

@@ -57,6 +57,9 @@ public:
     // Opacity factor of the form being drawn.
     float formAlpha;
     int inSoftMask;
+    // An ExtGState soft mask is in force: what is painted may show only in part, however
+    // opaque its own paint.
+    bool softMasked;
     // True while a Type 3 glyph procedure is drawn: its stencil masks are glyph shapes.
     bool inType3Glyph;
     // The knockout transparency group the drawing lies in (at any depth of the forms and

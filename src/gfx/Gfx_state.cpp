@@ -436,8 +436,9 @@ void Gfx::opSetExtGState(Object args[], int) {
     // soft mask: examined, not composited; its only effect is a lower fill opacity
     if (!obj1.dictLookup("SMask", &obj2)->isNull()) {
         if (obj2.isName("None")) {
-            // nothing
+            state->softMasked = false;
         } else if (obj2.isDict()) {
+            state->softMasked = true;
             Object obj3;
             Function* transferFunc = nullptr;
             if (!obj2.dictLookup("TR", &obj3)->isNull() && !obj3.isName("Default") &&

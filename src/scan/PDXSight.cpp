@@ -363,7 +363,7 @@ void PDXSight::addCover(GfxState* state, Cover c, int shape) {
 
 void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     // Paint under a soft mask shows where the mask lets it: nothing is known to be covered.
-    if (glyphs_.empty() || state->inSoftMask || (!stroke && !fill))
+    if (glyphs_.empty() || state->inSoftMask || state->softMasked || (!stroke && !fill))
         return;
     double* dash;
     int dashes;
@@ -401,7 +401,7 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
 }
 
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
-    if (glyphs_.empty() || state->inSoftMask || shading == nullptr)
+    if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr)
         return;
     // Only a shading known to fill all of its clip covers: an axial one carried on past both
     // ends, without a box of its own.
@@ -423,7 +423,7 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
 }
 
 void PDXSight::notePicture(GfxState* state, bool opaque) {
-    if (glyphs_.empty() || (opaque && state->inSoftMask))
+    if (glyphs_.empty() || (opaque && (state->inSoftMask || state->softMasked)))
         return;
     Shape shape;
     const double* m = state->getCTM();
@@ -513,6 +513,35 @@ bool PDXSight::blendHides(const Cover& c, const Glyph& g, int mark) const {
     return true;
 }
 
+bool PDXSight::coveredTogether(const Glyph& g, int mark,
+                               const std::vector<std::vector<int>>& grid, double gx0,
+                               double gy0, double cw, double ch, long& budget) const {
+    Pt points[9];
+    int n = samples(g.corner, kCoverInset, points);
+    auto cell = [&](double v, double from, double step) {
+        if (!(step > 0))
+            return 0;
+        return std::clamp((int)((v - from) / step), 0, kGridCells - 1);
+    };
+    for (int k = 0; k < n; ++k) {
+        const Pt p = points[k];
+        const auto& list =
+            grid[(size_t)cell(p.y, gy0, ch) * kGridCells + cell(p.x, gx0, cw)];
+        bool held = false;
+        for (auto it = std::lower_bound(
+                 list.begin(), list.end(), mark,
+                 [&](int i, int m) { return covers_[(size_t)i].after <= m; });
+             it != list.end() && !held && budget > 0; ++it, --budget) {
+            const Cover& c = covers_[(size_t)*it];
+            held = c.alpha >= kHidingAlphaMin && c.blend == gfxBlendNormal &&
+                   insideAll(c, &p, 1);
+        }
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
 void PDXSight::settle() {
     state_.assign(glyphs_.size(), kSeen);
     hiddenCount_ = 0;
@@ -577,6 +606,10 @@ void PDXSight::settle() {
             if (hidden)
                 byPicture[m] = !g.picture && c.picture && c.shape >= 0;
         }
+        // Covers side by side, each holding a part of the glyph (a redaction drawn as two
+        // boxes, a glyph on their seam): each of its points under some opaque cover.
+        if (!hidden && !g.picture && budget > 0)
+            hidden = coveredTogether(g, (int)m, grid, gx0, gy0, cw, ch, budget);
         if (hidden) {
             state_[m] = kHidden;
             ++hiddenCount_;

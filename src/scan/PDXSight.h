@@ -108,6 +108,8 @@ private:
     bool insideAll(const Cover& c, const Pt* points, int n) const;
     bool covers(const Cover& c, const Glyph& g, double inset) const;
     bool blendHides(const Cover& c, const Glyph& g, int mark) const;
+    bool coveredTogether(const Glyph& g, int mark, const std::vector<std::vector<int>>& grid,
+                         double gx0, double gy0, double cw, double ch, long& budget) const;
     void addCover(GfxState* state, Cover cover, int shape);
 
     std::vector<Glyph> glyphs_;

@@ -2052,6 +2052,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     info->setFillAlpha((float)state->getFillOpacity());
     info->setStrokeAlpha((float)state->getStrokeOpacity());
     info->blendMode = state->getBlendMode();
+    info->softMasked = state->softMasked;
     if (state->knocksOut && state->knockoutGroup > 0 &&
         (size_t)state->knockoutGroup <= knockoutStarts_.size())
         info->knockoutFrom = knockoutStarts_[(size_t)state->knockoutGroup - 1];

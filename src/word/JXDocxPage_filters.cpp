@@ -211,7 +211,8 @@ void JXDocxPage::filterAllRunTextArray() {
         // A translucent highlight over text leaves the text readable, as does one whose blend
         // mode keeps the text's contrast: only a nearly opaque fill hides it.
         if (path->isInAnnotation || path->runLineType != JXDocxRunPathLineType_Rectangle ||
-            info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
+            info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin ||
+            info->softMasked)
             continue;
         const bool blended = info->blendMode != gfxBlendNormal;
         // In a knockout group a fill covers what the group drew before it instead of blending

@@ -44,6 +44,7 @@ JXObject* JXDocxPathInfo::copy() {
     o->strokeweight = strokeweight;
     o->hairline = hairline;
     o->knockoutFrom = knockoutFrom;
+    o->softMasked = softMasked;
     o->fillAlpha = fillAlpha;
     o->strokeAlpha = strokeAlpha;
     if (strokeJXColor != nullptr) {

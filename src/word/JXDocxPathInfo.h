@@ -54,6 +54,8 @@ public:
     // Painted in a knockout group: the drawing order of the first thing the group drew, which
     // it covers wherever it paints, whatever its blend mode; -1 otherwise.
     int32_t knockoutFrom = -1;
+    // Painted under a soft mask, which may let none of it show: it hides nothing.
+    bool softMasked = false;
     JXArray* strokeDash;
     int64_t strokeDashPhase;
     JXDocx_Color strokeDocxColor;

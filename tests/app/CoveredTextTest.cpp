@@ -69,6 +69,13 @@ std::vector<CoverCase> cases() {
           "BT /F1 12 Tf 0 1 -1 0 400 300 Tm (HIDTURNED) Tj ET 0 g 384 296 20 100 re f"),
          {"HIDTURNED"},
          {"SHOWWHITEONBLACK", "SHOWPARTLY"}},
+        // Two boxes side by side hide the word on their seam together; a box painted under a
+        // soft mask that lets nothing through leaves the word under it.
+        {"seam and soft mask",
+         (text("HIDONSEAM", 72, 600) + "0 g 68 596 40 18 re f 108 596 80 18 re f " +
+          text("SHOWUNDERMASK", 72, 500) + "q /Masked gs 0 g 68 496 140 18 re f Q"),
+         {"HIDONSEAM"},
+         {"SHOWUNDERMASK"}},
     };
 }
 
@@ -95,9 +102,15 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
                 "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
                 "/BitsPerComponent 8",
                 std::string(8, '\0'));
+    // A luminosity group that paints nothing: a soft mask that lets nothing through.
+    b.addStream(7,
+                "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency "
+                "/CS /DeviceGray >>",
+                "");
     const std::string resources =
         "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R >> "
-        "/ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> >> "
+        "/ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
+        "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
         "/N 1 >> >> >> >>";
