@@ -804,18 +804,26 @@ std::string PDXScanner::sharedImageKey(Object* ref, const char* key, const char*
 // Each image is written to the media folder once per scan and key, and once per document where
 // its key is shared; later draws reuse the stored item. A failed export drops that image only.
 template <class Export>
-void PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
+bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
                              Export&& make) {
     if (sendStoredImage(state, key))
-        return;
+        return true;
     std::string shared = sharedImageKey(ref, key, variant);
     if (shared.empty()) {
-        sendExportedImage(state, key, make(mediaFolder_));
-        return;
+        JXString* file = make(mediaFolder_);
+        sendExportedImage(state, key, file);
+        return file != nullptr;
     }
     PDXImageStore::Claim claim = store_->claim(shared);
     JXString* file = claim.file() ? claim.file() : claim.finish(make(store_->folder()));
     sendExportedImage(state, key, file);
+    return file != nullptr;
+}
+
+void PDXScanner::noteTooManyPixels(const char* key, int width, int height) {
+    if (width > 0 && height > 0 &&
+        size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
+        noteLeftOut(key, width, height);
 }
 
 bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
@@ -830,6 +838,11 @@ bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
 bool PDXScanner::leavesOutPicture(const char* key, int width, int height) {
     if (width <= 0 || height <= 0 || jx_image::pictureFits(size_t(width), size_t(height)))
         return false;
+    noteLeftOut(key, width, height);
+    return true;
+}
+
+void PDXScanner::noteLeftOut(const char* key, int width, int height) {
     if (page_) {
         // An image XObject's key is its resource name and object number ("Im1_6_0"): the name
         // is what the page's content calls it.
@@ -851,7 +864,6 @@ bool PDXScanner::leavesOutPicture(const char* key, int width, int height) {
             name.resize(first);
         page_->notePictureLeftOut(name, width, height);
     }
-    return true;
 }
 
 bool PDXScanner::imageUnseen(GfxState* state, bool stencil) {
@@ -871,10 +883,12 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
     if (isTransparent(state->formAlpha) || leavesOutPicture(key, width, height))
         return 0;
     SafeName safe(key);
-    exportImage(state, ref, key, "i", [&](JXString* folder) {
-        return _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors, inlineImg,
-                                              safe.text, folder);
-    });
+    // A picture of more pixels than can be held is named when it could not be written.
+    if (!exportImage(state, ref, key, "i", [&](JXString* folder) {
+            return _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors,
+                                                  inlineImg, safe.text, folder);
+        }))
+        noteTooManyPixels(key, width, height);
     return 0;
 }
 
@@ -893,11 +907,12 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
-    exportImage(state, ref, key, "m", [&](JXString* folder) {
-        return _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr, maskWidth,
-                                                   maskHeight, maskColorMap, maskInvert, safe.text,
-                                                   folder);
-    });
+    if (!exportImage(state, ref, key, "m", [&](JXString* folder) {
+            return _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr,
+                                                       maskWidth, maskHeight, maskColorMap,
+                                                       maskInvert, safe.text, folder);
+        }))
+        noteTooManyPixels(key, std::max(width, maskWidth), std::max(height, maskHeight));
     return 0;
 }
 
@@ -917,11 +932,12 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
-    exportImage(state, ref, key, "s", [&](JXString* folder) {
-        return _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
-                                                       maskWidth, maskHeight, maskColorMap, matte,
-                                                       safe.text, folder);
-    });
+    if (!exportImage(state, ref, key, "s", [&](JXString* folder) {
+            return _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
+                                                           maskWidth, maskHeight, maskColorMap,
+                                                           matte, safe.text, folder);
+        }))
+        noteTooManyPixels(key, std::max(width, maskWidth), std::max(height, maskHeight));
     return 0;
 }
 
@@ -948,9 +964,11 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     std::string coloured = key ? key : "";
     if (!state->inType3Glyph)
         coloured.append("_").append(variant);
-    exportImage(state, ref, coloured.c_str(), variant, [&](JXString* folder) {
-        return PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text, folder);
-    });
+    if (!exportImage(state, ref, coloured.c_str(), variant, [&](JXString* folder) {
+            return PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
+                                               folder);
+        }))
+        noteTooManyPixels(key, width, height);
     return 0;
 }
 

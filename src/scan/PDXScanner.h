@@ -137,7 +137,7 @@ private:
     std::string sharedImageKey(Object* ref, const char* key, const char* variant) const;
     // Sends the image's picture: the one stored for its key, or the one make(folder) writes.
     template <class Export>
-    void exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
+    bool exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
                      Export&& make);
 
     // Whether pictures are kept from the delegate; notes that one was painted when they are.
@@ -194,6 +194,9 @@ private:
     // True for a picture too large to write (see jx_image::pictureFits), which the page then
     // notes as left out under the name its content gives it.
     bool leavesOutPicture(const char* key, int width, int height);
+    // Names a picture left out of the page (too wide, or of more pixels than can be held).
+    void noteLeftOut(const char* key, int width, int height);
+    void noteTooManyPixels(const char* key, int width, int height);
     bool imageUnseen(GfxState* state, bool stencil);
     void dropHeldClipText();
     // After the scan: the held glyphs nothing painted through are invisible text, counted

@@ -561,7 +561,7 @@ std::string pdfWithPage2ArrayUnclosed() {
 }
 
 // Page 2 draws a grey picture 1,200,000 pixels wide beside its text: too wide to be written.
-std::string pdfWithPage2PictureTooWide() {
+std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::string& height) {
     PdfBuilder b("%PDF-1.4\n");
     b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.addObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
@@ -575,8 +575,8 @@ std::string pdfWithPage2PictureTooWide() {
                     std::string(i == 1 ? "q 500 0 0 20 50 600 cm /Wide Do Q " : "") +
                         "BT /F1 24 Tf 72 700 Td (PAGE" + std::to_string(i + 1) + ") Tj ET");
     }
-    b.addStream(8, "/Type /XObject /Subtype /Image /Width 1200000 /Height 1 /ColorSpace "
-                   "/DeviceGray /BitsPerComponent 8",
+    b.addStream(8, "/Type /XObject /Subtype /Image /Width " + width + " /Height " + height +
+                       " /ColorSpace /DeviceGray /BitsPerComponent 8",
                 std::string(1000, '\x80'));
     return b.finish();
 }
@@ -671,18 +671,26 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          "is not in the output",
          "AFTER"},
         {"a picture too wide to hold (docx)",
-         pdfWithPage2PictureTooWide(),
+         pdfWithPage2PictureTooLarge("1200000", "1"),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
          false,
          0,
          "x.pdf: the picture Wide on page 2 is too large to hold (1200000 x 1 pixels); it is left "
          "out"},
         {"a picture too wide to hold (pptx)",
-         pdfWithPage2PictureTooWide(),
+         pdfWithPage2PictureTooLarge("1200000", "1"),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.pptx"},
          false,
          0,
          "x.pdf: the picture Wide on page 2 is too large to hold (1200000 x 1 pixels); it is left "
+         "out"},
+        // One side that fits, but more pixels than a picture is allowed to hold.
+        {"a picture of too many pixels to hold (docx)",
+         pdfWithPage2PictureTooLarge("8192", "8193"),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         0,
+         "x.pdf: the picture Wide on page 2 is too large to hold (8192 x 8193 pixels); it is left "
          "out"},
         {"a PDF of which no page can be read",
          pdfWithNoPageLeft(),
