@@ -199,12 +199,14 @@ void Gfx::display(Object* obj, int topLevel) {
     parser->setOperatorsEndCollections();
     try {
         go(topLevel);
+        // A form the page draws that ends inside a string or array is damage to the page as
+        // much as its own content is.
+        if (!topLevelUnclosed) {
+            topLevelUnclosed = parser->unclosedCollection() ? parser->unclosedCollection()
+                                                            : lexer->unclosedToken();
+        }
         if (topLevel) {
             topLevelDecodeDamaged = topLevelDecodeDamaged || lexer->streamsWithDamage() > 0;
-            if (!topLevelUnclosed) {
-                topLevelUnclosed = parser->unclosedCollection() ? parser->unclosedCollection()
-                                                                : lexer->unclosedToken();
-            }
             topLevelUnreadable = topLevelUnreadable ||
                                  (topLevelOpsFailed >= kUnreadableFailedOps &&
                                   topLevelOpsFailed > topLevelOpsRun);
