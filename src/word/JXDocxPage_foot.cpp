@@ -179,14 +179,23 @@ std::vector<std::vector<JXDocxRunText*>> footBoxes(JXArray* foot) {
         std::stable_sort(row.begin(), row.end(), [](JXDocxRunText* a, JXDocxRunText* b) {
             return a->ctmInfo.xLeft < b->ctmInfo.xLeft;
         });
+        // Blanks go with the part they stand in or before; blanks far after a part stand
+        // apart, and the part's text is not stretched to them.
         std::vector<Box> parts;
+        bool blanksOnly = false;
         for (JXDocxRunText* run : row) {
             bool blank = run->isBankSpaceRunText();
-            if (parts.empty() ||
-                (!blank && run->ctmInfo.xLeft - parts.back().right > kFootPartGapEm * sizeOf(run)))
+            bool apart = parts.empty() ||
+                         (!(blanksOnly && !blank) &&
+                          run->ctmInfo.xLeft - parts.back().right > kFootPartGapEm * sizeOf(run));
+            if (apart) {
                 parts.push_back(Box{{}, run->ctmInfo.xLeft, run->ctmInfo.xRight, r});
+                blanksOnly = blank;
+            } else if (!blank) {
+                blanksOnly = false;
+            }
             parts.back().runs.push_back(run);
-            if (!blank)
+            if (!blank || blanksOnly)
                 parts.back().right = std::max(parts.back().right, run->ctmInfo.xRight);
         }
         auto overlap = [](const Box& a, const Box& b) {
