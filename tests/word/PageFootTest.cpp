@@ -369,6 +369,16 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
           {"Notice: this document is confidential and meant only for those named on its cover "
            "page, who keep it",
            "Font features", "June 18, 2020", "Page 3"}}},
+        // Blanks before a page number stay in its box; blanks far after a part stand apart,
+        // and the part's letters are not spread out to them.
+        {"a footer's blanks",
+         threePages([](int p) {
+             return textAt(100, 36, 9, "        page " + std::to_string(p) + " / 3") +
+                    textAt(300, 36, 9, "Draft") + textAt(330, 36, 9, "      ");
+         }),
+         {{"        page 1 / 3", "Draft", "      "},
+          {"        page 2 / 3", "Draft", "      "},
+          {"        page 3 / 3", "Draft", "      "}}},
         // A refrain that ends each page a stanza's gap under its stanza, nearer the text than
         // the foot: it stays in the text.
         {"a refrain over the page number",
