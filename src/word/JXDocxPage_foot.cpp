@@ -51,6 +51,9 @@ constexpr float kLeadingPlayEm = 0.1f;
 constexpr float kSingleLeadingEm = 1.25f;
 // Sizes within this share of each other are one size.
 constexpr float kSameSizeShare = 0.05f;
+// The row above holds at least this many bytes of text in that look to be a line of the body:
+// a chart's labels, a number each, stand as evenly below each other and continue nothing.
+constexpr long kBodyLineBytesMin = 8;
 // Gaps between the runs of a foot's row wider than this many ems set its parts apart: each
 // keeps its place in a box of its own rather than letter spacing across the gap.
 constexpr float kFootPartGapEm = 1.0f;
@@ -67,6 +70,8 @@ struct RowLook {
     bool bold = false, italic = false;
     float size = 0;
     float top = 0;
+    // The bytes of the row's text in this look.
+    long bytes = 0;
 };
 
 float topOf(JXDocxRunText* run) {
@@ -283,8 +288,10 @@ std::vector<RowLook> rowLooks(const std::vector<JXDocxRunText*>& runs,
             std::max_element(counts.begin(), counts.end(),
                              [](const std::pair<RowLook, long>& a,
                                 const std::pair<RowLook, long>& b) { return a.second < b.second; });
-        if (most != counts.end())
+        if (most != counts.end()) {
             looks[r] = most->first;
+            looks[r].bytes = most->second;
+        }
     }
     return looks;
 }
@@ -335,7 +342,7 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
             return false;
         const RowLook& a = looks[row - 1];
         const RowLook& b = looks[row];
-        if (!sameLook(a, b))
+        if (!sameLook(a, b) || a.bytes < kBodyLineBytesMin)
             return false;
         float leading = kSingleLeadingEm * a.size;
         if (row >= 2 && sameLook(looks[row - 2], a))

@@ -299,13 +299,11 @@ void addWrapDistances(jxvml::Style& style, JXDocxTextBoxInfo* info) {
     style.add("mso-wrap-distance-bottom:%0.0fpt;", info->distanceBottom);
 }
 
-// A box placed on the page (the page's foot) stands at its place, and text the reader sets
-// taller than the PDF, running on down, passes it above and below: over it, the text would be
-// unreadable; stopped by a bottom margin above it, the text would push a page of its own.
+// A box placed on the page lets the text flow under it: it pushes nothing aside.
 void writeWrapAtPage(JXXMLFileWriter* w, bool placedOnPage) {
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
     if (placedOnPage)
-        jxvml::plain(w, "type", "topAndBottom");
+        jxvml::plain(w, "type", "none");
     jxvml::plain(w, "anchorx", "page");
     jxvml::plain(w, "anchory", "page");
     w->writeEndElement();

@@ -183,11 +183,10 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
             if (shape.find("<w:txbxContent>") == std::string::npos)
                 continue;
             boxes.push_back(textOf(shape));
-            // On the page, growing to fit its lines; text running on down passes it above
-            // and below, never over it.
+            // On the page, growing to fit its lines, and pushing no text aside.
             EXPECT_NE(shape.find("mso-position-vertical-relative:page"), std::string::npos);
             EXPECT_NE(shape.find("mso-fit-shape-to-text:t"), std::string::npos);
-            EXPECT_NE(shape.find("<w10:wrap type=\"topAndBottom\""), std::string::npos);
+            EXPECT_NE(shape.find("<w10:wrap type=\"none\""), std::string::npos);
         }
         EXPECT_EQ(boxes, c.boxes);
         // The foot is written once, with the page's first paragraph, and a reader taking the
