@@ -59,35 +59,32 @@ bool JXDocxHasDotLeader(const char* text, size_t length) {
     if (text == nullptr)
         return false;
     int dots = 0;
-    bool blankAfterDot = false;
     const char* p = text;
     const char* end = text + length;
     while (p < end && *p != '\0') {
         uint32_t c = jx_decode_utf8(&p);
         if (int d = dotsOf(c)) {
             dots += d;
-            blankAfterDot = false;
             if (dots >= kJXDocxLeaderDotsMin)
                 return true;
-        } else if (isBlank(c) && dots > 0 && !blankAfterDot) {
-            blankAfterDot = true;
-        } else {
+        } else if (!(isBlank(c) && dots > 0)) {
             dots = 0;
-            blankAfterDot = false;
         }
     }
     return false;
 }
 
-bool JXDocxFindContentsLeader(const char* text, size_t length, JXDocxContentsLeader* found) {
-    if (text == nullptr)
-        return false;
-    std::vector<Char> chars = decoded(text, length);
+namespace {
+
+// The entry read along the characters: the page number at their end, the dots before it, a
+// title before those. number is where the number starts and titleEnd where the title ends
+// (the index of its last character), both indices of chars.
+bool findEntry(const std::vector<Char>& chars, long* number, long* numberEnd, long* titleEnd) {
     long i = (long)chars.size() - 1;
     while (i >= 0 && isBlank(chars[i].c))
         i--;
     // The page number: digits, with a hyphen or dash between them (3-12), or a Roman numeral.
-    long numberEnd = i;
+    long last = i;
     bool digits = false, romanOnly = true;
     for (; i >= 0; i--) {
         uint32_t c = chars[i].c;
@@ -96,22 +93,23 @@ bool JXDocxFindContentsLeader(const char* text, size_t length, JXDocxContentsLea
             romanOnly = false;
         } else if (isRomanNumeral(c)) {
             continue;
-        } else if ((c == '-' || c == 0x2013) && i < numberEnd && i > 0 &&
-                   JXIsDigit(chars[i + 1].c) && JXIsDigit(chars[i - 1].c)) {
+        } else if ((c == '-' || c == 0x2013) && i < last && i > 0 && JXIsDigit(chars[i + 1].c) &&
+                   JXIsDigit(chars[i - 1].c)) {
             romanOnly = false;
         } else {
             break;
         }
     }
-    long numberLength = numberEnd - i;
+    long numberLength = last - i;
     if (numberLength <= 0 || numberLength > 12 || !(digits || (romanOnly && numberLength <= 7)))
         return false;
     // Digits with letters among them are no page number.
-    for (long k = i + 1; digits && k <= numberEnd; k++)
+    for (long k = i + 1; digits && k <= last; k++)
         if (isRomanNumeral(chars[k].c))
             return false;
-    size_t numberStart = chars[i + 1].at;
-    // The leader: dots back from the number, a blank between each allowed, blanks around.
+    *number = i + 1;
+    *numberEnd = last;
+    // The leader: dots back from the number, blanks between them allowed, blanks around.
     while (i >= 0 && isBlank(chars[i].c))
         i--;
     int dots = 0;
@@ -120,12 +118,15 @@ bool JXDocxFindContentsLeader(const char* text, size_t length, JXDocxContentsLea
         if (int d = dotsOf(chars[i].c)) {
             dots += d;
             i--;
-        } else if (isBlank(chars[i].c) && i > 0 && dotsOf(chars[i - 1].c) != 0) {
-            spaced = true;
-            i--;
-        } else {
-            break;
+            continue;
         }
+        long k = i;
+        while (k >= 0 && isBlank(chars[k].c))
+            k--;
+        if (k == i || k < 0 || dotsOf(chars[k].c) == 0)
+            break;
+        spaced = true;
+        i = k;
     }
     if (dots < (spaced ? kJXDocxSpacedLeaderDotsMin : kJXDocxLeaderDotsMin))
         return false;
@@ -133,9 +134,42 @@ bool JXDocxFindContentsLeader(const char* text, size_t length, JXDocxContentsLea
         i--;
     if (i < 0)
         return false;
+    *titleEnd = i;
+    return true;
+}
+
+} // namespace
+
+bool JXDocxFindContentsLeader(const char* text, size_t length, JXDocxContentsLeader* found) {
+    if (text == nullptr)
+        return false;
+    std::vector<Char> chars = decoded(text, length);
+    long number = 0, numberEnd = 0, titleEnd = 0;
+    if (!findEntry(chars, &number, &numberEnd, &titleEnd))
+        return false;
     if (found != nullptr) {
-        found->leaderStart = chars[i + 1].at;
-        found->numberStart = numberStart;
+        found->leaderStart = chars[titleEnd + 1].at;
+        found->numberStart = chars[number].at;
+        found->titleStart = 0;
+    }
+    return true;
+}
+
+bool JXDocxFindLeadingContentsLeader(const char* text, size_t length, JXDocxContentsLeader* found) {
+    if (text == nullptr)
+        return false;
+    std::vector<Char> chars = decoded(text, length);
+    std::vector<Char> reversed(chars.rbegin(), chars.rend());
+    long number = 0, numberEnd = 0, titleEnd = 0;
+    if (!findEntry(reversed, &number, &numberEnd, &titleEnd))
+        return false;
+    // Back to the text's own order: the number runs from the first character of the
+    // reversed one's end to its start, the title starts where the reversed one ended.
+    long n = (long)chars.size();
+    if (found != nullptr) {
+        found->numberStart = chars[n - 1 - numberEnd].at;
+        found->leaderStart = n - number < n ? chars[n - number].at : length;
+        found->titleStart = chars[n - 1 - titleEnd].at;
     }
     return true;
 }

@@ -41,9 +41,37 @@ constexpr float kFootBoxGap = 2.0f;
 // A band of rows reaches this far to either side, beyond any page.
 constexpr float kFootBandReach = 1e6f;
 
+// A row continues the body's lines where its face and size are those of the row above and it
+// stands no further below that row than that row below the one above it (its leading), with
+// this much play for the rounding of the glyphs' boxes: a ledger's last record, a paragraph's
+// last line, whatever it counts.
+constexpr float kLeadingPlayEm = 0.1f;
+// Without a row of the same face above, the body's leading is taken as this many ems: the
+// single spacing of the corpus's faces, 1.15 to 1.2 of their size.
+constexpr float kSingleLeadingEm = 1.25f;
+// Sizes within this share of each other are one size.
+constexpr float kSameSizeShare = 0.05f;
+// The row above holds at least this many bytes of text in that look to be a line of the body:
+// a chart's labels, a number each, stand as evenly below each other and continue nothing.
+constexpr long kBodyLineBytesMin = 8;
+// Gaps between the runs of a foot's row wider than this many ems set its parts apart: each
+// keeps its place in a box of its own rather than letter spacing across the gap.
+constexpr float kFootPartGapEm = 1.0f;
+
 // A band of runs that share their height on the page.
 struct Row {
     float top, bottom, lineHeight;
+};
+
+// The look of a row's text: the face and size most of its letters are set in; no size for a
+// row of a table or of no letters.
+struct RowLook {
+    JXDocxFontName face;
+    bool bold = false, italic = false;
+    float size = 0;
+    float top = 0;
+    // The bytes of the row's text in this look.
+    long bytes = 0;
 };
 
 float topOf(JXDocxRunText* run) {
@@ -122,6 +150,152 @@ std::string partText(const std::vector<JXDocxRunText*>& part) {
     return text;
 }
 
+// The foot's boxes: each row's parts, its runs apart by more than kFootPartGapEm, and a part
+// on the row above joined to the one below it where each stands over the other alone (a
+// footer's title over its date). A part that stands over two (a note across a footer's title,
+// date and page number) keeps a box of its own, as each of those does: joined, the reader
+// would spread them by letter spacing.
+std::vector<std::vector<JXDocxRunText*>> footBoxes(JXArray* foot) {
+    std::vector<JXDocxRunText*> runs;
+    for (long i = 0; i < foot->count; i++)
+        runs.push_back(static_cast<JXDocxRunText*>(foot->slots[i]));
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](JXDocxRunText* a, JXDocxRunText* b) { return topOf(a) < topOf(b); });
+    // Rows: runs whose middles lie within the row's band.
+    std::vector<std::vector<JXDocxRunText*>> rows;
+    float bottom = 0;
+    for (JXDocxRunText* run : runs) {
+        float middle = (topOf(run) + bottomOf(run)) / 2;
+        if (rows.empty() || middle > bottom) {
+            rows.emplace_back();
+            bottom = bottomOf(run);
+        }
+        rows.back().push_back(run);
+        bottom = std::max(bottom, bottomOf(run));
+    }
+    struct Box {
+        std::vector<JXDocxRunText*> runs;
+        float left, right;
+        size_t lastRow;
+    };
+    std::vector<Box> boxes;
+    for (size_t r = 0; r < rows.size(); r++) {
+        std::vector<JXDocxRunText*>& row = rows[r];
+        std::stable_sort(row.begin(), row.end(), [](JXDocxRunText* a, JXDocxRunText* b) {
+            return a->ctmInfo.xLeft < b->ctmInfo.xLeft;
+        });
+        // Blanks go with the part they stand in or before; blanks far after a part stand
+        // apart, and the part's text is not stretched to them.
+        std::vector<Box> parts;
+        bool blanksOnly = false;
+        for (JXDocxRunText* run : row) {
+            bool blank = run->isBankSpaceRunText();
+            bool apart = parts.empty() ||
+                         (!(blanksOnly && !blank) &&
+                          run->ctmInfo.xLeft - parts.back().right > kFootPartGapEm * sizeOf(run));
+            if (apart) {
+                parts.push_back(Box{{}, run->ctmInfo.xLeft, run->ctmInfo.xRight, r});
+                blanksOnly = blank;
+            } else if (!blank) {
+                blanksOnly = false;
+            }
+            parts.back().runs.push_back(run);
+            if (!blank || blanksOnly)
+                parts.back().right = std::max(parts.back().right, run->ctmInfo.xRight);
+        }
+        auto overlap = [](const Box& a, const Box& b) {
+            return std::min(a.right, b.right) > std::max(a.left, b.left);
+        };
+        size_t above = boxes.size();
+        for (Box& part : parts) {
+            Box* join = nullptr;
+            int over = 0;
+            for (size_t b = 0; b < above; b++) {
+                if (r > 0 && boxes[b].lastRow == r - 1 && overlap(boxes[b], part)) {
+                    join = &boxes[b];
+                    over++;
+                }
+            }
+            int under = 0;
+            for (const Box& other : parts)
+                under += join != nullptr && overlap(*join, other);
+            if (over == 1 && under == 1) {
+                join->runs.insert(join->runs.end(), part.runs.begin(), part.runs.end());
+                join->left = std::min(join->left, part.left);
+                join->right = std::max(join->right, part.right);
+                join->lastRow = r;
+            } else {
+                boxes.push_back(part);
+            }
+        }
+    }
+    // Left to right, as the parts were.
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const Box& a, const Box& b) { return a.left < b.left; });
+    std::vector<std::vector<JXDocxRunText*>> out;
+    for (Box& box : boxes)
+        out.push_back(std::move(box.runs));
+    return out;
+}
+
+bool sameLook(const RowLook& a, const RowLook& b) {
+    return a.size > 0 && b.size > 0 && a.face.sharesText(b.face) && a.bold == b.bold &&
+           a.italic == b.italic &&
+           std::fabs(a.size - b.size) <= kSameSizeShare * std::max(a.size, b.size);
+}
+
+// The look of each row: the face and size of most of its letters, its top that of its first
+// run in that look (the rows' own tops take in a taller glyph or a table).
+std::vector<RowLook> rowLooks(const std::vector<JXDocxRunText*>& runs,
+                              const std::vector<Row>& rows) {
+    std::vector<RowLook> looks(rows.size());
+    std::vector<long> letters(rows.size(), 0);
+    std::vector<std::vector<JXDocxRunText*>> byRow(rows.size());
+    for (JXDocxRunText* run : runs) {
+        float middle = (topOf(run) + bottomOf(run)) / 2;
+        auto at = std::upper_bound(rows.begin(), rows.end(), middle,
+                                   [](float y, const Row& r) { return y < r.top; });
+        if (at == rows.begin())
+            continue;
+        size_t r = (size_t)(at - rows.begin()) - 1;
+        if (middle <= rows[r].bottom)
+            byRow[r].push_back(run);
+    }
+    for (size_t r = 0; r < rows.size(); r++) {
+        // Runs of one look, by their letters; the look with the most wins.
+        std::vector<std::pair<RowLook, long>> counts;
+        for (JXDocxRunText* run : byRow[r]) {
+            RowLook look;
+            look.face = run->rProperty.fontNames[0];
+            look.bold = run->rProperty.bold;
+            look.italic = run->rProperty.italic;
+            look.size = sizeOf(run);
+            look.top = topOf(run);
+            if (!(look.size > 0))
+                continue;
+            auto same =
+                std::find_if(counts.begin(), counts.end(), [&](const std::pair<RowLook, long>& c) {
+                    return sameLook(c.first, look);
+                });
+            if (same == counts.end()) {
+                counts.emplace_back(look, run->text->byteLength);
+            } else {
+                same->second += run->text->byteLength;
+                same->first.top = std::min(same->first.top, look.top);
+            }
+        }
+        auto most =
+            std::max_element(counts.begin(), counts.end(),
+                             [](const std::pair<RowLook, long>& a,
+                                const std::pair<RowLook, long>& b) { return a.second < b.second; });
+        if (most != counts.end()) {
+            looks[r] = most->first;
+            looks[r].bytes = most->second;
+        }
+    }
+    return looks;
+}
+
 } // namespace
 
 JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
@@ -161,6 +335,20 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     if (rows.size() < 2)
         return nullptr;
     const size_t last = rows.size() - 1;
+    std::vector<RowLook> looks = rowLooks(runs, rows);
+    // Whether the row continues the lines of the body above it.
+    auto continuesBody = [&](size_t row) {
+        if (row == 0)
+            return false;
+        const RowLook& a = looks[row - 1];
+        const RowLook& b = looks[row];
+        if (!sameLook(a, b) || a.bytes < kBodyLineBytesMin)
+            return false;
+        float leading = kSingleLeadingEm * a.size;
+        if (row >= 2 && sameLook(looks[row - 2], a))
+            leading = std::max(leading, a.top - looks[row - 2].top);
+        return b.top - a.top <= leading + kLeadingPlayEm * a.size;
+    };
     // Whether the row and the one below it stand as close as rows of one footer.
     auto joined = [&](size_t row) {
         const Row& above = rows[row];
@@ -187,7 +375,7 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     auto footFrom = [&](size_t first) -> JXArray* {
         // A footer of more rows (a letterhead's address and numbers) is one where each of its
         // rows recurs.
-        if (first == 0 ||
+        if (first == 0 || continuesBody(first) ||
             (last + 1 - first > kFootRowsMax && !(known && eachRowIsFoot(first, last))))
             return nullptr;
         float top = rows[first].top, bottom = rows[last].bottom;
@@ -321,9 +509,17 @@ void JXDocxPage::convertPageFoot2TextBox() {
         return;
     // Each part has a box of its own, so that one part the reader sets wider does not push the
     // next.
-    std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
+    std::vector<std::vector<JXDocxRunText*>> parts = footBoxes(foot);
     float pageWidth = sectProperty.pgSz.width;
     bool made = false;
+    std::vector<JXRect> frames;
+    for (const std::vector<JXDocxRunText*>& runs : parts) {
+        auto* part = new JXArray();
+        for (JXDocxRunText* run : runs)
+            part->addObject(run);
+        frames.push_back(JXDocxRunText::FrameOfRunTextArray(part));
+        part->release();
+    }
     for (size_t p = 0; p < parts.size(); p++) {
         auto* part = new JXArray();
         float left = parts[p].front()->ctmInfo.xLeft;
@@ -331,10 +527,17 @@ void JXDocxPage::convertPageFoot2TextBox() {
             part->addObject(run);
             left = std::min(left, run->ctmInfo.xLeft);
         }
-        // Wide enough to the next part, or the page's edge: the reader's wider face sets a
-        // line out to the right rather than on more lines.
-        float end = p + 1 < parts.size() ? parts[p + 1].front()->ctmInfo.xLeft : pageWidth;
-        JXRect text = JXDocxRunText::FrameOfRunTextArray(part);
+        JXRect text = frames[p];
+        // Wide enough to the next part on its rows, or the page's edge: the reader's wider
+        // face sets a line out to the right rather than on more lines.
+        float end = pageWidth;
+        for (size_t q = 0; q < parts.size(); q++) {
+            const JXRect& f = frames[q];
+            bool beside = std::min(f.origin.y + f.size.height, text.origin.y + text.size.height) >
+                          std::max(f.origin.y, text.origin.y);
+            if (q != p && beside && f.origin.x > left)
+                end = std::min(end, f.origin.x);
+        }
         JXRect frame{{left, text.origin.y},
                      {std::max(end - left - kFootBoxGap, text.size.width), text.size.height}};
         // Kept in the drawing order: the runs leave the main text, where they are numbered.

@@ -163,8 +163,12 @@ JXDocxRunText* partOfRun(JXDocxRunText* run, size_t from, size_t to) {
 // The group of a line that is a contents entry, left to right, with its dot leader made a tab
 // to a right stop where the page number ends, the jump filled with dots: the number then ends
 // the line wherever the reader's faces set the title, and the entry never runs into the next
-// one. A new group, or null where the line is no contents entry.
-JXArray* groupWithLeaderTab(JXArray* group) {
+// one. A right-to-left entry, its number at the left, comes in reading order instead (its
+// title, the tab, its number; *readingOrder is set), its tab's stop measured from the right.
+// Only a paragraph's only line (alone) is taken so: a paragraph of more lines would read its
+// other lines in the order of the page. A new group, or null where the line is no contents
+// entry.
+JXArray* groupWithLeaderTab(JXArray* group, bool alone, bool* readingOrder) {
     std::string text;
     std::vector<size_t> starts((size_t)group->count, 0);
     JXDocxRunText* last = nullptr;
@@ -183,9 +187,20 @@ JXArray* groupWithLeaderTab(JXArray* group) {
         }
     }
     JXDocxContentsLeader leader;
-    if (last == nullptr || !JXDocxFindContentsLeader(text.data(), text.size(), &leader) ||
-        JXTextIsMainlyRightToLeft(text.c_str()))
+    if (last == nullptr)
         return nullptr;
+    // Where the text goes on after the leader: the page number, or a right-to-left title.
+    size_t resume = 0;
+    if (!JXTextIsMainlyRightToLeft(text.c_str())) {
+        if (!JXDocxFindContentsLeader(text.data(), text.size(), &leader))
+            return nullptr;
+        resume = leader.numberStart;
+    } else {
+        if (!alone || !JXDocxFindLeadingContentsLeader(text.data(), text.size(), &leader))
+            return nullptr;
+        resume = leader.titleStart;
+    }
+    const bool fromRight = resume == leader.titleStart && leader.titleStart > 0;
     auto* out = new JXArray();
     JXDocxRunTab* tab = nullptr;
     // The dots in the page number's look.
@@ -194,9 +209,16 @@ JXArray* groupWithLeaderTab(JXArray* group) {
             return;
         JXDocx_RPr r = last->rProperty;
         r.spacing = 0;
-        tab = JXDocxRunTab::RunTapWithTabPostion(
-            last->ctmInfo.frame.origin.x + last->ctmInfo.frame.size.width, 0, r);
+        float end = last->ctmInfo.frame.origin.x + last->ctmInfo.frame.size.width;
+        if (fromRight) {
+            end = INFINITY;
+            for (long k = 0; k < group->count; k++)
+                if (JXDocxRunText* t = plainTextRun(group->objectAtIndex((int)k)))
+                    end = std::min(end, t->ctmInfo.frame.origin.x);
+        }
+        tab = JXDocxRunTab::RunTapWithTabPostion(end, 0, r);
         tab->dotLeader = true;
+        tab->fromRight = fromRight;
         out->addObject(tab);
         tab->release();
     };
@@ -205,7 +227,7 @@ JXArray* groupWithLeaderTab(JXArray* group) {
         size_t from = starts[(size_t)i];
         size_t to = i + 1 < group->count ? starts[(size_t)i + 1] : text.size();
         JXDocxRunText* run = plainTextRun(o);
-        bool inLeader = to > leader.leaderStart && from < leader.numberStart;
+        bool inLeader = to > leader.leaderStart && from < resume;
         if (!inLeader || (run == nullptr && !isExactly(typeid(JXDocxRunTab), o))) {
             out->addObject(o);
             continue;
@@ -216,16 +238,37 @@ JXArray* groupWithLeaderTab(JXArray* group) {
             continue;
         }
         if (from < leader.leaderStart) {
-            JXDocxRunText* title = partOfRun(run, 0, leader.leaderStart - from);
-            out->addObject(title);
-            title->release();
+            JXDocxRunText* before = partOfRun(run, 0, leader.leaderStart - from);
+            out->addObject(before);
+            before->release();
         }
         addTab();
-        if (to > leader.numberStart) {
-            JXDocxRunText* number = partOfRun(run, leader.numberStart - from, to - from);
-            out->addObject(number);
-            number->release();
+        if (to > resume) {
+            JXDocxRunText* after = partOfRun(run, resume - from, to - from);
+            out->addObject(after);
+            after->release();
         }
+    }
+    if (fromRight) {
+        // The number and the tab, then the title's runs, each of its stretches read from the
+        // right: in reading order, the title, the tab, the number.
+        long at = 0;
+        while (at < out->count && out->objectAtIndex((int)at) != tab)
+            at++;
+        auto* title = new JXArray();
+        for (long k = at + 1; k < out->count; k++)
+            title->addObject(out->objectAtIndex((int)k));
+        JXArray* read = newRightToLeftOrder(title);
+        title->release();
+        auto* ordered = new JXArray();
+        for (long k = 0; k < read->count; k++)
+            ordered->addObject(read->objectAtIndex((int)k));
+        read->release();
+        for (long k = std::min(at, out->count - 1); k >= 0; k--)
+            ordered->addObject(out->objectAtIndex((int)k));
+        out->release();
+        out = ordered;
+        *readingOrder = true;
     }
     return out;
 }
@@ -387,7 +430,8 @@ JXDocx_Tabs JXDocxParagraph::createTabsPropertyInParagraph() {
                          pProperty.jc == JXDocx_PPr_JC_Right || tab->dotLeader ? "right" : "left");
                 if (tab->dotLeader)
                     snprintf(stop.leader, sizeof(stop.leader), "%s", "dot");
-                stop.pos = tab->tabPosition - columnFrame.origin.x;
+                stop.pos = tab->fromRight ? rightOf(columnFrame) - tab->tabPosition
+                                          : tab->tabPosition - columnFrame.origin.x;
             }
     }
     return tabs;
@@ -405,8 +449,10 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     if (n >= 2)
         adjustJustifiedLines();
     // A contents entry ends the paragraph's last line with its page number.
+    bool readingOrder = false;
     if (n > 0) {
-        if (JXArray* entry = groupWithLeaderTab(groupAt(writeRunGroupArray, n - 1))) {
+        if (JXArray* entry =
+                groupWithLeaderTab(groupAt(writeRunGroupArray, n - 1), n == 1, &readingOrder)) {
             writeRunGroupArray->removeLastObject();
             writeRunGroupArray->addObject(entry);
             entry->release();
@@ -419,9 +465,13 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
         if (groupHasTab(groupAt(writeRunGroupArray, 0)))
             p.jc = pProperty.jc = JXDocx_PPr_JC_Left;
     }
+    // A right-to-left entry starts at the right.
+    if (readingOrder)
+        p.jc = JXDocx_PPr_JC_Right;
     settleIndentsAndSpacing(p, &s, n, columnFrame, contentFrame, paragraphText->byteLength == 0);
     JXDocx_Tabs tabs = createTabsPropertyInParagraph();
-    const bool rightToLeft = isRightToLeftParagraph(paragraphText, writeRunGroupArray);
+    const bool rightToLeft =
+        readingOrder || isRightToLeftParagraph(paragraphText, writeRunGroupArray);
     if (rightToLeft) {
         mirrorForRightToLeft(p);
         p.bidi = true;
@@ -448,7 +498,8 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     }
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
-        group = rightToLeft ? newRightToLeftOrder(group) : static_cast<JXArray*>(group->retain());
+        group = rightToLeft && !readingOrder ? newRightToLeftOrder(group)
+                                             : static_cast<JXArray*>(group->retain());
         for (long i = 0; i < group->count;) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;

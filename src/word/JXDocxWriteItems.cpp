@@ -96,6 +96,7 @@ JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width,
 JXObject* JXDocxRunTab::copy() {
     JXDocxRunTab* t = RunTapWithTabPostion(tabPosition, tabWidth, rProperty);
     t->dotLeader = dotLeader;
+    t->fromRight = fromRight;
     return t;
 }
 

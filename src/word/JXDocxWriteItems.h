@@ -88,4 +88,8 @@ public:
     // The tab of a contents entry: its stop is a right stop at tabPosition, the jump filled
     // with dots.
     bool dotLeader = false;
+    // The stop of a right-to-left contents entry, its title first and its page number last in
+    // reading order: the paragraph reads from the right, where the stop's place is measured
+    // from, and the number ends at tabPosition, its left end on the page.
+    bool fromRight = false;
 };

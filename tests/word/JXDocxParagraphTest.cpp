@@ -312,6 +312,37 @@ TEST_F(JXDocxParagraphTest, AContentsEntryEndsItsLineWithItsNumber) {
         EXPECT_TRUE(contains(plain, "..") || contains(plain, ". ."));
         p->release();
     }
+    // A right-to-left entry, its number at the left of the page: read from the right, its
+    // title, a stop measured from the right where the number's left end is, the number.
+    {
+        // "12", a leader, an Arabic title and its section number, as the page shows them.
+        const char* title = "\xD8\xB9\xD9\x86\xD9\x88\xD8\xA7\xD9\x86";
+        auto* array = new JXArray();
+        float x = 60;
+        for (const char* t : {"\xDB\xB1\xDB\xB2", " .  .  .  .  .  . ", title, " 1.1"}) {
+            JXDocxRunText* r = run(t, x, x + 40);
+            array->addObject(r);
+            r->release();
+            x += 40;
+        }
+        auto* runs = new JXDocxRunTextLine();
+        runs->setRunTextArray(array);
+        array->release();
+        JXDocxParagraph* p =
+            paragraph(lines({runs}), 0, 12, 0, JXDocx_PPr_JC_Right, {{20, 0}, {500, 800}});
+        std::string x1 = xml(p);
+        EXPECT_TRUE(contains(x1, "<w:bidi/>")) << x1;
+        // From the column's right end (520) to the number's left end (60).
+        EXPECT_TRUE(contains(x1, "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"9200\"/>")) << x1;
+        size_t t = x1.find(title), tab = x1.find("<w:tab/>"),
+               number = x1.find("\xDB\xB1\xDB\xB2</w:t>");
+        ASSERT_NE(t, std::string::npos) << x1;
+        EXPECT_LT(t, tab);
+        EXPECT_LT(tab, number);
+        EXPECT_NE(number, std::string::npos);
+        EXPECT_FALSE(contains(x1, ". .")) << x1;
+        p->release();
+    }
     // A line with dots and no number after them, or an ellipsis in prose, is no entry.
     for (const char* text : {"Chapter one . . . . . . .", "and so on... 12"}) {
         SCOPED_TRACE(text);

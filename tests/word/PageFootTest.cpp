@@ -305,9 +305,23 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
          {{"- " + arabicIndic[0] + " -"},
           {"- " + arabicIndic[1] + " -"},
           {"- " + arabicIndic[2] + " -"}}},
+        // A row on the text's lines, in its face and size, is the text's, whatever it
+        // counts: a ledger's last record, numbered as the pages are.
+        {"a row on the text's lines that counts",
+         threePages([&](int p) {
+             return onTheLines(p, "Record " + std::to_string(p + 6) + " - Paid - 1,200.00");
+         }),
+         {{}, {}, {}}},
         {"a footer on the text's lines",
          threePages([&](int p) {
              return onTheLines(p, "Company confidential - page " + std::to_string(p));
+         }),
+         {{}, {}, {}}},
+        // The same row a line and a half below the text stands apart.
+        {"a footer below the text's lines",
+         threePages([&](int p) {
+             return onTheLines(p, "") +
+                    textAt(72, 26, 11, "Company confidential - page " + std::to_string(p));
          }),
          {{"Company confidential - page 1"},
           {"Company confidential - page 2"},
@@ -335,6 +349,35 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
          {{"Font features", "June 18, 2020", "Page 1"},
           {"Font features", "June 18, 2020", "Page 2"},
           {"Font features", "June 18, 2020", "Page 3"}}},
+        // A notice as wide as the text just over a footer of three parts: each part keeps a
+        // box of its own, not a line spread across the notice by letter spacing.
+        {"a notice close over the footer's parts",
+         threePages([](int p) {
+             return textAt(72, 46, 8,
+                           "Notice: this document is confidential and meant only for those "
+                           "named on its cover page, who keep it") +
+                    textAt(72, 36, 8, "Font features") + textAt(300, 36, 8, "June 18, 2020") +
+                    textAt(500, 36, 8, "Page " + std::to_string(p));
+         }),
+         {{"Notice: this document is confidential and meant only for those named on its cover "
+           "page, who keep it",
+           "Font features", "June 18, 2020", "Page 1"},
+          {"Notice: this document is confidential and meant only for those named on its cover "
+           "page, who keep it",
+           "Font features", "June 18, 2020", "Page 2"},
+          {"Notice: this document is confidential and meant only for those named on its cover "
+           "page, who keep it",
+           "Font features", "June 18, 2020", "Page 3"}}},
+        // Blanks before a page number stay in its box; blanks far after a part stand apart,
+        // and the part's letters are not spread out to them.
+        {"a footer's blanks",
+         threePages([](int p) {
+             return textAt(100, 36, 9, "        page " + std::to_string(p) + " / 3") +
+                    textAt(300, 36, 9, "Draft") + textAt(330, 36, 9, "      ");
+         }),
+         {{"        page 1 / 3", "Draft", "      "},
+          {"        page 2 / 3", "Draft", "      "},
+          {"        page 3 / 3", "Draft", "      "}}},
         // A refrain that ends each page a stanza's gap under its stanza, nearer the text than
         // the foot: it stays in the text.
         {"a refrain over the page number",
@@ -426,8 +469,13 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
             for (const std::string& shape :
                  allBetween(xml.substr(from, to == std::string::npos ? to : to - from), "<v:shape ",
                             "</v:shape>")) {
-                if (shape.find("<w:txbxContent>") != std::string::npos)
-                    boxes.back().push_back(textOf(shape));
+                if (shape.find("<w:txbxContent>") == std::string::npos)
+                    continue;
+                boxes.back().push_back(textOf(shape));
+                // The parts keep their places by their boxes, not by spreading letters: no
+                // more than 2 points between letters.
+                for (const std::string& spacing : allBetween(shape, "<w:spacing w:val=", "/>"))
+                    EXPECT_LE(std::stoi(spacing.substr(18)), 40) << shape;
             }
         }
         EXPECT_EQ(boxes, c.boxes);

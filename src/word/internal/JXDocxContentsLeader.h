@@ -11,10 +11,13 @@
 struct JXDocxContentsLeader {
     size_t leaderStart = 0;
     size_t numberStart = 0;
+    // Where the title starts after the leader, in a line read with its number first; 0
+    // otherwise.
+    size_t titleStart = 0;
 };
 
-// Whether the UTF-8 text holds a dot leader: at least kJXDocxLeaderDotsMin dots in a row, a
-// blank between each allowed.
+// Whether the UTF-8 text holds a dot leader: at least kJXDocxLeaderDotsMin dots in a row,
+// blanks between them allowed.
 bool JXDocxHasDotLeader(const char* text, size_t length);
 
 // Whether the UTF-8 text ends with a dot leader and a page number (Arabic or other digits, or
@@ -22,6 +25,10 @@ bool JXDocxHasDotLeader(const char* text, size_t length);
 // Before the number, kJXDocxLeaderDotsMin dots make the leader, or kJXDocxSpacedLeaderDotsMin
 // set apart by blanks.
 bool JXDocxFindContentsLeader(const char* text, size_t length, JXDocxContentsLeader* found);
+// The same for a line whose characters come left to right as a right-to-left page shows them:
+// the page number first ("12 . . . . Title"), from numberStart to leaderStart, the leader's
+// dots and blanks on to titleStart, where the title starts.
+bool JXDocxFindLeadingContentsLeader(const char* text, size_t length, JXDocxContentsLeader* found);
 
 // Four dots make a leader: three are an ellipsis, in prose as ". . ." too.
 constexpr int kJXDocxLeaderDotsMin = 4;
