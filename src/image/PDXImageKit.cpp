@@ -1254,17 +1254,12 @@ JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const cha
         return nullptr;
     }
     const double w = image.width(), h = image.height();
-    const double left = std::max(0.0, (double)crop->origin.x);
-    const double right = std::min(1.0, (double)crop->origin.x + crop->size.width);
-    const double bottom = std::max(0.0, (double)crop->origin.y);
-    const double top = std::min(1.0, (double)crop->origin.y + crop->size.height);
-    const int x0 = (int)std::lround(left * w), x1 = (int)std::lround(right * w);
-    // Rows counted from the file's first (top) row.
-    const int r0 = (int)std::lround((1 - top) * h), r1 = (int)std::lround((1 - bottom) * h);
-    if (!(x1 > x0) || !(r1 > r0)) {
+    PDXPixelPart at;
+    if (!PDXPixelPartOfCrop((int)image.width(), (int)image.height(), *crop, &at)) {
         free(image.buf());
         return nullptr;
     }
+    const int x0 = at.x0, x1 = at.x1, r0 = at.r0, r1 = at.r1;
     // The part's rows as loaded: upside down they start at the file's last row of the part.
     const int first = upsideDown ? (int)h - r1 : r0;
     const int pw = x1 - x0, ph = r1 - r0;
@@ -1306,7 +1301,114 @@ JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const cha
     if (!saved) {
         return nullptr;
     }
-    *crop = JXRect{{(float)(x0 / w), (float)((h - r1) / h)},
-                   {(float)((x1 - x0) / w), (float)((r1 - r0) / h)}};
+    *crop = PDXCropOfPixelPart((int)w, (int)h, at);
     return out;
+}
+
+bool PDXPixelPartOfCrop(int width, int height, JXRect crop, PDXPixelPart* part) {
+    if (width < 1 || height < 1 || !part) {
+        return false;
+    }
+    const double w = width, h = height;
+    const double left = std::max(0.0, (double)crop.origin.x);
+    const double right = std::min(1.0, (double)crop.origin.x + crop.size.width);
+    const double bottom = std::max(0.0, (double)crop.origin.y);
+    const double top = std::min(1.0, (double)crop.origin.y + crop.size.height);
+    // NaN fails these too.
+    if (!(left <= right) || !(bottom <= top)) {
+        return false;
+    }
+    const int x0 = (int)std::lround(left * w), x1 = (int)std::lround(right * w);
+    const int r0 = (int)std::lround((1 - top) * h), r1 = (int)std::lround((1 - bottom) * h);
+    if (!(x1 > x0) || !(r1 > r0)) {
+        return false;
+    }
+    *part = PDXPixelPart{x0, x1, r0, r1};
+    return true;
+}
+
+JXRect PDXCropOfPixelPart(int width, int height, PDXPixelPart part) {
+    const double w = width, h = height;
+    return JXRect{{(float)(part.x0 / w), (float)((h - part.r1) / h)},
+                  {(float)((part.x1 - part.x0) / w), (float)((part.r1 - part.r0) / h)}};
+}
+
+namespace {
+
+unsigned bigEndian16(const unsigned char* p) {
+    return (unsigned)p[0] << 8 | p[1];
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// The frame header's size of a JPEG: its segments are walked from the start up to the first
+// start-of-frame marker, each skipped by its length.
+bool jpegFramePixels(FILE* f, int* width, int* height) {
+    unsigned char head[2];
+    if (fread(head, 1, 2, f) != 2 || head[0] != 0xFF || head[1] != 0xD8) {
+        return false;
+    }
+    // Far more segments than a real file puts before its frame.
+    for (int segments = 0; segments < 4096; ++segments) {
+        int c = fgetc(f);
+        if (c != 0xFF) {
+            return false;
+        }
+        while ((c = fgetc(f)) == 0xFF) {
+        }
+        if (c == EOF) {
+            return false;
+        }
+        // Markers without a segment: restarts, TEM.
+        if ((c >= 0xD0 && c <= 0xD7) || c == 0x01) {
+            continue;
+        }
+        unsigned char length[2];
+        if (fread(length, 1, 2, f) != 2 || bigEndian16(length) < 2) {
+            return false;
+        }
+        const unsigned n = bigEndian16(length) - 2;
+        const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+        if (frame) {
+            unsigned char sof[5];
+            if (n < 5 || fread(sof, 1, 5, f) != 5) {
+                return false;
+            }
+            *height = (int)bigEndian16(sof + 1);
+            *width = (int)bigEndian16(sof + 3);
+            return *width > 0 && *height > 0;
+        }
+        if (c == 0xD9 || c == 0xDA || fseek(f, (long)n, SEEK_CUR) != 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool PDXPictureFilePixels(JXString* path, int* width, int* height) {
+    if (!path || !width || !height) {
+        return false;
+    }
+    FILE* f = jx_fopen_utf8(path->UTF8String(), "rb");
+    if (!f) {
+        return false;
+    }
+    unsigned char head[24];
+    bool ok = false;
+    const size_t n = fread(head, 1, sizeof head, f);
+    if (n == sizeof head && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        memcmp(head + 12, "IHDR", 4) == 0) {
+        const uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
+        ok = w > 0 && h > 0 && w <= INT_MAX && h <= INT_MAX;
+        *width = (int)w;
+        *height = (int)h;
+    } else if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        ok = fseek(f, 0, SEEK_SET) == 0 && jpegFramePixels(f, width, height);
+    }
+    fclose(f);
+    return ok;
 }

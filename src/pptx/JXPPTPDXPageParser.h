@@ -7,6 +7,7 @@
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
 #include "pptx/JXPPTXUtilities.h"
+#include "scan/PDXImageStore.h"
 #include "scan/PDXScanner.h"
 
 #include <atomic>
@@ -139,6 +140,8 @@ public:
     PDXOCRLayer keptLayer;
     PDXOCRLayer foundLayer;
     JXPPTXDocument* pptxDocument = nullptr;
+    // The pictures cut for the images the scan shows in part.
+    PDXCutPictures pictureCuts;
 
 private:
     bool stopped() const { return stopFlag && stopFlag->load(); }

@@ -461,8 +461,8 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     // where the clip trims its margins; otherwise only the part that shows is written. A
     // picture of another kind reaching past the slide is cut so too, at its own pixels.
     if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
-        JXString* cut = PDXCutPicture(file, &crop, false, image->name, mediaFolder(),
-                                      (int)std::lround(kJXPPTXClipJPEGQuality * 100));
+        JXString* cut = pictureCuts.cut(file, &crop, false, image->name,
+                                        (int)std::lround(kJXPPTXClipJPEGQuality * 100));
         if (cut) {
             info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
             file = cut;

@@ -2221,8 +2221,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
             return;
         if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
             JXRect part = crop;
-            JXString* cut = PDXCutPicture(file, &part, at.flipY, image->name, from->mediaFolder(),
-                                          qualityPercent(options));
+            JXString* cut =
+                pictureCuts_.cut(file, &part, at.flipY, image->name, qualityPercent(options));
             if (cut != nullptr) {
                 file = cut;
                 shown = PDXCroppedImageTransform(shown, part);
@@ -2263,7 +2263,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         // A mirrored image is written with its picture turned upside down and placed unmirrored:
         // readers differ on a mirrored picture's flip, never on its pixels.
         JXString* turned =
-            at.flipY && from ? turnedPictures_.picture(file, qualityPercent(options)) : nullptr;
+            at.flipY && from ? pictureCuts_.turned(file, qualityPercent(options)) : nullptr;
         if (turned != nullptr) {
             file = turned;
             shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
@@ -2599,7 +2599,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner = new PDXScanner(this, folder, stopFlag);
     if (document)
         scanner->setImageStore(document->imageStore.get());
-    turnedPictures_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
+    pictureCuts_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     placedGlyphs_ = false;

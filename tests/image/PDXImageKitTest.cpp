@@ -604,6 +604,46 @@ TEST_F(PDXImageKitTest, TurnedPicturesHaveTheirRowsReversed) {
     path->release();
 }
 
+// A picture's size is read from its header: a PNG's, a JPEG's frame however many segments come
+// before it (one that holds the bytes of a frame marker is skipped whole); nothing from a file
+// of another kind or a header cut short.
+TEST_F(PDXImageKitTest, PictureSizesComeFromTheHeader) {
+    const int w = 40, h = 24;
+    std::vector<unsigned char> px((size_t)w * h * 3, 90);
+    const std::string png = tmp.path("size.png"), jpeg = tmp.path("size.jpeg");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(png.c_str(), px.data(), w, h, JXImagePixelFormatRGB));
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpeg.c_str(), px.data(), w, h, 90,
+                                               JXImagePixelFormatRGB));
+    std::vector<unsigned char> bytes = jx_test::readFile(jpeg);
+    // A comment whose text looks like a frame of 256 x 512 pixels.
+    const unsigned char comment[] = {0xFF, 0xFE, 0x00, 0x0C, 0xFF, 0xC0, 0x00,
+                                     0x11, 0x08, 0x02, 0x00, 0x01, 0x00, 0x03};
+    bytes.insert(bytes.begin() + 2, comment, comment + sizeof comment);
+    const std::string commented = tmp.path("commented.jpeg");
+    jx_test::writeFile(commented, bytes);
+    std::vector<unsigned char> head = jx_test::readFile(png);
+    head.resize(20);
+    const std::string cutShort = tmp.path("short.png");
+    jx_test::writeFile(cutShort, head);
+    const std::string text = tmp.path("notes.txt");
+    jx_test::writeFile(text, std::vector<unsigned char>(64, 'a'));
+    struct Case {
+        std::string file;
+        bool read;
+    } cases[] = {{png, true}, {jpeg, true}, {commented, true}, {cutShort, false}, {text, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        JXString* path = new JXString("%s", c.file.c_str());
+        int width = 0, height = 0;
+        EXPECT_EQ(PDXPictureFilePixels(path, &width, &height), c.read);
+        if (c.read) {
+            EXPECT_EQ(width, w);
+            EXPECT_EQ(height, h);
+        }
+        path->release();
+    }
+}
+
 // The part of a picture a crop keeps is written on its own, on whole pixels, turned when asked;
 // nothing of what the crop leaves out is in the file. A crop cuts only margins up to 2% of a
 // side.
