@@ -4,6 +4,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "foundation/PixelBuffer.h"
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxColorSpace.h"
@@ -13,6 +14,7 @@
 #include "image/ImageSavers.h"
 #include "image/PictureNames.h"
 #include "image/internal/PngBands.h"
+#include "image/internal/SilentLibraries.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 #include "pdf/Stream.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csetjmp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1235,6 +1238,140 @@ JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* f
     return PDXCutPicture(path, &whole, true, name, folder, quality);
 }
 
+namespace {
+
+// A PNG of grey levels or a palette, of at most 8 bits, its samples one to a byte.
+struct PngSamples {
+    int width = 0, height = 0, bits = 0;
+    bool palette = false;
+    unsigned char colours[256 * 4] = {}; // red, green, blue, alpha
+    int count = 0;
+    PixelArray values;
+};
+
+// Reads a PNG of grey levels (without a transparent level) or of a palette, its rows in reverse
+// order when flip: false for a file of another kind, or one that cannot be read. Stops early,
+// failing, once the run is asked to stop.
+bool readPngSamples(FILE* f, bool flip, PngSamples* out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
+                                             jx_image::pngSilentError, jx_image::pngSilentWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const int type = png_get_color_type(png, info);
+    const int bits = png_get_bit_depth(png, info);
+    const size_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const bool palette = type == PNG_COLOR_TYPE_PALETTE;
+    if ((type != PNG_COLOR_TYPE_GRAY && !palette) || bits > 8 ||
+        (!palette && png_get_valid(png, info, PNG_INFO_tRNS)) ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
+        jx_image::imageBytes(width, height, 1) == 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (palette) {
+        png_colorp colours = nullptr;
+        int count = 0;
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        if (!png_get_PLTE(png, info, &colours, &count) || count < 1) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return false;
+        }
+        // No sample reaches past what its bits hold.
+        count = std::min(count, 1 << bits);
+        png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+        for (int i = 0; i < count; ++i) {
+            out->colours[4 * i] = colours[i].red;
+            out->colours[4 * i + 1] = colours[i].green;
+            out->colours[4 * i + 2] = colours[i].blue;
+            out->colours[4 * i + 3] = alphas && i < alphaCount ? alphas[i] : 255;
+        }
+        out->count = count;
+    }
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    out->values = clearPixels(jx_image::imageBytes(width, height, 1));
+    if (!out->values || png_get_rowbytes(png, info) != width) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    bool whole = true;
+    for (size_t i = 0; i < height && whole; ++i) {
+        png_read_row(png, out->values.get() + (flip ? height - 1 - i : i) * width, nullptr);
+        whole = (i & 63) != 63 || !JXWorkStopRequested();
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    out->width = (int)width;
+    out->height = (int)height;
+    out->bits = bits;
+    out->palette = palette;
+    return whole;
+}
+
+// PDXCutPicture for a PNG of grey levels or a palette, written at its own depth: a one-bit scan
+// stays one bit, not 24. Null with *taken false for a file of another kind.
+JXString* cutPngSamples(const char* from, JXRect* crop, bool upsideDown, const char* name,
+                        JXString* folder, bool* taken) {
+    *taken = false;
+    FILE* f = jx_fopen_utf8(from, "rb");
+    if (!f) {
+        return nullptr;
+    }
+    PngSamples s;
+    const bool read = readPngSamples(f, upsideDown, &s);
+    fclose(f);
+    if (!read) {
+        // A stop request ends the cut; a file of another kind goes the general way.
+        *taken = JXWorkStopRequested();
+        return nullptr;
+    }
+    *taken = true;
+    PDXPixelPart at;
+    if (!PDXPixelPartOfCrop(s.width, s.height, *crop, &at)) {
+        return nullptr;
+    }
+    // The part's rows as read: upside down they start at the file's last row of the part.
+    const int first = upsideDown ? s.height - at.r1 : at.r0;
+    const int pw = at.x1 - at.x0, ph = at.r1 - at.r0;
+    const size_t rowBytes = ((size_t)pw * s.bits + 7) / 8;
+    PixelArray packed = clearPixels(jx_image::imageBytes(rowBytes, (size_t)ph, 1));
+    if (!packed) {
+        return nullptr;
+    }
+    for (int y = 0; y < ph; ++y) {
+        const unsigned char* in = s.values.get() + (size_t)(first + y) * s.width + at.x0;
+        unsigned char* out = packed.get() + (size_t)y * rowBytes;
+        for (int x = 0; x < pw; ++x) {
+            const size_t bit = (size_t)x * s.bits;
+            out[bit / 8] = (unsigned char)(out[bit / 8] | in[x] << (8 - s.bits - bit % 8));
+        }
+    }
+    char nm[kNameSize];
+    pictureName(name, "Image", nm);
+    const bool cut = pw != s.width || ph != s.height;
+    JXString* out =
+        picturePath(folder, cut ? "/IMG_%s_Cut_%s.PNG" : "/IMG_%s_Turned_%s.PNG", nm, 16, true);
+    const int saved =
+        out && png_utils_save_samples_to_png(out->UTF8String(), packed.get(), pw, ph, s.bits,
+                                             s.palette ? s.colours : nullptr, s.count);
+    if (!saved) {
+        return nullptr;
+    }
+    *crop = PDXCropOfPixelPart(s.width, s.height, at);
+    return out;
+}
+
+} // namespace
+
 JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const char* name,
                         JXString* folder, int quality) {
     if (!path || !folder || !crop) {
@@ -1246,6 +1383,13 @@ JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const cha
         return nullptr;
     }
     const bool jpeg = type == 2;
+    if (!jpeg) {
+        bool taken = false;
+        JXString* samples = cutPngSamples(from, crop, upsideDown, name, folder, &taken);
+        if (taken) {
+            return samples;
+        }
+    }
     agg::rendering_buffer image;
     // The loaders' flip reverses the rows.
     const int flip = upsideDown ? 1 : 0;

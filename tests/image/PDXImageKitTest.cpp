@@ -716,6 +716,57 @@ TEST_F(PDXImageKitTest, CutPicturesHoldOnlyTheirPart) {
     EXPECT_EQ(PDXCutPicture(path, &sliver, false, "Im1", folder, 95), nullptr);
     path->release();
 
+    // A picture of grey levels or of a palette keeps its depth: a one-bit scan is cut into a
+    // one-bit picture, not 24 bits of the same pixels. Columns 0-7 black, 8-15 white (1 bit);
+    // palette entries 0-3 in columns of four, the last half transparent (2 bits).
+    struct FewColours {
+        const char* file;
+        int bits;
+        bool palette;
+    } few[] = {{"scan.png", 1, false}, {"palette.png", 2, true}};
+    const unsigned char palette[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 128};
+    for (const FewColours& c : few) {
+        SCOPED_TRACE(c.file);
+        const int sw = 16, sh = 4;
+        std::vector<unsigned char> samples;
+        for (int y = 0; y < sh; ++y) {
+            if (c.bits == 1) {
+                samples.insert(samples.end(), {0x00, 0xff});
+            } else {
+                samples.insert(samples.end(), {0x00, 0x55, 0xaa, 0xff});
+            }
+        }
+        const std::string from = tmp.path(c.file);
+        ASSERT_TRUE(png_utils_save_samples_to_png(from.c_str(), samples.data(), sw, sh, c.bits,
+                                                  c.palette ? palette : nullptr, 4));
+        JXString* source = new JXString("%s", from.c_str());
+        // Columns 4-11 of the upper half, turned.
+        JXRect part = {{0.25f, 0.5f}, {0.5f, 0.5f}};
+        std::string cut = pathOf(PDXCutPicture(source, &part, true, "Im1", folder, 95));
+        source->release();
+        std::vector<unsigned char> bytes = jx_test::readFile(cut);
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[24], c.bits);
+        EXPECT_EQ(bytes[25], c.palette ? 3 : 0);
+        Picture pic;
+        ASSERT_TRUE(pic.load(cut));
+        ASSERT_EQ(pic.width, 8);
+        ASSERT_EQ(pic.height, 2);
+        for (int x = 0; x < 8; ++x) {
+            const int column = x + 4;
+            const unsigned char* want =
+                c.palette ? palette + 4 * (column / 4) : nullptr;
+            const unsigned char* p = pic.at(x, 1);
+            if (want) {
+                EXPECT_EQ(p[0], want[0]) << x;
+                EXPECT_EQ(p[2], want[2]) << x;
+                EXPECT_EQ(p[3], want[3]) << x;
+            } else {
+                EXPECT_EQ(p[0], column < 8 ? 0 : 255) << x;
+            }
+        }
+    }
+
     struct Margins {
         JXRect crop;
         bool onlyMargins;
