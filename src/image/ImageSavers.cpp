@@ -425,7 +425,11 @@ bool encodeJpeg(FILE* f, const unsigned char* rows, size_t stride, unsigned widt
             cinfo.Y_density = density(ydpi);
         }
         jpeg_start_compress(&cinfo, TRUE);
+        // A stop request ends the picture: the run throws it away.
         while (cinfo.next_scanline < cinfo.image_height) {
+            if ((cinfo.next_scanline & 63) == 0 && cinfo.next_scanline > 0 &&
+                JXWorkStopRequested())
+                longjmp(err.jump, 1);
             JSAMPROW row[16];
             JDIMENSION n = 0;
             while (n < 16 && cinfo.next_scanline + n < cinfo.image_height) {

@@ -303,8 +303,11 @@ class StreamedRows {
     }
     // The next row into row; false when the decoder gives up. A damaged stream (a JBIG2
     // segment claiming a huge region, say) gives up with the allocation exception: that image
-    // is lost, not the page.
+    // is lost, not the page. A stop request gives up too: the run throws the picture away.
     bool next(unsigned char* row) {
+        if ((++given & 63) == 0 && JXWorkStopRequested()) {
+            return false;
+        }
         try {
             if (!decoder->next(row)) {
                 memset(row, 0, rowBytes);
@@ -328,6 +331,7 @@ class StreamedRows {
     std::unique_ptr<ImageStream> img;
     std::unique_ptr<RowDecoder> decoder;
     size_t rowBytes = 0;
+    unsigned given = 0;
 };
 
 // Decodes height rows of the stream through the map into out (channels 3 for RGB, 1 for grey).
@@ -411,6 +415,10 @@ bool decodeSamples(Stream* stream, int width, int height, GfxImageColorMap* map,
     try {
         stream->reset();
         for (; out->rows < height; ++out->rows) {
+            // A stop request ends the image: the run throws it away.
+            if ((out->rows & 63) == 63 && JXWorkStopRequested()) {
+                return false;
+            }
             char* row = reinterpret_cast<char*>(out->values.get() + out->rows * out->rowBytes);
             if (stream->getBlock(row, (int)out->rowBytes) < (int)out->rowBytes) {
                 break;

@@ -3,6 +3,7 @@
 #include "../gfx/support/GfxTestDoc.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/PDXPathConversions.h"
@@ -12,8 +13,10 @@
 #include "support/ImageTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -602,6 +605,71 @@ TEST_F(PDXImageKitTest, TurnedPicturesHaveTheirRowsReversed) {
     JXString* path = new JXString("%s", text.c_str());
     EXPECT_EQ(PDXTurnPictureUpsideDown(path, "Im1", folder, 95), nullptr);
     path->release();
+}
+
+// A stop request ends the decoding and encoding of a picture part way: what a worker makes when
+// the run is asked to stop is thrown away. Each step is tried with the flag clear, then set.
+TEST_F(PDXImageKitTest, StopRequestEndsPicturesPartWay) {
+    const int w = 64, h = 256;
+    std::vector<unsigned char> px((size_t)w * h * 3);
+    for (size_t i = 0; i < px.size(); ++i) {
+        px[i] = (unsigned char)(i * 13);
+    }
+    const std::string png = tmp.path("big.png"), jpeg = tmp.path("big.jpeg");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(png.c_str(), px.data(), w, h, JXImagePixelFormatRGB));
+    ASSERT_TRUE(
+        jpeg_utils_save_buffer_to_jpeg(jpeg.c_str(), px.data(), w, h, 90, JXImagePixelFormatRGB));
+    std::vector<unsigned char> scan((size_t)w / 8 * h, 0x5a);
+    const std::string onebit = tmp.path("scan.png");
+    ASSERT_TRUE(png_utils_save_samples_to_png(onebit.c_str(), scan.data(), w, h, 1, nullptr, 0));
+    const std::string grey((size_t)w * h, '\x40');
+    const std::string image = gfxStream("/Type /XObject /Subtype /Image /Width 64 /Height 256 "
+                                        "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                        grey);
+    const std::string written = tmp.path("written.jpeg");
+    struct Step {
+        const char* name;
+        std::function<bool()> run;
+    } steps[] = {
+        {"PNG decode",
+         [&] {
+             agg::rendering_buffer b;
+             bool ok = agg_load_image_rgba32(png.c_str(), b, 0) != 0;
+             free(b.buf());
+             return ok;
+         }},
+        {"JPEG decode",
+         [&] {
+             agg::rendering_buffer b;
+             bool ok = agg_load_image_rgb24(jpeg.c_str(), b, 0) != 0;
+             free(b.buf());
+             return ok;
+         }},
+        {"JPEG encode",
+         [&] {
+             return jpeg_utils_save_buffer_to_jpeg(written.c_str(), px.data(), w, h, 90,
+                                                   JXImagePixelFormatRGB) != 0;
+         }},
+        {"one-bit cut",
+         [&] {
+             JXString* path = new JXString("%s", onebit.c_str());
+             JXRect part = {{0, 0}, {0.5f, 1}};
+             bool ok = PDXCutPicture(path, &part, false, "Im1", folder, 90) != nullptr;
+             path->release();
+             return ok;
+         }},
+        {"image stream", [&] { return exportObject({image}, "Im1") != nullptr; }},
+    };
+    for (const Step& step : steps) {
+        for (bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(step.name) + (stop ? ", stopped" : ""));
+            std::atomic<bool> flag{stop};
+            JXWorkStopWatch(&flag);
+            const bool made = step.run();
+            JXWorkStopWatch(nullptr);
+            EXPECT_EQ(made, !stop);
+        }
+    }
 }
 
 // A picture's size is read from its header: a PNG's, a JPEG's frame however many segments come
