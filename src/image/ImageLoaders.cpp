@@ -803,6 +803,9 @@ int typeOfHead(const unsigned char* head, size_t n) {
 // recognise them; the rest reopen it by name.
 int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     t_resolution = {};
+    // A run asked to stop throws its pictures away: none is begun.
+    if (JXWorkStopRequested())
+        return failLoad("stopped");
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     int type = JXImageFileTypeUnknown;
     if (f) {

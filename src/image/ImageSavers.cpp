@@ -219,10 +219,14 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
         bool whole = true;
         if (headOnly) {
         } else if (idat) {
-            for (size_t at = 0; at < idat->size(); at += kIdatChunk)
+            // A stop request ends the picture between chunks: the run throws it away.
+            for (size_t at = 0; at < idat->size() && whole; at += kIdatChunk) {
                 png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat->data() + at,
                                 std::min(kIdatChunk, idat->size() - at));
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+                whole = !JXWorkStopRequested();
+            }
+            if (whole)
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
         } else {
             if (r.dropAlpha)
                 png_set_filler(png, 0, PNG_FILLER_AFTER);

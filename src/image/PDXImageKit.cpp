@@ -1382,7 +1382,8 @@ JXString* cutPngSamples(const char* from, JXRect* crop, bool upsideDown, const c
 
 JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const char* name,
                         JXString* folder, int quality) {
-    if (!path || !folder || !crop) {
+    // A run asked to stop throws its pictures away: none is begun.
+    if (!path || !folder || !crop || JXWorkStopRequested()) {
         return nullptr;
     }
     const char* from = path->UTF8String();
