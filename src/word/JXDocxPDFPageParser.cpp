@@ -2213,13 +2213,14 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
         // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
         // where the clip trims its margins; otherwise only the part that shows is written. A
-        // picture of another kind reaching past the page is cut so too, at its own pixels.
+        // picture of another kind reaching past the page is cut so too, at its own pixels, or
+        // cropped where the page trims no more than its margins.
         const bool jpeg = PDXIsJPEGFile(file);
         bool cropped =
             (jpeg || toPage) && PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
         if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
             return;
-        if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
+        if (cropped && !PDXCropCutsOnlyMargins(crop)) {
             JXRect part = crop;
             JXString* cut =
                 pictureCuts_.cut(file, &part, at.flipY, image->name, qualityPercent(options));
