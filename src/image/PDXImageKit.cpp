@@ -1248,29 +1248,34 @@ JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* f
 
 namespace {
 
-// A PNG of grey levels or a palette, of at most 8 bits, its samples one to a byte.
-struct PngSamples {
-    int width = 0, height = 0, bits = 0;
+// The part of a PNG that a cut keeps, read as the file stores it: grey levels or palette
+// indexes one to a byte, RGB or RGBA of 8 bits.
+struct PngPart {
+    int width = 0, height = 0, bits = 0, channels = 0;
     bool palette = false;
     unsigned char colours[256 * 4] = {}; // red, green, blue, alpha
     int count = 0;
-    PixelArray values;
+    PDXPixelPart at;
+    PixelArray rows; // the part's rows, top first (the file's last first when turned)
 };
 
-// Reads a PNG of grey levels (without a transparent level) or of a palette, its rows in reverse
-// order when flip: false for a file of another kind, or one that cannot be read. Stops early,
-// failing, once the run is asked to stop.
-bool readPngSamples(FILE* f, bool flip, PngSamples* out) {
+// Reads the part of a PNG nearest crop (see PDXPixelPartOfCrop), its rows in reverse order when
+// turned, without decoding the whole picture into memory: 1 when read; 0 for a file of a kind
+// left to the general way (16 bits, interlaced, grey with alpha or a transparent colour); -1
+// when the part holds no whole pixel, the file is damaged or the run is asked to stop.
+int readPngPart(FILE* f, JXRect crop, bool turned, PngPart* out) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
                                              jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
-        return false;
+        return -1;
     }
+    unsigned char* volatile line = nullptr;
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        free(line);
+        return -1;
     }
     png_init_io(png, f);
     png_read_info(png, info);
@@ -1278,12 +1283,16 @@ bool readPngSamples(FILE* f, bool flip, PngSamples* out) {
     const int bits = png_get_bit_depth(png, info);
     const size_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const bool palette = type == PNG_COLOR_TYPE_PALETTE;
-    if ((type != PNG_COLOR_TYPE_GRAY && !palette) || bits > 8 ||
-        (!palette && png_get_valid(png, info, PNG_INFO_tRNS)) ||
-        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
-        jx_image::imageBytes(width, height, 1) == 0) {
+    const int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGBA ? 4 : 1;
+    const bool transparentColour = type != PNG_COLOR_TYPE_PALETTE &&
+                                   png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool kind = type == PNG_COLOR_TYPE_GRAY || palette ||
+                      ((type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGBA) && bits == 8);
+    if (!kind || bits > 8 || transparentColour ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || width > INT_MAX ||
+        height > INT_MAX || jx_image::imageBytes(width, 1, (size_t)channels) == 0) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return 0;
     }
     if (palette) {
         png_colorp colours = nullptr;
@@ -1292,7 +1301,7 @@ bool readPngSamples(FILE* f, bool flip, PngSamples* out) {
         int alphaCount = 0;
         if (!png_get_PLTE(png, info, &colours, &count) || count < 1) {
             png_destroy_read_struct(&png, &info, nullptr);
-            return false;
+            return -1;
         }
         // No sample reaches past what its bits hold.
         count = std::min(count, 1 << bits);
@@ -1305,76 +1314,103 @@ bool readPngSamples(FILE* f, bool flip, PngSamples* out) {
         }
         out->count = count;
     }
-    png_set_packing(png);
-    png_read_update_info(png, info);
-    out->values = clearPixels(jx_image::imageBytes(width, height, 1));
-    if (!out->values || png_get_rowbytes(png, info) != width) {
+    PDXPixelPart at;
+    if (!PDXPixelPartOfCrop((int)width, (int)height, crop, &at)) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return -1;
     }
+    if (bits < 8) {
+        png_set_packing(png);
+    }
+    png_read_update_info(png, info);
+    const size_t lineBytes = png_get_rowbytes(png, info);
+    const size_t partBytes = (size_t)(at.x1 - at.x0) * channels;
+    out->rows = clearPixels(jx_image::imageBytes(partBytes, (size_t)(at.r1 - at.r0), 1));
+    line = static_cast<unsigned char*>(jx_try_malloc(lineBytes));
+    if (!out->rows || !line || lineBytes != width * channels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        free(line);
+        return -1;
+    }
+    // The rows past the part are not read.
     bool whole = true;
-    for (size_t i = 0; i < height && whole; ++i) {
-        png_read_row(png, out->values.get() + (flip ? height - 1 - i : i) * width, nullptr);
+    for (int i = 0; i < at.r1 && whole; ++i) {
+        png_read_row(png, line, nullptr);
+        if (i >= at.r0) {
+            const int y = turned ? at.r1 - 1 - i : i - at.r0;
+            memcpy(out->rows.get() + (size_t)y * partBytes, line + (size_t)at.x0 * channels,
+                   partBytes);
+        }
         whole = (i & 63) != 63 || !JXWorkStopRequested();
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    free(line);
     out->width = (int)width;
     out->height = (int)height;
     out->bits = bits;
+    out->channels = channels;
     out->palette = palette;
-    return whole;
+    out->at = at;
+    return whole ? 1 : -1;
 }
 
-// PDXCutPicture for a PNG of grey levels or a palette, written at its own depth: a one-bit scan
-// stays one bit, not 24. Null with *taken false for a file of another kind.
-JXString* cutPngSamples(const char* from, JXRect* crop, bool upsideDown, const char* name,
-                        JXString* folder, bool* taken) {
+// PDXCutPicture for a PNG, read and written at its own depth, a row at a time: a one-bit scan
+// stays one bit, not 24, and only the part is ever in memory. Null with *taken false for a file
+// of a kind left to the general way.
+JXString* cutPng(const char* from, JXRect* crop, bool upsideDown, const char* name,
+                 JXString* folder, bool* taken) {
     *taken = false;
     FILE* f = jx_fopen_utf8(from, "rb");
     if (!f) {
         return nullptr;
     }
-    PngSamples s;
-    const bool read = readPngSamples(f, upsideDown, &s);
+    PngPart s;
+    const int read = readPngPart(f, *crop, upsideDown, &s);
     fclose(f);
-    if (!read) {
-        // A stop request ends the cut; a file of another kind goes the general way.
-        *taken = JXWorkStopRequested();
+    *taken = read != 0;
+    if (read <= 0) {
         return nullptr;
     }
-    *taken = true;
-    PDXPixelPart at;
-    if (!PDXPixelPartOfCrop(s.width, s.height, *crop, &at)) {
-        return nullptr;
-    }
-    // The part's rows as read: upside down they start at the file's last row of the part.
-    const int first = upsideDown ? s.height - at.r1 : at.r0;
-    const int pw = at.x1 - at.x0, ph = at.r1 - at.r0;
-    const size_t rowBytes = ((size_t)pw * s.bits + 7) / 8;
-    PixelArray packed = clearPixels(jx_image::imageBytes(rowBytes, (size_t)ph, 1));
-    if (!packed) {
-        return nullptr;
-    }
-    for (int y = 0; y < ph; ++y) {
-        const unsigned char* in = s.values.get() + (size_t)(first + y) * s.width + at.x0;
-        unsigned char* out = packed.get() + (size_t)y * rowBytes;
-        for (int x = 0; x < pw; ++x) {
-            const size_t bit = (size_t)x * s.bits;
-            out[bit / 8] = (unsigned char)(out[bit / 8] | in[x] << (8 - s.bits - bit % 8));
-        }
-    }
+    const int pw = s.at.x1 - s.at.x0, ph = s.at.r1 - s.at.r0;
     char nm[kNameSize];
     pictureName(name, "Image", nm);
     const bool cut = pw != s.width || ph != s.height;
     JXString* out =
         picturePath(folder, cut ? "/IMG_%s_Cut_%s.PNG" : "/IMG_%s_Turned_%s.PNG", nm, 16, true);
-    const int saved =
-        out && png_utils_save_samples_to_png(out->UTF8String(), packed.get(), pw, ph, s.bits,
-                                             s.palette ? s.colours : nullptr, s.count);
+    if (!out) {
+        return nullptr;
+    }
+    int saved = 0;
+    if (s.channels > 1) {
+        // An opaque RGBA part is written without its alpha by the saver.
+        saved = png_utils_save_buffer_to_png(out->UTF8String(), s.rows.get(), pw, ph,
+                                             s.channels == 4 ? JXImagePixelFormatRGBA
+                                                             : JXImagePixelFormatRGB);
+    } else {
+        // Samples one to a byte, packed from the high bits as PNG packs them.
+        const size_t rowBytes = ((size_t)pw * s.bits + 7) / 8;
+        PixelArray packed = s.bits == 8
+                                ? PixelArray()
+                                : clearPixels(jx_image::imageBytes(rowBytes, (size_t)ph, 1));
+        if (s.bits < 8 && !packed) {
+            return nullptr;
+        }
+        for (int y = 0; s.bits < 8 && y < ph; ++y) {
+            const unsigned char* in = s.rows.get() + (size_t)y * pw;
+            unsigned char* to = packed.get() + (size_t)y * rowBytes;
+            for (int x = 0; x < pw; ++x) {
+                const size_t bit = (size_t)x * s.bits;
+                to[bit / 8] = (unsigned char)(to[bit / 8] | in[x] << (8 - s.bits - bit % 8));
+            }
+        }
+        saved = png_utils_save_samples_to_png(out->UTF8String(),
+                                              s.bits == 8 ? s.rows.get() : packed.get(), pw, ph,
+                                              s.bits, s.palette ? s.colours : nullptr, s.count);
+    }
     if (!saved) {
         return nullptr;
     }
-    *crop = PDXCropOfPixelPart(s.width, s.height, at);
+    *crop = PDXCropOfPixelPart(s.width, s.height, s.at);
     return out;
 }
 
@@ -1394,9 +1430,9 @@ JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const cha
     const bool jpeg = type == 2;
     if (!jpeg) {
         bool taken = false;
-        JXString* samples = cutPngSamples(from, crop, upsideDown, name, folder, &taken);
+        JXString* part = cutPng(from, crop, upsideDown, name, folder, &taken);
         if (taken) {
-            return samples;
+            return part;
         }
     }
     agg::rendering_buffer image;
