@@ -1,5 +1,6 @@
 #include "image/ImageLoaders.h"
 
+#include "foundation/JXWorkStop.h"
 #include "foundation/jx_alloc.h"
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
@@ -176,6 +177,11 @@ int decodeJpeg(FILE* f, agg::rendering_buffer& image, int flip, size_t channels)
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         size_t i = cinfo.output_scanline;
+        // A stop request ends a large picture: the run throws it away.
+        if ((i & 63) == 63 && JXWorkStopRequested()) {
+            failLoad("stopped");
+            longjmp(err.jump, 2);
+        }
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) {
             failDamaged("JPEG", "its rows end early");
@@ -264,7 +270,19 @@ int decodePng(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) 
     for (size_t i = 0; i < height; ++i)
         rows[i] = decoded + destRow(i, height, flip) * rowBytes;
     // The chunks after the image data are not read: a file cut after its pixels still loads.
-    png_read_image(png, rows);
+    // An interlaced file is read whole, in its passes; another row by row, so that a stop
+    // request ends a large picture (the run throws it away).
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_read_image(png, rows);
+    } else {
+        for (size_t i = 0; i < height; ++i) {
+            if ((i & 63) == 63 && JXWorkStopRequested()) {
+                failLoad("stopped");
+                png_longjmp(png, 1);
+            }
+            png_read_row(png, rows[i], nullptr);
+        }
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     std::free(rows);
@@ -429,7 +447,9 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
         ok = line != nullptr;
         const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
         for (size_t i = 0; ok && i < height; ++i) {
-            ok = TIFFReadScanline(tif, line, uint32_t(i), 0) == 1;
+            // A stop request ends a large picture: the run throws it away.
+            ok = ((i & 63) != 63 || !JXWorkStopRequested()) &&
+                 TIFFReadScanline(tif, line, uint32_t(i), 0) == 1;
             unsigned char* d = result + destRow(i, height, flip) * width * channels;
             for (size_t j = 0; ok && j < width; ++j, d += channels) {
                 const unsigned char* s = line + j * spp;
@@ -783,6 +803,9 @@ int typeOfHead(const unsigned char* head, size_t n) {
 // recognise them; the rest reopen it by name.
 int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     t_resolution = {};
+    // A run asked to stop throws its pictures away: none is begun.
+    if (JXWorkStopRequested())
+        return failLoad("stopped");
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     int type = JXImageFileTypeUnknown;
     if (f) {

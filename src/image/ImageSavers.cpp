@@ -220,10 +220,14 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
         bool whole = true;
         if (headOnly) {
         } else if (idat) {
-            for (size_t at = 0; at < idat->size(); at += kIdatChunk)
+            // A stop request ends the picture between chunks: the run throws it away.
+            for (size_t at = 0; at < idat->size() && whole; at += kIdatChunk) {
                 png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat->data() + at,
                                 std::min(kIdatChunk, idat->size() - at));
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+                whole = !JXWorkStopRequested();
+            }
+            if (whole)
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
         } else {
             if (r.dropAlpha)
                 png_set_filler(png, 0, PNG_FILLER_AFTER);
@@ -426,7 +430,11 @@ bool encodeJpeg(FILE* f, const unsigned char* rows, size_t stride, unsigned widt
             cinfo.Y_density = density(ydpi);
         }
         jpeg_start_compress(&cinfo, TRUE);
+        // A stop request ends the picture: the run throws it away.
         while (cinfo.next_scanline < cinfo.image_height) {
+            if ((cinfo.next_scanline & 63) == 0 && cinfo.next_scanline > 0 &&
+                JXWorkStopRequested())
+                longjmp(err.jump, 1);
             JSAMPROW row[16];
             JDIMENSION n = 0;
             while (n < 16 && cinfo.next_scanline + n < cinfo.image_height) {

@@ -4,6 +4,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "foundation/PixelBuffer.h"
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxColorSpace.h"
@@ -13,6 +14,7 @@
 #include "image/ImageSavers.h"
 #include "image/PictureNames.h"
 #include "image/internal/PngBands.h"
+#include "image/internal/SilentLibraries.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 #include "pdf/Stream.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csetjmp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -300,8 +303,11 @@ class StreamedRows {
     }
     // The next row into row; false when the decoder gives up. A damaged stream (a JBIG2
     // segment claiming a huge region, say) gives up with the allocation exception: that image
-    // is lost, not the page.
+    // is lost, not the page. A stop request gives up too: the run throws the picture away.
     bool next(unsigned char* row) {
+        if ((++given & 63) == 0 && JXWorkStopRequested()) {
+            return false;
+        }
         try {
             if (!decoder->next(row)) {
                 memset(row, 0, rowBytes);
@@ -325,6 +331,7 @@ class StreamedRows {
     std::unique_ptr<ImageStream> img;
     std::unique_ptr<RowDecoder> decoder;
     size_t rowBytes = 0;
+    unsigned given = 0;
 };
 
 // Decodes height rows of the stream through the map into out (channels 3 for RGB, 1 for grey).
@@ -408,6 +415,10 @@ bool decodeSamples(Stream* stream, int width, int height, GfxImageColorMap* map,
     try {
         stream->reset();
         for (; out->rows < height; ++out->rows) {
+            // A stop request ends the image: the run throws it away.
+            if ((out->rows & 63) == 63 && JXWorkStopRequested()) {
+                return false;
+            }
             char* row = reinterpret_cast<char*>(out->values.get() + out->rows * out->rowBytes);
             if (stream->getBlock(row, (int)out->rowBytes) < (int)out->rowBytes) {
                 break;
@@ -1235,9 +1246,180 @@ JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* f
     return PDXCutPicture(path, &whole, true, name, folder, quality);
 }
 
+namespace {
+
+// The part of a PNG that a cut keeps, read as the file stores it: grey levels or palette
+// indexes one to a byte, RGB or RGBA of 8 bits.
+struct PngPart {
+    int width = 0, height = 0, bits = 0, channels = 0;
+    bool palette = false;
+    unsigned char colours[256 * 4] = {}; // red, green, blue, alpha
+    int count = 0;
+    PDXPixelPart at;
+    PixelArray rows; // the part's rows, top first (the file's last first when turned)
+};
+
+// Reads the part of a PNG nearest crop (see PDXPixelPartOfCrop), its rows in reverse order when
+// turned, without decoding the whole picture into memory: 1 when read; 0 for a file of a kind
+// left to the general way (16 bits, interlaced, grey with alpha or a transparent colour); -1
+// when the part holds no whole pixel, the file is damaged or the run is asked to stop.
+int readPngPart(FILE* f, JXRect crop, bool turned, PngPart* out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
+                                             jx_image::pngSilentError, jx_image::pngSilentWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
+        return -1;
+    }
+    unsigned char* volatile line = nullptr;
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        free(line);
+        return -1;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const int type = png_get_color_type(png, info);
+    const int bits = png_get_bit_depth(png, info);
+    const size_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const bool palette = type == PNG_COLOR_TYPE_PALETTE;
+    const int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGBA ? 4 : 1;
+    const bool transparentColour = type != PNG_COLOR_TYPE_PALETTE &&
+                                   png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool kind = type == PNG_COLOR_TYPE_GRAY || palette ||
+                      ((type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGBA) && bits == 8);
+    if (!kind || bits > 8 || transparentColour ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || width > INT_MAX ||
+        height > INT_MAX || jx_image::imageBytes(width, 1, (size_t)channels) == 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 0;
+    }
+    if (palette) {
+        png_colorp colours = nullptr;
+        int count = 0;
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        if (!png_get_PLTE(png, info, &colours, &count) || count < 1) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return -1;
+        }
+        // No sample reaches past what its bits hold.
+        count = std::min(count, 1 << bits);
+        png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+        for (int i = 0; i < count; ++i) {
+            out->colours[4 * i] = colours[i].red;
+            out->colours[4 * i + 1] = colours[i].green;
+            out->colours[4 * i + 2] = colours[i].blue;
+            out->colours[4 * i + 3] = alphas && i < alphaCount ? alphas[i] : 255;
+        }
+        out->count = count;
+    }
+    PDXPixelPart at;
+    if (!PDXPixelPartOfCrop((int)width, (int)height, crop, &at)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return -1;
+    }
+    if (bits < 8) {
+        png_set_packing(png);
+    }
+    png_read_update_info(png, info);
+    const size_t lineBytes = png_get_rowbytes(png, info);
+    const size_t partBytes = (size_t)(at.x1 - at.x0) * channels;
+    out->rows = clearPixels(jx_image::imageBytes(partBytes, (size_t)(at.r1 - at.r0), 1));
+    line = static_cast<unsigned char*>(jx_try_malloc(lineBytes));
+    if (!out->rows || !line || lineBytes != width * channels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        free(line);
+        return -1;
+    }
+    // The rows past the part are not read.
+    bool whole = true;
+    for (int i = 0; i < at.r1 && whole; ++i) {
+        png_read_row(png, line, nullptr);
+        if (i >= at.r0) {
+            const int y = turned ? at.r1 - 1 - i : i - at.r0;
+            memcpy(out->rows.get() + (size_t)y * partBytes, line + (size_t)at.x0 * channels,
+                   partBytes);
+        }
+        whole = (i & 63) != 63 || !JXWorkStopRequested();
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    free(line);
+    out->width = (int)width;
+    out->height = (int)height;
+    out->bits = bits;
+    out->channels = channels;
+    out->palette = palette;
+    out->at = at;
+    return whole ? 1 : -1;
+}
+
+// PDXCutPicture for a PNG, read and written at its own depth, a row at a time: a one-bit scan
+// stays one bit, not 24, and only the part is ever in memory. Null with *taken false for a file
+// of a kind left to the general way.
+JXString* cutPng(const char* from, JXRect* crop, bool upsideDown, const char* name,
+                 JXString* folder, bool* taken) {
+    *taken = false;
+    FILE* f = jx_fopen_utf8(from, "rb");
+    if (!f) {
+        return nullptr;
+    }
+    PngPart s;
+    const int read = readPngPart(f, *crop, upsideDown, &s);
+    fclose(f);
+    *taken = read != 0;
+    if (read <= 0) {
+        return nullptr;
+    }
+    const int pw = s.at.x1 - s.at.x0, ph = s.at.r1 - s.at.r0;
+    char nm[kNameSize];
+    pictureName(name, "Image", nm);
+    const bool cut = pw != s.width || ph != s.height;
+    JXString* out =
+        picturePath(folder, cut ? "/IMG_%s_Cut_%s.PNG" : "/IMG_%s_Turned_%s.PNG", nm, 16, true);
+    if (!out) {
+        return nullptr;
+    }
+    int saved = 0;
+    if (s.channels > 1) {
+        // An opaque RGBA part is written without its alpha by the saver.
+        saved = png_utils_save_buffer_to_png(out->UTF8String(), s.rows.get(), pw, ph,
+                                             s.channels == 4 ? JXImagePixelFormatRGBA
+                                                             : JXImagePixelFormatRGB);
+    } else {
+        // Samples one to a byte, packed from the high bits as PNG packs them.
+        const size_t rowBytes = ((size_t)pw * s.bits + 7) / 8;
+        PixelArray packed = s.bits == 8
+                                ? PixelArray()
+                                : clearPixels(jx_image::imageBytes(rowBytes, (size_t)ph, 1));
+        if (s.bits < 8 && !packed) {
+            return nullptr;
+        }
+        for (int y = 0; s.bits < 8 && y < ph; ++y) {
+            const unsigned char* in = s.rows.get() + (size_t)y * pw;
+            unsigned char* to = packed.get() + (size_t)y * rowBytes;
+            for (int x = 0; x < pw; ++x) {
+                const size_t bit = (size_t)x * s.bits;
+                to[bit / 8] = (unsigned char)(to[bit / 8] | in[x] << (8 - s.bits - bit % 8));
+            }
+        }
+        saved = png_utils_save_samples_to_png(out->UTF8String(),
+                                              s.bits == 8 ? s.rows.get() : packed.get(), pw, ph,
+                                              s.bits, s.palette ? s.colours : nullptr, s.count);
+    }
+    if (!saved) {
+        return nullptr;
+    }
+    *crop = PDXCropOfPixelPart(s.width, s.height, s.at);
+    return out;
+}
+
+} // namespace
+
 JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const char* name,
                         JXString* folder, int quality) {
-    if (!path || !folder || !crop) {
+    // A run asked to stop throws its pictures away: none is begun.
+    if (!path || !folder || !crop || JXWorkStopRequested()) {
         return nullptr;
     }
     const char* from = path->UTF8String();
@@ -1246,6 +1428,13 @@ JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const cha
         return nullptr;
     }
     const bool jpeg = type == 2;
+    if (!jpeg) {
+        bool taken = false;
+        JXString* part = cutPng(from, crop, upsideDown, name, folder, &taken);
+        if (taken) {
+            return part;
+        }
+    }
     agg::rendering_buffer image;
     // The loaders' flip reverses the rows.
     const int flip = upsideDown ? 1 : 0;
@@ -1254,17 +1443,12 @@ JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const cha
         return nullptr;
     }
     const double w = image.width(), h = image.height();
-    const double left = std::max(0.0, (double)crop->origin.x);
-    const double right = std::min(1.0, (double)crop->origin.x + crop->size.width);
-    const double bottom = std::max(0.0, (double)crop->origin.y);
-    const double top = std::min(1.0, (double)crop->origin.y + crop->size.height);
-    const int x0 = (int)std::lround(left * w), x1 = (int)std::lround(right * w);
-    // Rows counted from the file's first (top) row.
-    const int r0 = (int)std::lround((1 - top) * h), r1 = (int)std::lround((1 - bottom) * h);
-    if (!(x1 > x0) || !(r1 > r0)) {
+    PDXPixelPart at;
+    if (!PDXPixelPartOfCrop((int)image.width(), (int)image.height(), *crop, &at)) {
         free(image.buf());
         return nullptr;
     }
+    const int x0 = at.x0, x1 = at.x1, r0 = at.r0, r1 = at.r1;
     // The part's rows as loaded: upside down they start at the file's last row of the part.
     const int first = upsideDown ? (int)h - r1 : r0;
     const int pw = x1 - x0, ph = r1 - r0;
@@ -1306,7 +1490,114 @@ JXString* PDXCutPicture(JXString* path, JXRect* crop, bool upsideDown, const cha
     if (!saved) {
         return nullptr;
     }
-    *crop = JXRect{{(float)(x0 / w), (float)((h - r1) / h)},
-                   {(float)((x1 - x0) / w), (float)((r1 - r0) / h)}};
+    *crop = PDXCropOfPixelPart((int)w, (int)h, at);
     return out;
+}
+
+bool PDXPixelPartOfCrop(int width, int height, JXRect crop, PDXPixelPart* part) {
+    if (width < 1 || height < 1 || !part) {
+        return false;
+    }
+    const double w = width, h = height;
+    const double left = std::max(0.0, (double)crop.origin.x);
+    const double right = std::min(1.0, (double)crop.origin.x + crop.size.width);
+    const double bottom = std::max(0.0, (double)crop.origin.y);
+    const double top = std::min(1.0, (double)crop.origin.y + crop.size.height);
+    // NaN fails these too.
+    if (!(left <= right) || !(bottom <= top)) {
+        return false;
+    }
+    const int x0 = (int)std::lround(left * w), x1 = (int)std::lround(right * w);
+    const int r0 = (int)std::lround((1 - top) * h), r1 = (int)std::lround((1 - bottom) * h);
+    if (!(x1 > x0) || !(r1 > r0)) {
+        return false;
+    }
+    *part = PDXPixelPart{x0, x1, r0, r1};
+    return true;
+}
+
+JXRect PDXCropOfPixelPart(int width, int height, PDXPixelPart part) {
+    const double w = width, h = height;
+    return JXRect{{(float)(part.x0 / w), (float)((h - part.r1) / h)},
+                  {(float)((part.x1 - part.x0) / w), (float)((part.r1 - part.r0) / h)}};
+}
+
+namespace {
+
+unsigned bigEndian16(const unsigned char* p) {
+    return (unsigned)p[0] << 8 | p[1];
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// The frame header's size of a JPEG: its segments are walked from the start up to the first
+// start-of-frame marker, each skipped by its length.
+bool jpegFramePixels(FILE* f, int* width, int* height) {
+    unsigned char head[2];
+    if (fread(head, 1, 2, f) != 2 || head[0] != 0xFF || head[1] != 0xD8) {
+        return false;
+    }
+    // Far more segments than a real file puts before its frame.
+    for (int segments = 0; segments < 4096; ++segments) {
+        int c = fgetc(f);
+        if (c != 0xFF) {
+            return false;
+        }
+        while ((c = fgetc(f)) == 0xFF) {
+        }
+        if (c == EOF) {
+            return false;
+        }
+        // Markers without a segment: restarts, TEM.
+        if ((c >= 0xD0 && c <= 0xD7) || c == 0x01) {
+            continue;
+        }
+        unsigned char length[2];
+        if (fread(length, 1, 2, f) != 2 || bigEndian16(length) < 2) {
+            return false;
+        }
+        const unsigned n = bigEndian16(length) - 2;
+        const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+        if (frame) {
+            unsigned char sof[5];
+            if (n < 5 || fread(sof, 1, 5, f) != 5) {
+                return false;
+            }
+            *height = (int)bigEndian16(sof + 1);
+            *width = (int)bigEndian16(sof + 3);
+            return *width > 0 && *height > 0;
+        }
+        if (c == 0xD9 || c == 0xDA || fseek(f, (long)n, SEEK_CUR) != 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool PDXPictureFilePixels(JXString* path, int* width, int* height) {
+    if (!path || !width || !height) {
+        return false;
+    }
+    FILE* f = jx_fopen_utf8(path->UTF8String(), "rb");
+    if (!f) {
+        return false;
+    }
+    unsigned char head[24];
+    bool ok = false;
+    const size_t n = fread(head, 1, sizeof head, f);
+    if (n == sizeof head && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        memcmp(head + 12, "IHDR", 4) == 0) {
+        const uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
+        ok = w > 0 && h > 0 && w <= INT_MAX && h <= INT_MAX;
+        *width = (int)w;
+        *height = (int)h;
+    } else if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        ok = fseek(f, 0, SEEK_SET) == 0 && jpegFramePixels(f, width, height);
+    }
+    fclose(f);
+    return ok;
 }

@@ -56,6 +56,19 @@ JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
 // folder: a JPEG as a JPEG of the quality (1 to 100), a PNG as a PNG of the same pixels. Null
 // for another kind of file, or one that cannot be read or written.
 JXString* PDXTurnPictureUpsideDown(JXString* path, const char* name, JXString* folder, int quality);
+// Columns x0 up to x1 and rows r0 up to r1 of a picture, its rows counted from its first (top).
+struct PDXPixelPart {
+    int x0 = 0, x1 = 0, r0 = 0, r1 = 0;
+};
+// The whole pixels of a width x height picture nearest the part crop of its unit square (x
+// along its rows, y up from its last row): false when they are none.
+bool PDXPixelPartOfCrop(int width, int height, JXRect crop, PDXPixelPart* part);
+// The part's rectangle in the picture's unit square.
+JXRect PDXCropOfPixelPart(int width, int height, PDXPixelPart part);
+// The size in pixels a PNG or JPEG file states in its header, read without decoding it: false
+// for another kind of file, or a header that cannot be read.
+bool PDXPictureFilePixels(JXString* path, int* width, int* height);
+
 // A new picture file of the part *crop of a picture file (its unit square: x along its rows, y
 // up from its last row), turned upside down when asked, written into the folder as
 // PDXTurnPictureUpsideDown writes. *crop becomes the part cut, its sides on the nearest pixel

@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
@@ -314,6 +315,10 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
                                     JXTransform page, JXTransform imageTransform,
                                     JXRect contentRect, JXArray* clipPaths, JXRect* outRect,
                                     JXSize*, char* name, JXString* folder, float) {
+    // A run asked to stop throws its pictures away: none is begun.
+    if (JXWorkStopRequested()) {
+        return nullptr;
+    }
     bool isRect = false;
     bool contains = false;
     const JXRect painted = paintedRect(contentRect, imageTransform);

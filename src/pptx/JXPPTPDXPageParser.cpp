@@ -209,6 +209,8 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     pageScanner = scanner.get();
     if (pptxDocument)
         scanner->setImageStore(pptxDocument->imageStore.get());
+    pictureCuts.reset(pptxDocument ? pptxDocument->imageStore.get() : nullptr,
+                      scanner->mediaFolder());
     // An exception inside the interpreter (out of memory among them) fails the page rather
     // than leaving a slide with part of its content.
     scanner->keepOCRLayer(keptLayer);

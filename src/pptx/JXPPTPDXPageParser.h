@@ -7,6 +7,7 @@
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
 #include "pptx/JXPPTXUtilities.h"
+#include "scan/PDXImageStore.h"
 #include "scan/PDXScanner.h"
 
 #include <atomic>
@@ -157,6 +158,8 @@ public:
     std::vector<char> keptCovered;
     std::vector<char> foundCovered;
     JXPPTXDocument* pptxDocument = nullptr;
+    // The pictures cut for the images the scan shows in part.
+    PDXCutPictures pictureCuts;
 
 private:
     bool stopped() const { return stopFlag && stopFlag->load(); }

@@ -459,10 +459,11 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     }
     // A photograph cut by rectangles along its sides stays a JPEG: its file is kept, cropped,
     // where the clip trims its margins; otherwise only the part that shows is written. A
-    // picture of another kind reaching past the slide is cut so too, at its own pixels.
-    if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
-        JXString* cut = PDXCutPicture(file, &crop, false, image->name, mediaFolder(),
-                                      (int)std::lround(kJXPPTXClipJPEGQuality * 100));
+    // picture of another kind reaching past the slide is cut so too, at its own pixels, or
+    // cropped where the slide trims no more than its margins.
+    if (cropped && !PDXCropCutsOnlyMargins(crop)) {
+        JXString* cut = pictureCuts.cut(file, &crop, false, image->name,
+                                        (int)std::lround(kJXPPTXClipJPEGQuality * 100));
         if (cut) {
             info->setUpWithTransform(PDXCroppedImageTransform(T, crop), info->alpha);
             file = cut;

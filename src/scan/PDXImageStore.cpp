@@ -1,6 +1,5 @@
 #include "scan/PDXImageStore.h"
 
-#include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
@@ -258,14 +257,14 @@ JXString* PDXImageStore::sameContent(JXString* path) {
     return same;
 }
 
-PDXTurnedPictures::~PDXTurnedPictures() {
+PDXCutPictures::~PDXCutPictures() {
     reset(nullptr, nullptr);
 }
 
-void PDXTurnedPictures::reset(PDXImageStore* store, JXString* folder) {
-    if (made_)
-        made_->release();
-    made_ = nullptr;
+void PDXCutPictures::reset(PDXImageStore* store, JXString* folder) {
+    for (auto& entry : made_)
+        entry.second->release();
+    made_.clear();
     if (folder)
         folder->retain();
     if (folder_)
@@ -274,28 +273,56 @@ void PDXTurnedPictures::reset(PDXImageStore* store, JXString* folder) {
     store_ = store;
 }
 
-JXString* PDXTurnedPictures::picture(JXString* file, int quality) {
-    if (!file || file->byteLength == 0)
-        return nullptr;
+template <class Make>
+JXString* PDXCutPictures::made(JXString* file, const std::string& use, Make&& make) {
     const char* path = file->UTF8String();
     const char* slash = strrchr(path, '/');
     std::string base = slash ? slash + 1 : path;
     base = base.substr(0, base.rfind('.'));
     if (store_ && store_->holds(path)) {
         // A stored picture's name is its key, of letters, digits, "_" and "-".
-        PDXImageStore::Claim claim = store_->claim(base + "-turned");
-        return claim.file() ? claim.file()
-                            : claim.finish(PDXTurnPictureUpsideDown(file, base.c_str(),
-                                                                    store_->folder(), quality));
+        PDXImageStore::Claim claim = store_->claim(base + use);
+        return claim.file() ? claim.file() : claim.finish(make(base, true, store_->folder()));
     }
     if (!folder_)
         return nullptr;
-    if (!made_)
-        made_ = new JXDictionary();
-    if (auto* made = static_cast<JXString*>(made_->objectForKey(path)))
-        return made;
-    JXString* made = PDXTurnPictureUpsideDown(file, base.c_str(), folder_, quality);
+    const std::string key = std::string(path) + "|" + use;
+    auto found = made_.find(key);
+    if (found != made_.end())
+        return found->second;
+    JXString* made = make(base, false, folder_);
     if (made)
-        made_->setObjectForKey(made, path);
+        made_.emplace(key, made->retain());
     return made;
+}
+
+JXString* PDXCutPictures::turned(JXString* file, int quality) {
+    if (!file || file->byteLength == 0)
+        return nullptr;
+    return made(file, "-turned", [&](const std::string& base, bool, JXString* folder) {
+        return PDXTurnPictureUpsideDown(file, base.c_str(), folder, quality);
+    });
+}
+
+JXString* PDXCutPictures::cut(JXString* file, JXRect* crop, bool upsideDown, const char* name,
+                              int quality) {
+    if (!file || file->byteLength == 0 || !crop)
+        return nullptr;
+    // The part is named by its pixels, which the file's header gives without decoding it.
+    int width = 0, height = 0;
+    PDXPixelPart part;
+    if (!PDXPictureFilePixels(file, &width, &height) ||
+        !PDXPixelPartOfCrop(width, height, *crop, &part))
+        return PDXCutPicture(file, crop, upsideDown, name, folder_, quality);
+    char use[96];
+    snprintf(use, sizeof use, "-cut-%d-%d-%d-%d%s-q%d", part.x0, part.x1, part.r0, part.r1,
+             upsideDown ? "-turned" : "", quality);
+    JXString* picture = made(file, use, [&](const std::string& base, bool stored, JXString* folder) {
+        JXRect asked = *crop;
+        return PDXCutPicture(file, &asked, upsideDown, stored ? base.c_str() : name, folder,
+                             quality);
+    });
+    if (picture)
+        *crop = PDXCropOfPixelPart(width, height, part);
+    return picture;
 }

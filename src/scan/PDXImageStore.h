@@ -5,6 +5,8 @@
 #ifndef JX_SCAN_PDXIMAGESTORE_H
 #define JX_SCAN_PDXIMAGESTORE_H
 
+#include "foundation/JXGeometry.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -96,28 +98,36 @@ private:
     uint64_t hashMask_ = ~uint64_t(0);
 };
 
-// The pictures turned upside down (PDXTurnPictureUpsideDown) for the images a page shows
-// mirrored, which the Word and HTML writers place unmirrored: made once for the document where
-// the store holds the image's picture, else once until reset. One page's scan uses it, on its
-// own thread.
-class PDXTurnedPictures {
+// The pictures cut from images (PDXCutPicture) for the part a page shows of them, and those
+// turned upside down for the images a page shows mirrored, which the Word and HTML writers place
+// unmirrored: each made once for the document where the store holds the image's picture, else
+// once until reset. A background drawn past the edge of every page is cut once, not decoded and
+// encoded again for each page. One page's scan uses it, on its own thread.
+class PDXCutPictures {
 public:
-    PDXTurnedPictures() = default;
-    ~PDXTurnedPictures();
-    PDXTurnedPictures(const PDXTurnedPictures&) = delete;
-    PDXTurnedPictures& operator=(const PDXTurnedPictures&) = delete;
+    PDXCutPictures() = default;
+    ~PDXCutPictures();
+    PDXCutPictures(const PDXCutPictures&) = delete;
+    PDXCutPictures& operator=(const PDXCutPictures&) = delete;
 
     // Forgets the pictures made so far (a page's writer may move them): the next ones go into
     // the store (may be null) or, for pictures not its own, into folder.
     void reset(PDXImageStore* store, JXString* folder);
     // The picture file turned upside down; null when it cannot be made.
-    JXString* picture(JXString* file, int quality);
+    JXString* turned(JXString* file, int quality);
+    // The part *crop of the picture file, turned upside down when asked, as PDXCutPicture makes
+    // it (name names a picture not in the store): *crop becomes the part cut. Null when it
+    // cannot be made.
+    JXString* cut(JXString* file, JXRect* crop, bool upsideDown, const char* name, int quality);
 
 private:
+    // The picture made for one use of file, named by what sets it apart: from the store's key
+    // for a stored file, else from the files made until reset.
+    template <class Make> JXString* made(JXString* file, const std::string& use, Make&& make);
     PDXImageStore* store_ = nullptr;
     JXString* folder_ = nullptr;
-    // Picture path -> its turned picture, for pictures not in the store.
-    JXDictionary* made_ = nullptr;
+    // Picture path and use -> the picture made, for pictures not in the store.
+    std::map<std::string, JXString*> made_;
 };
 
 #endif

@@ -2217,16 +2217,17 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
         // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
         // where the clip trims its margins; otherwise only the part that shows is written. A
-        // picture of another kind reaching past the page is cut so too, at its own pixels.
+        // picture of another kind reaching past the page is cut so too, at its own pixels, or
+        // cropped where the page trims no more than its margins.
         const bool jpeg = PDXIsJPEGFile(file);
         bool cropped =
             (jpeg || toPage) && PDXImageCropOfClips(clips, currentPageTransform, transformA, &crop);
         if (cropped && (crop.size.width <= 0 || crop.size.height <= 0))
             return;
-        if (cropped && !(jpeg ? PDXCropCutsOnlyMargins(crop) : PDXCropIsWhole(crop))) {
+        if (cropped && !PDXCropCutsOnlyMargins(crop)) {
             JXRect part = crop;
-            JXString* cut = PDXCutPicture(file, &part, at.flipY, image->name, from->mediaFolder(),
-                                          qualityPercent(options));
+            JXString* cut =
+                pictureCuts_.cut(file, &part, at.flipY, image->name, qualityPercent(options));
             if (cut != nullptr) {
                 file = cut;
                 shown = PDXCroppedImageTransform(shown, part);
@@ -2267,7 +2268,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         // A mirrored image is written with its picture turned upside down and placed unmirrored:
         // readers differ on a mirrored picture's flip, never on its pixels.
         JXString* turned =
-            at.flipY && from ? turnedPictures_.picture(file, qualityPercent(options)) : nullptr;
+            at.flipY && from ? pictureCuts_.turned(file, qualityPercent(options)) : nullptr;
         if (turned != nullptr) {
             file = turned;
             shown = JXTransformConcat(JXTransform{1, 0, 0, -1, 0, 1}, shown);
@@ -2612,7 +2613,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner = new PDXScanner(this, folder, stopFlag);
     if (document)
         scanner->setImageStore(document->imageStore.get());
-    turnedPictures_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
+    pictureCuts_.reset(document ? document->imageStore.get() : nullptr, scanner->mediaFolder());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     scanner->keepCovered(keptCovered);

@@ -402,8 +402,8 @@ private:
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.
     JXString* pageFolder_ = nullptr;
-    // The pictures turned for the images the scan shows mirrored.
-    PDXTurnedPictures turnedPictures_;
+    // The pictures cut and turned for the images the scan shows in part or mirrored.
+    PDXCutPictures pictureCuts_;
 
     // The drawing order of the first thing drawn in each knockout group of the page (by the
     // group's number less one), noted with every glyph, path, picture and shading; -1 for a

@@ -594,6 +594,43 @@ TEST(Pictures, NothingAClipHidesOfAPictureIsWritten) {
     }
 }
 
+// A picture the page's edge trims by a thin margin keeps its pixels, cropped where it is
+// written, whatever its kind; one the edge trims further is cut, the pages that show the same
+// part of it sharing one picture.
+TEST(Pictures, APictureThePageTrimsThinlyIsCroppedAndOneTrimmedFurtherIsCut) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    const std::vector<unsigned char> px = redMiddlePixels();
+    jx_test::TempFolder t("jx_edge_");
+    const std::string jpegFile = t.file("middle.jpeg");
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpegFile.c_str(), px.data(), 64, 64, 95,
+                                               JXImagePixelFormatRGB));
+    // 1.3 points (1%) past the left edge; then 32 points (a quarter) past it, on two pages.
+    const std::string pdf =
+        clippedPicturesPdf(jx_test::readFile(jpegFile), storedFlate(px),
+                           {"1 0 0 1 -101.3 0 cm", "1 0 0 1 -132 0 cm", "1 0 0 1 -132 0 cm"});
+    struct Output {
+        const char* format;
+        const char* media;
+    } outputs[] = {{"docx", "word/media/"}, {"pptx", "ppt/media/"}, {"html", ""}};
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(o.format);
+        Converted c(pdf, o.format);
+        ASSERT_TRUE(c.ok);
+        std::vector<int> widths;
+        for (const std::string& bytes : c.pictures(o.media)) {
+            agg::rendering_buffer pic;
+            ASSERT_TRUE(loadPicture(bytes, pic));
+            widths.push_back((int)pic.width());
+            free(pic.buf());
+        }
+        std::sort(widths.begin(), widths.end());
+        // Each kind whole and cut to its last 48 columns.
+        EXPECT_EQ(widths, (std::vector<int>{48, 48, 64, 64}));
+    }
+}
+
 // A stencil (an image mask) is written as the page paints it: in the fill colour where it
 // paints, transparent elsewhere, its decode array followed; drawn in two colours, it is written
 // once in each.

@@ -3,6 +3,7 @@
 #include "../gfx/support/GfxTestDoc.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkStop.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/PDXPathConversions.h"
@@ -12,8 +13,10 @@
 #include "support/ImageTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -604,6 +607,111 @@ TEST_F(PDXImageKitTest, TurnedPicturesHaveTheirRowsReversed) {
     path->release();
 }
 
+// A stop request ends the decoding and encoding of a picture part way: what a worker makes when
+// the run is asked to stop is thrown away. Each step is tried with the flag clear, then set.
+TEST_F(PDXImageKitTest, StopRequestEndsPicturesPartWay) {
+    const int w = 64, h = 256;
+    std::vector<unsigned char> px((size_t)w * h * 3);
+    for (size_t i = 0; i < px.size(); ++i) {
+        px[i] = (unsigned char)(i * 13);
+    }
+    const std::string png = tmp.path("big.png"), jpeg = tmp.path("big.jpeg");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(png.c_str(), px.data(), w, h, JXImagePixelFormatRGB));
+    ASSERT_TRUE(
+        jpeg_utils_save_buffer_to_jpeg(jpeg.c_str(), px.data(), w, h, 90, JXImagePixelFormatRGB));
+    std::vector<unsigned char> scan((size_t)w / 8 * h, 0x5a);
+    const std::string onebit = tmp.path("scan.png");
+    ASSERT_TRUE(png_utils_save_samples_to_png(onebit.c_str(), scan.data(), w, h, 1, nullptr, 0));
+    const std::string grey((size_t)w * h, '\x40');
+    const std::string image = gfxStream("/Type /XObject /Subtype /Image /Width 64 /Height 256 "
+                                        "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                        grey);
+    const std::string written = tmp.path("written.jpeg");
+    struct Step {
+        const char* name;
+        std::function<bool()> run;
+    } steps[] = {
+        {"PNG decode",
+         [&] {
+             agg::rendering_buffer b;
+             bool ok = agg_load_image_rgba32(png.c_str(), b, 0) != 0;
+             free(b.buf());
+             return ok;
+         }},
+        {"JPEG decode",
+         [&] {
+             agg::rendering_buffer b;
+             bool ok = agg_load_image_rgb24(jpeg.c_str(), b, 0) != 0;
+             free(b.buf());
+             return ok;
+         }},
+        {"JPEG encode",
+         [&] {
+             return jpeg_utils_save_buffer_to_jpeg(written.c_str(), px.data(), w, h, 90,
+                                                   JXImagePixelFormatRGB) != 0;
+         }},
+        {"one-bit cut",
+         [&] {
+             JXString* path = new JXString("%s", onebit.c_str());
+             JXRect part = {{0, 0}, {0.5f, 1}};
+             bool ok = PDXCutPicture(path, &part, false, "Im1", folder, 90) != nullptr;
+             path->release();
+             return ok;
+         }},
+        {"image stream", [&] { return exportObject({image}, "Im1") != nullptr; }},
+    };
+    for (const Step& step : steps) {
+        for (bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(step.name) + (stop ? ", stopped" : ""));
+            std::atomic<bool> flag{stop};
+            JXWorkStopWatch(&flag);
+            const bool made = step.run();
+            JXWorkStopWatch(nullptr);
+            EXPECT_EQ(made, !stop);
+        }
+    }
+}
+
+// A picture's size is read from its header: a PNG's, a JPEG's frame however many segments come
+// before it (one that holds the bytes of a frame marker is skipped whole); nothing from a file
+// of another kind or a header cut short.
+TEST_F(PDXImageKitTest, PictureSizesComeFromTheHeader) {
+    const int w = 40, h = 24;
+    std::vector<unsigned char> px((size_t)w * h * 3, 90);
+    const std::string png = tmp.path("size.png"), jpeg = tmp.path("size.jpeg");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(png.c_str(), px.data(), w, h, JXImagePixelFormatRGB));
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpeg.c_str(), px.data(), w, h, 90,
+                                               JXImagePixelFormatRGB));
+    std::vector<unsigned char> bytes = jx_test::readFile(jpeg);
+    // A comment whose text looks like a frame of 256 x 512 pixels.
+    const unsigned char comment[] = {0xFF, 0xFE, 0x00, 0x0C, 0xFF, 0xC0, 0x00,
+                                     0x11, 0x08, 0x02, 0x00, 0x01, 0x00, 0x03};
+    bytes.insert(bytes.begin() + 2, comment, comment + sizeof comment);
+    const std::string commented = tmp.path("commented.jpeg");
+    jx_test::writeFile(commented, bytes);
+    std::vector<unsigned char> head = jx_test::readFile(png);
+    head.resize(20);
+    const std::string cutShort = tmp.path("short.png");
+    jx_test::writeFile(cutShort, head);
+    const std::string text = tmp.path("notes.txt");
+    jx_test::writeFile(text, std::vector<unsigned char>(64, 'a'));
+    struct Case {
+        std::string file;
+        bool read;
+    } cases[] = {{png, true}, {jpeg, true}, {commented, true}, {cutShort, false}, {text, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        JXString* path = new JXString("%s", c.file.c_str());
+        int width = 0, height = 0;
+        EXPECT_EQ(PDXPictureFilePixels(path, &width, &height), c.read);
+        if (c.read) {
+            EXPECT_EQ(width, w);
+            EXPECT_EQ(height, h);
+        }
+        path->release();
+    }
+}
+
 // The part of a picture a crop keeps is written on its own, on whole pixels, turned when asked;
 // nothing of what the crop leaves out is in the file. A crop cuts only margins up to 2% of a
 // side.
@@ -675,6 +783,57 @@ TEST_F(PDXImageKitTest, CutPicturesHoldOnlyTheirPart) {
     JXRect sliver = {{0.5f, 0}, {0.01f, 1}};
     EXPECT_EQ(PDXCutPicture(path, &sliver, false, "Im1", folder, 95), nullptr);
     path->release();
+
+    // A picture of grey levels or of a palette keeps its depth: a one-bit scan is cut into a
+    // one-bit picture, not 24 bits of the same pixels. Columns 0-7 black, 8-15 white (1 bit);
+    // palette entries 0-3 in columns of four, the last half transparent (2 bits).
+    struct FewColours {
+        const char* file;
+        int bits;
+        bool palette;
+    } few[] = {{"scan.png", 1, false}, {"palette.png", 2, true}};
+    const unsigned char palette[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 128};
+    for (const FewColours& c : few) {
+        SCOPED_TRACE(c.file);
+        const int sw = 16, sh = 4;
+        std::vector<unsigned char> samples;
+        for (int y = 0; y < sh; ++y) {
+            if (c.bits == 1) {
+                samples.insert(samples.end(), {0x00, 0xff});
+            } else {
+                samples.insert(samples.end(), {0x00, 0x55, 0xaa, 0xff});
+            }
+        }
+        const std::string from = tmp.path(c.file);
+        ASSERT_TRUE(png_utils_save_samples_to_png(from.c_str(), samples.data(), sw, sh, c.bits,
+                                                  c.palette ? palette : nullptr, 4));
+        JXString* source = new JXString("%s", from.c_str());
+        // Columns 4-11 of the upper half, turned.
+        JXRect part = {{0.25f, 0.5f}, {0.5f, 0.5f}};
+        std::string cut = pathOf(PDXCutPicture(source, &part, true, "Im1", folder, 95));
+        source->release();
+        std::vector<unsigned char> bytes = jx_test::readFile(cut);
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[24], c.bits);
+        EXPECT_EQ(bytes[25], c.palette ? 3 : 0);
+        Picture pic;
+        ASSERT_TRUE(pic.load(cut));
+        ASSERT_EQ(pic.width, 8);
+        ASSERT_EQ(pic.height, 2);
+        for (int x = 0; x < 8; ++x) {
+            const int column = x + 4;
+            const unsigned char* want =
+                c.palette ? palette + 4 * (column / 4) : nullptr;
+            const unsigned char* p = pic.at(x, 1);
+            if (want) {
+                EXPECT_EQ(p[0], want[0]) << x;
+                EXPECT_EQ(p[2], want[2]) << x;
+                EXPECT_EQ(p[3], want[3]) << x;
+            } else {
+                EXPECT_EQ(p[0], column < 8 ? 0 : 255) << x;
+            }
+        }
+    }
 
     struct Margins {
         JXRect crop;

@@ -2,6 +2,7 @@
 // waited for by the others, and given up when its maker fails.
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "image/ImageSavers.h"
 #include "scan/PDXImageStore.h"
 #include "testsupport/TempFolder.h"
 
@@ -175,4 +176,82 @@ TEST(ImageStore, FilesOfTheSameBytesAreTheFirstOfThem) {
     EXPECT_FALSE(got[0].empty());
     for (const std::string& g : got)
         EXPECT_EQ(g, got[0]);
+}
+
+// A part of a picture is cut once for the document where the store holds the picture: every
+// page that shows the same pixels of it gets the one file and the same crop; another part, or
+// the part turned, is a file of its own. A picture of a page's own is cut once until reset.
+TEST(ImageStore, PartsOfPicturesAreCutOnce) {
+    StoreFolder s;
+    PDXImageStore& store = s.store;
+    const int w = 40, h = 20;
+    std::vector<unsigned char> px((size_t)w * h * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (unsigned char)(i * 7);
+    JXString* stored = nullptr;
+    {
+        PDXImageStore::Claim claim = store.claim("image-3-0-i");
+        const std::string made = s.root.file("IMG_Im1_A.PNG");
+        ASSERT_TRUE(png_utils_save_buffer_to_png(made.c_str(), px.data(), w, h,
+                                                 JXImagePixelFormatRGB));
+        JXString* path = new JXString(-1L, made.c_str());
+        stored = claim.finish(path);
+        path->release();
+    }
+    ASSERT_NE(stored, nullptr);
+    const std::string pageOwn = s.root.file("own.png");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(pageOwn.c_str(), px.data(), w, h,
+                                             JXImagePixelFormatRGB));
+    JXString* own = new JXString(-1L, pageOwn.c_str());
+    mkdir(s.root.file("page1").c_str(), 0700);
+    mkdir(s.root.file("page2").c_str(), 0700);
+    JXString* folder1 = new JXString(-1L, s.root.file("page1").c_str());
+    JXString* folder2 = new JXString(-1L, s.root.file("page2").c_str());
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    PDXCutPictures page1, page2;
+    page1.reset(&store, folder1);
+    page2.reset(&store, folder2);
+    auto cut = [](PDXCutPictures& cuts, JXString* file, JXRect crop, bool turned, JXRect* got) {
+        JXString* made = cuts.cut(file, &crop, turned, "Im1", 90);
+        *got = crop;
+        return made ? std::string(made->UTF8String()) : std::string();
+    };
+    const JXRect inner = {{0.1f, 0.1f}, {0.8f, 0.8f}};
+    JXRect first{}, second{}, other{}, turned{};
+    const std::string a = cut(page1, stored, inner, false, &first);
+    // The same pixels asked for from a nearby crop.
+    const std::string b = cut(page2, stored, {{0.101f, 0.099f}, {0.8f, 0.8f}}, false, &second);
+    const std::string c = cut(page2, stored, {{0, 0}, {0.5f, 1}}, false, &other);
+    const std::string d = cut(page1, stored, inner, true, &turned);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.rfind(s.folder + "/", 0), 0u) << a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(first.origin.x, second.origin.x);
+    EXPECT_EQ(first.origin.y, second.origin.y);
+    EXPECT_EQ(first.size.width, second.size.width);
+    EXPECT_EQ(first.size.height, second.size.height);
+    EXPECT_FLOAT_EQ(first.origin.x, 0.1f);
+    EXPECT_FLOAT_EQ(first.size.height, 0.8f);
+    EXPECT_NE(c, a);
+    EXPECT_FLOAT_EQ(other.size.width, 0.5f);
+    EXPECT_NE(d, a);
+    EXPECT_NE(d, c);
+    for (const std::string& f : {a, c, d})
+        EXPECT_TRUE(store.holds(f.c_str())) << f;
+
+    // A page's own picture: one cut until the page is done.
+    JXRect mine{}, again{}, later{};
+    const std::string e = cut(page1, own, inner, false, &mine);
+    const std::string f = cut(page1, own, inner, false, &again);
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.rfind(s.root.file("page1") + "/", 0), 0u) << e;
+    EXPECT_EQ(e, f);
+    EXPECT_EQ(mine.origin.x, again.origin.x);
+    EXPECT_FALSE(store.holds(e.c_str()));
+    page1.reset(&store, folder1);
+    EXPECT_NE(cut(page1, own, inner, false, &later), e);
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    own->release();
+    folder1->release();
+    folder2->release();
 }
