@@ -144,8 +144,8 @@ TEST_F(JXDocxRunTextPathTest, InstalledReplacementTakesOver) {
     }
     run->rProperty.caps = true;
     std::string xml = vml(run);
-    EXPECT_NE(xml.find("<w:rStyle w:val=\"FNoSuchFontQzx\"/>"), std::string::npos)
-        << "written before";
+    // A face the reader lacks is written nowhere, in text paths as in body text.
+    EXPECT_EQ(xml.find("NoSuchFontQzx"), std::string::npos) << xml;
     // The text's own run names the replacement.
     std::string id =
         JXDocxUtilities::FontStyleId(JXDocxUtilities::CleanFontName(font, false, false));

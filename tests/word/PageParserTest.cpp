@@ -104,8 +104,9 @@ TEST(PageParser, HiddenAndDuplicatedText) {
     } cases[] = {
         // An opaque rectangle drawn over text hides what lies wholly beneath it.
         {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 60 680 200 50 re f", ""},
-        // Each glyph is its own run: the one sticking out by half a point stays.
-        {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 72.5 680 200 50 re f", "C\n"},
+        // Each glyph is its own run: the one whose ink sticks out by a point stays (half a
+        // point is the C's own side bearing, which shows nothing).
+        {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 73.5 680 200 50 re f", "C\n"},
         // Too small for the parser's cover test, but the page still finds the text hidden
         // under an opaque rectangle; one drawn before the text hides nothing.
         {"BT /F1 12 Tf 72 700 Td (Hi) Tj ET 1 1 1 rg 70 695 20 20 re f", ""},
