@@ -36,6 +36,9 @@ constexpr size_t kCoversMax = 20000;
 constexpr long kCoverChecksMax = 20000000;
 // Steps a Bezier segment is flattened into.
 constexpr int kCurveSteps = 8;
+// Points across and up a glyph at which covers side by side must all hold it: steps of about
+// a twentieth of an em up, finer than a stroke of its letters.
+constexpr int kSeamColumns = 9, kSeamRows = 17;
 // The cover index's cells across and down.
 constexpr int kGridCells = 32;
 
@@ -516,29 +519,43 @@ bool PDXSight::blendHides(const Cover& c, const Glyph& g, int mark) const {
 bool PDXSight::coveredTogether(const Glyph& g, int mark,
                                const std::vector<std::vector<int>>& grid, double gx0,
                                double gy0, double cw, double ch, long& budget) const {
-    Pt points[9];
-    int n = samples(g.corner, kCoverInset, points);
     auto cell = [&](double v, double from, double step) {
         if (!(step > 0))
             return 0;
         return std::clamp((int)((v - from) / step), 0, kGridCells - 1);
     };
-    for (int k = 0; k < n; ++k) {
-        const Pt p = points[k];
-        const auto& list =
-            grid[(size_t)cell(p.y, gy0, ch) * kGridCells + cell(p.x, gx0, cw)];
-        bool held = false;
-        for (auto it = std::lower_bound(
-                 list.begin(), list.end(), mark,
-                 [&](int i, int m) { return covers_[(size_t)i].after <= m; });
-             it != list.end() && !held && budget > 0; ++it, --budget) {
-            const Cover& c = covers_[(size_t)*it];
-            held = c.alpha >= kHidingAlphaMin && c.blend == gfxBlendNormal &&
-                   insideAll(c, &p, 1);
+    // Whether each point lies under some opaque cover drawn after the glyph.
+    auto held = [&](const Pt* points, int n) {
+        for (int k = 0; k < n; ++k) {
+            const Pt p = points[k];
+            const auto& list =
+                grid[(size_t)cell(p.y, gy0, ch) * kGridCells + cell(p.x, gx0, cw)];
+            bool under = false;
+            for (auto it = std::lower_bound(
+                     list.begin(), list.end(), mark,
+                     [&](int i, int m) { return covers_[(size_t)i].after <= m; });
+                 it != list.end() && !under && budget > 0; ++it, --budget) {
+                const Cover& c = covers_[(size_t)*it];
+                under = c.alpha >= kHidingAlphaMin && c.blend == gfxBlendNormal &&
+                        insideAll(c, &p, 1);
+            }
+            if (!under)
+                return false;
         }
-        if (!held)
-            return false;
-    }
+        return true;
+    };
+    // The nine points first, which most glyphs beside covers fail at once; then a finer grid,
+    // so that a gap between the covers as narrow as a stroke is not passed over.
+    Pt points[9];
+    if (!held(points, samples(g.corner, kCoverInset, points)))
+        return false;
+    for (int i = 0; i < kSeamColumns; ++i)
+        for (int j = 0; j < kSeamRows; ++j) {
+            Pt p = at(g.corner, kCoverInset + (1 - 2 * kCoverInset) * i / (kSeamColumns - 1),
+                      kCoverInset + (1 - 2 * kCoverInset) * j / (kSeamRows - 1));
+            if (!held(&p, 1))
+                return false;
+        }
     return true;
 }
 

@@ -69,13 +69,15 @@ std::vector<CoverCase> cases() {
           "BT /F1 12 Tf 0 1 -1 0 400 300 Tm (HIDTURNED) Tj ET 0 g 384 296 20 100 re f"),
          {"HIDTURNED"},
          {"SHOWWHITEONBLACK", "SHOWPARTLY"}},
-        // Two boxes side by side hide the word on their seam together; a box painted under a
-        // soft mask that lets nothing through leaves the word under it.
+        // Two boxes side by side hide the word on their seam together, but two that leave a
+        // point's stripe of its letters between them do not; a box painted under a soft mask
+        // that lets nothing through leaves the word under it.
         {"seam and soft mask",
          (text("HIDONSEAM", 72, 600) + "0 g 68 596 40 18 re f 108 596 80 18 re f " +
-          text("SHOWUNDERMASK", 72, 500) + "q /Masked gs 0 g 68 496 140 18 re f Q"),
+          text("SHOWUNDERMASK", 72, 500) + "q /Masked gs 0 g 68 496 140 18 re f Q " +
+          text("SHOWTHROUGHGAP", 72, 400) + "0 g 68 397 140 6.5 re f 68 404.5 140 8 re f"),
          {"HIDONSEAM"},
-         {"SHOWUNDERMASK"}},
+         {"SHOWUNDERMASK", "SHOWTHROUGHGAP"}},
     };
 }
 
