@@ -236,21 +236,30 @@ bool isEastAsianFace(const JXPlatformFace& face) {
     return face.script != JXEastAsianScript::None;
 }
 
-// Whether the name starts with the prefix's letters and digits (its other characters
-// skipped), and the word goes no further: what follows is no small letter, unless the name
-// has no capital to tell its words by (verdanab, a TrueType file's name).
-bool startsWithWord(const std::string& name, const char* prefix, bool capitals) {
+// Where the prefix's letters and digits end in the name (its other characters skipped), or
+// npos when the name does not start with them.
+size_t afterPrefix(const std::string& name, const char* prefix) {
     size_t at = 0;
     for (const char* p = prefix; *p != '\0'; at++) {
         if (at >= name.size())
-            return false;
+            return std::string::npos;
         unsigned char c = (unsigned char)name[at];
         if (!std::isalnum(c))
             continue;
         if ((char)std::tolower(c) != *p)
-            return false;
+            return std::string::npos;
         p++;
     }
+    return at;
+}
+
+// Whether the name starts with the prefix's letters and digits (its other characters
+// skipped), and the word goes no further: what follows is no small letter, unless the name
+// has no capital to tell its words by (verdanab, a TrueType file's name).
+bool startsWithWord(const std::string& name, const char* prefix, bool capitals) {
+    size_t at = afterPrefix(name, prefix);
+    if (at == std::string::npos)
+        return false;
     return !capitals || at >= name.size() || !std::islower((unsigned char)name[at]);
 }
 
@@ -265,17 +274,9 @@ const char* const kFamilySuffixes[] = {
 // start it (its other characters skipped), and what follows is nothing, a character other
 // than a letter (a separator, a digit), or a suffix word above that ends there.
 bool namesFamilyAlone(const std::string& name, const char* prefix) {
-    size_t at = 0;
-    for (const char* p = prefix; *p != '\0'; at++) {
-        if (at >= name.size())
-            return false;
-        unsigned char c = (unsigned char)name[at];
-        if (!std::isalnum(c))
-            continue;
-        if ((char)std::tolower(c) != *p)
-            return false;
-        p++;
-    }
+    size_t at = afterPrefix(name, prefix);
+    if (at == std::string::npos)
+        return false;
     if (at >= name.size() || !std::isalpha((unsigned char)name[at]))
         return true;
     for (const char* word : kFamilySuffixes) {

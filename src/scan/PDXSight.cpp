@@ -395,12 +395,7 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     rgbOf(rgb, c.rgb);
     c.picture = false;
     c.opaque = true;
-    int index = (int)shapes_.size();
-    shapes_.push_back(std::move(shape));
-    size_t before = covers_.size();
-    addCover(state, std::move(c), index);
-    if (covers_.size() == before)
-        shapes_.pop_back();
+    addShapeCover(state, std::move(c), std::move(shape));
 }
 
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
@@ -447,10 +442,15 @@ void PDXSight::notePicture(GfxState* state, bool opaque) {
     c.alpha = state->getFillOpacity() * state->formAlpha;
     c.picture = true;
     c.opaque = opaque;
+    addShapeCover(state, std::move(c), std::move(shape));
+}
+
+// The shape is kept only while a cover uses it.
+void PDXSight::addShapeCover(GfxState* state, Cover cover, Shape shape) {
     int index = (int)shapes_.size();
     shapes_.push_back(std::move(shape));
     size_t before = covers_.size();
-    addCover(state, std::move(c), index);
+    addCover(state, std::move(cover), index);
     if (covers_.size() == before)
         shapes_.pop_back();
 }

@@ -111,6 +111,7 @@ private:
     bool coveredTogether(const Glyph& g, int mark, const std::vector<std::vector<int>>& grid,
                          double gx0, double gy0, double cw, double ch, long& budget) const;
     void addCover(GfxState* state, Cover cover, int shape);
+    void addShapeCover(GfxState* state, Cover cover, Shape shape);
 
     std::vector<Glyph> glyphs_;
     std::vector<uint8_t> state_;
