@@ -451,7 +451,9 @@ void PDXSight::addShapeCover(GfxState* state, Cover cover, Shape shape) {
     shapes_.push_back(std::move(shape));
     size_t before = covers_.size();
     addCover(state, std::move(cover), index);
-    if (covers_.size() == before)
+    // Only when nothing came after it: the cover's clip may have added shapes of its own,
+    // which the clip cache names.
+    if (covers_.size() == before && shapes_.size() == (size_t)index + 1)
         shapes_.pop_back();
 }
 
