@@ -100,6 +100,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     memset(formName, 0, sizeof(formName));
     formDepth = 0;
     formAlpha = 1.0f;
+    groupAlpha = 1.0f;
     inSoftMask = 0;
     softMasked = false;
     inType3Glyph = false;
@@ -183,6 +184,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     memcpy(formName, state->formName, sizeof(formName));
     formDepth = state->formDepth;
     formAlpha = state->formAlpha;
+    groupAlpha = state->groupAlpha;
     inSoftMask = state->inSoftMask;
     softMasked = state->softMasked;
     inType3Glyph = state->inType3Glyph;

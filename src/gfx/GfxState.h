@@ -56,6 +56,9 @@ public:
     int formDepth;
     // Opacity factor of the form being drawn.
     float formAlpha;
+    // The opacity the forms being drawn give their paint, as the page composes it (formAlpha
+    // also lightens transparency groups for the writers).
+    float groupAlpha;
     int inSoftMask;
     // An ExtGState soft mask is in force: what is painted may show only in part, however
     // opaque its own paint.

@@ -218,6 +218,7 @@ void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int
         state->formAlpha = 0.8f;
     }
     state->formAlpha = (float)(state->formAlpha * state->getFillOpacity());
+    state->groupAlpha = (float)(state->groupAlpha * state->getFillOpacity());
 
     double oldBaseMatrix[6];
     memcpy(oldBaseMatrix, baseCTM, sizeof(baseCTM));

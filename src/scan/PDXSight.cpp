@@ -391,7 +391,7 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
         state->getStrokeRGB(&rgb);
         c.alpha = state->getStrokeOpacity();
     }
-    c.alpha *= state->formAlpha;
+    c.alpha *= state->groupAlpha;
     rgbOf(rgb, c.rgb);
     c.picture = false;
     c.opaque = true;
@@ -414,7 +414,7 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
     axial->getColor(0.5 * (axial->getDomain0() + axial->getDomain1()), &colour);
     shading->getColorSpace()->getRGB(&colour, &rgb);
     rgbOf(rgb, c.rgb);
-    c.alpha = state->getFillOpacity() * state->formAlpha;
+    c.alpha = state->getFillOpacity() * state->groupAlpha;
     c.picture = true;
     c.opaque = true;
     addCover(state, std::move(c), -1);
@@ -439,7 +439,7 @@ void PDXSight::notePicture(GfxState* state, bool opaque) {
     }
     Cover c;
     c.rgb[0] = c.rgb[1] = c.rgb[2] = 0;
-    c.alpha = state->getFillOpacity() * state->formAlpha;
+    c.alpha = state->getFillOpacity() * state->groupAlpha;
     c.picture = true;
     c.opaque = opaque;
     addShapeCover(state, std::move(c), std::move(shape));

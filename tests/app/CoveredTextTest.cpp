@@ -78,6 +78,13 @@ std::vector<CoverCase> cases() {
           text("SHOWTHROUGHGAP", 72, 400) + "0 g 68 397 140 6.5 re f 68 404.5 140 8 re f"),
          {"HIDONSEAM"},
          {"SHOWUNDERMASK", "SHOWTHROUGHGAP"}},
+        // A box in a transparency group drawn whole hides; the group drawn half opaque shows
+        // what is under it.
+        {"groups",
+         (text("HIDINGROUP", 72, 600) + "q 1 0 0 1 68 596 cm /Grp Do Q " +
+          text("SHOWHALFGROUP", 72, 500) + "q /Half gs 1 0 0 1 68 496 cm /Grp Do Q"),
+         {"HIDINGROUP"},
+         {"SHOWHALFGROUP"}},
     };
 }
 
@@ -109,8 +116,12 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
                 "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency "
                 "/CS /DeviceGray >>",
                 "");
+    // A transparency group painting an opaque black box.
+    b.addStream(8,
+                "/Type /XObject /Subtype /Form /BBox [0 0 140 18] /Group << /S /Transparency >>",
+                "0 g 0 0 140 18 re f");
     const std::string resources =
-        "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R >> "
+        "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R >> "
         "/ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
         "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
