@@ -326,8 +326,8 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
 
 // Surveys pages until none is left to take, then waits for the other workers' surveys: no
 // page converts before every page was surveyed. A page that cannot be read is left out of the
-// survey, and its conversion says what is wrong with it; memory that runs out in a survey
-// fails the run when the pages convert, as it would in a page's conversion.
+// survey, and its conversion says what is wrong with it; a page whose survey fails, or runs out
+// of memory, fails the run under its own number, as its conversion would.
 void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
                  std::atomic<bool>* stop) {
     for (;;) {
@@ -336,18 +336,35 @@ void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
             break;
         const VIVIZOzovavariMultiThread_ConversionPageTask& task = run.survey[i];
         if (!stop->load()) {
+            char text[kVIVIZOzovavariMessageSize] = {0};
+            ConvertingPage converting(task.pageNumber);
             JXAutoReleasePoolManager::SharedInstance()->beginPool();
             try {
                 Page* page = copy->getPage(task.pageNumber);
                 if (page && page->isOk() && page->standIn() == Page::StandIn::None)
                     exporter->surveyPDFPage(page, task.order + 1, task.total, stop);
+                if (const char* loss = run.lossOfPage())
+                    snprintf(text, sizeof(text), loss, task.pageNumber);
+            } catch (const GMemException&) {
+                snprintf(text, sizeof(text), "Out of memory while converting page %d.",
+                         task.pageNumber);
+            } catch (const std::bad_alloc&) {
+                snprintf(text, sizeof(text), "Out of memory while converting page %d.",
+                         task.pageNumber);
+            } catch (const std::exception& e) {
+                snprintf(text, sizeof(text), "Failed to convert page %d: %s", task.pageNumber,
+                         e.what());
             } catch (...) {
+                snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
             }
             try {
                 copy->doneWithPage(task.pageNumber);
             } catch (...) {
             }
             JXAutoReleasePoolManager::SharedInstance()->endPool();
+            // A stop request makes surveys fail on purpose; the end report names the stop.
+            if (text[0] && !stop->load())
+                run.fail(text);
         }
         {
             std::lock_guard<std::mutex> lock(run.mutex);

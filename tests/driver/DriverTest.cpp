@@ -15,9 +15,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -100,6 +102,8 @@ public:
     // Pages are surveyed before any converts; the survey of this page asks the driver to stop.
     bool survey = false;
     int stopAtSurvey = 0;
+    int surveyFailsAt = 0; // the survey of this page throws surveyFailure
+    std::function<void()> surveyFailure;
     std::vector<int> surveyed; // orders, as surveyed
     int convertedBeforeSurveyed = 0;
 
@@ -108,6 +112,8 @@ public:
         EXPECT_NE(page, nullptr);
         if (page != nullptr && page->getNum() == stopAtSurvey && driver)
             driver->stopConversionIfNeed();
+        if (page != nullptr && page->getNum() == surveyFailsAt && surveyFailure)
+            surveyFailure();
         // The first page takes a while: a worker that did not wait would convert meanwhile.
         if (order == 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -441,6 +447,30 @@ TEST(Driver, SurveysEveryPageBeforeAnyConverts) {
     EXPECT_TRUE(stopped.pages.empty());
     EXPECT_FALSE(stopped.ended);
     EXPECT_FALSE(sharedDriver()->isConverting());
+
+    // A page whose survey fails fails the run under its number; nothing is saved.
+    const struct {
+        std::function<void()> failure;
+        const char* message;
+    } failures[] = {
+        {[] { throw std::runtime_error("unreadable glyphs"); },
+         "Failed to convert page 5: unreadable glyphs"},
+        {[] { throw std::bad_alloc(); }, "Out of memory while converting page 5."},
+        {[] { throw 7; }, "Failed to convert page 5."},
+    };
+    for (int threads : {1, 4}) {
+        for (const auto& f : failures) {
+            RecordingExporter exporter;
+            exporter.survey = true;
+            exporter.surveyFailsAt = 5;
+            exporter.surveyFailure = f.failure;
+            RunResult failed = runDriver(exporter, pdf, all, threads);
+            EXPECT_FALSE(failed.delegate->success);
+            EXPECT_EQ(failed.delegate->message, f.message) << threads << " threads";
+            EXPECT_EQ(failed.delegate->saves, 0);
+            EXPECT_FALSE(exporter.ended);
+        }
+    }
     unlink(pdf.c_str());
 }
 
