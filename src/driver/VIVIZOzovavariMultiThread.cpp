@@ -475,27 +475,13 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         return;
     }
     run.openedCopies++;
-    if (!run.survey.empty()) {
+    // The pages convert on the copy they were surveyed on: a kept font is handed out again with
+    // the names and flags it was made with, and the faces the pages are written with are settled
+    // for the document by the survey, so what a worker surveyed tells nothing to the pages it
+    // converts. A second copy would read the document's fonts once more and hold two copies at
+    // once.
+    if (!run.survey.empty())
         surveyPages(exporter, copy, run, stop);
-        // The survey leaves the copy's kept fonts in the state its pages left them, and what
-        // the pages are written with is worked out from a font as its first page finds it: the
-        // pages convert on a copy of their own, as they would unsurveyed. Without room for one
-        // the surveyed copy serves.
-        PDXDocument* fresh = nullptr;
-        try {
-            fresh = document->copy(workers);
-        } catch (...) {
-            fresh = nullptr;
-        }
-        if (fresh && fresh->isOpenSuccess()) {
-            if (copy->wasRepaired())
-                run.copyRepaired.store(true);
-            delete copy;
-            copy = fresh;
-        } else {
-            delete fresh;
-        }
-    }
     // Nothing thrown leaves the thread: memory running out fails the page at hand (and with it
     // the run), and the worker goes on to the next, as with any failed page.
     for (;;) {
