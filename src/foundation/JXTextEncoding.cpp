@@ -1468,15 +1468,15 @@ UnitLayout layoutOf(const char* charset, const unsigned char* b, size_t n) {
 }
 
 // The offset of the first unit from at that no document holds: a zero, which no text holds,
-// and the other control characters but tab and the line breaks, which XML has no place for
-// (in a stateful charset, its shifts are no characters). n when there is none; *value gets the
-// unit's value.
+// the other control characters but tab and the line breaks, which XML has no place for (in a
+// stateful charset, its shifts are no characters), and delete, which no text shows. n when there
+// is none; *value gets the unit's value.
 size_t nextUnheldUnit(const unsigned char* b, size_t at, size_t n, const UnitLayout& layout,
                       uint32_t* value) {
     for (; at + layout.unitBytes <= n; at += layout.unitBytes) {
         const uint32_t v = unitAt(b, at, layout.unitBytes, layout.bigEndian);
         const bool shift = layout.shifts && (v == 0x1B || v == 0x0E || v == 0x0F);
-        if (v < 0x20 && v != '\t' && v != '\n' && v != '\r' && !shift) {
+        if ((v < 0x20 && v != '\t' && v != '\n' && v != '\r' && !shift) || v == 0x7F) {
             *value = v;
             return at;
         }
@@ -1603,7 +1603,9 @@ bool JXStringIsCleanUTF8File(const char* path) {
             break;
         }
         if (std::any_of(buffer, buffer + n, [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+                return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
+                        c != '\r') ||
+                       c == 0x7F;
             })) {
             clean = false; // bytes no document holds, to be named
             break;
