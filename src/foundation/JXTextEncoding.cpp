@@ -462,11 +462,11 @@ bool isConsonantLetter(uint32_t p) {
 // Icelandic starts no word with "ð"; the Slovak syllabic "ŕ" and "ĺ" stand between consonants;
 // Czech writes "ě" after b, d, f, m, n, p, t and v alone, "ď", "ť" and "ň" before no e or i
 // (it writes "dě", "di"), "ň" after a vowel, "ů" after a consonant and before no vowel; Polish
-// starts no word with "ą" or "ę" and writes "ś" and "ź" before no vowel (it writes "si", "zi");
-// "æ" follows no vowel; French writes "œ" before u, i, d, n and s alone; no language puts "r"
-// beside "ř" nor "l" beside "ľ"; and no word is a consonant with a mark alone. Such letters come of
-// bytes read in the wrong Latin code page: "señor" as "seńor", "à" and "città" as "ŕ" and "cittŕ",
-// "où" as "oů".
+// starts no word with "ą" or "ę" nor puts a vowel after them, writes "ś" and "ź" before no vowel
+// (it writes "si", "zi"); "æ" follows no vowel; French writes "œ" before u, i, d, n and s alone; no
+// language puts "r" beside "ř" nor "l" beside "ľ"; and no word is a consonant with a mark alone.
+// Such letters come of bytes read in the wrong Latin code page: "señor" as "seńor", "à" and "città"
+// as "ŕ" and "cittŕ", "où" as "oů".
 bool misplacedLetter(uint32_t c, uint32_t before, uint32_t after) {
     auto frontVowel = [](uint32_t p) {
         const uint32_t base = baseLetter(p);
@@ -496,7 +496,7 @@ bool misplacedLetter(uint32_t c, uint32_t before, uint32_t after) {
         return !isConsonantLetter(before) || isVowelLetter(after);
     case U'ą':
     case U'ę':
-        return before == 0;
+        return before == 0 || isVowelLetter(after);
     case U'ř':
         return before == 'r' || after == 'r';
     case U'ś':
@@ -586,9 +586,11 @@ struct LetterFrequencies {
     uint16_t ascii[26];
     const char32_t* marked;
     uint16_t markedFrequency[18];
-    // The letters past ASCII it writes at the end of a word alone, where they stand five times
-    // as often as over all its letters: Italian "lunedì", "però", "città", French "où", "déjà".
+    // The letters past ASCII it writes mostly at the end of a word, where they stand finalWeight
+    // times as often as over all its letters and elsewhere as many times less: Italian "lunedì",
+    // "però", "città", French "où", "déjà" (alone there), Polish "się", "być" (half of them).
     const char32_t* finals;
+    double finalWeight;
 };
 const LetterFrequencies kLetterFrequencies[] = {
     // French
@@ -596,127 +598,148 @@ const LetterFrequencies kLetterFrequencies[] = {
       710, 580, 252, 136, 669,  795, 724, 631, 184, 5,  43, 13,  33},
      U"àâçèéêëîïôùûœ",
      {49, 5, 9, 27, 150, 22, 1, 5, 1, 2, 6, 6, 2},
-     U"àù"},
+     U"àù",
+     5},
     // German
     {{652, 189, 273, 508, 1640, 166, 301, 458, 655, 27,  142, 344, 253,
       978, 259, 67,  2,   700,  727, 615, 417, 85,  192, 3,   4,   113},
      U"äöüßé",
      {58, 44, 100, 31, 1},
-     U""},
+     U"",
+     1},
     // Spanish
     {{1150, 220, 400, 500, 1220, 70,  180, 70,  620, 50, 1,  500, 320,
       670,  870, 250, 90,  690,  800, 460, 290, 110, 2,  20, 100, 50},
      U"áéíñóúü",
      {50, 40, 70, 30, 80, 17, 1},
-     U""},
+     U"",
+     1},
     // Portuguese
     {{1460, 100, 390, 500, 1260, 100, 130, 130, 620, 40, 2,  280, 470,
       440,  970, 250, 120, 650,  780, 430, 460, 170, 4,  25, 1,   50},
      U"áâãàçéêíóôõú",
      {12, 56, 73, 7, 53, 34, 45, 13, 30, 64, 4, 20},
-     U""},
+     U"",
+     1},
     // Italian
     {{1170, 90,  450, 370, 1180, 120, 160, 150, 1010, 1, 1, 650, 250,
       690,  980, 310, 50,  640,  500, 560, 300, 210,  3, 1, 2,   120},
      U"àèéìíòóù",
      {60, 26, 3, 3, 1, 10, 1, 17},
-     U"àèéìòù"},
+     U"àèéìòù",
+     5},
     // Catalan
     {{1200, 130, 360, 380, 1230, 90,  130, 70,  700, 30, 2,  600, 300,
       670,  520, 260, 100, 650,  750, 650, 420, 120, 2,  40, 20,  10},
      U"àèéíïòóúüç",
      {60, 50, 40, 60, 10, 50, 30, 20, 5, 20},
-     U""},
+     U"",
+     1},
     // Dutch
     {{750,  160, 120, 590, 1890, 80,  340, 240, 650, 150, 220, 360, 220,
       1000, 610, 160, 1,   640,  370, 680, 200, 290, 150, 4,   4,   140},
      U"éëïö",
      {2, 2, 1, 1},
-     U""},
+     U"",
+     1},
     // Danish, Norwegian
     {{600, 200, 56,  590, 1550, 240, 410, 160, 600, 70, 340, 520, 320,
       720, 460, 180, 1,   900,  580, 700, 200, 230, 7,  3,   70,  3},
      U"æøåé",
      {80, 90, 115, 2},
-     U""},
+     U"",
+     1},
     // Swedish
     {{940, 150, 150, 470, 1010, 200, 290, 210, 580, 60, 310, 530, 350,
       850, 450, 180, 2,   840,  660, 770, 190, 240, 14, 16,  70,  7},
      U"åäöé",
      {130, 180, 130, 2},
-     U""},
+     U"",
+     1},
     // Finnish
     {{1220, 30,  10,  100, 800, 20,  40,  190, 1080, 200, 500, 580, 320,
       880,  560, 180, 1,   290, 790, 880, 500, 230,  10,  1,   170, 5},
      U"äöå",
      {360, 44, 1},
-     U""},
+     U"",
+     1},
     // Icelandic
     {{1010, 100, 1,  160, 640, 300, 420, 190, 760, 110, 330, 450, 400,
       770,  220, 80, 1,   860, 560, 500, 460, 240, 1,   5,   90,  1},
      U"áðéíóúýþæö",
      {180, 440, 65, 160, 100, 60, 23, 150, 87, 78},
-     U""},
+     U"",
+     1},
     // Estonian
     {{920, 80,  10,  380, 1100, 10,  160, 190, 840, 200, 450, 570, 350,
       480, 490, 160, 1,   300,  800, 660, 510, 210, 1,   1,   1,   1},
      U"õäöüšž",
      {90, 100, 20, 60, 1, 1},
-     U""},
+     U"",
+     1},
     // Polish
     {{890, 150, 400, 330, 770, 30,  140, 110, 820, 230, 350, 210, 280,
       550, 780, 310, 1,   470, 430, 400, 250, 1,   460, 1,   380, 560},
      U"ąćęłńóśźż",
      {99, 40, 111, 182, 20, 85, 66, 6, 83},
-     U""},
+     U"ęć",
+     2.5},
     // Czech
     {{670, 160, 160, 360, 760, 30,  10,  130, 460, 200, 370, 380, 330,
       650, 870, 340, 1,   400, 520, 570, 220, 440, 2,   3,   190, 220},
      U"áčďéěíňóřšťúůýž",
      {220, 100, 2, 130, 120, 440, 8, 3, 120, 70, 4, 5, 20, 100, 100},
-     U""},
+     U"",
+     1},
     // Slovak
     {{920, 160, 170, 360, 790, 30,  20,  210, 560, 200, 390, 390, 330,
       580, 930, 280, 1,   490, 500, 450, 250, 430, 2,   3,   180, 200},
      U"áäčďéíĺľňóôŕšťúýž",
      {200, 10, 100, 10, 80, 170, 3, 40, 10, 10, 20, 2, 80, 30, 70, 120, 80},
-     U""},
+     U"",
+     1},
     // Hungarian
     {{890, 190, 80,  190, 980, 90,  360, 130, 440, 130, 450, 650, 330,
       560, 380, 100, 1,   480, 610, 750, 120, 220, 1,   1,   250, 420},
      U"áéíóöőúüű",
      {370, 370, 60, 90, 100, 90, 30, 50, 20},
-     U""},
+     U"",
+     1},
     // Romanian, in both the comma and the cedilla forms of s and t
     {{1000, 110, 440, 340, 1100, 120, 100, 50,  960, 20, 1,  510, 330,
       650,  450, 300, 1,   700,  430, 620, 600, 100, 1,  10, 1,   70},
      U"ăâîșşțţ",
      {250, 60, 140, 150, 150, 100, 100},
-     U""},
+     U"",
+     1},
     // Croatian, Bosnian, Serbian, Slovene
     {{1150, 150, 120, 340, 890, 30,  170, 80,  980, 510, 360, 300, 330,
       620,  900, 290, 1,   540, 500, 450, 430, 360, 1,   1,   1,   160},
      U"čćđšž",
      {100, 60, 20, 100, 70},
-     U""},
+     U"",
+     1},
     // Lithuanian
     {{1150, 130, 50,  250, 550, 20,  190, 10,  1370, 210, 460, 320, 330,
       500,  600, 250, 1,   530, 790, 550, 440, 230,  1,   1,   140, 30},
      U"ąčęėįšųūž",
      {60, 40, 20, 160, 60, 120, 120, 50, 80},
-     U""},
+     U"",
+     1},
     // Latvian
     {{1100, 150, 100, 320, 580, 20,  150, 10,  880, 250, 380, 360, 350,
       450,  330, 280, 1,   550, 850, 600, 470, 270, 1,   1,   1,   200},
      U"āčēģīķļņšūž",
      {420, 20, 180, 10, 200, 10, 40, 40, 110, 60, 30},
-     U""},
+     U"",
+     1},
     // Turkish
     {{1190, 280, 100, 470, 890, 40,  130, 110, 860, 1, 470, 590, 370,
       720,  250, 80,  1,   720, 300, 300, 320, 100, 1, 1,   340, 150},
      U"çğıöşüâî",
      {110, 110, 510, 80, 180, 200, 5, 2},
-     U""},
+     U"",
+     1},
 };
 
 // How well the text's letters fit the one language whose letters they are most like
@@ -752,7 +775,8 @@ double languageFit(const std::vector<uint32_t>& points) {
                 }
                 for (size_t k = 0; finals[k] != 0 && frequency != 0; ++k) {
                     if (static_cast<uint32_t>(finals[k]) == c) {
-                        frequency = latinLetter(i + 1) ? frequency / 5 : frequency * 5;
+                        frequency = latinLetter(i + 1) ? frequency / language.finalWeight
+                                                       : frequency * language.finalWeight;
                     }
                 }
             }
@@ -766,7 +790,7 @@ double languageFit(const std::vector<uint32_t>& points) {
 // How much better one reading's languageFit must be than another's to count as the language
 // the bytes are in: letters of one word or two read alike in several languages ("naïve" fits
 // Czech as "naďve" about as well), and the charset detection named has a say there.
-const double kClearlyBetterFit = 1.3;
+const double kClearlyBetterFit = 1.5;
 
 // Whether the text holds a control character but tab and the line and page breaks.
 bool holdsControls(const std::vector<uint32_t>& points) {

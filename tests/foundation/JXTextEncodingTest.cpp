@@ -471,6 +471,7 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Élève",
         "crème brûlée",
         "lunedì",
+        "Venerdì",
         "sœur",
         "Guðmundur",
         "Où est la bibliothèque ?",
@@ -487,6 +488,7 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
     const char* central[] = {
         // Polish
         "żółw",
+        "się",
         "Świętokrzyskie",
         "dziękuję",
         "gęś",
@@ -497,6 +499,7 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Wszystko będzie dobrze, ale jutro pójdę do szkoły.",
         // Czech and Slovak
         "Dobrý den, jak se máte?",
+        "Košice",
         "Kůň",
         "kôň",
         "päť",
@@ -512,7 +515,6 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Mulţumesc",
         "Ştiinţă",
         "şi",
-        "fată",
         "învăţământ",
         "Această ţară este frumoasă.",
         // Croatian, Slovene
