@@ -463,7 +463,8 @@ bool isConsonantLetter(uint32_t p) {
 // Czech writes "ě" after b, d, f, m, n, p, t and v alone, "ď", "ť" and "ň" before no e or i
 // (it writes "dě", "di"), "ň" after a vowel, "ů" after a consonant and before no vowel; Polish
 // starts no word with "ą" or "ę" nor puts a vowel after them, writes "ś" and "ź" before no vowel
-// (it writes "si", "zi"); "æ" follows no vowel; French writes "œ" before u, i, d, n and s alone; no
+// (it writes "si", "zi"); "æ" stands beside no vowel; a word ends in "ò" after a consonant, "i"
+// or "u" alone; "õ" is no word; French writes "œ" before u, i, d, n and s alone; no
 // language puts "r" beside "ř" nor "l" beside "ľ"; and no word is a consonant with a mark alone.
 // Such letters come of bytes read in the wrong Latin code page: "señor" as "seńor", "à" and "città"
 // as "ŕ" and "cittŕ", "où" as "oů".
@@ -503,7 +504,12 @@ bool misplacedLetter(uint32_t c, uint32_t before, uint32_t after) {
     case U'ź':
         return isVowelLetter(after);
     case U'æ':
-        return isVowelLetter(before);
+        return isVowelLetter(before) || isVowelLetter(after);
+    case U'ò':
+        // Italian and Catalan end words in "ò" after a consonant, "i" or "u" ("però", "ciò").
+        return after == 0 && before != 0 && isVowelLetter(before) && before != 'i' && before != 'u';
+    case U'õ':
+        return before == 0 && after == 0;
     case U'œ':
         return after == 0 || strchr("uidns", static_cast<int>(after)) == nullptr;
     case U'ľ':
@@ -588,7 +594,7 @@ struct LetterFrequencies {
     uint16_t markedFrequency[18];
     // The letters past ASCII it writes mostly at the end of a word, where they stand finalWeight
     // times as often as over all its letters and elsewhere as many times less: Italian "lunedì",
-    // "però", "città", French "où", "déjà" (alone there), Polish "się", "być" (half of them).
+    // "però", "città", French "où", "déjà" (alone there), Polish "są", "się", "być" (half of them).
     const char32_t* finals;
     double finalWeight;
 };
@@ -682,7 +688,7 @@ const LetterFrequencies kLetterFrequencies[] = {
       550, 780, 310, 1,   470, 430, 400, 250, 1,   460, 1,   380, 560},
      U"ąćęłńóśźż",
      {99, 40, 111, 182, 20, 85, 66, 6, 83},
-     U"ęć",
+     U"ąęć",
      2.5},
     // Czech
     {{670, 160, 160, 360, 760, 30,  10,  130, 460, 200, 370, 380, 330,
@@ -809,21 +815,20 @@ size_t bytesPastAscii(const char* bytes, size_t n) {
 // ISO page and the Windows page built on it, which puts letters and signs where the ISO page
 // has its C1 control characters (0x80 to 0x9F); and the Central European pages beside the
 // Western ones, whose signs they read as letters ("Za\xBF\xF3\xB3\xE6" is "Zażółć" in
-// ISO-8859-2, "Za¿ó³æ" in Windows-1252). Members of one group read one script's letters.
+// ISO-8859-2, "Za¿ó³æ" in Windows-1252); the first is Western.
 constexpr size_t kFamilySize = 5;
 struct CodePageFamily {
     const char* members[kFamilySize];
-    int group[kFamilySize];
 };
 const CodePageFamily kCodePageFamilies[] = {
-    {{"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2"}, {0, 0, 0, 1, 1}},
-    {{"WINDOWS-1251", "ISO-8859-5"}, {}},
-    {{"WINDOWS-1253", "ISO-8859-7"}, {}},
-    {{"WINDOWS-1254", "ISO-8859-9"}, {}},
-    {{"WINDOWS-1255", "ISO-8859-8"}, {}},
-    {{"WINDOWS-1256", "ISO-8859-6"}, {}},
-    {{"WINDOWS-1257", "ISO-8859-13"}, {}},
-    {{"WINDOWS-874", "TIS-620"}, {}},
+    {{"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2"}},
+    {{"WINDOWS-1251", "ISO-8859-5"}},
+    {{"WINDOWS-1253", "ISO-8859-7"}},
+    {{"WINDOWS-1254", "ISO-8859-9"}},
+    {{"WINDOWS-1255", "ISO-8859-8"}},
+    {{"WINDOWS-1256", "ISO-8859-6"}},
+    {{"WINDOWS-1257", "ISO-8859-13"}},
+    {{"WINDOWS-874", "TIS-620"}},
 };
 
 // Windows-1252 (which reads Latin-1 text alike) in place of the Latin code page uchardet named,
@@ -869,8 +874,8 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
 // Where the bytes and the code page named disagree, the reading they support: the code page of
 // its family (kCodePageFamilies) that reads them with the fewest odd characters and misread
 // letters (latinOddness), a C1 control counting as one, when that is fewer than the named one's;
-// of readings alike, the one whose letters fit a language better (languageFit), a page of the
-// other group (Central European for Western) by kClearlyBetterFit at least. So Windows-1252 gives
+// of readings alike, the one whose letters fit a language better (languageFit) by
+// kClearlyBetterFit at least, the first of the family on a tie. So Windows-1252 gives
 // way for Polish ("Za¿ó³æ gêœl¹"), Hungarian ("tûz" for "tűz") and Croatian ("kljuè"), while a
 // French text that quotes "Ã©" as a sample of garbled text stays Western: read as Central
 // European, its other letters come out wrong. A page of another script or region that reads
@@ -884,15 +889,14 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
     size_t fewest = latinOddness(namedPoints);
     double bestFit = languageFit(namedPoints);
     const char* best = named;
-    auto weigh = [&](const char* page, bool otherGroup) {
+    auto weigh = [&](const char* page) {
         const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
         if (points.empty()) {
             return;
         }
         const size_t odd = latinOddness(points);
         const double fit = languageFit(points);
-        if (odd < fewest ||
-            (odd == fewest && fit > bestFit + (otherGroup ? kClearlyBetterFit : 0))) {
+        if (odd < fewest || (odd == fewest && fit > bestFit + kClearlyBetterFit)) {
             fewest = odd;
             bestFit = fit;
             best = page;
@@ -900,15 +904,13 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
     };
     bool latinFamily = false;
     for (const CodePageFamily& family : kCodePageFamilies) {
-        int group = -1;
-        for (size_t i = 0; i < kFamilySize; ++i) {
-            const char* m = family.members[i];
-            group = m != nullptr && strcasecmp(m, named) == 0 ? family.group[i] : group;
+        const bool member = std::any_of(
+            std::begin(family.members), std::end(family.members),
+            [named](const char* m) { return m != nullptr && strcasecmp(m, named) == 0; });
+        for (size_t i = 0; member && i < kFamilySize && family.members[i] != nullptr; ++i) {
+            weigh(family.members[i]);
         }
-        for (size_t i = 0; group >= 0 && i < kFamilySize && family.members[i] != nullptr; ++i) {
-            weigh(family.members[i], family.group[i] != group);
-        }
-        latinFamily = latinFamily || (group >= 0 && &family == kCodePageFamilies);
+        latinFamily = latinFamily || (member && &family == kCodePageFamilies);
     }
     if (!latinFamily && fewest > 0) {
         const char* latinBest = nullptr;
