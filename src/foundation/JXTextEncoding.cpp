@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -293,6 +294,7 @@ const LatinCodePage kLatinCodePages[] = {
     {"ISO-8859-10", LatinKind::other},     {"ISO-8859-13", LatinKind::other},
     {"ISO-8859-14", LatinKind::other},     {"ISO-8859-16", LatinKind::other},
     {"IBM852", LatinKind::other},          {"MAC-CENTRALEUROPE", LatinKind::other},
+    {"WINDOWS-1258", LatinKind::other},    {"VISCII", LatinKind::other},
     {"ISO-8859-2", LatinKind::regional},   {"WINDOWS-1250", LatinKind::regional},
     {"ISO-8859-9", LatinKind::regional},   {"WINDOWS-1254", LatinKind::regional},
     {"WINDOWS-1257", LatinKind::regional},
@@ -345,7 +347,8 @@ std::vector<uint32_t> decodeSingleByte(const char* bytes, size_t n, const char* 
 // follows a word or stands before a blank (©, ®, ™, † and ‡) before a letter; a capital inside a
 // word (right after a small letter, or between a letter and a small one: "ÃŒber"); a letter or
 // mark beside a letter of another script (Armenian "Ը" in "Ըäîð"); and the signs no text uses
-// (¤, ¦, ¬, and the spacing diacritics ¨, ¯ and ¸).
+// (¤, ¦, ¬, and the spacing diacritics ¨, ¯ and ¸); "¿" or "¡" after a letter; a pilcrow
+// beside one.
 size_t oddCharacters(const std::vector<uint32_t>& points) {
     auto category = [&](size_t i) {
         return i < points.size() ? utf8proc_category(static_cast<utf8proc_int32_t>(points[i]))
@@ -374,6 +377,10 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
         const bool oddSign =
             wordMark ? letter(i + 1)
                      : (sign || c == UTF8PROC_CATEGORY_NO) && (afterLetter || letter(i + 1));
+        // Spanish opens a question or an exclamation with "¿" and "¡", never after a letter; a
+        // pilcrow stands apart from words.
+        const bool inverted = (p == 0xBF || p == 0xA1) && afterLetter;
+        const bool pilcrow = p == 0xB6 && (afterLetter || letter(i + 1));
         const bool capitalInWord =
             c == UTF8PROC_CATEGORY_LU && afterLetter &&
             (category(i - 1) == UTF8PROC_CATEGORY_LL || category(i + 1) == UTF8PROC_CATEGORY_LL);
@@ -384,8 +391,8 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
             (letter(i) && ((i > 0 && otherScript(i - 1, script)) || otherScript(i + 1, script))) ||
             (mark && i > 0 && otherScript(i - 1, script));
         if (c == UTF8PROC_CATEGORY_CN || c == UTF8PROC_CATEGORY_CC || p == 0xFFFD || p == 0xA4 ||
-            p == 0xA6 || p == 0xA8 || p == 0xAC || p == 0xAF || p == 0xB8 || oddSign ||
-            capitalInWord || mixed) {
+            p == 0xA6 || p == 0xA8 || p == 0xAC || p == 0xAF || p == 0xB8 || oddSign || inverted ||
+            pilcrow || capitalInWord || mixed) {
             ++odd;
         }
     }
@@ -455,9 +462,12 @@ bool isConsonantLetter(uint32_t p) {
 // Icelandic starts no word with "ð"; the Slovak syllabic "ŕ" and "ĺ" stand between consonants;
 // Czech writes "ě" after b, d, f, m, n, p, t and v alone, "ď", "ť" and "ň" before no e or i
 // (it writes "dě", "di"), "ň" after a vowel, "ů" after a consonant and before no vowel; Polish
-// starts no word with "ą" or "ę"; no language puts "r" beside "ř"; and no word is a consonant
-// with a mark alone. Such letters come of bytes read in the wrong Latin code page: "señor" as
-// "seńor", "à" and "città" as "ŕ" and "cittŕ", "où" as "oů".
+// starts no word with "ą" or "ę" nor puts a vowel after them, writes "ś" and "ź" before no vowel
+// (it writes "si", "zi"); "æ" stands beside no vowel; a word ends in "ò" after a consonant, "i"
+// or "u" alone; "õ" is no word; French writes "œ" before u, i, d, n and s alone; no
+// language puts "r" beside "ř" nor "l" beside "ľ"; and no word is a consonant with a mark alone.
+// Such letters come of bytes read in the wrong Latin code page: "señor" as "seńor", "à" and "città"
+// as "ŕ" and "cittŕ", "où" as "oů".
 bool misplacedLetter(uint32_t c, uint32_t before, uint32_t after) {
     auto frontVowel = [](uint32_t p) {
         const uint32_t base = baseLetter(p);
@@ -487,9 +497,23 @@ bool misplacedLetter(uint32_t c, uint32_t before, uint32_t after) {
         return !isConsonantLetter(before) || isVowelLetter(after);
     case U'ą':
     case U'ę':
-        return before == 0;
+        return before == 0 || isVowelLetter(after);
     case U'ř':
         return before == 'r' || after == 'r';
+    case U'ś':
+    case U'ź':
+        return isVowelLetter(after);
+    case U'æ':
+        return isVowelLetter(before) || isVowelLetter(after);
+    case U'ò':
+        // Italian and Catalan end words in "ò" after a consonant, "i" or "u" ("però", "ciò").
+        return after == 0 && before != 0 && isVowelLetter(before) && before != 'i' && before != 'u';
+    case U'õ':
+        return before == 0 && after == 0;
+    case U'œ':
+        return after == 0 || strchr("uidns", static_cast<int>(after)) == nullptr;
+    case U'ľ':
+        return before == 'l' || after == 'l';
     default:
         // Cased letters alone: "º" in "1º" is an ordinal sign.
         return before == 0 && after == 0 && isConsonantLetter(c) &&
@@ -559,6 +583,221 @@ size_t latinOddness(const std::vector<uint32_t>& points) {
     return oddCharacters(points) + misreadLetters(points);
 }
 
+// How often each letter stands in running text of the languages written in the Latin code
+// pages, in hundredths of a percent (1 for the rare ones): a to z, then the letters past ASCII
+// the language writes. Of two readings of the same bytes, the one whose letters are those a
+// language uses often, its ASCII letters included, reads as that language: "dziękuję" reads as
+// Polish (z, k and j are common there), "dziêkujê" as no language writes it.
+struct LetterFrequencies {
+    uint16_t ascii[26];
+    const char32_t* marked;
+    uint16_t markedFrequency[18];
+    // The letters past ASCII it writes mostly at the end of a word, where they stand finalWeight
+    // times as often as over all its letters and elsewhere as many times less: Italian "lunedì",
+    // "però", "città", French "où", "déjà" (alone there), Polish "są", "się", "być" (half of them).
+    const char32_t* finals;
+    double finalWeight;
+};
+const LetterFrequencies kLetterFrequencies[] = {
+    // French
+    {{764, 90,  326, 367, 1470, 107, 87,  74,  753, 61, 5,  546, 297,
+      710, 580, 252, 136, 669,  795, 724, 631, 184, 5,  43, 13,  33},
+     U"àâçèéêëîïôùûœ",
+     {49, 5, 9, 27, 150, 22, 1, 5, 1, 2, 6, 6, 2},
+     U"àù",
+     5},
+    // German
+    {{652, 189, 273, 508, 1640, 166, 301, 458, 655, 27,  142, 344, 253,
+      978, 259, 67,  2,   700,  727, 615, 417, 85,  192, 3,   4,   113},
+     U"äöüßé",
+     {58, 44, 100, 31, 1},
+     U"",
+     1},
+    // Spanish
+    {{1150, 220, 400, 500, 1220, 70,  180, 70,  620, 50, 1,  500, 320,
+      670,  870, 250, 90,  690,  800, 460, 290, 110, 2,  20, 100, 50},
+     U"áéíñóúü",
+     {50, 40, 70, 30, 80, 17, 1},
+     U"",
+     1},
+    // Portuguese
+    {{1460, 100, 390, 500, 1260, 100, 130, 130, 620, 40, 2,  280, 470,
+      440,  970, 250, 120, 650,  780, 430, 460, 170, 4,  25, 1,   50},
+     U"áâãàçéêíóôõú",
+     {12, 56, 73, 7, 53, 34, 45, 13, 30, 64, 4, 20},
+     U"",
+     1},
+    // Italian
+    {{1170, 90,  450, 370, 1180, 120, 160, 150, 1010, 1, 1, 650, 250,
+      690,  980, 310, 50,  640,  500, 560, 300, 210,  3, 1, 2,   120},
+     U"àèéìíòóù",
+     {60, 26, 3, 3, 1, 10, 1, 17},
+     U"àèéìòù",
+     5},
+    // Catalan
+    {{1200, 130, 360, 380, 1230, 90,  130, 70,  700, 30, 2,  600, 300,
+      670,  520, 260, 100, 650,  750, 650, 420, 120, 2,  40, 20,  10},
+     U"àèéíïòóúüç",
+     {60, 50, 40, 60, 10, 50, 30, 20, 5, 20},
+     U"",
+     1},
+    // Dutch
+    {{750,  160, 120, 590, 1890, 80,  340, 240, 650, 150, 220, 360, 220,
+      1000, 610, 160, 1,   640,  370, 680, 200, 290, 150, 4,   4,   140},
+     U"éëïö",
+     {2, 2, 1, 1},
+     U"",
+     1},
+    // Danish, Norwegian
+    {{600, 200, 56,  590, 1550, 240, 410, 160, 600, 70, 340, 520, 320,
+      720, 460, 180, 1,   900,  580, 700, 200, 230, 7,  3,   70,  3},
+     U"æøåé",
+     {80, 90, 115, 2},
+     U"",
+     1},
+    // Swedish
+    {{940, 150, 150, 470, 1010, 200, 290, 210, 580, 60, 310, 530, 350,
+      850, 450, 180, 2,   840,  660, 770, 190, 240, 14, 16,  70,  7},
+     U"åäöé",
+     {130, 180, 130, 2},
+     U"",
+     1},
+    // Finnish
+    {{1220, 30,  10,  100, 800, 20,  40,  190, 1080, 200, 500, 580, 320,
+      880,  560, 180, 1,   290, 790, 880, 500, 230,  10,  1,   170, 5},
+     U"äöå",
+     {360, 44, 1},
+     U"",
+     1},
+    // Icelandic
+    {{1010, 100, 1,  160, 640, 300, 420, 190, 760, 110, 330, 450, 400,
+      770,  220, 80, 1,   860, 560, 500, 460, 240, 1,   5,   90,  1},
+     U"áðéíóúýþæö",
+     {180, 440, 65, 160, 100, 60, 23, 150, 87, 78},
+     U"",
+     1},
+    // Estonian
+    {{920, 80,  10,  380, 1100, 10,  160, 190, 840, 200, 450, 570, 350,
+      480, 490, 160, 1,   300,  800, 660, 510, 210, 1,   1,   1,   1},
+     U"õäöüšž",
+     {90, 100, 20, 60, 1, 1},
+     U"",
+     1},
+    // Polish
+    {{890, 150, 400, 330, 770, 30,  140, 110, 820, 230, 350, 210, 280,
+      550, 780, 310, 1,   470, 430, 400, 250, 1,   460, 1,   380, 560},
+     U"ąćęłńóśźż",
+     {99, 40, 111, 182, 20, 85, 66, 6, 83},
+     U"ąęć",
+     2.5},
+    // Czech
+    {{670, 160, 160, 360, 760, 30,  10,  130, 460, 200, 370, 380, 330,
+      650, 870, 340, 1,   400, 520, 570, 220, 440, 2,   3,   190, 220},
+     U"áčďéěíňóřšťúůýž",
+     {220, 100, 2, 130, 120, 440, 8, 3, 120, 70, 4, 5, 20, 100, 100},
+     U"",
+     1},
+    // Slovak
+    {{920, 160, 170, 360, 790, 30,  20,  210, 560, 200, 390, 390, 330,
+      580, 930, 280, 1,   490, 500, 450, 250, 430, 2,   3,   180, 200},
+     U"áäčďéíĺľňóôŕšťúýž",
+     {200, 10, 100, 10, 80, 170, 3, 40, 10, 10, 20, 2, 80, 30, 70, 120, 80},
+     U"",
+     1},
+    // Hungarian
+    {{890, 190, 80,  190, 980, 90,  360, 130, 440, 130, 450, 650, 330,
+      560, 380, 100, 1,   480, 610, 750, 120, 220, 1,   1,   250, 420},
+     U"áéíóöőúüű",
+     {370, 370, 60, 90, 100, 90, 30, 50, 20},
+     U"",
+     1},
+    // Romanian, in both the comma and the cedilla forms of s and t
+    {{1000, 110, 440, 340, 1100, 120, 100, 50,  960, 20, 1,  510, 330,
+      650,  450, 300, 1,   700,  430, 620, 600, 100, 1,  10, 1,   70},
+     U"ăâîșşțţ",
+     {250, 60, 140, 150, 150, 100, 100},
+     U"",
+     1},
+    // Croatian, Bosnian, Serbian, Slovene
+    {{1150, 150, 120, 340, 890, 30,  170, 80,  980, 510, 360, 300, 330,
+      620,  900, 290, 1,   540, 500, 450, 430, 360, 1,   1,   1,   160},
+     U"čćđšž",
+     {100, 60, 20, 100, 70},
+     U"",
+     1},
+    // Lithuanian
+    {{1150, 130, 50,  250, 550, 20,  190, 10,  1370, 210, 460, 320, 330,
+      500,  600, 250, 1,   530, 790, 550, 440, 230,  1,   1,   140, 30},
+     U"ąčęėįšųūž",
+     {60, 40, 20, 160, 60, 120, 120, 50, 80},
+     U"",
+     1},
+    // Latvian
+    {{1100, 150, 100, 320, 580, 20,  150, 10,  880, 250, 380, 360, 350,
+      450,  330, 280, 1,   550, 850, 600, 470, 270, 1,   1,   1,   200},
+     U"āčēģīķļņšūž",
+     {420, 20, 180, 10, 200, 10, 40, 40, 110, 60, 30},
+     U"",
+     1},
+    // Turkish
+    {{1190, 280, 100, 470, 890, 40,  130, 110, 860, 1, 470, 590, 370,
+      720,  250, 80,  1,   720, 300, 300, 320, 100, 1, 1,   340, 150},
+     U"çğıöşüâî",
+     {110, 110, 510, 80, 180, 200, 5, 2},
+     U"",
+     1},
+};
+
+// How well the text's letters fit the one language whose letters they are most like
+// (kLetterFrequencies): the log of their chance in its running text, a letter it never writes
+// counting as one in a million, and a sign past ASCII after a letter ("ju¿", "pä»") as one in a
+// hundred thousand, in every language alike. Letters of other scripts are left to oddCharacters.
+double languageFit(const std::vector<uint32_t>& points) {
+    const uint32_t latin = JXTextScriptOf('a');
+    auto latinLetter = [&](size_t i) {
+        return i < points.size() && isLetterPoint(points[i]) && JXTextScriptOf(points[i]) == latin;
+    };
+    double best = -HUGE_VAL;
+    for (const LetterFrequencies& language : kLetterFrequencies) {
+        const char32_t* finals = language.finals;
+        double fit = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (!latinLetter(i)) {
+                fit += points[i] >= 0x80 && !isLetterPoint(points[i]) && i > 0 && latinLetter(i - 1)
+                           ? std::log(1e-5)
+                           : 0;
+                continue;
+            }
+            const auto c =
+                static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(points[i])));
+            double frequency = 0;
+            if (c >= 'a' && c <= 'z') {
+                frequency = language.ascii[c - 'a'];
+            } else {
+                for (size_t k = 0; language.marked[k] != 0; ++k) {
+                    frequency = static_cast<uint32_t>(language.marked[k]) == c
+                                    ? language.markedFrequency[k]
+                                    : frequency;
+                }
+                for (size_t k = 0; finals[k] != 0 && frequency != 0; ++k) {
+                    if (static_cast<uint32_t>(finals[k]) == c) {
+                        frequency = latinLetter(i + 1) ? frequency / language.finalWeight
+                                                       : frequency * language.finalWeight;
+                    }
+                }
+            }
+            fit += frequency != 0 ? std::log(frequency / 10000.0) : std::log(1e-6);
+        }
+        best = std::max(best, fit);
+    }
+    return best;
+}
+
+// How much better one reading's languageFit must be than another's to count as the language
+// the bytes are in: letters of one word or two read alike in several languages ("naïve" fits
+// Czech as "naďve" about as well), and the charset detection named has a say there.
+const double kClearlyBetterFit = 1.5;
+
 // Whether the text holds a control character but tab and the line and page breaks.
 bool holdsControls(const std::vector<uint32_t>& points) {
     return std::any_of(points.begin(), points.end(), [](uint32_t p) {
@@ -571,6 +810,26 @@ size_t bytesPastAscii(const char* bytes, size_t n) {
     return static_cast<size_t>(std::count_if(
         bytes, bytes + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
 }
+
+// The code pages that read the same script from the same bytes as one uchardet may name: an
+// ISO page and the Windows page built on it, which puts letters and signs where the ISO page
+// has its C1 control characters (0x80 to 0x9F); and the Central European pages beside the
+// Western ones, whose signs they read as letters ("Za\xBF\xF3\xB3\xE6" is "Zażółć" in
+// ISO-8859-2, "Za¿ó³æ" in Windows-1252); the first is Western.
+constexpr size_t kFamilySize = 5;
+struct CodePageFamily {
+    const char* members[kFamilySize];
+};
+const CodePageFamily kCodePageFamilies[] = {
+    {{"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2"}},
+    {{"WINDOWS-1251", "ISO-8859-5"}},
+    {{"WINDOWS-1253", "ISO-8859-7"}},
+    {{"WINDOWS-1254", "ISO-8859-9"}},
+    {{"WINDOWS-1255", "ISO-8859-8"}},
+    {{"WINDOWS-1256", "ISO-8859-6"}},
+    {{"WINDOWS-1257", "ISO-8859-13"}},
+    {{"WINDOWS-874", "TIS-620"}},
+};
 
 // Windows-1252 (which reads Latin-1 text alike) in place of the Latin code page uchardet named,
 // when it reads the text better (fewer odd characters), and for a text with too few characters
@@ -599,76 +858,74 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
     const size_t kFewPastAscii = 8;
     const bool few = bytesPastAscii(bytes, n) < kFewPastAscii;
     // In a short text one odd character is no sign against Windows-1252 ("é¬"): a code page
-    // neither Western nor regional stands only where it reads two fewer.
+    // neither Western nor regional stands only where it reads two fewer. Of readings alike,
+    // Windows-1252 stands where its letters are clearly a language's and the guessed page's are
+    // not (Icelandic "Guðmundur" is no Turkish "Guğmundur").
     if (oddWestern < oddGuessed ||
         (few && page->kind == LatinKind::western && oddWestern == oddGuessed) ||
-        (few && page->kind == LatinKind::other && oddWestern < oddGuessed + 2)) {
+        (few && page->kind == LatinKind::other && oddWestern < oddGuessed + 2) ||
+        (oddWestern == oddGuessed &&
+         languageFit(western) > languageFit(guessed) + kClearlyBetterFit)) {
         return "WINDOWS-1252";
     }
     return guess;
 }
 
-// The code pages that read the same script from the same bytes as one uchardet may name: an
-// ISO page and the Windows page built on it, which puts letters and signs where the ISO page
-// has its C1 control characters (0x80 to 0x9F); and the Central European pages beside the
-// Western ones, whose signs they read as letters ("Za\xBF\xF3\xB3\xE6" is "Zażółć" in
-// ISO-8859-2, "Za¿ó³æ" in Windows-1252). Members of one group read one script's letters.
-constexpr size_t kFamilySize = 5;
-struct CodePageFamily {
-    const char* members[kFamilySize];
-    int group[kFamilySize];
-};
-const CodePageFamily kCodePageFamilies[] = {
-    {{"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2"}, {0, 0, 0, 1, 1}},
-    {{"WINDOWS-1251", "ISO-8859-5"}, {}},
-    {{"WINDOWS-1253", "ISO-8859-7"}, {}},
-    {{"WINDOWS-1254", "ISO-8859-9"}, {}},
-    {{"WINDOWS-1255", "ISO-8859-8"}, {}},
-    {{"WINDOWS-1256", "ISO-8859-6"}, {}},
-    {{"WINDOWS-1257", "ISO-8859-13"}, {}},
-    {{"WINDOWS-874", "TIS-620"}, {}},
-};
-
 // Where the bytes and the code page named disagree, the reading they support: the code page of
-// its family (kCodePageFamilies) that reads them with the fewest odd characters, a C1 control
-// counting as one, when that is fewer than the named one's; the first of several alike. A page
-// of the other group (Central European for Western) needs more: that the named one holds a
-// control character or reads kClearlyOdd characters or more oddly, and at least one character
-// past ASCII in kOddShare, as Windows-1252 reads Polish ("Za¿ó³æ gêœl¹"); a few odd ones among
-// many are the text's own (a French text that quotes "Ã©" as a sample of garbled text, a German
-// one "Ã¼ber", is no Central European text), and one in a short text is no sign either
-// ("Ã¼ber naïve à déjà" is no "Ăźber naďve ŕ déjŕ").
+// its family (kCodePageFamilies) that reads them with the fewest odd characters and misread
+// letters (latinOddness), a C1 control counting as one, when that is fewer than the named one's;
+// of readings alike, the one whose letters fit a language better (languageFit) by
+// kClearlyBetterFit at least, the first of the family on a tie. So Windows-1252 gives
+// way for Polish ("Za¿ó³æ gêœl¹"), Hungarian ("tûz" for "tűz") and Croatian ("kljuè"), while a
+// French text that quotes "Ã©" as a sample of garbled text stays Western: read as Central
+// European, its other letters come out wrong. A page of another script or region that reads
+// the bytes oddly ("Kως" in Greek for the Czech "Kůň", Latin and Greek in one word) gives way to
+// the Western or Central European page that reads them with fewer odd characters.
 const char* readingTheBytesSupport(const char* bytes, size_t n, const char* named) {
     const std::vector<uint32_t> namedPoints = decodeSingleByte(bytes, n, named);
     if (namedPoints.empty()) {
         return named; // no single-byte code page, or bytes it leaves unassigned
     }
     size_t fewest = latinOddness(namedPoints);
-    const size_t kOddShare = 8;
-    const size_t kClearlyOdd = 2;
-    const bool disagree = holdsControls(namedPoints) ||
-                          (fewest >= kClearlyOdd && fewest * kOddShare >= bytesPastAscii(bytes, n));
+    double bestFit = languageFit(namedPoints);
     const char* best = named;
+    auto weigh = [&](const char* page) {
+        const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
+        if (points.empty()) {
+            return;
+        }
+        const size_t odd = latinOddness(points);
+        const double fit = languageFit(points);
+        if (odd < fewest || (odd == fewest && fit > bestFit + kClearlyBetterFit)) {
+            fewest = odd;
+            bestFit = fit;
+            best = page;
+        }
+    };
+    bool latinFamily = false;
     for (const CodePageFamily& family : kCodePageFamilies) {
-        int group = -1;
-        for (size_t i = 0; i < kFamilySize; ++i) {
-            const char* m = family.members[i];
-            group = m != nullptr && strcasecmp(m, named) == 0 ? family.group[i] : group;
+        const bool member = std::any_of(
+            std::begin(family.members), std::end(family.members),
+            [named](const char* m) { return m != nullptr && strcasecmp(m, named) == 0; });
+        for (size_t i = 0; member && i < kFamilySize && family.members[i] != nullptr; ++i) {
+            weigh(family.members[i]);
         }
-        if (group < 0) {
-            continue;
-        }
-        for (size_t i = 0; i < kFamilySize && fewest > 0 && family.members[i] != nullptr; ++i) {
-            if (family.group[i] != group && !disagree) {
-                continue;
-            }
-            const std::vector<uint32_t> points = decodeSingleByte(bytes, n, family.members[i]);
+        latinFamily = latinFamily || (member && &family == kCodePageFamilies);
+    }
+    if (!latinFamily && fewest > 0) {
+        const char* latinBest = nullptr;
+        double latinFit = -HUGE_VAL;
+        for (const char* page : kCodePageFamilies[0].members) {
+            const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
             const size_t odd = points.empty() ? SIZE_MAX : latinOddness(points);
-            if (odd < fewest) {
+            const double fit = points.empty() ? -HUGE_VAL : languageFit(points);
+            if (odd < fewest || (latinBest != nullptr && odd == fewest && fit > latinFit)) {
                 fewest = odd;
-                best = family.members[i];
+                latinFit = fit;
+                latinBest = page;
             }
         }
+        best = latinBest != nullptr ? latinBest : best;
     }
     return best;
 }
@@ -1237,15 +1494,15 @@ UnitLayout layoutOf(const char* charset, const unsigned char* b, size_t n) {
 }
 
 // The offset of the first unit from at that no document holds: a zero, which no text holds,
-// and the other control characters but tab and the line breaks, which XML has no place for
-// (in a stateful charset, its shifts are no characters). n when there is none; *value gets the
-// unit's value.
+// the other control characters but tab and the line breaks, which XML has no place for (in a
+// stateful charset, its shifts are no characters), and delete, which no text shows. n when there
+// is none; *value gets the unit's value.
 size_t nextUnheldUnit(const unsigned char* b, size_t at, size_t n, const UnitLayout& layout,
                       uint32_t* value) {
     for (; at + layout.unitBytes <= n; at += layout.unitBytes) {
         const uint32_t v = unitAt(b, at, layout.unitBytes, layout.bigEndian);
         const bool shift = layout.shifts && (v == 0x1B || v == 0x0E || v == 0x0F);
-        if (v < 0x20 && v != '\t' && v != '\n' && v != '\r' && !shift) {
+        if ((v < 0x20 && v != '\t' && v != '\n' && v != '\r' && !shift) || v == 0x7F) {
             *value = v;
             return at;
         }
@@ -1372,7 +1629,9 @@ bool JXStringIsCleanUTF8File(const char* path) {
             break;
         }
         if (std::any_of(buffer, buffer + n, [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+                return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
+                        c != '\r') ||
+                       c == 0x7F;
             })) {
             clean = false; // bytes no document holds, to be named
             break;

@@ -40,15 +40,15 @@ struct JXTextStrayByte {
 // whole copy was written. Prints "input file(<charset>), length = <bytes>" to standard output.
 // Every byte is kept as well as it can be: one that fits no character of the charset is read as
 // Windows-1252 in UTF-8 text (U+FFFD where that has nothing) and as U+FFFD in another charset
-// (a UTF-16 or UTF-32 unit whole, listed by its first byte); a zero and a control character but
-// tab and the line breaks, which no document holds, are left out (the shifts of ISO-2022 text
-// are no characters); strays (when not null) lists each in file order. No output file is left
+// (a UTF-16 or UTF-32 unit whole, listed by its first byte); a zero, a control character but
+// tab and the line breaks, and delete, which no document holds, are left out (the shifts of
+// ISO-2022 text are no characters); strays (when not null) lists each in file order. No output file is left
 // behind when the input cannot be read or holds nothing, or its charset is unknown.
 bool JXStringConvert2UTF8File(const char* inPath, const char* outPath,
                               std::vector<JXTextStrayByte>* strays = nullptr);
 
-// True when the file at the path is well-formed UTF-8 (ASCII included) without a zero byte or
-// a control character but tab and the line breaks: it reads as it is, with no copy.
+// True when the file at the path is well-formed UTF-8 (ASCII included) without a zero byte,
+// a control character but tab and the line breaks, or delete: it reads as it is, with no copy.
 bool JXStringIsCleanUTF8File(const char* path);
 
 // The whole content of an open file, NUL-terminated, from malloc (the caller frees it); the

@@ -1,6 +1,5 @@
 // Appearance streams for form fields: background, border, then the field's value, caption or
 // mark as content-stream text in appearBuf.
-#include "pdf/Stream.h"
 #include "fonts/GfxFont.h"
 #include "gfx/Annot.h"
 #include "pdf/Error.h"
@@ -8,6 +7,7 @@
 #include "pdf/GString.h"
 #include "pdf/Lexer.h"
 #include "pdf/PDFDocEncoding.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -603,30 +603,40 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
     }
     const int n = obj1.arrayGetLength();
     std::vector<GString*> texts((size_t)n, nullptr);
+    // An option written as [export display] is chosen by its export value, which is what V
+    // holds; a form filler that wrote the display text instead is met too.
+    std::vector<GString*> exports((size_t)n, nullptr);
     std::vector<int> selected((size_t)n, 0);
     for (int i = 0; i < n; ++i) {
-        Object opt, second;
+        Object opt, first, second;
         if (obj1.arrayGet(i, &opt)->isString()) {
             texts[(size_t)i] = opt.getString()->copy();
         } else if (opt.isArray() && opt.arrayGetLength() == 2 &&
                    opt.arrayGet(1, &second)->isString()) {
             texts[(size_t)i] = second.getString()->copy();
+            if (opt.arrayGet(0, &first)->isString()) {
+                exports[(size_t)i] = first.getString()->copy();
+            }
         } else {
             texts[(size_t)i] = new GString();
         }
+        first.free();
         second.free();
         opt.free();
     }
+    auto chooses = [&](GString* v, int i) {
+        return sameFieldText(v, texts[(size_t)i]) ||
+               (exports[(size_t)i] != nullptr && sameFieldText(v, exports[(size_t)i]));
+    };
     Object value;
     fieldLookup(field, acroForm, "V", &value);
     for (int i = 0; i < n; ++i) {
-        GString* t = texts[(size_t)i];
         if (value.isString()) {
-            selected[(size_t)i] = sameFieldText(value.getString(), t);
+            selected[(size_t)i] = chooses(value.getString(), i);
         } else if (value.isArray()) {
             for (int j = 0; j < value.arrayGetLength() && !selected[(size_t)i]; ++j) {
                 Object v;
-                if (value.arrayGet(j, &v)->isString() && sameFieldText(v.getString(), t)) {
+                if (value.arrayGet(j, &v)->isString() && chooses(v.getString(), i)) {
                     selected[(size_t)i] = 1;
                 }
                 v.free();
@@ -640,6 +650,9 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
         drawListBox(texts.data(), selected.data(), n, topIdx, ft.da, ft.fonts, quadding);
     }
     for (GString* t : texts) {
+        delete t;
+    }
+    for (GString* t : exports) {
         delete t;
     }
     obj1.free();

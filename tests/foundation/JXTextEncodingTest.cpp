@@ -44,6 +44,23 @@ std::string convert(const std::string& in, const char* to, const char* from) {
     return out;
 }
 
+// The UTF-8 text in the charset; false when the charset lacks one of its characters.
+bool encodes(const std::string& utf8, const char* charset, std::string* bytes) {
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    bytes->assign(utf8.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(utf8.data());
+    size_t srcLeft = utf8.size();
+    char* dst = &(*bytes)[0];
+    size_t dstLeft = bytes->size();
+    const bool whole = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    bytes->resize(bytes->size() - dstLeft);
+    return whole;
+}
+
 std::string readFile(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
@@ -441,6 +458,98 @@ TEST_F(JXTextEncodingTest, ShortWesternTextIsReadAsWindows1252) {
         EXPECT_EQ(readFile(out), c.text)
             << c.charset << ", read as " << JXStringDetectEncodePath(in.c_str());
         unlink(out.c_str());
+    }
+}
+
+// Short texts, a word to a paragraph, in the Western and the Central European code pages read
+// as the language they are in: the reading whose letters belong to one language, placed where
+// it writes them, and are its common ones. Each text is written in both code pages of its
+// region and must come back whole.
+TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
+    const char* western[] = {
+        "naïve",
+        "Élève",
+        "crème brûlée",
+        "lunedì",
+        "Venerdì",
+        "sœur",
+        "Guðmundur",
+        "Où est la bibliothèque ?",
+        "Fußgängerübergänge",
+        "El niño comió una piña.",
+        "Não há pão.",
+        "Può darsi che sia già partito.",
+        "Vi spiste rødgrød med fløde på Ærø.",
+        "Ég heiti Þóra og bý í Reykjavík.",
+        "Jyväskylä",
+        "Vi åt smörgåsar på ön.",
+        "Il a fait son œuvre – “très bien”.",
+    };
+    const char* central[] = {
+        // Polish
+        "żółw",
+        "się",
+        "Świętokrzyskie",
+        "dziękuję",
+        "gęś",
+        "ślub",
+        "już",
+        "źle",
+        "Szczęście",
+        "Wszystko będzie dobrze, ale jutro pójdę do szkoły.",
+        // Czech and Slovak
+        "Dobrý den, jak se máte?",
+        "Košice",
+        "Kůň",
+        "kôň",
+        "päť",
+        "Môžem ísť?",
+        "Kŕdeľ ďatľov učí koňa žrať kôru.",
+        "Praha je hlavní město České republiky.",
+        // Hungarian
+        "tűz",
+        "őrült",
+        "Hűtő",
+        "Árvíztűrő tükörfúrógép",
+        // Romanian, whose s and t with a cedilla these code pages hold
+        "Mulţumesc",
+        "Ştiinţă",
+        "şi",
+        "învăţământ",
+        "Această ţară este frumoasă.",
+        // Croatian, Slovene
+        "ključ",
+        "kuća",
+        "Đakovo",
+        "Slovenščina",
+    };
+    struct Group {
+        const char* const* texts;
+        size_t count;
+        const char* pages[2];
+    } groups[] = {
+        {western, sizeof(western) / sizeof(western[0]), {"ISO-8859-1", "WINDOWS-1252"}},
+        {central, sizeof(central) / sizeof(central[0]), {"ISO-8859-2", "WINDOWS-1250"}},
+    };
+    const std::string in = dir_ + "/in.txt";
+    const std::string out = dir_ + "/out.txt";
+    for (const Group& group : groups) {
+        for (size_t i = 0; i < group.count; ++i) {
+            const std::string text = std::string(group.texts[i]) + "\n";
+            for (const char* page : group.pages) {
+                std::string bytes;
+                if (!encodes(text, page, &bytes)) {
+                    continue; // a letter the code page lacks: "œ" in Latin-1
+                }
+                writeFile(in, bytes);
+                bool ok = false;
+                convertFile(in, out, &ok);
+                EXPECT_TRUE(ok) << text << " in " << page;
+                EXPECT_EQ(readFile(out), text)
+                    << page << ", read as " << JXStringDetectEncodePath(in.c_str());
+                unlink(out.c_str());
+            }
+        }
     }
 }
 

@@ -1,6 +1,5 @@
 // Generated appearance streams of form fields, compared as content-stream text.
 #include "gfx/Annot.h"
-
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 #include "support/AnnotTestDoc.h"
@@ -17,7 +16,6 @@ const std::string winAnsiDR = "/DR << /Font << /Helv << /Type /Font /Subtype /Ty
 
 class FieldAppearance : public ::testing::Test {
 protected:
-
     // The generated text for a widget that is its own field; acroForm is a dictionary text or
     // empty for none.
     std::string generate(const std::string& widget, const std::string& acroForm = "") {
@@ -266,8 +264,7 @@ TEST_F(FieldAppearance, StoredFaceOfTheStateStays) {
          "Off"},
         {"no face for the state", box + "/V /Yes /AS /Yes /AP << /N << /Off 4 0 R >> >>", false,
          "Yes"},
-        {"a down face only", box + "/V /Yes /AS /Yes /AP << /D << /Yes 4 0 R >> >>", false,
-         "Yes"},
+        {"a down face only", box + "/V /Yes /AS /Yes /AP << /D << /Yes 4 0 R >> >>", false, "Yes"},
         {"one stream for every state, on", box + "/V /Yes /AS /Yes /AP << /N 4 0 R >>", true,
          "Yes"},
         {"one stream for every state, off", box + "/V /Off /AP << /N 4 0 R >>", true, "Off"},
@@ -404,6 +401,12 @@ TEST_F(FieldAppearance, ListBox) {
     EXPECT_EQ(text, "q\n" + row +
                         "29.00 Tm\n(b) Tj\nET\nQ\nq\n0 g f\n1.00 16.00 98.00 11.00 re f\n" + row +
                         "18.00 Tm\n1 g\n(c) Tj\nET\nQ\n");
+    // An option with an export value is chosen by it, as a filled form's V holds it.
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] /DA (/Helv 10 Tf 0 g) "
+                       "/Opt [[(e1) (a)] [(e2) (b)]] /V (e2)"),
+              "q\n" + row + "29.00 Tm\n(a) Tj\nET\nQ\n" +
+                  "q\n0 g f\n1.00 16.00 98.00 11.00 re f\n" + row +
+                  "18.00 Tm\n1 g\n(b) Tj\nET\nQ\n");
     text = generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] /DA (/Helv 10 Tf 0 g) "
                     "/Opt [(a)] /TI -5");
     EXPECT_EQ(text, "q\n" + row + "29.00 Tm\n(a) Tj\nET\nQ\n");

@@ -300,6 +300,10 @@ TEST_F(TextToWordTest, StrayBytesAreKeptAndNamed) {
          "one\x01two\n",
          {"onetwo"},
          ": 1 byte fits no character of the text's encoding: 0x01 at offset 3 left out\n"},
+        {"a delete among Latin-1 letters",
+         "caf\xE9\x7F cr\xE8me\n",
+         {"café crème"},
+         ": 1 byte fits no character of the text's encoding: 0x7F at offset 4 left out\n"},
     };
     for (const Case& c : cases) {
         std::string in = dir.path + "/in.txt";
