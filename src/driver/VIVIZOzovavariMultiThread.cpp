@@ -272,6 +272,21 @@ struct ConvertingPage {
     ~ConvertingPage() { jx_memory_set_page(0); }
 };
 
+// Says why a page failed, from inside the handler of what it threw.
+void describePageFailure(char* text, size_t size, int pageNumber) {
+    try {
+        throw;
+    } catch (const GMemException&) {
+        snprintf(text, size, "Out of memory while converting page %d.", pageNumber);
+    } catch (const std::bad_alloc&) {
+        snprintf(text, size, "Out of memory while converting page %d.", pageNumber);
+    } catch (const std::exception& e) {
+        snprintf(text, size, "Failed to convert page %d: %s", pageNumber, e.what());
+    } catch (...) {
+        snprintf(text, size, "Failed to convert page %d.", pageNumber);
+    }
+}
+
 // Converts one page; no exception leaves it, so none crosses the worker thread.
 bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
                     const VIVIZOzovavariMultiThread_ConversionPageTask& task,
@@ -309,14 +324,8 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
         }
         const char* loss = run.lossOfPage();
         snprintf(text, sizeof(text), loss ? loss : "Failed to convert page %d.", task.pageNumber);
-    } catch (const GMemException&) {
-        snprintf(text, sizeof(text), "Out of memory while converting page %d.", task.pageNumber);
-    } catch (const std::bad_alloc&) {
-        snprintf(text, sizeof(text), "Out of memory while converting page %d.", task.pageNumber);
-    } catch (const std::exception& e) {
-        snprintf(text, sizeof(text), "Failed to convert page %d: %s", task.pageNumber, e.what());
     } catch (...) {
-        snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
+        describePageFailure(text, sizeof(text), task.pageNumber);
     }
     // A stop request makes pages fail on purpose; the end report names the stop instead.
     if (!stop->load())
@@ -345,17 +354,8 @@ void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
                     exporter->surveyPDFPage(page, task.order + 1, task.total, stop);
                 if (const char* loss = run.lossOfPage())
                     snprintf(text, sizeof(text), loss, task.pageNumber);
-            } catch (const GMemException&) {
-                snprintf(text, sizeof(text), "Out of memory while converting page %d.",
-                         task.pageNumber);
-            } catch (const std::bad_alloc&) {
-                snprintf(text, sizeof(text), "Out of memory while converting page %d.",
-                         task.pageNumber);
-            } catch (const std::exception& e) {
-                snprintf(text, sizeof(text), "Failed to convert page %d: %s", task.pageNumber,
-                         e.what());
             } catch (...) {
-                snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
+                describePageFailure(text, sizeof(text), task.pageNumber);
             }
             try {
                 copy->doneWithPage(task.pageNumber);
