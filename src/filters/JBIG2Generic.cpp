@@ -6,6 +6,7 @@
 #include "pdf/GList.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -202,13 +203,17 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
         error(catSyntaxError, getPos(), "Bad width in JBIG2 generic bitmap");
         w = -3;
     }
-    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h);
-    bitmap->clearToZero();
+    // Rows millions of pixels wide cost a few bytes of MMR data: only what a run paints is
+    // touched.
+    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h, true);
 
     std::vector<int> codingLine(1, w);
     std::vector<int> refLine;
-    codingLine.reserve(w + 2);
-    refLine.reserve(w + 4);
+    // A row holds as many changes as its codes make, far fewer than its pixels in any real
+    // bitmap: reserving a change per pixel cost hundreds of megabytes for a row millions of
+    // pixels wide that a few bytes code.
+    codingLine.reserve((size_t)std::min(w + 2, 4096));
+    refLine.reserve((size_t)std::min(w + 4, 4096));
 
     auto addPixels = [&](int a1) {
         if (a1 > w) {
