@@ -408,8 +408,7 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
 JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, int tpgrOn,
                                                       JBIG2Bitmap* refBitmap, int refDX, int refDY,
                                                       int* atx, int* aty) {
-    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h);
-    bitmap->clearToZero();
+    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h, true);
     unsigned char* data = bitmap->getDataPtr();
     int line = bitmap->getLineSize();
 
@@ -423,6 +422,21 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
     };
     auto rpix = [&](int px, int py) -> unsigned int {
         return (unsigned int)refBitmap->getPixel(px, py);
+    };
+    // Whether reference row py holds no black pixel (rows outside it hold none).
+    const unsigned char* refData = refBitmap->getDataPtr();
+    const int refLine = refBitmap->getLineSize(), refH = refBitmap->getHeight();
+    auto refRowWhite = [&](int py) {
+        if (py < 0 || py >= refH) {
+            return true;
+        }
+        const unsigned char* row = refData + (size_t)py * refLine;
+        for (int i = 0; i < refLine; ++i) {
+            if (row[i]) {
+                return false;
+            }
+        }
+        return true;
     };
 
     unsigned int work = 0;
@@ -438,6 +452,12 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
             }
         }
         int ry = y - refDY;
+        // Under typical prediction a row whose reference rows are all white takes every pixel
+        // uncoded as white: a few bytes could otherwise have the 3 x 3 test run for each pixel
+        // of a region hundreds of megapixels large.
+        if (ltp && refRowWhite(ry - 1) && refRowWhite(ry) && refRowWhite(ry + 1)) {
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             if (++work >= 8192) {
                 if (segmentDataEnded(work)) {
