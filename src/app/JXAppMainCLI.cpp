@@ -661,6 +661,23 @@ std::vector<std::string> damagedPageWarnings(const std::string& file,
     return lines;
 }
 
+// The line a run that succeeded must add for fonts whose own data was damaged: the first,
+// named with its page and what of it was damaged, and how many more there are.
+std::string damagedFontWarning(const std::string& file, const VIVIZOzovavariRunDamage& damage) {
+    const std::vector<VIVIZOzovavariDamagedFont>& fonts = damage.damagedFonts;
+    if (fonts.empty())
+        return std::string();
+    const VIVIZOzovavariDamagedFont& f = fonts[0];
+    std::string text = file + " is damaged: the " + f.what + " of the font " + f.name +
+                       " on page " + std::to_string(f.page) + " " + f.how;
+    if (fonts.size() > 1) {
+        const size_t more = fonts.size() - 1;
+        text += ", and " + std::to_string(more) + (more == 1 ? " more font is" : " more fonts are") +
+                " damaged";
+    }
+    return text + "; what the damage took is not in the output";
+}
+
 // The lines a run that succeeded must add for pictures left out as too large to hold: one for
 // each, naming it, its page and its size, and beyond a screenful one line for the rest.
 std::vector<std::string> leftOutPictureWarnings(const std::string& file,
@@ -1284,6 +1301,7 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
             warn(line);
         for (const std::string& line : leftOutPictureWarnings(srcPath, damage))
             warn(line);
+        warn(damagedFontWarning(srcPath, damage));
     }
     return endOfRun();
 }

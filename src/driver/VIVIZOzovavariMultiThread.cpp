@@ -222,6 +222,14 @@ struct RunQueue {
         damagedPages.push_back({page, damage == Page::ContentDamage::Unreadable,
                                 damage == Page::ContentDamage::Unclosed ? unclosed : nullptr});
     }
+    // Fonts with damaged data of converted pages (under messageMutex).
+    std::vector<VIVIZOzovavariDamagedFont> damagedFonts;
+    void noteDamagedFont(int page, const std::string& name, const char* what, const char* how) {
+        if (!what || !how)
+            return;
+        std::lock_guard<std::mutex> lock(messageMutex);
+        damagedFonts.push_back({page, name, what, how});
+    }
     // Pictures left out of converted pages (under messageMutex).
     std::vector<VIVIZOzovavariLeftOutPicture> leftOutPictures;
     void notePicturesLeftOut(int page, const std::vector<Page::LeftOutPicture>& pictures) {
@@ -313,6 +321,8 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
         if (converted) {
             run.noteDamagedPage(task.pageNumber, page->contentDamage(), page->unclosedContent());
             run.notePicturesLeftOut(task.pageNumber, page->leftOutPictures());
+            run.noteDamagedFont(task.pageNumber, page->damagedFontName(), page->fontDamage(),
+                                page->fontDamageManner());
         }
         // A page is converted once: keeping it would hold every page of the document in
         // every worker's copy by the end of a long run.
@@ -841,7 +851,18 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         std::lock_guard<std::mutex> lock(run.messageMutex);
         lastRunDamage_.damagedPages = run.damagedPages;
         lastRunDamage_.leftOutPictures = run.leftOutPictures;
+        lastRunDamage_.damagedFonts = run.damagedFonts;
     }
+    // In page order, each font once: the page that first shows it names it.
+    std::vector<VIVIZOzovavariDamagedFont>& fonts = lastRunDamage_.damagedFonts;
+    std::stable_sort(fonts.begin(), fonts.end(),
+                     [](const VIVIZOzovavariDamagedFont& a, const VIVIZOzovavariDamagedFont& b) {
+                         return a.page < b.page;
+                     });
+    for (size_t i = 0; i < fonts.size(); i++)
+        for (size_t j = fonts.size(); j-- > i + 1;)
+            if (fonts[j].name == fonts[i].name)
+                fonts.erase(fonts.begin() + (long)j);
     // In page order, each picture of a page once (a page asked for twice is said once).
     std::vector<VIVIZOzovavariLeftOutPicture>& leftOut = lastRunDamage_.leftOutPictures;
     std::stable_sort(leftOut.begin(), leftOut.end(),

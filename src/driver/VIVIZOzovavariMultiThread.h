@@ -56,6 +56,14 @@ struct VIVIZOzovavariLeftOutPicture {
     int height = 0;
 };
 
+// A font of a converted page whose own data (its program, its ToUnicode map) was damaged.
+struct VIVIZOzovavariDamagedFont {
+    int page = 0;
+    std::string name;            // the font's name, or its resource name
+    const char* what = nullptr;  // which of its data: "program", "ToUnicode map"
+    const char* how = nullptr;   // "is cut short", "could not be decoded to its end"
+};
+
 // What the last run that wrote its output met of damage in the file.
 struct VIVIZOzovavariRunDamage {
     bool repaired = false; // read only by repairing it (a rebuilt table, a lost tree)
@@ -63,6 +71,7 @@ struct VIVIZOzovavariRunDamage {
     int unreadable = 0;    // of those, the ones the file could not give (left empty)
     std::vector<VIVIZOzovavariDamagedPage> damagedPages; // in page order, each page once
     std::vector<VIVIZOzovavariLeftOutPicture> leftOutPictures; // in page order
+    std::vector<VIVIZOzovavariDamagedFont> damagedFonts; // in page order, each font once
 };
 
 // Size of the message buffers handed to the delegate.

@@ -21,12 +21,13 @@ static int checkedDataSize(int w, int h, int* line) {
     return h * *line;
 }
 
-JBIG2Bitmap::JBIG2Bitmap(unsigned int segNumA, int wA, int hA) : JBIG2Segment(segNumA) {
+JBIG2Bitmap::JBIG2Bitmap(unsigned int segNumA, int wA, int hA, bool zeroed)
+    : JBIG2Segment(segNumA) {
     w = wA;
     h = hA;
     int size = checkedDataSize(w, h, &line);
     // One guard byte: combine may read one byte past the last one it needs.
-    data = (unsigned char*)gmalloc(size + 1);
+    data = (unsigned char*)(zeroed ? gcallocn(size + 1, 1) : gmalloc(size + 1));
     data[size] = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "pdf/GList.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -202,13 +203,17 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
         error(catSyntaxError, getPos(), "Bad width in JBIG2 generic bitmap");
         w = -3;
     }
-    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h);
-    bitmap->clearToZero();
+    // Rows millions of pixels wide cost a few bytes of MMR data: only what a run paints is
+    // touched.
+    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h, true);
 
     std::vector<int> codingLine(1, w);
     std::vector<int> refLine;
-    codingLine.reserve(w + 2);
-    refLine.reserve(w + 4);
+    // A row holds as many changes as its codes make, far fewer than its pixels in any real
+    // bitmap: reserving a change per pixel cost hundreds of megabytes for a row millions of
+    // pixels wide that a few bytes code.
+    codingLine.reserve((size_t)std::min(w + 2, 4096));
+    refLine.reserve((size_t)std::min(w + 4, 4096));
 
     auto addPixels = [&](int a1) {
         if (a1 > w) {
@@ -403,8 +408,7 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
 JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, int tpgrOn,
                                                       JBIG2Bitmap* refBitmap, int refDX, int refDY,
                                                       int* atx, int* aty) {
-    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h);
-    bitmap->clearToZero();
+    JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h, true);
     unsigned char* data = bitmap->getDataPtr();
     int line = bitmap->getLineSize();
 
@@ -418,6 +422,21 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
     };
     auto rpix = [&](int px, int py) -> unsigned int {
         return (unsigned int)refBitmap->getPixel(px, py);
+    };
+    // Whether reference row py holds no black pixel (rows outside it hold none).
+    const unsigned char* refData = refBitmap->getDataPtr();
+    const int refLine = refBitmap->getLineSize(), refH = refBitmap->getHeight();
+    auto refRowWhite = [&](int py) {
+        if (py < 0 || py >= refH) {
+            return true;
+        }
+        const unsigned char* row = refData + (size_t)py * refLine;
+        for (int i = 0; i < refLine; ++i) {
+            if (row[i]) {
+                return false;
+            }
+        }
+        return true;
     };
 
     unsigned int work = 0;
@@ -433,6 +452,12 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
             }
         }
         int ry = y - refDY;
+        // Under typical prediction a row whose reference rows are all white takes every pixel
+        // uncoded as white: a few bytes could otherwise have the 3 x 3 test run for each pixel
+        // of a region hundreds of megapixels large.
+        if (ltp && refRowWhite(ry - 1) && refRowWhite(ry) && refRowWhite(ry + 1)) {
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             if (++work >= 8192) {
                 if (segmentDataEnded(work)) {

@@ -17,6 +17,10 @@ const unsigned int maxPatterns = 1 << 16;
 const unsigned long long maxGridCells = 1 << 24;
 const unsigned long long maxPaintWork = 1ULL << 28;
 const unsigned long long gridCellsPerPixel = 4;
+// Arithmetic-coded decisions one byte of data can hold at most: one bit codes at most 32768.
+const unsigned long long decisionsPerByte = 8ULL * 32768;
+// Bytes of a halftone region segment before its gray-scale data.
+const unsigned int halftoneHeaderBytes = 17 + 21;
 
 } // namespace
 
@@ -57,7 +61,7 @@ void JBIG2Stream::readPatternDictSeg(unsigned int segNum, unsigned int length) {
     segments->append(patternDict.release());
 }
 
-void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsigned int,
+void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsigned int length,
                                         unsigned int* refSegs, unsigned int nRefSegs) {
     unsigned int w, h, x, y, segInfoFlags, flags, gridW, gridH, stepX, stepY;
     int gridX, gridY;
@@ -104,7 +108,21 @@ void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsig
     unsigned long long regionCells = (unsigned long long)gridCellsPerPixel *
                                      ((unsigned long long)w + (unsigned)patternW) *
                                      ((unsigned long long)h + (unsigned)patternH);
-    if (cells > maxGridCells || cells > regionCells ||
+    // The grid is a parallelogram of cells; a real one covers its region, and turned across
+    // it spans at most twice the region's area. One that spans many times the region, its
+    // cells mostly outside, only costs.
+    double stepArea = ((double)stepX * stepX + (double)stepY * stepY) / 65536.0;
+    double regionArea = ((double)w + 2.0 * patternW) * ((double)h + 2.0 * patternH);
+    // The gray planes are coded in the segment's data, one decision a cell in each (MMR
+    // codes at least a bit a row): a grid the data cannot fill is damage.
+    unsigned long long dataBytes =
+        length != 0xffffffff && length > halftoneHeaderBytes ? length - halftoneHeaderBytes : 0;
+    bool dataTooShort =
+        length != 0xffffffff &&
+        (mmr ? (unsigned long long)gridH * bpp > 8 * (dataBytes + 8)
+             : cells * bpp > decisionsPerByte * (dataBytes + 8));
+    if (cells > maxGridCells || cells > regionCells || (double)cells * stepArea > 4 * regionArea ||
+        dataTooShort ||
         cells * (unsigned long long)patternH * (unsigned long long)(patternW / 8 + 2) >
             maxPaintWork) {
         error(catSyntaxError, getPos(), "Bad grid size in JBIG2 halftone segment");

@@ -672,7 +672,19 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     double mul = (type == fontType3) ? fontMatrix[0] : 0.001;
     BuiltinFont* standIn = builtinFont ? builtinFont : standInMetrics();
     fontDict->lookup("Widths", &obj1);
-    if (obj1.isArray()) {
+    // An entry that is no number is damage (a changed byte in a compressed object): the
+    // entries after it may have shifted to other codes, so none of them is taken. Glyphs
+    // placed by widths that belong to other letters overlap and read in the wrong order;
+    // the stand-in's are near enough to keep them apart.
+    bool widthsDamaged = false;
+    for (int i = 0; obj1.isArray() && i < obj1.arrayGetLength() && !widthsDamaged; ++i) {
+        widthsDamaged = !obj1.arrayGetNF(i, &obj2)->isNum() && !obj2.isRef() && !obj2.isNull();
+        obj2.free();
+    }
+    if (widthsDamaged) {
+        error(catSyntaxError, -1, "Damaged Widths array in font");
+        applyBuiltinWidths(standIn, encoding, widths);
+    } else if (obj1.isArray()) {
         flags |= fontFixedWidth;
         int n = obj1.arrayGetLength();
         if (lastChar - firstChar >= n) {

@@ -9,10 +9,12 @@
 #include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -40,10 +42,96 @@ GfxFont* GfxFont::makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict) {
 
     Ref embID;
     GfxFontType typeA = getFontType(xref, fontDict, &embID);
-    if (typeA > fontTrueTypeOT) {
-        return new GfxCIDFont(xref, tagA, idA, nameA, typeA, embID, fontDict);
+    GfxFont* font = typeA > fontTrueTypeOT
+                        ? (GfxFont*)new GfxCIDFont(xref, tagA, idA, nameA, typeA, embID, fontDict)
+                        : (GfxFont*)new Gfx8BitFont(xref, tagA, idA, nameA, typeA, embID, fontDict);
+    font->checkEmbeddedProgram(xref);
+    return font;
+}
+
+void GfxFont::checkEmbeddedProgram(XRef* xref) {
+    // A Type 3 font's program is its glyph procedures.
+    Dict* procs = type == fontType3 ? ((Gfx8BitFont*)this)->getCharProcs() : nullptr;
+    for (int i = 0; procs && i < procs->getLength(); ++i) {
+        Object proc;
+        if (procs->getVal(i, &proc)->isStream()) {
+            Stream* str = proc.getStream();
+            str->reset();
+            char block[4096];
+            while (str->getBlock(block, (int)sizeof(block)) > 0) {
+            }
+            bool damaged = FilterStream::chainMetDamage(str);
+            str->close();
+            if (damaged) {
+                noteDamage("glyph procedures", "could not all be decoded to their end");
+                procs = nullptr;
+            }
+        }
+        proc.free();
     }
-    return new Gfx8BitFont(xref, tagA, idA, nameA, typeA, embID, fontDict);
+    if (embeddedFontID.num < 0 || !xref) {
+        return;
+    }
+    Object refObj, strObj;
+    refObj.initRef(embeddedFontID.num, embeddedFontID.gen);
+    if (!refObj.fetch(xref, &strObj)->isStream()) {
+        strObj.free();
+        refObj.free();
+        return;
+    }
+    // Read through to its end: a changed byte in compressed data shows only at the end, where
+    // the checksum is. Only the head of the program is kept, for the sfnt table directory.
+    Stream* str = strObj.getStream();
+    Object length1;
+    long long declared = -1;
+    if (str->getDict() && str->getDict()->lookup("Length1", &length1)->isInt()) {
+        declared = length1.getInt();
+    }
+    length1.free();
+    str->reset();
+    std::string head;
+    const size_t headMax = 4096;
+    long long total = 0;
+    char block[16384];
+    int n;
+    while ((n = str->getBlock(block, (int)sizeof(block))) > 0) {
+        if (head.size() < headMax) {
+            head.append(block, std::min((size_t)n, headMax - head.size()));
+        }
+        total += n;
+        if (total > maxEmbeddedFontFileSize) {
+            break;
+        }
+    }
+    bool decodeDamaged = FilterStream::chainMetDamage(str);
+    str->close();
+    strObj.free();
+    refObj.free();
+    if (decodeDamaged) {
+        noteDamage("program", "could not be decoded to its end");
+        return;
+    }
+    // An sfnt program whose tables reach past its end was cut short; so was one shorter than
+    // the length its dictionary gives (which counts the program's own bytes).
+    auto u16 = [&](size_t at) {
+        return ((unsigned)(unsigned char)head[at] << 8) | (unsigned char)head[at + 1];
+    };
+    auto u32 = [&](size_t at) { return ((unsigned long long)u16(at) << 16) | u16(at + 2); };
+    bool sfnt = head.size() >= 12 && (u32(0) == 0x00010000 || head.compare(0, 4, "true") == 0 ||
+                                      head.compare(0, 4, "OTTO") == 0);
+    if (sfnt) {
+        size_t tables = u16(4);
+        for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= head.size(); i++) {
+            size_t record = 12 + 16 * i;
+            if (u32(record + 8) + u32(record + 12) > (unsigned long long)total) {
+                noteDamage("program", "is cut short");
+                return;
+            }
+        }
+    }
+    if (declared > 0 && total > 0 && total < declared && total <= maxEmbeddedFontFileSize) {
+        noteDamage("program", "is cut short");
+    }
 }
 
 GfxFontType GfxFont::getFontType(XRef* xref, Dict* fontDict, Ref* embID) {
@@ -371,6 +459,9 @@ CharCodeToUnicode* GfxFont::readToUnicodeCMap(Dict* fontDict, int nBits, CharCod
         if (buf->getLength() > maxEmbeddedFontFileSize) {
             break; // no real ToUnicode map comes near this
         }
+    }
+    if (FilterStream::chainMetDamage(str)) {
+        noteDamage("ToUnicode map", "could not be decoded to its end");
     }
     str->close();
     obj1.free();

@@ -147,6 +147,12 @@ public:
     // flags; applyScanNames puts the stored ones back, false when none are stored.
     void keepScanNames();
     bool applyScanNames();
+    // Which of the font's own data was found damaged ("program", "ToUnicode map") and how
+    // ("is cut short"), or null: the font was read from what remained. The first damage found
+    // stays.
+    const char* getDamage() const { return damage; }
+    const char* getDamageHow() const { return damageHow; }
+
     // Renewed whenever the names change, and unique to each font made: a reader that worked
     // something out from the names can tell, by comparing stamps, that they still hold.
     unsigned long long getNamesStamp() const { return namesStamp; }
@@ -175,6 +181,8 @@ public:
     int fontLanguage;
     double textSpaceEm;
     bool zeroWidths = false;
+    const char* damage = nullptr; // static texts
+    const char* damageHow = nullptr;
     bool fresh;
     unsigned long long namesStamp;
 
@@ -186,6 +194,15 @@ protected:
     CharCodeToUnicode* readToUnicodeCMap(Dict* fontDict, int nBits, CharCodeToUnicode* ctu);
     // The whole embedded font file (gfree it) and its length; null on failure.
     char* readEmbFontFile(XRef* xref, int* len);
+    void noteDamage(const char* part, const char* how) {
+        if (!damage) {
+            damage = part;
+            damageHow = how;
+        }
+    }
+    // Reads the embedded program through and notes damage in it: data that does not decode,
+    // or a program cut short.
+    void checkEmbeddedProgram(XRef* xref);
 
 private:
     friend class GfxFontCache;

@@ -8,6 +8,7 @@
 #include "gfx/PDXScannerCallbacks.h"
 #include "pdf/Object.h"
 
+#include <string>
 #include <vector>
 
 class PDFDoc;
@@ -96,6 +97,11 @@ public:
     enum class ContentEnd { Read, DecodeDamaged, Unreadable, Unclosed };
     ContentEnd contentEnd() const;
     const char* unclosedContent() const { return topLevelUnclosed; }
+    // The first font the run set whose own data was damaged (its name, without a subset
+    // prefix), which part and how (GfxFont::getDamage); null when none was.
+    const char* damagedFontWhat() const { return fontDamage; }
+    const char* damagedFontHow() const { return fontDamageHow; }
+    const std::string& damagedFontName() const { return fontDamageName; }
     // An annotation's appearance fitted into its rectangle, then its border.
     void drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, double yMin,
                    double xMax, double yMax, char* name);
@@ -251,6 +257,7 @@ private:
     void opEndText(Object args[], int numArgs);
     void opSetCharSpacing(Object args[], int numArgs);
     void opSetFont(Object args[], int numArgs);
+    void noteFontDamage(GfxFont* font);
     void opSetTextLeading(Object args[], int numArgs);
     void opSetTextRender(Object args[], int numArgs);
     void opSetTextRise(Object args[], int numArgs);
@@ -320,6 +327,9 @@ private:
     bool topLevelUnreadable = false;
     bool topLevelDecodeDamaged = false;
     const char* topLevelUnclosed = nullptr; // a static text
+    const char* fontDamage = nullptr; // static texts
+    const char* fontDamageHow = nullptr;
+    std::string fontDamageName;
     int contentVisible;
     GList* markedContentStack;
     // The outermost open ActualText span, or null: looked up for every glyph.

@@ -116,8 +116,26 @@ void Gfx::opSetFont(Object args[], int) {
                font->getName() ? font->getName()->getCString() : "???", args[1].getNum());
         fflush(stdout);
     }
+    if (font->getDamage() && !fontDamage) {
+        noteFontDamage(font);
+    }
     state->setFont(font, args[1].getNum());
     sendCallback_didScanFont(state, font, (float)args[1].getNum());
+}
+
+void Gfx::noteFontDamage(GfxFont* font) {
+    fontDamage = font->getDamage();
+    fontDamageHow = font->getDamageHow();
+    const char* name = font->getName() ? font->getName()->getCString() : nullptr;
+    // A subset's name starts with six capitals and a plus sign; the face is what a reader knows.
+    if (name && strlen(name) > 7 && name[6] == '+' &&
+        strspn(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") == 6) {
+        name += 7;
+    }
+    if (!name || !*name) {
+        name = font->getTag() ? font->getTag()->getCString() : "";
+    }
+    fontDamageName = name;
 }
 
 void Gfx::opTextMove(Object args[], int) {

@@ -158,6 +158,8 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
         }
         state->inAnnotation = 0;
     }
+    // The fonts of the page's content and of its annotations' faces.
+    noteFontDamage(gfx->damagedFontName(), gfx->damagedFontWhat(), gfx->damagedFontHow());
 }
 
 void Page::getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, int useMediaBox,

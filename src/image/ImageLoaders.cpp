@@ -6,6 +6,7 @@
 #include "image/ImageLimits.h"
 #include "image/internal/SilentLibraries.h"
 
+#include <algorithm>
 #include <cctype>
 #include <csetjmp>
 #include <cstdarg>
@@ -382,6 +383,58 @@ int agg_tiff_frame_count(const char* path) {
 
 namespace {
 
+// Whether the strips or tiles the file holds can fill the declared picture. A TIFF declares
+// its size apart from its data: a few hundred bytes can claim 8000 x 8000 pixels, and the
+// pixels would be allocated and cleared before a strip is found missing. Each compression is
+// given the most it can expand to (PackBits 128 bytes from 2; Deflate about 1032 times; LZW
+// a 4096-byte string per 9-bit code; JPEG a 16 x 16 block from a few bits); fax codings spend
+// at least a bit a row. Compressions without such a bound are not judged.
+bool tiffDataCanFill(TIFF* tif, const char* path, size_t width, size_t height, uint16_t spp,
+                     uint16_t bps) {
+    struct stat st;
+    if (stat(path, &st) != 0 || st.st_size <= 0)
+        return true;
+    const uint64_t fileSize = (uint64_t)st.st_size;
+    const bool tiled = TIFFIsTiled(tif);
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    if (TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
+        TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) !=
+            1 ||
+        !offsets || !counts)
+        return true;
+    const uint32_t parts = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t held = 0;
+    for (uint32_t i = 0; i < parts; ++i)
+        if (offsets[i] < fileSize)
+            held += std::min(counts[i], fileSize - offsets[i]);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t rowBytes = ((uint64_t)width * spp * bps + 7) / 8;
+    const uint64_t needed = rowBytes * height;
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return needed <= held;
+    case COMPRESSION_PACKBITS:
+        return needed <= held * 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return needed <= held * 1100;
+    case COMPRESSION_LZW:
+        return needed <= held * 4096;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return needed <= held * 2048;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return height <= held * 8 * (uint64_t)(spp ? spp : 1);
+    default:
+        return true;
+    }
+}
+
 // Reads 8-bit contiguous strips of grey (min-is-black or min-is-white) or RGB directly; every
 // other layout goes through libtiff's RGBA reader, which converts bit depths, palettes, tiles,
 // planes and colour models correctly.
@@ -431,6 +484,11 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     char message[1024];
     // A layout neither reader takes is refused before the pixels are allocated.
     const bool readable = direct || TIFFRGBAImageOK(tif, message);
+    if (readable && !tiffDataCanFill(tif, path, width, height, spp, bps)) {
+        TIFFClose(tif);
+        return failLoad("a damaged TIFF: its data cannot fill " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels");
+    }
     unsigned char* result = readable ? newWhite(width, height, channels) : nullptr;
     if (!result) {
         TIFFClose(tif);

@@ -106,6 +106,18 @@ public:
             unclosedKind = unclosed;
         }
     }
+    // The first font of the page whose own data was damaged: its name, which part ("program")
+    // and how ("is cut short"), static texts; null for none.
+    void noteFontDamage(const std::string& name, const char* what, const char* how) {
+        if (!fontDamageWhat && what && how) {
+            fontDamageWhat = what;
+            fontDamageHow = how;
+            fontDamageName = name;
+        }
+    }
+    const char* fontDamage() const { return fontDamageWhat; }
+    const char* fontDamageManner() const { return fontDamageHow; }
+    const std::string& damagedFontName() const { return fontDamageName; }
     // A picture of the page left out as too large to hold: its name and size.
     struct LeftOutPicture {
         std::string name;
@@ -174,6 +186,9 @@ private:
     ContentDamage damage = ContentDamage::None;
     const char* unclosedKind = nullptr; // a static text
     std::vector<LeftOutPicture> leftOut;
+    const char* fontDamageWhat = nullptr;
+    const char* fontDamageHow = nullptr;
+    std::string fontDamageName;
 };
 
 #endif

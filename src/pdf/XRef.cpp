@@ -905,6 +905,18 @@ bool XRef::readXRefStreamSection(Stream* xrefStr, unsigned int* prevPos, bool* h
         good = readXRefStreamEntries(xrefStr, w, 0, newSize);
     }
     obj.free();
+    // Data that did not decode as it stands may hold wrong entries, and a wrong entry of an
+    // object in an object stream leads nowhere: the table is rebuilt by scanning the file,
+    // as a broken one is. The checksum of compressed data is at its end.
+    if (good) {
+        char rest[4096];
+        while (xrefStr->getBlock(rest, (int)sizeof(rest)) > 0) {
+        }
+        if (FilterStream::chainMetDamage(xrefStr)) {
+            error(catSyntaxError, -1, "The cross-reference stream is damaged");
+            good = false;
+        }
+    }
     xrefStr->close();
     if (!good) {
         return false;

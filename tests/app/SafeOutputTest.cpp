@@ -581,6 +581,41 @@ std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::str
     return b.finish();
 }
 
+// Three pages; the second and third set their text in a font whose own data is damaged:
+// `descriptor` and `toUnicode` are added to its dictionary, with streams 10 (its program) and
+// 11 (its map) holding `program` and `map` under their filter entries.
+std::string pdfWithDamagedFont(const std::string& programFilter, const std::string& program,
+                               const std::string& mapFilter, const std::string& map) {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>");
+    b.addObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < 3; ++i) {
+        b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                               "<< /Font << /F1 3 0 R /F2 12 0 R >> >> /Contents " +
+                                   std::to_string(5 + 2 * i) + " 0 R >>");
+        b.addStream(5 + 2 * i, "",
+                    std::string("BT ") + (i ? "/F2" : "/F1") + " 24 Tf 72 700 Td (PAGE" +
+                        std::to_string(i + 1) + ") Tj ET");
+    }
+    b.addStream(10, programFilter, program);
+    b.addStream(11, mapFilter, map);
+    b.addObject(12, std::string("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Damaged "
+                                "/Encoding /WinAnsiEncoding /FontDescriptor 13 0 R") +
+                        (map.empty() ? "" : " /ToUnicode 11 0 R") + " >>");
+    b.addObject(13, "<< /Type /FontDescriptor /FontName /ABCDEF+Damaged /Flags 32 /FontBBox "
+                    "[0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                    "/StemV 80 /FontFile2 10 0 R >>");
+    return b.finish();
+}
+
+// An sfnt program whose one table reaches past its end.
+std::string sfntCutShort() {
+    std::string p("\0\1\0\0\0\1\0\0\0\0\0\0", 12);
+    p += std::string("glyf") + std::string("\0\0\0\0\0\0\0\x1c\0\0\x03\xe8", 12);
+    return p + std::string(40, '\0');
+}
+
 // A PDF cut short after its page tree, which names two pages the file no longer holds.
 std::string pdfWithNoPageLeft() {
     std::string pdf = makePDF(2);
@@ -692,6 +727,27 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          0,
          "x.pdf: the picture Wide on page 2 is too large to hold (8192 x 8193 pixels); it is left "
          "out"},
+        // A font whose program or map is damaged: its text is kept, and the first page it is
+        // on is named, once.
+        {"a font program cut short",
+         pdfWithDamagedFont("", sfntCutShort(), "", ""),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
+         false,
+         0,
+         "x.pdf is damaged: the program of the font Damaged on page 2 is cut short; what the "
+         "damage took is not in the output",
+         "PAGE3"},
+        {"a ToUnicode map that cannot be decoded to its end",
+         pdfWithDamagedFont("", sfntCutShort().substr(0, 12), "/Filter /FlateDecode",
+                            std::string("\x78\x01\0\xc8\x00\x37\xff", 7) +
+                                "/CIDInit /ProcSet findresource begin 1 begincodespacerange "
+                                "<00> <FF> endcodespacerange 1 beginbfrange <41> <5A> <0041> "
+                                "endbfrange"),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         0,
+         "x.pdf is damaged: the ToUnicode map of the font Damaged on page 2 could not be decoded "
+         "to its end; what the damage took is not in the output"},
         {"a PDF of which no page can be read",
          pdfWithNoPageLeft(),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},

@@ -196,6 +196,11 @@ TEST(JBIG2StreamTest, RefinementRegions) {
         for (int y = 0; y < 4; ++y) {
             target.set(x, y, ref.get(x, y));
         }
+        // A white band, whose rows typical prediction passes over whole.
+        for (int y = 10; y < 16; ++y) {
+            ref.set(x, y, 0);
+            target.set(x, y, 0);
+        }
     }
     std::vector<int> at = {-1, -1, -1, -1};
     for (int templ = 0; templ < 2; ++templ) {

@@ -405,6 +405,26 @@ TEST(JBIG2TextRegionTest, PatternDictionaryAndHalftone) {
                         be32(0) + be16(4 * 256) + be16(0) + planes;
     decodePage(page(12, 8) + segment(1, 16, {}, pd) + segment(2, 22, {1}, dense), &e4);
     EXPECT_EQ("Bad grid size in JBIG2 halftone segment", e4.at(0));
+
+    // The same grid over a region as large as its cells: its rows run 4 pixels apart, 22
+    // million pixels down a region 11,272 high, nearly all outside it; and a grid within its
+    // region whose two planes of 4 million cells a few bytes of data cannot code.
+    const struct {
+        const char* name;
+        unsigned int w, h, gridW, gridH, step;
+    } refused[] = {
+        {"grid far past its region", 1548, 11272, 3, 5570562, 4 * 256},
+        {"grid its data cannot fill", 4096, 4096, 2048, 2048, 2 * 256},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        std::string grid = regionInfo(r.w, r.h, 0, 0) + (char)0 + be32(r.gridW) + be32(r.gridH) +
+                           be32(0) + be32(0) + be16(r.step) + be16(0) + planes;
+        std::vector<std::string> e5;
+        decodePage(page(r.w, r.h) + segment(1, 16, {}, pd) + segment(2, 22, {1}, grid), &e5);
+        ASSERT_FALSE(e5.empty());
+        EXPECT_EQ("Bad grid size in JBIG2 halftone segment", e5.at(0));
+    }
 }
 
 TEST(JBIG2TextRegionTest, HalftoneGridTurnedAndReachingPastTheRegion) {

@@ -432,8 +432,12 @@ TEST_F(GfxFontTest, Widths) {
         {"/FirstChar 32 /LastChar 34 /Widths [500 500 500]", true, 33, 0.5},
         {"/FirstChar 32 /LastChar 34 /Widths [500 500 600]", false, 34, 0.6},
         {"/FirstChar 34 /LastChar 32 /Widths [500 500 600]", true, 34, 0.0},
-        // A short array shortens the range; a non-number is skipped.
-        {"/FirstChar 65 /LastChar 90 /Widths [400 /x]", true, 65, 0.4},
+        // A short array shortens the range.
+        {"/FirstChar 65 /LastChar 90 /Widths [400 400]", true, 65, 0.4},
+        // A token that is no number is damage (a changed byte in compressed data): the entries
+        // after it may belong to other codes, and the stand-in's widths (Times) are taken.
+        {"/FirstChar 65 /LastChar 67 /Widths [400 0 04H 500]", false, 65, 0.722},
+        {"/FirstChar 65 /LastChar 90 /Widths [400 /x]", false, 65, 0.722},
         {"/FirstChar 300 /LastChar 1 /Widths [700]", true, 0, 0.7},
     };
     for (const Case& c : cases) {

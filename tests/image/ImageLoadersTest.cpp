@@ -461,6 +461,64 @@ TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
     EXPECT_EQ(nullptr, image.buf());
 }
 
+TEST(ImageLoaders, TiffWhoseDataCannotFillItsSizeFailsBeforeAllocating) {
+    // A few bytes of strip claiming 8000 x 8000 pixels: refused from the strip sizes, before
+    // 256 MB are allocated and cleared for a picture whose first rows are all there is.
+    TempDir dir;
+    const struct {
+        const char* name;
+        uint16_t compression, bps;
+        Bytes strip;
+    } cases[] = {
+        {"uncompressed", COMPRESSION_NONE, 8, Bytes(64, 0x80)},
+        {"deflate", COMPRESSION_ADOBE_DEFLATE, 8, Bytes(64, 0x80)},
+        {"packbits", COMPRESSION_PACKBITS, 8, {0x81, 0x80, 0x81, 0x80}},
+        {"group 4", COMPRESSION_CCITTFAX4, 1, Bytes(16, 0x80)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path("claim.tif");
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(nullptr, tif);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8000u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 8000u);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bps);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8000u);
+        TIFFWriteRawStrip(tif, 0, const_cast<unsigned char*>(c.strip.data()),
+                          tmsize_t(c.strip.size()));
+        TIFFClose(tif);
+        agg::rendering_buffer image;
+        EXPECT_EQ(0, agg_load_image_rgb24(path.c_str(), image, 0));
+        EXPECT_EQ(nullptr, image.buf());
+        EXPECT_STREQ("a damaged TIFF: its data cannot fill 8000 x 8000 pixels",
+                     agg_image_load_failure());
+    }
+    // A flat picture compresses far, yet within what its compression can expand to.
+    Bytes flat(600 * 400, 200);
+    for (uint16_t compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS}) {
+        SCOPED_TRACE(compression);
+        const std::string path = dir.path("flat.tif");
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(nullptr, tif);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 600u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 400u);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 400u);
+        for (unsigned i = 0; i < 400; ++i)
+            TIFFWriteScanline(tif, flat.data() + i * 600, i, 0);
+        TIFFClose(tif);
+        Loaded l;
+        ASSERT_EQ(1, agg_load_image_rgb24(path.c_str(), l.image, 0)) << agg_image_load_failure();
+        EXPECT_EQ(200, l.px(599, 399, 3)[1]);
+    }
+}
+
 TEST(ImageLoaders, MaskLuminanceBecomesAlpha) {
     const struct {
         unsigned char r, g, b, grey;

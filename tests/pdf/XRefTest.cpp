@@ -45,7 +45,8 @@ struct XrefEntry {
 // `extra` entries (object number to entry) beside those of `objs`; `dictExtra` lands in the
 // stream dictionary, `wOverride` replaces the W array when given.
 std::string xrefStreamPdf(const std::vector<PdfObj>& objs, const std::map<int, XrefEntry>& extra,
-                          const std::string& dictExtra = "", const std::string& wOverride = "") {
+                          const std::string& dictExtra = "", const std::string& wOverride = "",
+                          std::string (*encode)(const std::string&) = nullptr) {
     std::string out = "%PDF-1.5\n";
     std::map<int, XrefEntry> entries = extra;
     int maxNum = 0;
@@ -74,9 +75,36 @@ std::string xrefStreamPdf(const std::vector<PdfObj>& objs, const std::map<int, X
     out += std::to_string(xrefNum) + " 0 obj\n" +
            pdfStream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W " + w +
                          " /Root 1 0 R " + dictExtra,
-                     data) +
+                     encode ? encode(data) : data) +
            "\nendobj\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
     return out;
+}
+
+// One stored deflate block in a zlib wrapper, with its Adler-32 sum.
+std::string zlibStored(const std::string& data) {
+    unsigned a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    unsigned sum = (b << 16) | a;
+    std::string s = "\x78\x01\x01";
+    s += (char)(data.size() & 0xff);
+    s += (char)(data.size() >> 8);
+    s += (char)(~data.size() & 0xff);
+    s += (char)((~data.size() >> 8) & 0xff);
+    s += data;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        s += (char)((sum >> shift) & 0xff);
+    }
+    return s;
+}
+
+// The same with the last byte of its sum changed: it decodes, but not as it was written.
+std::string zlibStoredChanged(const std::string& data) {
+    std::string s = zlibStored(data);
+    s.back() = (char)(s.back() ^ 1);
+    return s;
 }
 
 // An uncompressed object stream holding objs in order; lengthValue is its /Length entry
@@ -697,25 +725,6 @@ TEST(XRefTest, BrokenObjectStreamIsRecoveredByScanning) {
     if (!flateAvailable()) {
         GTEST_SKIP() << "no Flate decoder";
     }
-    // One stored deflate block in a zlib wrapper, with its Adler-32 sum.
-    auto zlibStored = [](const std::string& data) {
-        unsigned a = 1, b = 0;
-        for (unsigned char c : data) {
-            a = (a + c) % 65521;
-            b = (b + a) % 65521;
-        }
-        unsigned sum = (b << 16) | a;
-        std::string s = "\x78\x01\x01";
-        s += (char)(data.size() & 0xff);
-        s += (char)(data.size() >> 8);
-        s += (char)(~data.size() & 0xff);
-        s += (char)((~data.size() >> 8) & 0xff);
-        s += data;
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            s += (char)((sum >> shift) & 0xff);
-        }
-        return s;
-    };
     const std::string objects = "7 0 << /Answer 42 >>";
     const std::string changed = "7 0 << /Answer 43 >>";
     const std::string olderCopy = "\n7 0 obj\n<< /Answer 41 >>\nendobj\n";
@@ -761,6 +770,28 @@ TEST(XRefTest, BrokenObjectStreamIsRecoveredByScanning) {
         obj.free();
         EXPECT_EQ(raw.xref->hasDamagedObjectStream(), c.damaged);
         EXPECT_TRUE(raw.xref->fetch(1, 0, &obj)->isDict("Catalog"));
+        obj.free();
+    }
+}
+
+// A compressed cross-reference stream whose data does not decode as it was written may hold
+// wrong entries: the table is rebuilt by scanning, and the document says it was repaired.
+TEST(XRefTest, DamagedCrossReferenceStreamIsRebuilt) {
+    if (!flateAvailable()) {
+        GTEST_SKIP() << "no Flate decoder";
+    }
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        std::string pdf = xrefStreamPdf(kOnePage, {}, "/Filter /FlateDecode", "",
+                                        damaged ? zlibStoredChanged : zlibStored);
+        ErrorCapture errors;
+        auto opened = openPdf(pdf);
+        PDFDoc* doc = opened->doc.get();
+        ASSERT_TRUE(doc->isOk());
+        EXPECT_EQ(errors.count(kDamaged), damaged ? 1 : 0);
+        EXPECT_EQ(doc->wasRepaired(), damaged);
+        Object obj;
+        EXPECT_TRUE(doc->getXRef()->fetch(3, 0, &obj)->isDict("Page"));
         obj.free();
     }
 }

@@ -44,8 +44,9 @@ struct JBIG2BitmapPtr {
 class JBIG2Bitmap : public JBIG2Segment {
 public:
     // Throws GMemException for a width or height below 1 or a size beyond the limits.
-    // The pixels are left for the caller to set.
-    JBIG2Bitmap(unsigned int segNumA, int wA, int hA);
+    // The pixels are left for the caller to set, or all 0 when zeroed is set: a large bitmap
+    // then comes cleared from the system, and only the pages written are touched.
+    JBIG2Bitmap(unsigned int segNumA, int wA, int hA, bool zeroed = false);
     JBIG2Bitmap(unsigned int segNumA, JBIG2Bitmap* bitmap);
     ~JBIG2Bitmap() override;
 
