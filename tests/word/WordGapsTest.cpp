@@ -577,33 +577,71 @@ TEST(WordGaps, HangulJamoKeepTheirWords) {
     }
 }
 
-// A right-to-left line whose words all end in letters that do not join, parted by gaps alone:
-// the gaps after those letters, alike and a tenth of an em or more, are its word gaps; a
-// kerning gap stays inside the word.
+// A right-to-left line parted by gaps alone, whose words end in letters that do not join, or
+// in Hebrew letters, which join none: where its words' letters touch, its gaps of a tenth of an
+// em or more are word gaps, however few (two words, three, six), and narrower ones are not; a
+// kerning gap after alef clearly below the line's word gaps stays inside its word, and letters
+// each set apart (a tracked word) show no touching letters to measure by.
 TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
-    const char* words[] = {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", // بابا
-                           "\xD9\x88\xD9\x84\xD8\xAF",         // ولد
-                           "\xD8\xAF\xD8\xA7\xD8\xB1",         // دار
-                           "\xD9\x86\xD9\x88\xD8\xB1",         // نور
-                           "\xD8\xAC\xD8\xAF\xD8\xA7",         // جدا
-                           "\xD9\x87\xD9\x88"};                // هو
+    const std::vector<std::string> six = {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", // بابا
+                                          "\xD9\x88\xD9\x84\xD8\xAF",         // ولد
+                                          "\xD8\xAF\xD8\xA7\xD8\xB1",         // دار
+                                          "\xD9\x86\xD9\x88\xD8\xB1",         // نور
+                                          "\xD8\xAC\xD8\xAF\xD8\xA7",         // جدا
+                                          "\xD9\x87\xD9\x88"};                // هو
+    const std::string book = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";               // كتاب
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";             // שלום
+    const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";               // עולם
+    struct RtlCase {
+        std::vector<std::string> words; // in reading order
+        int gap;                        // between the words, thousandths of an em
+        int tracking;                   // between each word's letters
+        bool apart;                     // the words read apart
+    };
+    const RtlCase cases[] = {
+        {six, 160, 0, true},
+        {six, 60, 0, false},
+        {{six[0], six[1]}, 100, 0, true},
+        {{six[0], six[1]}, 80, 0, false},
+        {{six[0], six[1], six[2]}, 160, 0, true},
+        {{book, six[0]}, 120, 0, true},
+        {{shalom, olam}, 120, 0, true},
+        {{shalom, olam}, 80, 0, false},
+        {{shalom, olam}, 500, 150, true},
+        {{shalom}, 0, 150, true},
+    };
     TempFolder folder;
     std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
                 docx = folder.file("out.docx");
-    for (int gap : {160, 60}) {
-        // Drawn from the left: the words in the reverse of their reading order.
+    for (const RtlCase& c : cases) {
+        // Drawn from the left: the words in the reverse of their reading order, and the letters
+        // of a tracked word one by one.
         std::string content = "BT /F2 10.9 Tf 200 700 Td [", line;
-        for (size_t i = std::size(words); i-- > 0;) {
-            content += drawnCodes(words[i]) + (i > 0 ? " -" + std::to_string(gap) + " " : "");
-            line += std::string(words[std::size(words) - 1 - i]) +
-                    (i > 0 ? (gap >= 100 ? " " : "") : "");
+        for (size_t i = c.words.size(); i-- > 0;) {
+            if (c.tracking == 0) {
+                content += drawnCodes(c.words[i].c_str());
+            } else {
+                std::string drawn = drawnCodes(c.words[i].c_str());
+                for (size_t k = 1; k + 4 < drawn.size(); k += 4)
+                    content += "<" + drawn.substr(k, 4) + "> -" + std::to_string(c.tracking) + " ";
+            }
+            content += i > 0 ? " -" + std::to_string(c.gap) + " " : "";
         }
+        for (size_t i = 0; i < c.words.size(); i++)
+            line += (i > 0 && c.apart ? " " : "") + c.words[i];
         content += "] TJ ET";
         writeFile(pdf, gapFontsPdf(content));
-        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << gap;
-        ASSERT_EQ(convertPdf(pdf, docx), 0) << gap;
-        EXPECT_NE(readFile(txt).find(line), std::string::npos) << gap << "\n" << readFile(txt);
-        EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << gap << "\n"
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << content;
+        ASSERT_EQ(convertPdf(pdf, docx), 0) << content;
+        EXPECT_NE(readFile(txt).find(line), std::string::npos) << content << "\n" << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << content << "\n"
                                                                   << textOfDocx(docx);
     }
+    // A kerning gap after alef (0.11 em) beside a word gap of a quarter em.
+    const std::string ktaB = drawnCodes("\xD8\xA8") + " -110 " +
+                             drawnCodes("\xD9\x83\xD8\xAA\xD8\xA7") + " -250 " +
+                             drawnCodes(six[1].c_str());
+    writeFile(pdf, gapFontsPdf("BT /F2 10.9 Tf 200 700 Td [" + ktaB + "] TJ ET"));
+    ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+    EXPECT_NE(readFile(txt).find(six[1] + " " + book), std::string::npos) << readFile(txt);
 }
