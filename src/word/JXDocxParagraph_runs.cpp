@@ -380,18 +380,21 @@ bool joinsNext(uint32_t cp) {
 // A line that shows none such (its words all end in letters that do not join, or it is
 // Hebrew, whose letters join none) is read by its open gaps: those after such letters, and
 // those after joining letters too narrow for the rules above, each a tenth of an em or more
-// and wider than the merge gap. Where the line draws no blank between its letters and its
-// words' letters are set close (runs of two letters or more, their own gaps clearly narrower),
-// the open gaps of the top step (the whole set where they stand alike) are its word gaps and
-// part its words however wide the font's space; those clearly below them, a kerning pair
-// after alef or dal, stay inside their words. A line of letters each set apart (a tracked
-// heading) shows no such evidence and is left to the other rules.
+// and wider than the merge gap. Where the line draws no blank at all and its words' letters
+// are set close (runs of two letters or more, their own gaps clearly narrower), the open gaps
+// of the top step (the whole set where they stand alike) are its word gaps and part its words
+// however wide the font's space; those clearly below them, a kerning pair after alef or dal,
+// stay inside their words. A line of letters each set apart (a tracked heading) shows no such
+// evidence. Where blanks show the line's word gaps, gaps after Arabic letters that do not join
+// part words only where at least kJXDocxTrackedGapsMin of them stand alike: a single such gap
+// is a kerning pair ("شر يف").
 void LineConversion::measureUnspacedWordGaps() {
-    thread_local std::vector<float> widths, open;
+    thread_local std::vector<float> widths, open, afterUnjoined;
     widths.clear();
     open.clear();
+    afterUnjoined.clear();
     JXDocxRunText* prev = nullptr;
-    bool blankBetweenLetters = false;
+    bool blanks = false;
     long closeLetters = 0;
     float letterGap = 0, em = 0;
     for (long i = 0; i < runs->count; i++) {
@@ -401,6 +404,8 @@ void LineConversion::measureUnspacedWordGaps() {
         JXDocxRunText* l = prev;
         prev = r;
         const char* own = chars(r);
+        blanks = blanks || r->endsWithBlank || r->startsWithBlank || r->afterBlank ||
+                 strchr(own, ' ') != nullptr;
         // Letters set close inside a run show how the line sets its words' letters.
         if ((unsigned char)own[0] >= 0x80 && isRightToLeftWordLetter(JXFirstCodePoint(own))) {
             float n = lengthOf(r);
@@ -420,27 +425,27 @@ void LineConversion::measureUnspacedWordGaps() {
         uint32_t last = JXLastCodePoint(before);
         if (!isRightToLeftWordLetter(last) || !isRightToLeftWordLetter(JXFirstCodePoint(own)))
             continue;
-        if (l->endsWithBlank || r->startsWithBlank || r->afterBlank) {
-            blankBetweenLetters = true;
+        if (l->endsWithBlank || r->startsWithBlank || r->afterBlank)
             continue;
-        }
         float gap = r->ctmInfo.xLeft - l->ctmInfo.xRight;
         float least = std::max(JXDocxLineMergeGapOf(l), l->pdfSpaceWidth * kJXDocxGapSmallShare);
         float size = l->ctmInfo.fontSize.width;
         if (gap >= size)
             continue;
         em = std::max(em, size);
-        if (joinsNext(last) && gap >= least)
+        if (joinsNext(last) && gap >= least) {
             widths.push_back(gap);
-        else if (gap >= JXDocxLineMergeGapOf(l) &&
-                 gap >= (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * size)
+        } else if (gap >= JXDocxLineMergeGapOf(l) &&
+                   gap >= (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * size) {
             open.push_back(gap);
+            if (JXIsRightJoiningLetter(last) && gap >= kJXDocxWordGapMinEm * size)
+                afterUnjoined.push_back(gap);
+        }
     }
     unspacedWordGap = 0;
     unjoinedWordGaps = false;
     unjoinedWordGapLeast = 0;
-    if (widths.empty() && !open.empty() && !blankBetweenLetters &&
-        closeLetters >= kJXDocxLineWordsCloseMin) {
+    if (widths.empty() && !open.empty() && !blanks && closeLetters >= kJXDocxLineWordsCloseMin) {
         std::sort(open.begin(), open.end());
         // The highest clear step among the open gaps parts the kerned pairs below it from the
         // word gaps above; without one they are all word gaps.
@@ -456,12 +461,20 @@ void LineConversion::measureUnspacedWordGaps() {
             unjoinedWordGapLeast = lo - kJXDocxGapRoundingEm * em;
             widths.assign(open.begin() + (long)top, open.end());
         }
+    } else if (widths.empty() && (long)afterUnjoined.size() >= kJXDocxTrackedGapsMin) {
+        auto range = std::minmax_element(afterUnjoined.begin(), afterUnjoined.end());
+        if (*range.second < kJXDocxWordGapStep * *range.first) {
+            unjoinedWordGaps = true;
+            widths.swap(afterUnjoined);
+        }
     }
     if (widths.empty())
         return;
     auto middle = widths.begin() + (long)(widths.size() - 1) / 2;
     std::nth_element(widths.begin(), middle, widths.end());
     unspacedWordGap = *middle;
+    if (unjoinedWordGaps && unjoinedWordGapLeast == 0)
+        unjoinedWordGapLeast = kJXDocxJoinedGapWordGapShare * unspacedWordGap;
 }
 
 JXArray* LineConversion::convert(JXDocxRunText* first) {
