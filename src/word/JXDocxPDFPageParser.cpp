@@ -378,6 +378,7 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         // Blanks at an end of the stretch move to its other end: the glyphs they parted from
         // the text beside the stretch are then still set apart from it, as after a blank.
         bool blankFirst = isBlankGlyph(runAt(i)), blankLast = isBlankGlyph(runAt(last));
+        bool drawnFromRight = runAt(i)->ctmInfo.xLeft > runAt(last)->ctmInfo.xLeft;
         float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
         for (long k = i + 1; k <= last; k++) {
             left = std::min(left, runAt(k)->ctmInfo.xLeft);
@@ -393,8 +394,9 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
             r->inRightToLeftStretch = true;
         }
         // Drawing order follows: the layout reads glyphs that follow each other left to
-        // right as one word.
-        for (long a = i, z = last; a < z; a++, z--) {
+        // right as one word. A stretch drawn from the right, glyph by glyph, already follows
+        // its mirrored places.
+        for (long a = i, z = last; a < z && !drawnFromRight; a++, z--) {
             JXDocxRunText* ra = runAt(a);
             JXDocxRunText* rz = runAt(z);
             std::swap(ra->pdfScanIndex, rz->pdfScanIndex);

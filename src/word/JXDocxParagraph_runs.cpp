@@ -381,7 +381,8 @@ bool joinsNext(uint32_t cp) {
 // Hebrew, whose letters join none) is read by its open gaps: those after such letters, and
 // those after joining letters too narrow for the rules above, each a tenth of an em or more
 // and wider than the merge gap. Where the line draws no blank at all and its words' letters
-// are set close (runs of two letters or more, their own gaps clearly narrower), the open gaps
+// are set close (in runs of two letters or more, or placed one by one closer than a tenth of
+// an em; their own gaps clearly narrower), the open gaps
 // of the top step (the whole set where they stand alike) are its word gaps and part its words
 // however wide the font's space; those clearly below them, a kerning pair after alef or dal,
 // stay inside their words. A line of letters each set apart (a tracked heading) shows no such
@@ -440,6 +441,10 @@ void LineConversion::measureUnspacedWordGaps() {
             open.push_back(gap);
             if (JXIsRightJoiningLetter(last) && gap >= kJXDocxWordGapMinEm * size)
                 afterUnjoined.push_back(gap);
+        } else if (gap < kJXDocxWordGapMinEm * size) {
+            // Letters placed one by one and set close show it as well as a run's.
+            closeLetters++;
+            letterGap = std::max(letterGap, gap);
         }
     }
     unspacedWordGap = 0;

@@ -645,3 +645,46 @@ TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
     ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
     EXPECT_NE(readFile(txt).find(six[1] + " " + book), std::string::npos) << readFile(txt);
 }
+
+// Right-to-left text set glyph by glyph from the right, each glyph its own string, line under
+// line: each line reads whole, its last glyph too, and its gaps of a sixth of an em part its
+// words, as the same glyphs drawn from the left do.
+TEST(WordGaps, RightToLeftGlyphsDrawnFromTheRight) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", "\xD9\x88\xD9\x84\xD8\xAF"},  // بابا ولد
+        {"\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8", "\xD9\x86\xD9\x88\xD8\xB1"}}; // كتاب نور
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (bool fromRight : {true, false}) {
+        std::string content = "BT /F2 12 Tf\n", text;
+        int y = 700;
+        for (const std::vector<std::string>& words : lines) {
+            std::vector<std::pair<float, uint32_t>> glyphs;
+            float x = 400;
+            for (size_t i = 0; i < words.size(); i++) {
+                x -= i > 0 ? 2 : 0;
+                const char* p = words[i].c_str();
+                while (*p != '\0') {
+                    x -= 6;
+                    glyphs.push_back({x, jx_decode_utf8(&p)});
+                }
+                text += (text.empty() ? "" : " ") + words[i];
+            }
+            if (!fromRight)
+                std::reverse(glyphs.begin(), glyphs.end());
+            for (const auto& [at, cp] : glyphs) {
+                char code[64];
+                snprintf(code, sizeof code, "1 0 0 1 %.2f %d Tm <%04X> Tj\n", at, y, (unsigned)cp);
+                content += code;
+            }
+            y -= 16;
+        }
+        writeFile(pdf, gapFontsPdf(content + "ET"));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        EXPECT_NE(readFile(txt).find(text), std::string::npos) << fromRight << "\n" << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(text), std::string::npos) << fromRight << "\n"
+                                                                  << textOfDocx(docx);
+    }
+}
