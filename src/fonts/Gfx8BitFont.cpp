@@ -294,8 +294,8 @@ int symbolFamilyCharSet(GString* name) {
     if (is("Symbol") || is("SymbolMT") || is("SymbolPS")) {
         return 5;
     }
-    if (is("ZapfDingbats") || is("Dingbats") || is("ITCZapfDingbats") ||
-        is("ZapfDingbatsITC") || is("ZapfDingbatsStd")) {
+    if (is("ZapfDingbats") || is("Dingbats") || is("ITCZapfDingbats") || is("ZapfDingbatsITC") ||
+        is("ZapfDingbatsStd")) {
         return 6;
     }
     return 0;

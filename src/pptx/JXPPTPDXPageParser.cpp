@@ -668,8 +668,8 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
     // Slanted by its style, or by the angle its descriptor gives (a formula's letters in a face
     // flagged upright).
     GfxFont* face = currentState->getFont();
-    bool leaning = rpr->i || (face != nullptr &&
-                              std::fabs(face->getItalicAngle()) >= kJXPPTXLeaningAngleMin);
+    bool leaning =
+        rpr->i || (face != nullptr && std::fabs(face->getItalicAngle()) >= kJXPPTXLeaningAngleMin);
     nextGlyph.slantedFont = leaning && nextGlyph.apart ? face : nullptr;
     nextGlyph.apart = true;
     nextGlyph.info = glyphInfo(nextGlyph.transform);

@@ -851,11 +851,11 @@ std::vector<std::string> writtenBoxTexts(ParsedPage& page) {
     return boxes;
 }
 
-const std::string kBaba = "\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7";       // بابا
-const std::string kWalad = "\xD9\x88\xD9\x84\xD8\xAF";              // ولد
-const std::string kKitab = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";       // كتاب
-const std::string kShalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";      // שלום
-const std::string kOlam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";        // עולם
+const std::string kBaba = "\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7";   // بابا
+const std::string kWalad = "\xD9\x88\xD9\x84\xD8\xAF";          // ولد
+const std::string kKitab = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";  // كتاب
+const std::string kShalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"; // שלום
+const std::string kOlam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";   // עולם
 
 } // namespace
 
@@ -898,8 +898,8 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         std::vector<uint32_t> cps = codePoints(word);
         std::string out;
         for (size_t k = cps.size(); k-- > 0;)
-            out += hexCode(cps[k]) + (k > 0 && tracking > 0 ? " -" + std::to_string(tracking) : "") +
-                   " ";
+            out += hexCode(cps[k]) +
+                   (k > 0 && tracking > 0 ? " -" + std::to_string(tracking) : "") + " ";
         return out;
     };
     struct Case {
@@ -916,7 +916,8 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";
         for (size_t i = c.words.size(); i-- > 0;)
-            content += drawn(c.words[i], c.tracking) + (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
+            content +=
+                drawn(c.words[i], c.tracking) + (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
         ParsedPage page(rightToLeftPage(content + "] TJ ET"));
         EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{c.text}) << content;
     }

@@ -140,6 +140,14 @@ TEST(WordGaps, LettersAgainstTheWordGapsBesideThem) {
         {"BT /F1 20 Tf 72 700 Td [(L) -60 (A) -60 (Z) -60 (Y) -120 (D) -60 (O) -60 (G) -60 "
          "(S)] TJ ET",
          "LAZY DOGS\n"},
+        // Letters a tenth of an em apart beside word gaps exactly 1.6 times as wide: words,
+        // the positions' rounding apart; 1.5 times as wide reads alike.
+        {"BT /F1 12 Tf 72 700 Td [(T) -100 (H) -100 (E) -160 (B) -100 (E) -100 (S) -100 (T) "
+         "-160 (W) -100 (O) -100 (R) -100 (D)] TJ ET",
+         "THE BEST WORD\n"},
+        {"BT /F1 12 Tf 72 700 Td [(T) -100 (H) -100 (E) -150 (B) -100 (E) -100 (S) -100 (T) "
+         "-150 (W) -100 (O) -100 (R) -100 (D)] TJ ET",
+         "THEBESTWORD\n"},
         // A type specimen's heading tracked and kerned by the string's offsets at once.
         {"BT /F1 24 Tf 72 700 Td [(R) -180 (O) -150 (B) -210 (O) -160 (T) -120 (O) -640 (T) "
          "-110 (Y) -140 (P) -170 (E) -640 (S) -160 (P) -170 (E) -150 (C) -190 (I) -160 (M) "
@@ -589,9 +597,9 @@ TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
                                           "\xD9\x86\xD9\x88\xD8\xB1",         // نور
                                           "\xD8\xAC\xD8\xAF\xD8\xA7",         // جدا
                                           "\xD9\x87\xD9\x88"};                // هو
-    const std::string book = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";               // كتاب
-    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";             // שלום
-    const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";               // עולם
+    const std::string book = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";              // كتاب
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";            // שלום
+    const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";              // עולם
     struct RtlCase {
         std::vector<std::string> words; // in reading order
         int gap;                        // between the words, thousandths of an em
@@ -683,7 +691,8 @@ TEST(WordGaps, RightToLeftGlyphsDrawnFromTheRight) {
         writeFile(pdf, gapFontsPdf(content + "ET"));
         ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
         ASSERT_EQ(convertPdf(pdf, docx), 0);
-        EXPECT_NE(readFile(txt).find(text), std::string::npos) << fromRight << "\n" << readFile(txt);
+        EXPECT_NE(readFile(txt).find(text), std::string::npos) << fromRight << "\n"
+                                                               << readFile(txt);
         EXPECT_NE(textOfDocx(docx).find(text), std::string::npos) << fromRight << "\n"
                                                                   << textOfDocx(docx);
     }
