@@ -266,6 +266,41 @@ void deriveUnicodes(char* const* encoding, int predefinedCharSet, DerivedUnicode
     }
 }
 
+// The built-in encoding a font of the Symbol or Dingbats families draws its codes by, named
+// otherwise than the standard names (SymbolMT, Symbol-Bold, Dingbats, ITCZapfDingbats): 5 for
+// Symbol, 6 for ZapfDingbats, 0 for any other name. The subset tag and the style after a comma
+// or a hyphen are not part of the family; a name that only ends in Symbol (SegoeUISymbol) draws
+// Unicode letters and is not of it.
+int symbolFamilyCharSet(GString* name) {
+    if (name == nullptr) {
+        return 0;
+    }
+    const char* s = name->getCString();
+    if (const char* plus = strchr(s, '+')) {
+        s = plus + 1;
+    }
+    size_t n = strcspn(s, ",-");
+    auto is = [&](const char* family) {
+        if (strlen(family) != n) {
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (tolower((unsigned char)s[i]) != tolower((unsigned char)family[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (is("Symbol") || is("SymbolMT") || is("SymbolPS")) {
+        return 5;
+    }
+    if (is("ZapfDingbats") || is("Dingbats") || is("ITCZapfDingbats") || is("ZapfDingbatsITC") ||
+        is("ZapfDingbatsStd")) {
+        return 6;
+    }
+    return 0;
+}
+
 } // namespace
 
 Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
@@ -444,6 +479,16 @@ const char** Gfx8BitFont::readBaseEncoding(Dict* fontDict, bool* baseIsPDFDoc) {
         *baseIsPDFDoc = false;
         predefinedCharSet = 6;
         hasEncoding = 1;
+    } else if (!baseEnc && embeddedFontID.num < 0) {
+        // A Symbol or Dingbats face the page leaves to the reader, under a name of its own
+        // and without an encoding, draws its codes by that face's built-in encoding: 0x61 is
+        // alpha there, not "a".
+        int charSet = symbolFamilyCharSet(name);
+        if (charSet != 0) {
+            baseEnc = charSet == 5 ? AdobeSymbolEncodingNames : ZapfEncodingNames;
+            predefinedCharSet = charSet;
+            hasEncoding = 1;
+        }
     }
     return baseEnc;
 }

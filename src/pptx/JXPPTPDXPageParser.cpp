@@ -108,6 +108,39 @@ JXSize glyphOwnAdvance(GfxState* state, JXString* text, JXSize advance) {
     return advance;
 }
 
+// A letter of a right-to-left word whose gaps the line reads: Arabic, or Hebrew, whose letters
+// join none.
+bool isRightToLeftWordLetter(uint32_t cp) {
+    return JXIsArabicLetter(cp) || (cp >= 0x05D0 && cp <= 0x05F2);
+}
+
+// A pair of glyphs of right-to-left text: one a right-to-left letter, neither a letter or digit
+// that reads from the left.
+bool rightToLeftPair(uint32_t a, uint32_t b) {
+    return (JXIsRightToLeftLetter(a) || JXIsRightToLeftLetter(b)) && !JXIsLeftToRightLetter(a) &&
+           !JXIsLeftToRightLetter(b);
+}
+
+// Whether the paragraph holds one glyph but the marks drawn over it: too few to show which way
+// its line is drawn.
+bool oneLetter(const JXPPTXParagraph* p) {
+    size_t n = 0;
+    for (const JXPPTXRunText* r : p->runTexts) {
+        const char* bytes = r->text != nullptr ? r->text->UTF8String() : nullptr;
+        long from = 0;
+        for (long end : r->glyphEnds) {
+            if (bytes == nullptr || end <= from || end > r->text->byteLength)
+                return false;
+            std::string glyph(bytes + from, (size_t)(end - from));
+            n += !JXTextIsCombiningMarks(glyph.c_str());
+            if (n > 1)
+                return false;
+            from = end;
+        }
+    }
+    return n == 1;
+}
+
 } // namespace
 
 JXPPTPDXPageParser::JXPPTPDXPageParser(JXPPTXDocument* document, std::atomic<bool>* stop)
@@ -501,9 +534,40 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     if (dy <= -t)
         return replaceBox();
 
-    if (dx < -kJXPPTXBackStepLines * h)
+    JXPPTXParagraph* paragraph = currentPage->cachedTextBoxLastParagraph();
+    JXPPTXRunText* before = paragraph->lastRunText();
+    uint32_t a = before ? JXLastCodePoint(before->text ? before->text->UTF8String() : nullptr) : 0;
+    uint32_t b = JXFirstCodePoint(text->UTF8String());
+    float em = C.fontSize.width;
+    // Right-to-left text set glyph by glyph from the right: each glyph ends where the one before
+    // it starts, and its gap is measured back from there. A mark drawn over the glyph before
+    // goes with it.
+    bool leftward = false;
+    if (r == 0 && dx < 0 && rightToLeftPair(a, b) &&
+        (paragraph->drawnLeftward || oneLetter(paragraph))) {
+        float start = C.bottomLeft.x;
+        float end =
+            glyphInfo(nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance)))
+                .bottomLeft.x;
+        float back = nextGlyph.startX - end;
+        if (back > -kJXPPTXLeftwardOverlapEm * em && back < kJXPPTXWideGapSpaces * sw &&
+            start < nextGlyph.startX - kJXPPTXLeftwardStepEm * em) {
+            leftward = true;
+            dx = back;
+        } else if (JXTextIsCombiningMarks(text->UTF8String()) &&
+                   start >= nextGlyph.startX - kJXPPTXLeftwardOverlapEm * em) {
+            // Over a lone letter it shows no direction yet: it follows the letter as drawn.
+            leftward = paragraph->drawnLeftward;
+            nextGlyph.keepStart = true;
+            dx = 0;
+        }
+    }
+    // A box keeps one drawing direction: its glyphs are put in order by it.
+    if (paragraph->drawnLeftward && !leftward)
         return replaceBox();
-    if (dx >= kJXPPTXWideGapSpaces * sw) {
+    if (!leftward && dx < -kJXPPTXBackStepLines * h)
+        return replaceBox();
+    if (!leftward && dx >= kJXPPTXWideGapSpaces * sw) {
         // The frame's width runs along upright lines only.
         JXRect F = currentPage->cachedTextBoxFrame();
         if (r == 0 ? F.origin.x + F.size.width + sw <= C.xRight
@@ -519,10 +583,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     // The letters on both sides know better: Korean words set tighter than the font's space,
     // an Arabic word's kerning gap after a letter that does not join on. Right-to-left text
     // comes in drawn order, so the pair is asked both ways.
-    if (JXPPTXRunText* before = currentPage->cachedTextBoxLastParagraph()->lastRunText()) {
-        uint32_t a = JXLastCodePoint(before->text ? before->text->UTF8String() : nullptr);
-        uint32_t b = JXFirstCodePoint(text->UTF8String());
-        float em = C.fontSize.width;
+    if (before != nullptr) {
         int ab = JXGapBetweenLetters(a, b, dx, em), ba = JXGapBetweenLetters(b, a, dx, em);
         // A vowel or final jamo goes with the consonant before it, wherever it is drawn.
         if (ab < 0 || ba < 0 || JXIsJamoVowelOrFinal(b))
@@ -539,6 +600,13 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax
             : spaces > 0                      ? (int)spaces
                                               : 0;
+    if (leftward) {
+        paragraph->drawnLeftward = true;
+        if (box->x > C.topLeft.x) {
+            box->x = C.topLeft.x;
+            currentPage->cachedTextBoxUpdateParagraphsMarginLeft(box->x);
+        }
+    }
     if (n > 0) {
         JXString* spaced = new JXString(-1L, std::string((size_t)n, ' ').c_str());
         spaced->appendString(text);
@@ -546,6 +614,29 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
         spaced->release();
     } else {
         appendPPTXTextBox(text, advance, rpr, 0);
+    }
+    // The gaps between a right-to-left line's letters are read as a line once it is whole
+    // (JXPPTXParagraph::settleRightToLeftGaps).
+    JXPPTXRunText* run = paragraph->lastRunText();
+    if (run == nullptr)
+        return;
+    if (leftward)
+        run->placement = C;
+    if (!(em > 0) || dx >= em)
+        return;
+    const char* own = text->UTF8String();
+    bool drawnBlank = own != nullptr && *own != '\0' && strspn(own, " ") == strlen(own);
+    if (drawnBlank && JXIsRightToLeftLetter(a))
+        paragraph->rightToLeftBlank = true;
+    if (!isRightToLeftWordLetter(a) || !isRightToLeftWordLetter(b))
+        return;
+    if (dx >= (kJXPPTXRightToLeftGapMinEm - kJXPPTXGapRoundingEm) * em) {
+        size_t glyphs = run->glyphEnds.size();
+        long start = glyphs >= 2 ? run->glyphEnds[glyphs - 2] : 0;
+        paragraph->rightToLeftGaps.push_back({run, start, dx, em, n > 0});
+    } else if (dx > -kJXPPTXLeftwardOverlapEm * em) {
+        paragraph->rightToLeftCloseLetters++;
+        paragraph->rightToLeftLetterGap = std::max(paragraph->rightToLeftLetterGap, dx);
     }
 }
 
@@ -569,13 +660,16 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
         if (em > paragraph->pProperty.lnSpc)
             paragraph->pProperty.lnSpc = em;
     }
+    if (!nextGlyph.keepStart || C.bottomLeft.x < nextGlyph.startX)
+        nextGlyph.startX = C.bottomLeft.x;
+    nextGlyph.keepStart = false;
     nextGlyph.transform = nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance));
     nextGlyph.fontSize = (float)currentState->getFontSize();
     // Slanted by its style, or by the angle its descriptor gives (a formula's letters in a face
     // flagged upright).
     GfxFont* face = currentState->getFont();
-    bool leaning = rpr->i || (face != nullptr &&
-                              std::fabs(face->getItalicAngle()) >= kJXPPTXLeaningAngleMin);
+    bool leaning =
+        rpr->i || (face != nullptr && std::fabs(face->getItalicAngle()) >= kJXPPTXLeaningAngleMin);
     nextGlyph.slantedFont = leaning && nextGlyph.apart ? face : nullptr;
     nextGlyph.apart = true;
     nextGlyph.info = glyphInfo(nextGlyph.transform);
@@ -641,6 +735,7 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
         shape->setTextBoxInfo(info);
     }
     for (JXPPTXParagraph* p : currentPage->takeCachedParagraphs()) {
+        p->settleRightToLeftGaps();
         if (info && info->rotation == 0)
             p->setUpScriptRuns();
         shape->addParagraph(p);

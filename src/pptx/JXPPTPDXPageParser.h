@@ -55,6 +55,11 @@ constexpr float kJXPPTXTurnedGapHeights = 2;
 constexpr int kJXPPTXInsertedSpacesMax = 255;
 // A gap of at least this many blank widths holds at least one space.
 constexpr float kJXPPTXSingleSpaceGapMin = 0.5f;
+// Right-to-left glyphs drawn one by one from the right: a glyph ending within this share of the
+// em past the start of the one before (kerning narrows a gap by 0.15 em at most), and starting
+// this share of the em before it, continues its line leftward.
+constexpr float kJXPPTXLeftwardOverlapEm = 0.15f;
+constexpr float kJXPPTXLeftwardStepEm = 0.1f;
 // A slanted letter leans into the gap after it: letters of one slanted face set one by one (a
 // formula's letters) stand up to this share of the em apart inside a word, and less than
 // kJXPPTXSlantGapSpaceShare of the face's space, which its word gaps are set by.
@@ -96,6 +101,10 @@ struct JXPPTXNextGlyph {
     const void* slantedFont = nullptr;
     // The glyph being added stands apart from the one before it (or starts a box).
     bool apart = true;
+    // Where the glyph before starts along an upright line (slide x): glyphs drawn from the right
+    // end where it starts. A mark drawn over it leaves it where its letter starts.
+    float startX = 0;
+    bool keepStart = false;
 };
 
 class JXPPTPDXPageParser : public PDXScannerDelegate {

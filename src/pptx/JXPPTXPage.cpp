@@ -264,8 +264,9 @@ JXPPTXParagraph* JXPPTXPage::cachedTextBoxNewParagraph() {
 void JXPPTXPage::cachedTextBoxUpdateParagraphsMarginLeft(float x) {
     if (!cachedParagraphs)
         return;
+    // A paragraph drawn from the right starts on the left with its last run.
     for (JXPPTXParagraph* p : *cachedParagraphs)
-        if (JXPPTXRunText* r = p->firstRunText())
+        if (JXPPTXRunText* r = p->drawnLeftward ? p->lastRunText() : p->firstRunText())
             p->pProperty.marL = r->placement.topLeft.x - x;
 }
 

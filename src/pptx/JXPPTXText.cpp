@@ -261,6 +261,45 @@ bool hasRightToLeftLetter(const std::string& whole) {
 
 } // namespace
 
+// A right-to-left line parted by gaps alone shows its word gaps as the slide cannot while it
+// reads glyph by glyph: where its words' letters are set close and it draws no blank among
+// them, its gaps of a tenth of an em or more above the highest clear step are its word gaps,
+// however few; those below (a kerning pair after alef) stay inside their words.
+void JXPPTXParagraph::settleRightToLeftGaps() {
+    if (rightToLeftGaps.empty() || rightToLeftBlank ||
+        rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin)
+        return;
+    std::vector<const RightToLeftGap*> sorted;
+    for (const RightToLeftGap& g : rightToLeftGaps)
+        sorted.push_back(&g);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const RightToLeftGap* a, const RightToLeftGap* b) { return a->width < b->width; });
+    size_t top = 0;
+    for (size_t k = 1; k < sorted.size(); k++)
+        if (sorted[k]->width >= kJXPPTXWordGapStep * sorted[k - 1]->width &&
+            sorted[k]->width - sorted[k - 1]->width >= kJXPPTXWordGapStepEm * sorted[k]->em)
+            top = k;
+    const RightToLeftGap& lo = *sorted[top];
+    if (!(lo.width >= kJXPPTXWordGapStep * rightToLeftLetterGap &&
+          lo.width - rightToLeftLetterGap >= kJXPPTXWordGapStepEm * lo.em))
+        return;
+    // From the last glyph back, so that each insertion leaves the offsets before it as they are.
+    for (size_t k = rightToLeftGaps.size(); k-- > 0;) {
+        const RightToLeftGap& g = rightToLeftGaps[k];
+        JXString* text = g.run->text;
+        if (g.spaced || g.width < lo.width || text == nullptr || g.start < 0 ||
+            g.start > text->byteLength)
+            continue;
+        std::string bytes(text->UTF8String(), (size_t)text->byteLength);
+        bytes.insert((size_t)g.start, 1, ' ');
+        g.run->text = new JXString((long)bytes.size(), bytes.c_str());
+        text->release();
+        for (long& end : g.run->glyphEnds)
+            if (end > g.start)
+                end++;
+    }
+}
+
 bool JXPPTXParagraph::isRightToLeft() {
     std::string whole = wholeText(runTexts);
     return hasRightToLeftLetter(whole) && JXTextIsMainlyRightToLeft(whole.c_str());
@@ -312,6 +351,9 @@ bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
     } else {
         // Neighbouring glyphs of one run stay one run.
         std::vector<GlyphText> drawn = glyphTexts(runTexts);
+        // Glyphs drawn from the right are put left to right first, as others are held.
+        if (drawnLeftward)
+            std::reverse(drawn.begin(), drawn.end());
         std::vector<std::string> texts;
         for (const GlyphText& g : drawn)
             texts.push_back(g.text);

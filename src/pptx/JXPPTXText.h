@@ -18,6 +18,17 @@ constexpr float kJXPPTXScriptBaselineStep = 0.99f;
 constexpr float kJXPPTXScriptTinyRatio = 1.9f;
 // The largest baseline shift written, in percent of the font size.
 constexpr float kJXPPTXScriptShiftMax = 100.0f;
+// A right-to-left line read by its gaps alone: gaps between its letters this share of the em
+// or wider may be word gaps (the narrowest word gap next to letters set close); a gap a step
+// above another, by this ratio and this share of the em, is of another kind; and the line
+// needs this many pairs of letters set close to show how its words' letters are set.
+constexpr float kJXPPTXRightToLeftGapMinEm = 0.1f;
+constexpr float kJXPPTXWordGapStep = 1.6f;
+constexpr float kJXPPTXWordGapStepEm = 0.05f;
+constexpr long kJXPPTXRightToLeftCloseMin = 2;
+// Gaps measured from positions and widths given to thousandths: within this share of the em a
+// gap reaches a threshold it was drawn at.
+constexpr float kJXPPTXGapRoundingEm = 0.005f;
 
 class JXPPTXRunText : public JXObject {
 public:
@@ -80,6 +91,27 @@ public:
     // its stretches read from the right.
     bool writeParagraphWithXMLWriter(JXXMLFileWriter* writer);
 
+    // Inserts a blank before each glyph whose gap from the glyph before reads as a word gap of
+    // the line's right-to-left words (below), where the glyphs left none.
+    void settleRightToLeftGaps();
+
     JXPPTX_PPr pProperty;
     std::vector<JXPPTXRunText*> runTexts; // one reference each
+    // The glyphs were drawn from the right, each left of the one before (right-to-left text set
+    // glyph by glyph): the runs hold them in that order, right to left on the slide.
+    bool drawnLeftward = false;
+    // A gap of a tenth of an em or more between letters of right-to-left words, before the
+    // glyph that starts at byte `start` of `run`'s text; `spaced` where blanks went into it.
+    struct RightToLeftGap {
+        JXPPTXRunText* run;
+        long start;
+        float width, em;
+        bool spaced;
+    };
+    std::vector<RightToLeftGap> rightToLeftGaps;
+    // Of the line's right-to-left letters: the pairs set close (narrower gaps), the widest of
+    // their gaps, and whether a blank was drawn among them.
+    long rightToLeftCloseLetters = 0;
+    float rightToLeftLetterGap = 0;
+    bool rightToLeftBlank = false;
 };

@@ -374,7 +374,8 @@ bool Stretch::twoGroups() {
         float lo = widths_[i], hi = widths_[i + 1];
         if (lo > kJXDocxTrackingEmMax)
             break;
-        if (!(hi - lo >= kJXDocxWordGapStepEm && hi >= kJXDocxWordGapStep * std::max(lo, 0.0f) &&
+        if (!(hi - lo >= kJXDocxWordGapStepEm &&
+              reaches(hi, kJXDocxWordGapStep * std::max(lo, 0.0f)) &&
               reaches(hi, kJXDocxWordGapMinEm)))
             continue;
         // Enough narrow gaps to show how the letters are set, and no blank among them.

@@ -63,6 +63,9 @@ namespace {
 constexpr float kRightToLeftBaselineShare = 0.3f;
 // Glyphs closer than this share of a glyph height touch: no word gap parts them.
 constexpr float kTouchingGapShare = 0.15f;
+// A stretch drawn from the right sets each glyph left of the one before, overlapping it by no
+// more than kerning does: this share of the em.
+constexpr float kLeftwardKernEm = 0.25f;
 
 // Glyphs of a font without advances follow at one pitch when their steps differ by no more
 // than this share (and a rounding of the positions written): generated placements repeat one
@@ -378,6 +381,12 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         // Blanks at an end of the stretch move to its other end: the glyphs they parted from
         // the text beside the stretch are then still set apart from it, as after a blank.
         bool blankFirst = isBlankGlyph(runAt(i)), blankLast = isBlankGlyph(runAt(last));
+        // Drawn from the right: each glyph of the stretch left of the one before.
+        bool drawnFromRight = last > i;
+        for (long k = i + 1; k <= last && drawnFromRight; k++)
+            drawnFromRight = runAt(k)->ctmInfo.xRight <=
+                             runAt(k - 1)->ctmInfo.xLeft +
+                                 kLeftwardKernEm * std::fabs(runAt(k)->ctmInfo.fontSize.width);
         float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
         for (long k = i + 1; k <= last; k++) {
             left = std::min(left, runAt(k)->ctmInfo.xLeft);
@@ -393,8 +402,9 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
             r->inRightToLeftStretch = true;
         }
         // Drawing order follows: the layout reads glyphs that follow each other left to
-        // right as one word.
-        for (long a = i, z = last; a < z; a++, z--) {
+        // right as one word. A stretch drawn from the right, glyph by glyph, already follows
+        // its mirrored places.
+        for (long a = i, z = last; a < z && !drawnFromRight; a++, z--) {
             JXDocxRunText* ra = runAt(a);
             JXDocxRunText* rz = runAt(z);
             std::swap(ra->pdfScanIndex, rz->pdfScanIndex);

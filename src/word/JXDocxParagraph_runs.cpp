@@ -158,9 +158,11 @@ private:
     int lineDirection = 0;
     // The middle of the line's unspaced word gaps between Arabic letters, 0 when it has none.
     float unspacedWordGap = 0;
-    // unspacedWordGap was measured after letters that do not join: gaps as wide part words
-    // whatever the font's space, which the line does not show.
+    // The line's word gaps were read from its open gaps (see measureUnspacedWordGaps): gaps of
+    // unjoinedWordGapLeast or more between its letters part words whatever the font's space,
+    // which the line does not show.
     bool unjoinedWordGaps = false;
+    float unjoinedWordGapLeast = 0;
     // The answer for the last right-hand run, which is most often the next left-hand one, is
     // not worked out twice; it is forgotten wherever a run's text changes.
     JXDocxRunText* fullRun = nullptr;
@@ -358,57 +360,126 @@ long LineConversion::space(long i, JXDocxRunText* R, float gap) {
     return i;
 }
 
-// The word gaps an Arabic line shows by their width alone: after a letter that joins the next
-// (inside a word its glyph would touch the next one), no blank drawn there, as wide as the gap
-// rules below take for a word gap and under an em. Their middle one, so that a gap after a letter
-// that does not join can be measured against them. A line whose words all end in letters that
-// do not join shows none such: there the gaps after those letters, where at least
-// kJXDocxTrackedGapsMin stand a tenth of an em apart or more, and alike, are its word gaps;
-// kerning inside a word leaves them narrower or touching.
+// A letter of a right-to-left script whose gaps the unspaced-word rules read: Arabic, and
+// Hebrew, whose letters never join, so that every gap after one is as a gap after an Arabic
+// letter that does not join.
+bool isRightToLeftWordLetter(uint32_t cp) {
+    return JXIsArabicLetter(cp) || (cp >= 0x05D0 && cp <= 0x05F2);
+}
+
+// After this letter a word's next letter would touch it: an Arabic letter that joins the next.
+bool joinsNext(uint32_t cp) {
+    return JXIsArabicLetter(cp) && !JXIsRightJoiningLetter(cp);
+}
+
+// The word gaps a right-to-left line shows by their width alone: after an Arabic letter that
+// joins the next (inside a word its glyph would touch the next one), no blank drawn there, as
+// wide as the gap rules below take for a word gap and under an em. Their middle one, so that a
+// gap after a letter that does not join can be measured against them.
+//
+// A line that shows none such (its words all end in letters that do not join, or it is
+// Hebrew, whose letters join none) is read by its open gaps: those after such letters, and
+// those after joining letters too narrow for the rules above, each a tenth of an em or more
+// and wider than the merge gap. Where the line draws no blank at all and its words' letters
+// are set close (in runs of two letters or more, or placed one by one closer than a tenth of
+// an em; their own gaps clearly narrower), the open gaps
+// of the top step (the whole set where they stand alike) are its word gaps and part its words
+// however wide the font's space; those clearly below them, a kerning pair after alef or dal,
+// stay inside their words. A line of letters each set apart (a tracked heading) shows no such
+// evidence. Where blanks show the line's word gaps, gaps after Arabic letters that do not join
+// part words only where at least kJXDocxTrackedGapsMin of them stand alike: a single such gap
+// is a kerning pair ("شر يف").
 void LineConversion::measureUnspacedWordGaps() {
-    thread_local std::vector<float> widths, afterUnjoined;
+    thread_local std::vector<float> widths, open, afterUnjoined;
     widths.clear();
+    open.clear();
     afterUnjoined.clear();
     JXDocxRunText* prev = nullptr;
+    bool blanks = false;
+    long closeLetters = 0;
+    float letterGap = 0, em = 0;
     for (long i = 0; i < runs->count; i++) {
         JXDocxRunText* r = textAt(runs, i);
         if (r == nullptr)
             continue;
         JXDocxRunText* l = prev;
         prev = r;
-        if (l == nullptr || l->endsWithBlank || r->startsWithBlank || r->afterBlank)
+        const char* own = chars(r);
+        blanks = blanks || r->endsWithBlank || r->startsWithBlank || r->afterBlank ||
+                 strchr(own, ' ') != nullptr;
+        // Letters set close inside a run show how the line sets its words' letters.
+        if ((unsigned char)own[0] >= 0x80 && isRightToLeftWordLetter(JXFirstCodePoint(own))) {
+            float n = lengthOf(r);
+            if (n >= 2) {
+                closeLetters += (long)n - 1;
+                float inside = r->insideSpacing - r->faceSpacing;
+                letterGap = std::max(letterGap, inside / (n - 1));
+            }
+        }
+        if (l == nullptr)
             continue;
         const char* before = chars(l);
         size_t n = strlen(before);
-        // Arabic letters are never ASCII: most lines are answered without decoding.
+        // Right-to-left letters are never ASCII: most lines are answered without decoding.
         if (n == 0 || (unsigned char)before[n - 1] < 0x80)
+            continue;
+        uint32_t last = JXLastCodePoint(before);
+        if (!isRightToLeftWordLetter(last) || !isRightToLeftWordLetter(JXFirstCodePoint(own)))
+            continue;
+        if (l->endsWithBlank || r->startsWithBlank || r->afterBlank)
             continue;
         float gap = r->ctmInfo.xLeft - l->ctmInfo.xRight;
         float least = std::max(JXDocxLineMergeGapOf(l), l->pdfSpaceWidth * kJXDocxGapSmallShare);
-        uint32_t last = JXLastCodePoint(before);
-        float em = l->ctmInfo.fontSize.width;
-        if (gap >= em || !JXIsArabicLetter(last) || !JXIsArabicLetter(JXFirstCodePoint(chars(r))))
+        float size = l->ctmInfo.fontSize.width;
+        if (gap >= size)
             continue;
-        if (!JXIsRightJoiningLetter(last)) {
-            if (gap >= least)
-                widths.push_back(gap);
-        } else if (gap >= JXDocxLineMergeGapOf(l) && gap >= kJXDocxWordGapMinEm * em) {
-            afterUnjoined.push_back(gap);
+        em = std::max(em, size);
+        if (joinsNext(last) && gap >= least) {
+            widths.push_back(gap);
+        } else if (gap >= JXDocxLineMergeGapOf(l) &&
+                   gap >= (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * size) {
+            open.push_back(gap);
+            if (JXIsRightJoiningLetter(last) && gap >= kJXDocxWordGapMinEm * size)
+                afterUnjoined.push_back(gap);
+        } else if (gap < kJXDocxWordGapMinEm * size) {
+            // Letters placed one by one and set close show it as well as a run's.
+            closeLetters++;
+            letterGap = std::max(letterGap, gap);
         }
     }
     unspacedWordGap = 0;
     unjoinedWordGaps = false;
-    if (widths.empty() && (long)afterUnjoined.size() >= kJXDocxTrackedGapsMin) {
+    unjoinedWordGapLeast = 0;
+    if (widths.empty() && !open.empty() && !blanks && closeLetters >= kJXDocxLineWordsCloseMin) {
+        std::sort(open.begin(), open.end());
+        // The highest clear step among the open gaps parts the kerned pairs below it from the
+        // word gaps above; without one they are all word gaps.
+        size_t top = 0;
+        for (size_t k = 1; k < open.size(); k++)
+            if (open[k] >= kJXDocxWordGapStep * open[k - 1] &&
+                open[k] - open[k - 1] >= kJXDocxWordGapStepEm * em)
+                top = k;
+        float lo = open[top];
+        // Gaps as wide as the letters' own are letter spacing, not word gaps.
+        if (lo >= kJXDocxWordGapStep * letterGap && lo - letterGap >= kJXDocxWordGapStepEm * em) {
+            unjoinedWordGaps = true;
+            unjoinedWordGapLeast = lo - kJXDocxGapRoundingEm * em;
+            widths.assign(open.begin() + (long)top, open.end());
+        }
+    } else if (widths.empty() && (long)afterUnjoined.size() >= kJXDocxTrackedGapsMin) {
         auto range = std::minmax_element(afterUnjoined.begin(), afterUnjoined.end());
-        unjoinedWordGaps = *range.second < kJXDocxWordGapStep * *range.first;
-        if (unjoinedWordGaps)
+        if (*range.second < kJXDocxWordGapStep * *range.first) {
+            unjoinedWordGaps = true;
             widths.swap(afterUnjoined);
+        }
     }
     if (widths.empty())
         return;
     auto middle = widths.begin() + (long)(widths.size() - 1) / 2;
     std::nth_element(widths.begin(), middle, widths.end());
     unspacedWordGap = *middle;
+    if (unjoinedWordGaps && unjoinedWordGapLeast == 0)
+        unjoinedWordGapLeast = kJXDocxJoinedGapWordGapShare * unspacedWordGap;
 }
 
 JXArray* LineConversion::convert(JXDocxRunText* first) {
@@ -458,13 +529,12 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         if (letters < 0 && unspacedWordGap > 0 &&
             gap >= kJXDocxJoinedGapWordGapShare * unspacedWordGap)
             letters = 0;
-        // Where those gaps were measured after letters that do not join, gaps as wide between
-        // Arabic letters part words, however wide the font's space.
-        bool unjoinedWordGap = letters <= 0 && unjoinedWordGaps &&
-                               gap >= kJXDocxJoinedGapWordGapShare * unspacedWordGap &&
+        // Where those gaps were read from the line's open gaps, gaps as wide between its
+        // letters part words, however wide the font's space.
+        bool unjoinedWordGap = letters <= 0 && unjoinedWordGaps && gap >= unjoinedWordGapLeast &&
                                gap < L->ctmInfo.fontSize.width &&
-                               JXIsArabicLetter(JXLastCodePoint(chars(L))) &&
-                               JXIsArabicLetter(JXFirstCodePoint(chars(R)));
+                               isRightToLeftWordLetter(JXLastCodePoint(chars(L))) &&
+                               isRightToLeftWordLetter(JXFirstCodePoint(chars(R)));
         if (unjoinedWordGap)
             letters = 1;
         // A blank drawn between them and left out parts the words whatever the gap, unless one

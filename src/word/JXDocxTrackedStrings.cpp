@@ -103,7 +103,8 @@ float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>&
     // The narrower gaps are a word's letters, as many as letters spaced alike must be.
     for (size_t i = (size_t)kJXDocxTrackedGapsMin - 1; i + 1 < widths.size(); i++) {
         float lo = widths[i], hi = widths[i + 1];
-        if (hi >= kJXDocxWordGapStep * lo && hi - lo >= kJXDocxWordGapStepEm * em) {
+        if (hi >= kJXDocxWordGapStep * lo - kJXDocxGapRoundingEm * em &&
+            hi - lo >= kJXDocxWordGapStepEm * em) {
             letters = lo;
             return std::min(across, hi);
         }
@@ -140,7 +141,7 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
     if (std::isfinite(wordGap)) {
         // Letters read as one word when their gaps are clearly narrower than the word gaps the
         // string shows, however kerning varies them.
-        if (!(kJXDocxWordGapStep * letters <= wordGap))
+        if (!(kJXDocxWordGapStep * letters <= wordGap + kJXDocxGapRoundingEm * em))
             return;
         parting = wordGap;
     } else {

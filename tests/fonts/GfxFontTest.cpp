@@ -151,6 +151,35 @@ TEST_F(GfxFontTest, SymbolFontKeepsItsEncoding) {
     EXPECT_FALSE(font->isUnicodeCompatible());
 }
 
+// A Symbol or Dingbats face left to the reader under a name of its own draws its codes by that
+// face's built-in encoding where the font gives none, beneath its Differences too; an encoding
+// named by the font, or a name that only ends in Symbol, keeps the codes' letters.
+TEST_F(GfxFontTest, SymbolFamiliesWithoutEncoding) {
+    struct Case {
+        const char* font;
+        int charSet;
+        Unicode a, b; // the text of codes 0x61 and 0x62
+    };
+    const Case cases[] = {
+        {"/Subtype /TrueType /BaseFont /SymbolMT", 5, 0x3B1, 0x3B2},
+        {"/Subtype /TrueType /BaseFont /ABCDEF+SymbolMT,Bold", 5, 0x3B1, 0x3B2},
+        {"/Subtype /Type1 /BaseFont /Symbol-Italic", 5, 0x3B1, 0x3B2},
+        {"/Subtype /TrueType /BaseFont /SymbolMT /Encoding << /Differences [98 /A] >>", 5, 0x3B1,
+         'A'},
+        {"/Subtype /TrueType /BaseFont /Dingbats", 6, 0x2741, 0x2742},
+        {"/Subtype /Type1 /BaseFont /ITCZapfDingbats", 6, 0x2741, 0x2742},
+        {"/Subtype /TrueType /BaseFont /SymbolMT /Encoding /WinAnsiEncoding", 1, 'a', 'b'},
+        {"/Subtype /TrueType /BaseFont /SegoeUISymbol", 0, 'a', 'b'},
+        {"/Subtype /TrueType /BaseFont /SymbolicSans", 0, 'a', 'b'},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font ") + c.font + " >>");
+        EXPECT_EQ(simple(f)->getPredefinedCharSet(), c.charSet) << c.font;
+        EXPECT_EQ(f.text(0x61), U{c.a}) << c.font;
+        EXPECT_EQ(f.text(0x62), U{c.b}) << c.font;
+    }
+}
+
 TEST_F(GfxFontTest, Differences) {
     {
         Errors r;

@@ -3,6 +3,7 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "foundation/jx_utf8.h"
 #include "gfx/GfxState.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
@@ -16,6 +17,7 @@
 #include "support/PptxTestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace pptxtest;
@@ -792,4 +794,136 @@ TEST(PageParser, ASlideOfManyPointsGetsItsDrawingAsOnePicture) {
             EXPECT_EQ(pictures, 1u);
         }
     }
+}
+
+namespace {
+
+// A page in F3, a composite font whose two-byte codes are the Unicode values of Arabic and
+// Hebrew letters and the blank, every glyph half an em wide.
+PageSource rightToLeftPage(const std::string& content) {
+    const std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "3 beginbfrange <0020> <0020> <0020> <0500> <05FF> <0500> <0600> <06FF> <0600> "
+        "endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    PageSource source;
+    source.fonts = "/F3 6 0 R";
+    source.objects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
+        "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+        "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode +
+            "\nendstream"};
+    source.content = content;
+    return source;
+}
+
+std::vector<uint32_t> codePoints(const std::string& utf8) {
+    std::vector<uint32_t> cps;
+    for (const char* p = utf8.c_str(); *p != '\0';)
+        cps.push_back(jx_decode_utf8(&p));
+    return cps;
+}
+
+std::string hexCode(uint32_t cp) {
+    char code[8];
+    snprintf(code, sizeof code, "<%04X>", (unsigned)cp);
+    return code;
+}
+
+// The texts of the slide's boxes as written, each box's runs joined.
+std::vector<std::string> writtenBoxTexts(ParsedPage& page) {
+    std::string xml = page.slideXml();
+    std::vector<std::string> boxes;
+    for (size_t at = xml.find("<p:sp>"); at != std::string::npos; at = xml.find("<p:sp>", at + 1)) {
+        size_t end = xml.find("</p:sp>", at);
+        std::string text;
+        for (size_t t = xml.find("<a:t>", at); t != std::string::npos && t < end;
+             t = xml.find("<a:t>", t + 1))
+            text += xml.substr(t + 5, xml.find("</a:t>", t) - t - 5);
+        if (!text.empty())
+            boxes.push_back(text);
+    }
+    return boxes;
+}
+
+const std::string kBaba = "\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7";   // بابا
+const std::string kWalad = "\xD9\x88\xD9\x84\xD8\xAF";          // ولد
+const std::string kKitab = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";  // كتاب
+const std::string kShalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"; // שלום
+const std::string kOlam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";   // עולם
+
+} // namespace
+
+// Right-to-left text set glyph by glyph from the right, each glyph its own string: the glyphs
+// make one box, in reading order, their word gaps read from the gaps left or the blanks drawn.
+TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
+    struct Case {
+        std::vector<std::string> words;
+        bool blank; // a blank glyph drawn between the words, else a gap of a quarter em
+    } cases[] = {
+        {{kBaba, kWalad, kKitab}, false},
+        {{kShalom, kOlam}, true},
+    };
+    for (const Case& c : cases) {
+        std::string content = "BT /F3 12 Tf\n", expected;
+        float x = 400;
+        for (size_t i = 0; i < c.words.size(); i++) {
+            if (i > 0) {
+                x -= c.blank ? 6 : 3;
+                if (c.blank)
+                    content += "1 0 0 1 " + std::to_string(x) + " 700 Tm <0020> Tj\n";
+            }
+            for (uint32_t cp : codePoints(c.words[i])) {
+                x -= 6;
+                content += "1 0 0 1 " + std::to_string(x) + " 700 Tm " + hexCode(cp) + " Tj\n";
+            }
+            expected += (i > 0 ? " " : "") + c.words[i];
+        }
+        ParsedPage page(rightToLeftPage(content + "ET"));
+        EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{expected}) << content;
+    }
+}
+
+// A right-to-left line parted by gaps alone, drawn from the left: where its words' letters
+// touch, its gaps of a tenth of an em or more are word gaps however few, and narrower ones are
+// not; a kerning gap after alef clearly below the line's word gaps stays in its word, and
+// letters each set apart (a tracked word) read as one word.
+TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
+    auto drawn = [](const std::string& word, int tracking) {
+        std::vector<uint32_t> cps = codePoints(word);
+        std::string out;
+        for (size_t k = cps.size(); k-- > 0;)
+            out += hexCode(cps[k]) +
+                   (k > 0 && tracking > 0 ? " -" + std::to_string(tracking) : "") + " ";
+        return out;
+    };
+    struct Case {
+        std::vector<std::string> words; // reading order
+        int gap, tracking;
+        std::string text;
+    } cases[] = {
+        {{kBaba, kWalad}, 100, 0, kBaba + " " + kWalad},
+        {{kBaba, kWalad}, 80, 0, kBaba + kWalad},
+        {{kBaba, kWalad, kKitab}, 160, 0, kBaba + " " + kWalad + " " + kKitab},
+        {{kShalom, kOlam}, 120, 0, kShalom + " " + kOlam},
+        {{kShalom}, 0, 150, kShalom},
+    };
+    for (const Case& c : cases) {
+        std::string content = "BT /F3 10.9 Tf 200 700 Td [";
+        for (size_t i = c.words.size(); i-- > 0;)
+            content +=
+                drawn(c.words[i], c.tracking) + (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
+        ParsedPage page(rightToLeftPage(content + "] TJ ET"));
+        EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{c.text}) << content;
+    }
+    // كتا ب beside ولد: 0.11 em after alef, 0.25 em after dal.
+    ParsedPage page(rightToLeftPage("BT /F3 10.9 Tf 200 700 Td [" + drawn("\xD8\xA8", 0) + "-110 " +
+                                    drawn("\xD9\x83\xD8\xAA\xD8\xA7", 0) + "-250 " +
+                                    drawn(kWalad, 0) + "] TJ ET"));
+    EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{kWalad + " " + kKitab});
 }

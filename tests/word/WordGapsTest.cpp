@@ -140,6 +140,14 @@ TEST(WordGaps, LettersAgainstTheWordGapsBesideThem) {
         {"BT /F1 20 Tf 72 700 Td [(L) -60 (A) -60 (Z) -60 (Y) -120 (D) -60 (O) -60 (G) -60 "
          "(S)] TJ ET",
          "LAZY DOGS\n"},
+        // Letters a tenth of an em apart beside word gaps exactly 1.6 times as wide: words,
+        // the positions' rounding apart; 1.5 times as wide reads alike.
+        {"BT /F1 12 Tf 72 700 Td [(T) -100 (H) -100 (E) -160 (B) -100 (E) -100 (S) -100 (T) "
+         "-160 (W) -100 (O) -100 (R) -100 (D)] TJ ET",
+         "THE BEST WORD\n"},
+        {"BT /F1 12 Tf 72 700 Td [(T) -100 (H) -100 (E) -150 (B) -100 (E) -100 (S) -100 (T) "
+         "-150 (W) -100 (O) -100 (R) -100 (D)] TJ ET",
+         "THEBESTWORD\n"},
         // A type specimen's heading tracked and kerned by the string's offsets at once.
         {"BT /F1 24 Tf 72 700 Td [(R) -180 (O) -150 (B) -210 (O) -160 (T) -120 (O) -640 (T) "
          "-110 (Y) -140 (P) -170 (E) -640 (S) -160 (P) -170 (E) -150 (C) -190 (I) -160 (M) "
@@ -577,33 +585,115 @@ TEST(WordGaps, HangulJamoKeepTheirWords) {
     }
 }
 
-// A right-to-left line whose words all end in letters that do not join, parted by gaps alone:
-// the gaps after those letters, alike and a tenth of an em or more, are its word gaps; a
-// kerning gap stays inside the word.
+// A right-to-left line parted by gaps alone, whose words end in letters that do not join, or
+// in Hebrew letters, which join none: where its words' letters touch, its gaps of a tenth of an
+// em or more are word gaps, however few (two words, three, six), and narrower ones are not; a
+// kerning gap after alef clearly below the line's word gaps stays inside its word, and letters
+// each set apart (a tracked word) show no touching letters to measure by.
 TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
-    const char* words[] = {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", // بابا
-                           "\xD9\x88\xD9\x84\xD8\xAF",         // ولد
-                           "\xD8\xAF\xD8\xA7\xD8\xB1",         // دار
-                           "\xD9\x86\xD9\x88\xD8\xB1",         // نور
-                           "\xD8\xAC\xD8\xAF\xD8\xA7",         // جدا
-                           "\xD9\x87\xD9\x88"};                // هو
+    const std::vector<std::string> six = {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", // بابا
+                                          "\xD9\x88\xD9\x84\xD8\xAF",         // ولد
+                                          "\xD8\xAF\xD8\xA7\xD8\xB1",         // دار
+                                          "\xD9\x86\xD9\x88\xD8\xB1",         // نور
+                                          "\xD8\xAC\xD8\xAF\xD8\xA7",         // جدا
+                                          "\xD9\x87\xD9\x88"};                // هو
+    const std::string book = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";              // كتاب
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";            // שלום
+    const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";              // עולם
+    struct RtlCase {
+        std::vector<std::string> words; // in reading order
+        int gap;                        // between the words, thousandths of an em
+        int tracking;                   // between each word's letters
+        bool apart;                     // the words read apart
+    };
+    const RtlCase cases[] = {
+        {six, 160, 0, true},
+        {six, 60, 0, false},
+        {{six[0], six[1]}, 100, 0, true},
+        {{six[0], six[1]}, 80, 0, false},
+        {{six[0], six[1], six[2]}, 160, 0, true},
+        {{book, six[0]}, 120, 0, true},
+        {{shalom, olam}, 120, 0, true},
+        {{shalom, olam}, 80, 0, false},
+        {{shalom, olam}, 500, 150, true},
+        {{shalom}, 0, 150, true},
+    };
     TempFolder folder;
     std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
                 docx = folder.file("out.docx");
-    for (int gap : {160, 60}) {
-        // Drawn from the left: the words in the reverse of their reading order.
+    for (const RtlCase& c : cases) {
+        // Drawn from the left: the words in the reverse of their reading order, and the letters
+        // of a tracked word one by one.
         std::string content = "BT /F2 10.9 Tf 200 700 Td [", line;
-        for (size_t i = std::size(words); i-- > 0;) {
-            content += drawnCodes(words[i]) + (i > 0 ? " -" + std::to_string(gap) + " " : "");
-            line += std::string(words[std::size(words) - 1 - i]) +
-                    (i > 0 ? (gap >= 100 ? " " : "") : "");
+        for (size_t i = c.words.size(); i-- > 0;) {
+            if (c.tracking == 0) {
+                content += drawnCodes(c.words[i].c_str());
+            } else {
+                std::string drawn = drawnCodes(c.words[i].c_str());
+                for (size_t k = 1; k + 4 < drawn.size(); k += 4)
+                    content += "<" + drawn.substr(k, 4) + "> -" + std::to_string(c.tracking) + " ";
+            }
+            content += i > 0 ? " -" + std::to_string(c.gap) + " " : "";
         }
+        for (size_t i = 0; i < c.words.size(); i++)
+            line += (i > 0 && c.apart ? " " : "") + c.words[i];
         content += "] TJ ET";
         writeFile(pdf, gapFontsPdf(content));
-        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << gap;
-        ASSERT_EQ(convertPdf(pdf, docx), 0) << gap;
-        EXPECT_NE(readFile(txt).find(line), std::string::npos) << gap << "\n" << readFile(txt);
-        EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << gap << "\n"
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << content;
+        ASSERT_EQ(convertPdf(pdf, docx), 0) << content;
+        EXPECT_NE(readFile(txt).find(line), std::string::npos) << content << "\n" << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << content << "\n"
+                                                                  << textOfDocx(docx);
+    }
+    // A kerning gap after alef (0.11 em) beside a word gap of a quarter em.
+    const std::string ktaB = drawnCodes("\xD8\xA8") + " -110 " +
+                             drawnCodes("\xD9\x83\xD8\xAA\xD8\xA7") + " -250 " +
+                             drawnCodes(six[1].c_str());
+    writeFile(pdf, gapFontsPdf("BT /F2 10.9 Tf 200 700 Td [" + ktaB + "] TJ ET"));
+    ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+    EXPECT_NE(readFile(txt).find(six[1] + " " + book), std::string::npos) << readFile(txt);
+}
+
+// Right-to-left text set glyph by glyph from the right, each glyph its own string, line under
+// line: each line reads whole, its last glyph too, and its gaps of a sixth of an em part its
+// words, as the same glyphs drawn from the left do.
+TEST(WordGaps, RightToLeftGlyphsDrawnFromTheRight) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", "\xD9\x88\xD9\x84\xD8\xAF"},  // بابا ولد
+        {"\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8", "\xD9\x86\xD9\x88\xD8\xB1"}}; // كتاب نور
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (bool fromRight : {true, false}) {
+        std::string content = "BT /F2 12 Tf\n", text;
+        int y = 700;
+        for (const std::vector<std::string>& words : lines) {
+            std::vector<std::pair<float, uint32_t>> glyphs;
+            float x = 400;
+            for (size_t i = 0; i < words.size(); i++) {
+                x -= i > 0 ? 2 : 0;
+                const char* p = words[i].c_str();
+                while (*p != '\0') {
+                    x -= 6;
+                    glyphs.push_back({x, jx_decode_utf8(&p)});
+                }
+                text += (text.empty() ? "" : " ") + words[i];
+            }
+            if (!fromRight)
+                std::reverse(glyphs.begin(), glyphs.end());
+            for (const auto& [at, cp] : glyphs) {
+                char code[64];
+                snprintf(code, sizeof code, "1 0 0 1 %.2f %d Tm <%04X> Tj\n", at, y, (unsigned)cp);
+                content += code;
+            }
+            y -= 16;
+        }
+        writeFile(pdf, gapFontsPdf(content + "ET"));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        EXPECT_NE(readFile(txt).find(text), std::string::npos) << fromRight << "\n"
+                                                               << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(text), std::string::npos) << fromRight << "\n"
                                                                   << textOfDocx(docx);
     }
 }
