@@ -246,26 +246,35 @@ EastAsianKind kindOfEastAsianName(const char* name, const std::string& key, bool
     return serifFlag ? EastAsianKind::Serif : EastAsianKind::Sans;
 }
 
+// The faces of each script and kind: the Noto CJK face text is measured in here (Source
+// Han's design, which Fontconfig has), and the face Word's platforms install for the script
+// and kind, which documents name: Windows and the Mac do not install Noto CJK, and a reader
+// without the face named falls back to a face of its own choosing.
+struct ScriptFaces {
+    Script script;
+    EastAsianKind kind;
+    const char* measured;
+    const char* written;
+};
+const ScriptFaces kScriptFaces[] = {
+    {Script::Japanese, EastAsianKind::Sans, "Noto Sans CJK JP", "Yu Gothic"},
+    {Script::Japanese, EastAsianKind::Serif, "Noto Serif CJK JP", "Yu Mincho"},
+    {Script::Japanese, EastAsianKind::Mono, "Noto Sans Mono CJK JP", "MS Gothic"},
+    {Script::Korean, EastAsianKind::Sans, "Noto Sans CJK KR", "Malgun Gothic"},
+    {Script::Korean, EastAsianKind::Serif, "Noto Serif CJK KR", "Batang"},
+    {Script::Korean, EastAsianKind::Mono, "Noto Sans Mono CJK KR", "GulimChe"},
+    {Script::SimplifiedChinese, EastAsianKind::Sans, "Noto Sans CJK SC", "SimHei"},
+    {Script::SimplifiedChinese, EastAsianKind::Serif, "Noto Serif CJK SC", "SimSun"},
+    {Script::SimplifiedChinese, EastAsianKind::Mono, "Noto Sans Mono CJK SC", "NSimSun"},
+    {Script::TraditionalChinese, EastAsianKind::Sans, "Noto Sans CJK TC", "Microsoft JhengHei"},
+    {Script::TraditionalChinese, EastAsianKind::Serif, "Noto Serif CJK TC", "PMingLiU"},
+    {Script::TraditionalChinese, EastAsianKind::Mono, "Noto Sans Mono CJK TC", "MingLiU"},
+};
+
 const char* notoFace(Script script, EastAsianKind kind) {
-    struct Faces {
-        Script script;
-        const char* sans;
-        const char* serif;
-        const char* mono;
-    };
-    static const Faces kFaces[] = {
-        {Script::Japanese, "Noto Sans CJK JP", "Noto Serif CJK JP", "Noto Sans Mono CJK JP"},
-        {Script::Korean, "Noto Sans CJK KR", "Noto Serif CJK KR", "Noto Sans Mono CJK KR"},
-        {Script::SimplifiedChinese, "Noto Sans CJK SC", "Noto Serif CJK SC",
-         "Noto Sans Mono CJK SC"},
-        {Script::TraditionalChinese, "Noto Sans CJK TC", "Noto Serif CJK TC",
-         "Noto Sans Mono CJK TC"},
-    };
-    for (const Faces& f : kFaces) {
-        if (f.script == script)
-            return kind == EastAsianKind::Mono    ? f.mono
-                   : kind == EastAsianKind::Serif ? f.serif
-                                                  : f.sans;
+    for (const ScriptFaces& f : kScriptFaces) {
+        if (f.script == script && f.kind == kind)
+            return f.measured;
     }
     return "";
 }
@@ -682,6 +691,16 @@ float JXWrittenFaces::standInTextWidth(const char* family, bool bold, bool itali
 
 const char* JXWrittenFaces::faceOfScript(JXEastAsianScript script, bool serif) {
     return notoFace(script, serif ? EastAsianKind::Serif : EastAsianKind::Sans);
+}
+
+const char* JXWrittenFaces::readerFaceName(const char* face) {
+    if (face == nullptr)
+        return "";
+    for (const ScriptFaces& f : kScriptFaces) {
+        if (strcmp(face, f.measured) == 0)
+            return f.written;
+    }
+    return face;
 }
 
 JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {

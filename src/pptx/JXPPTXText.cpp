@@ -80,16 +80,16 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
         close(w);
     }
     open(w, nsA(), "latin");
-    attr(w, "typeface", rProperty.latin.typeface);
+    attr(w, "typeface", JXWrittenFaces::readerFaceName(rProperty.latin.typeface));
     attr(w, "pitchFamily", rProperty.latin.pitchFamily);
     close(w);
     if (rProperty.ea.typeface[0]) {
         open(w, nsA(), "ea");
-        attr(w, "typeface", rProperty.ea.typeface);
+        attr(w, "typeface", JXWrittenFaces::readerFaceName(rProperty.ea.typeface));
         close(w);
     }
     open(w, nsA(), "cs");
-    attr(w, "typeface", rProperty.cs.typeface);
+    attr(w, "typeface", JXWrittenFaces::readerFaceName(rProperty.cs.typeface));
     attr(w, "pitchFamily", rProperty.cs.pitchFamily);
     close(w);
     close(w); // rPr

@@ -1,6 +1,7 @@
 // The docx package: the parts written around word/document.xml, the template parts, the
 // media, and the zip of the work folder.
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
@@ -252,9 +253,16 @@ JXArray* JXDocxDocument::fontTableSnapshot() {
                                    {"pitch", pitch}});
         }
     };
+    // Runs name a face by the name readers know it by; a program's digits describe only the
+    // face whose name they came with.
     for (const auto& font : fontFamilies_) {
-        if (!listed(font.first))
-            add(font.first, font.second);
+        std::string name = JXWrittenFaces::readerFaceName(font.first.c_str());
+        if (listed(name))
+            continue;
+        NotedFont noted = font.second;
+        if (name != font.first)
+            noted.panose.clear();
+        add(name, noted);
     }
     // Every face a run names is in the table, whichever way its run was made.
     std::set<std::string> named;

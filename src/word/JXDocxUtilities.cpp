@@ -1,5 +1,6 @@
 #include "word/JXDocxUtilities.h"
 
+#include "fontmatch/JXWrittenFace.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
@@ -501,7 +502,8 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool righ
         return;
     }
     w->beginKeptFragment();
-    std::string font = CleanFontName(r.fontNames[0], r.bold, r.italic);
+    std::string font =
+        CleanFontName(JXWrittenFaces::readerFaceName(r.fontNames[0]), r.bold, r.italic);
 
     w->writeStartElementWithNamespace(W(), C("rPr"));
     {
@@ -687,7 +689,8 @@ JXDocx_Color JXDocxUtilities::JXDocxColorFromJXColor(JXColor* color) {
 
 std::string JXDocxUtilities::TextPathStyleForRProperty(JXDocx_RPr r) {
     std::string s = "font-family:";
-    s += r.replaceFontNames[0][0] != '\0' ? r.replaceFontNames[0] : r.fontNames[0];
+    s += JXWrittenFaces::readerFaceName(
+        r.replaceFontNames[0][0] != '\0' ? r.replaceFontNames[0] : r.fontNames[0]);
     s += ";";
     if (r.bold) {
         s += "font-weight:bold;";

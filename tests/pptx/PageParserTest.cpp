@@ -628,8 +628,9 @@ std::string utf16Hex(const std::u16string& text) {
 
 TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
     // The a:ea typeface does not depend on the converting machine: the Windows face the font
-    // names, else the Noto CJK face of its script, never a name only the PDF knows; the Latin
-    // letters of the font are set in the same face.
+    // names, else the face Word's platforms install for its script and kind, never a name only
+    // the PDF knows nor one of a platform readers rarely are on (Noto CJK); the Latin letters
+    // of the font are set in the same face.
     struct Case {
         const char* font;
         const char* ordering;
@@ -639,9 +640,9 @@ TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
         bool bold;
     } cases[] = {
         // Hiragino's weight W6 is its bold; a Traditional Chinese face would draw other forms.
-        {"HiraKakuPro-W6", "Japan1", "UniJIS-UTF16-H", u"日本語の太字", "Noto Sans CJK JP", true},
-        {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", "Noto Sans CJK JP", false},
-        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "Noto Serif CJK SC", false},
+        {"HiraKakuPro-W6", "Japan1", "UniJIS-UTF16-H", u"日本語の太字", "Yu Gothic", true},
+        {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", "Yu Gothic", false},
+        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", false},
         {"SimSun", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", false},
         {"MS-Gothic", "Japan1", "UniJIS-UTF16-H", u"日本語", "MS Gothic", false},
     };
