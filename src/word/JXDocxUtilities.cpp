@@ -369,9 +369,11 @@ void JXDocxUtilities::WriteRunDefaults(const std::string& fontName, const std::s
         attr(w, "val", size);
     }
     {
+        // East Asian text is of the document face's script, where that face has one.
+        const char* eastAsian = JXWrittenFaces::eastAsianLanguageOfFace(fontName.c_str());
         Element e(w, "lang");
         attr(w, "val", "en-US");
-        attr(w, "eastAsia", "zh-CN");
+        attr(w, "eastAsia", eastAsian != nullptr ? eastAsian : "zh-CN");
         attr(w, "bidi", "ar-SA");
     }
     w->writeEndElementWithNamespace(W(), C("rPr"));
@@ -391,6 +393,12 @@ bool JXDocxUtilities::WriteFontStyle(const std::string& styleId, JXXMLFileWriter
     }
     w->writeStartElementWithNamespace(W(), C("rPr"));
     writeFontSlots(w, font.c_str());
+    // The script of an East Asian face: a reader without the face takes one of that script,
+    // whose glyph forms it draws.
+    if (const char* eastAsian = JXWrittenFaces::eastAsianLanguageOfFace(font.c_str())) {
+        Element e(w, "lang");
+        attr(w, "eastAsia", eastAsian);
+    }
     w->writeEndElementWithNamespace(W(), C("rPr"));
     return true;
 }

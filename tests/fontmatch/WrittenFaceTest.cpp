@@ -353,15 +353,16 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
         {{"BatangChe", "Korea1", 4}, "BatangChe", "BatangChe"},
         {{"MalgunGothicBold", "Korea1", 4}, "Malgun Gothic", "Malgun Gothic"},
         {{"HiraKakuPro-W6", "Japan1", 4}, "Noto Sans CJK JP", "Yu Gothic"},
-        {{"HiraMinPro-W3", "Japan1", 4}, "Noto Serif CJK JP", "Yu Mincho"},
+        {{"HiraMinPro-W3", "Japan1", 4}, "Noto Serif CJK JP", "ＭＳ 明朝"},
         {{"STSong-Light", "GB1", 4}, "Noto Serif CJK SC", "SimSun"},
-        {{"AdobeMingStd-Light", "CNS1", 4}, "Noto Serif CJK TC", "PMingLiU"},
-        {{"AdobeMyungjoStd-Medium", "Korea1", 4}, "Noto Serif CJK KR", "Batang"},
+        {{"AdobeMingStd-Light", "CNS1", 4}, "Noto Serif CJK TC", "Noto Serif CJK TC"},
+        {{"AdobeMyungjoStd-Medium", "Korea1", 4}, "Noto Serif CJK KR", "Noto Serif CJK KR"},
         // The region a Noto CJK or Source Han name ends with tells the script of an
         // Identity collection.
         {{"ABCDEF+NotoSansCJKkr-DemiLight", "Identity", 4}, "Noto Sans CJK KR", "Malgun Gothic"},
         {{"SourceHanSerifSC-Bold", "Identity", 4}, "Noto Serif CJK SC", "SimSun"},
-        {{"NotoSansMonoCJKjp-Regular", "Identity", 4}, "Noto Sans Mono CJK JP", "MS Gothic"},
+        {{"NotoSansMonoCJKjp-Regular", "Identity", 4}, "Noto Sans Mono CJK JP",
+         "Noto Sans Mono CJK JP"},
         {{"mplus-1mn-regular", "Japan1", 4}, "Noto Sans CJK JP", "Yu Gothic"},
         // A native name, in UTF-8 or in its code page's bytes.
         {{"#E5#AE#8B#E4#BD#93", "GB1", 4}, "SimSun", "SimSun"},
@@ -397,17 +398,38 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
             EXPECT_NE(face.standIn.name, cjk);
         }
     }
-    // Every script and kind has a face Word's platforms install, and other names are written
-    // as they are.
-    for (auto script : {JXEastAsianScript::Japanese, JXEastAsianScript::Korean,
-                        JXEastAsianScript::SimplifiedChinese,
-                        JXEastAsianScript::TraditionalChinese}) {
-        for (bool serif : {false, true}) {
-            std::string reader = JXWrittenFaces::readerFaceName(
-                JXWrittenFaces::faceOfScript(script, serif));
-            EXPECT_EQ(reader.find("Noto"), std::string::npos) << reader;
-        }
+    // Each script and kind in the face Word's platforms install where a reader without it
+    // (Fontconfig's stock tables) still takes a face of the kind, else the Noto CJK face;
+    // either way the face tells the reader its script.
+    struct ScriptCase {
+        JXEastAsianScript script;
+        bool serif;
+        const char* reader;
+        const char* language;
+    } scripts[] = {
+        {JXEastAsianScript::Japanese, false, "Yu Gothic", "ja-JP"},
+        {JXEastAsianScript::Japanese, true, "ＭＳ 明朝", "ja-JP"},
+        {JXEastAsianScript::Korean, false, "Malgun Gothic", "ko-KR"},
+        {JXEastAsianScript::Korean, true, "Noto Serif CJK KR", "ko-KR"},
+        {JXEastAsianScript::SimplifiedChinese, false, "SimHei", "zh-CN"},
+        {JXEastAsianScript::SimplifiedChinese, true, "SimSun", "zh-CN"},
+        {JXEastAsianScript::TraditionalChinese, false, "Microsoft JhengHei", "zh-TW"},
+        {JXEastAsianScript::TraditionalChinese, true, "Noto Serif CJK TC", "zh-TW"},
+    };
+    for (const ScriptCase& c : scripts) {
+        SCOPED_TRACE(c.reader);
+        const char* measured = JXWrittenFaces::faceOfScript(c.script, c.serif);
+        EXPECT_STREQ(JXWrittenFaces::readerFaceName(measured), c.reader);
+        EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace(measured), c.language);
+        EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace(c.reader), c.language);
     }
+    // A platform face named by a PDF tells its script too, in Latin letters or its own.
+    EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace("Batang"), "ko-KR");
+    EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace("PMingLiU"), "zh-TW");
+    EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace("宋体"), "zh-CN");
+    EXPECT_EQ(JXWrittenFaces::eastAsianLanguageOfFace("Times New Roman"), nullptr);
+    EXPECT_EQ(JXWrittenFaces::eastAsianLanguageOfFace("Batangas"), nullptr);
+    EXPECT_EQ(JXWrittenFaces::eastAsianLanguageOfFace(""), nullptr);
     EXPECT_STREQ(JXWrittenFaces::readerFaceName("Noto Sans CJK HK"), "Noto Sans CJK HK");
     EXPECT_STREQ(JXWrittenFaces::readerFaceName("DejaVu Serif"), "DejaVu Serif");
     // A Latin font names no East Asian face, a CID font of no Unicode map (which maps every

@@ -201,6 +201,35 @@ TEST_F(JXDocxUtilitiesTest, FontStyleIdsRoundTrip) {
     EXPECT_TRUE(xmlOf([](JXXMLFileWriter* w) { U::WriteFontStyle("Normal", w); }).empty());
 }
 
+// An East Asian face's style and the run defaults of a document set in one say the face's
+// script, by which a reader lacking the face takes one of that script and its glyph forms.
+TEST_F(JXDocxUtilitiesTest, EastAsianFacesSayTheirScript) {
+    struct Case {
+        const char* face;
+        const char* language; // null: none in the style, zh-CN in the run defaults
+    } cases[] = {
+        {"Malgun Gothic", "ko-KR"}, {"ＭＳ 明朝", "ja-JP"}, {"Noto Serif CJK TC", "zh-TW"},
+        {"SimSun", "zh-CN"},        {"Arial", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        std::string id = U::FontStyleId(c.face);
+        std::string style = xmlOf([&](JXXMLFileWriter* w) { U::WriteFontStyle(id, w); });
+        std::string defaults =
+            xmlOf([&](JXXMLFileWriter* w) { U::WriteRunDefaults(c.face, "", w); });
+        if (c.language == nullptr) {
+            EXPECT_EQ(style.find("<w:lang"), std::string::npos) << style;
+            EXPECT_NE(defaults.find("w:eastAsia=\"zh-CN\""), std::string::npos) << defaults;
+            continue;
+        }
+        std::string lang = std::string("<w:lang w:eastAsia=\"") + c.language + "\"/>";
+        EXPECT_TRUE(inOrder(style, {"<w:rFonts", lang.c_str(), "</w:rPr>"})) << style;
+        EXPECT_NE(defaults.find(std::string("w:eastAsia=\"") + c.language + "\" w:bidi"),
+                  std::string::npos)
+            << defaults;
+    }
+}
+
 TEST_F(JXDocxUtilitiesTest, ParagraphPropertiesInSchemaOrder) {
     JXDocx_PPr p = U::defaultPProperty();
     p.outlineLvl = 2;
