@@ -208,7 +208,25 @@ const JXDocxDocument::FontNaming* JXDocxDocument::surveyedFontNaming(const std::
     return found != surveyedNamings_.end() ? &found->second.naming : nullptr;
 }
 
-// Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.
+namespace {
+
+// The character set of an East Asian face's script (Shift JIS, Hangul, GB 2312, Big5): Word
+// lacking the face takes one of that script by it (Batang for a Korean serif face), where it
+// would take a Latin face for the default set.
+const char* charsetOfFace(const std::string& name) {
+    const char* language = JXWrittenFaces::eastAsianLanguageOfFace(name.c_str());
+    if (language == nullptr)
+        return "0";
+    return strcmp(language, "ja-JP") == 0   ? "80"
+           : strcmp(language, "ko-KR") == 0 ? "81"
+           : strcmp(language, "zh-TW") == 0 ? "88"
+                                            : "86";
+}
+
+} // namespace
+
+// Word substitutes a font it lacks by the class, pitch, character set and PANOSE digits the
+// table gives it.
 JXArray* JXDocxDocument::fontTableSnapshot() {
     auto* table = new JXArray();
     std::lock_guard<std::mutex> lock(fontsMutex);
@@ -240,15 +258,16 @@ JXArray* JXDocxDocument::fontTableSnapshot() {
     };
     auto add = [&](const std::string& name, const NotedFont& noted) {
         const char* pitch = noted.fixedPitch ? "fixed" : "variable";
+        const char* charset = charsetOfFace(name);
         if (noted.panose.empty()) {
             JXDocxAddEntry(table, {{"altName", name.c_str()},
-                                   {"charset", "0"},
+                                   {"charset", charset},
                                    {"family", noted.familyClass.c_str()},
                                    {"pitch", pitch}});
         } else {
             JXDocxAddEntry(table, {{"altName", name.c_str()},
                                    {"panose1", noted.panose.c_str()},
-                                   {"charset", "0"},
+                                   {"charset", charset},
                                    {"family", noted.familyClass.c_str()},
                                    {"pitch", pitch}});
         }
