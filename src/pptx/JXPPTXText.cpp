@@ -80,7 +80,7 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
         close(w);
     }
     open(w, nsA(), "latin");
-    attr(w, "typeface", JXWrittenFaces::readerFaceName(rProperty.latin.typeface));
+    attr(w, "typeface", rProperty.latin.typeface);
     attr(w, "pitchFamily", rProperty.latin.pitchFamily);
     close(w);
     if (rProperty.ea.typeface[0]) {
@@ -89,7 +89,7 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
         close(w);
     }
     open(w, nsA(), "cs");
-    attr(w, "typeface", JXWrittenFaces::readerFaceName(rProperty.cs.typeface));
+    attr(w, "typeface", rProperty.cs.typeface);
     attr(w, "pitchFamily", rProperty.cs.pitchFamily);
     close(w);
     close(w); // rPr

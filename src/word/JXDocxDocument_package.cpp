@@ -272,16 +272,18 @@ JXArray* JXDocxDocument::fontTableSnapshot() {
                                    {"pitch", pitch}});
         }
     };
-    // Runs name a face by the name readers know it by; a program's digits describe only the
-    // face whose name they came with.
+    // An East Asian face's characters are named by the face Word's platforms install for its
+    // script, listed beside it; a program's digits describe only the face whose name they
+    // came with.
     for (const auto& font : fontFamilies_) {
-        std::string name = JXWrittenFaces::readerFaceName(font.first.c_str());
-        if (listed(name))
-            continue;
-        NotedFont noted = font.second;
-        if (name != font.first)
+        if (!listed(font.first))
+            add(font.first, font.second);
+        std::string reader = JXWrittenFaces::readerFaceName(font.first.c_str());
+        if (reader != font.first && !listed(reader)) {
+            NotedFont noted = font.second;
             noted.panose.clear();
-        add(name, noted);
+            add(reader, noted);
+        }
     }
     // Every face a run names is in the table, whichever way its run was made.
     std::set<std::string> named;
@@ -294,6 +296,9 @@ JXArray* JXDocxDocument::fontTableSnapshot() {
     if (JXDocxUtilities::FontNameForStyleId(documentFontStyleId_, &documentFont) &&
         !documentFont.empty())
         named.insert(documentFont);
+    // And the face its East Asian characters are named by.
+    for (const std::string& name : std::set<std::string>(named))
+        named.insert(JXWrittenFaces::readerFaceName(name.c_str()));
     for (const std::string& name : named) {
         if (listed(name))
             continue;

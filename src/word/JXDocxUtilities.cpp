@@ -74,12 +74,16 @@ bool isDefaultColor(JXDocx_Color c) {
     return (c.r & 0xFF) == 0 && (c.g & 0xFF) == 0 && (c.b & 0xFF) == 0;
 }
 
+// East Asian characters are named by the face Word's platforms install for the face's script
+// and kind; the face's Latin letters keep the face they are measured in, since a reader
+// without the platform face would set them in a Latin face of its own, wider than the
+// measure.
 void writeFontSlots(JXXMLFileWriter* w, const char* font) {
     Element e(w, "rFonts");
     attr(w, "ascii", font);
     attr(w, "hAnsi", font);
     attr(w, "cs", font);
-    attr(w, "eastAsia", font);
+    attr(w, "eastAsia", JXWrittenFaces::readerFaceName(font));
 }
 
 // "normal" (codes 3, 5 and above 6) is no value of w:u: those lines are written single.
@@ -369,11 +373,9 @@ void JXDocxUtilities::WriteRunDefaults(const std::string& fontName, const std::s
         attr(w, "val", size);
     }
     {
-        // East Asian text is of the document face's script, where that face has one.
-        const char* eastAsian = JXWrittenFaces::eastAsianLanguageOfFace(fontName.c_str());
         Element e(w, "lang");
         attr(w, "val", "en-US");
-        attr(w, "eastAsia", eastAsian != nullptr ? eastAsian : "zh-CN");
+        attr(w, "eastAsia", "zh-CN");
         attr(w, "bidi", "ar-SA");
     }
     w->writeEndElementWithNamespace(W(), C("rPr"));
@@ -510,8 +512,7 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool righ
         return;
     }
     w->beginKeptFragment();
-    std::string font =
-        CleanFontName(JXWrittenFaces::readerFaceName(r.fontNames[0]), r.bold, r.italic);
+    std::string font = CleanFontName(r.fontNames[0], r.bold, r.italic);
 
     w->writeStartElementWithNamespace(W(), C("rPr"));
     {
@@ -697,8 +698,7 @@ JXDocx_Color JXDocxUtilities::JXDocxColorFromJXColor(JXColor* color) {
 
 std::string JXDocxUtilities::TextPathStyleForRProperty(JXDocx_RPr r) {
     std::string s = "font-family:";
-    s += JXWrittenFaces::readerFaceName(
-        r.replaceFontNames[0][0] != '\0' ? r.replaceFontNames[0] : r.fontNames[0]);
+    s += r.replaceFontNames[0][0] != '\0' ? r.replaceFontNames[0] : r.fontNames[0];
     s += ";";
     if (r.bold) {
         s += "font-weight:bold;";

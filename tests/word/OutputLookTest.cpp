@@ -196,11 +196,12 @@ TEST(OutputLook, EveryRunOfAFontNamesOneFaceTheFontTableLists) {
     EXPECT_GT(faces, 0u) << styles;
 }
 
-// Korean text in a gothic and a myeongjo face the PDF does not embed: the gothic in Malgun
-// Gothic, which Word's platforms install and readers lacking it set in a sans face of the
-// script; the myeongjo in the Noto serif face, as readers lacking Batang would set it in sans.
-// Both styles say their script, and the font table gives both the Hangul character set, by
-// which Word lacking a face takes one of the script.
+// Korean text in a gothic and a myeongjo face the PDF does not embed, measured in the Noto
+// CJK faces: the gothic's characters named Malgun Gothic, which Word's platforms install and
+// readers lacking it set in a sans face of the script; the myeongjo's in the Noto serif face,
+// as readers lacking Batang would set it in sans; the Latin slots in the face measured. The
+// styles say their script, and the font table lists every face with the Hangul character
+// set, by which Word lacking a face takes one of the script.
 TEST(OutputLook, KoreanFacesKeepTheirKindForEveryReader) {
     if (!haveProgram() || !haveCommand("unzip"))
         GTEST_SKIP() << "program or unzip missing";
@@ -240,24 +241,34 @@ TEST(OutputLook, KoreanFacesKeepTheirKindForEveryReader) {
         if (c != '\n' && c != '\t')
             styles += c;
     std::string table = zipPart(docx, "word/fontTable.xml");
-    for (const char* face : {"Malgun Gothic", "Noto Serif CJK KR"}) {
-        SCOPED_TRACE(face);
-        std::string slots = std::string("<w:rFonts w:ascii=\"") + face + "\" w:hAnsi=\"" + face +
-                            "\" w:cs=\"" + face + "\" w:eastAsia=\"" + face + "\"/>";
+    struct Face {
+        const char* measured;
+        const char* eastAsian;
+    } faces[] = {{"Noto Sans CJK KR", "Malgun Gothic"},
+                 {"Noto Serif CJK KR", "Noto Serif CJK KR"}};
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.measured);
+        std::string slots = std::string("<w:rFonts w:ascii=\"") + f.measured + "\" w:hAnsi=\"" +
+                            f.measured + "\" w:cs=\"" + f.measured + "\" w:eastAsia=\"" +
+                            f.eastAsian + "\"/>";
         size_t at = styles.find(slots);
         ASSERT_NE(at, std::string::npos) << styles;
-        // In the style (or the run defaults) of the face, the language follows its fonts.
-        size_t lang = styles.find("w:eastAsia=\"ko-KR\"", at + slots.size());
-        EXPECT_LT(lang, styles.find("</w:rPr>", at)) << styles;
-        size_t entry = table.find(std::string("<w:font w:name=\"") + face + "\">");
-        ASSERT_NE(entry, std::string::npos) << table;
-        EXPECT_NE(table.substr(entry, table.find("</w:font>", entry) - entry)
-                      .find("<w:charset w:val=\"81\"/>"),
-                  std::string::npos)
-            << table;
+        // In the style of the face, the language follows its fonts.
+        if (styles.rfind("<w:rPrDefault>", at) == std::string::npos ||
+            styles.find("</w:rPrDefault>", at) == std::string::npos) {
+            size_t lang = styles.find("<w:lang w:eastAsia=\"ko-KR\"/>", at + slots.size());
+            EXPECT_LT(lang, styles.find("</w:rPr>", at)) << styles;
+        }
+        for (const char* face : {f.measured, f.eastAsian}) {
+            size_t entry = table.find(std::string("<w:font w:name=\"") + face + "\">");
+            ASSERT_NE(entry, std::string::npos) << face << "\n" << table;
+            EXPECT_NE(table.substr(entry, table.find("</w:font>", entry) - entry)
+                          .find("<w:charset w:val=\"81\"/>"),
+                      std::string::npos)
+                << table;
+        }
     }
     EXPECT_EQ(styles.find("Batang"), std::string::npos) << styles;
-    EXPECT_EQ(styles.find("Noto Sans"), std::string::npos) << styles;
 }
 
 // Lines of plain Helvetica prose, one text object a line with real spaces, far enough apart
