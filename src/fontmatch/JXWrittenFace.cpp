@@ -246,26 +246,41 @@ EastAsianKind kindOfEastAsianName(const char* name, const std::string& key, bool
     return serifFlag ? EastAsianKind::Serif : EastAsianKind::Sans;
 }
 
+// The faces of each script and kind: the Noto CJK face text is measured in here (Source
+// Han's design, which Fontconfig has), and the face documents name. That is the face Word's
+// platforms install for the script and kind (Windows and the Mac do not install Noto CJK),
+// where a reader without it still sets the kind: Fontconfig's stock tables, which LibreOffice
+// asks for a face it lacks, give a serif face only for SimSun and ＭＳ 明朝 (MS Mincho by its
+// Japanese name, as Word writes it) and a monospaced one only for NSimSun, and a sans face for
+// any other name. Batang, PMingLiU and the Korean and Japanese monospaced cuts would be set in
+// that sans face there (a Korean manual's serif body: 0.721 to 0.688 by ink), so those kinds
+// keep the Noto CJK name, which such readers have and Word substitutes by the font table.
+struct ScriptFaces {
+    Script script;
+    EastAsianKind kind;
+    const char* measured;
+    const char* written;
+};
+const ScriptFaces kScriptFaces[] = {
+    {Script::Japanese, EastAsianKind::Sans, "Noto Sans CJK JP", "Yu Gothic"},
+    {Script::Japanese, EastAsianKind::Serif, "Noto Serif CJK JP", "ＭＳ 明朝"},
+    {Script::Japanese, EastAsianKind::Mono, "Noto Sans Mono CJK JP", "Noto Sans Mono CJK JP"},
+    {Script::Korean, EastAsianKind::Sans, "Noto Sans CJK KR", "Malgun Gothic"},
+    {Script::Korean, EastAsianKind::Serif, "Noto Serif CJK KR", "Noto Serif CJK KR"},
+    {Script::Korean, EastAsianKind::Mono, "Noto Sans Mono CJK KR", "Noto Sans Mono CJK KR"},
+    {Script::SimplifiedChinese, EastAsianKind::Sans, "Noto Sans CJK SC", "SimHei"},
+    {Script::SimplifiedChinese, EastAsianKind::Serif, "Noto Serif CJK SC", "SimSun"},
+    {Script::SimplifiedChinese, EastAsianKind::Mono, "Noto Sans Mono CJK SC", "NSimSun"},
+    {Script::TraditionalChinese, EastAsianKind::Sans, "Noto Sans CJK TC", "Microsoft JhengHei"},
+    {Script::TraditionalChinese, EastAsianKind::Serif, "Noto Serif CJK TC", "Noto Serif CJK TC"},
+    {Script::TraditionalChinese, EastAsianKind::Mono, "Noto Sans Mono CJK TC",
+     "Noto Sans Mono CJK TC"},
+};
+
 const char* notoFace(Script script, EastAsianKind kind) {
-    struct Faces {
-        Script script;
-        const char* sans;
-        const char* serif;
-        const char* mono;
-    };
-    static const Faces kFaces[] = {
-        {Script::Japanese, "Noto Sans CJK JP", "Noto Serif CJK JP", "Noto Sans Mono CJK JP"},
-        {Script::Korean, "Noto Sans CJK KR", "Noto Serif CJK KR", "Noto Sans Mono CJK KR"},
-        {Script::SimplifiedChinese, "Noto Sans CJK SC", "Noto Serif CJK SC",
-         "Noto Sans Mono CJK SC"},
-        {Script::TraditionalChinese, "Noto Sans CJK TC", "Noto Serif CJK TC",
-         "Noto Sans Mono CJK TC"},
-    };
-    for (const Faces& f : kFaces) {
-        if (f.script == script)
-            return kind == EastAsianKind::Mono    ? f.mono
-                   : kind == EastAsianKind::Serif ? f.serif
-                                                  : f.sans;
+    for (const ScriptFaces& f : kScriptFaces) {
+        if (f.script == script && f.kind == kind)
+            return f.measured;
     }
     return "";
 }
@@ -682,6 +697,43 @@ float JXWrittenFaces::standInTextWidth(const char* family, bool bold, bool itali
 
 const char* JXWrittenFaces::faceOfScript(JXEastAsianScript script, bool serif) {
     return notoFace(script, serif ? EastAsianKind::Serif : EastAsianKind::Sans);
+}
+
+const char* JXWrittenFaces::readerFaceName(const char* face) {
+    if (face == nullptr)
+        return "";
+    for (const ScriptFaces& f : kScriptFaces) {
+        if (strcmp(face, f.measured) == 0)
+            return f.written;
+    }
+    return face;
+}
+
+const char* JXWrittenFaces::eastAsianLanguageOfFace(const char* face) {
+    if (face == nullptr || face[0] == '\0')
+        return nullptr;
+    Script script = Script::None;
+    for (const ScriptFaces& f : kScriptFaces) {
+        if (strcmp(face, f.measured) == 0 || strcmp(face, f.written) == 0)
+            script = f.script;
+    }
+    if (script == Script::None) {
+        const JXPlatformFace* platform = JXFindEastAsianPlatformFace(face);
+        if (platform != nullptr)
+            script = platform->script;
+    }
+    switch (script) {
+    case Script::Japanese:
+        return "ja-JP";
+    case Script::Korean:
+        return "ko-KR";
+    case Script::SimplifiedChinese:
+        return "zh-CN";
+    case Script::TraditionalChinese:
+        return "zh-TW";
+    default:
+        return nullptr;
+    }
 }
 
 JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {

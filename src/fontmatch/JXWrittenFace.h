@@ -20,7 +20,8 @@ struct JXWrittenFace {
     bool boldName = false;
     bool italicName = false;
     // The face of a Chinese, Japanese or Korean font, for its ideographs as for its Latin
-    // letters: empty for other fonts.
+    // letters, as text is measured in it (readerFaceName gives the name written): empty for
+    // other fonts.
     std::string eastAsianFace;
 };
 
@@ -37,9 +38,19 @@ public:
     // collection's, else kana only Japanese writes, Hangul only Korean, ideographs Chinese;
     // None for a font of none of them.
     static JXEastAsianScript scriptOfFont(GfxFont* font);
-    // The face of the script a reader has or takes in its place: the Noto CJK family of the
-    // script (Source Han's design), serif (Ming, Mincho, Myeongjo) or sans; empty for None.
+    // The face text of the script is measured in: the Noto CJK family of the script (Source
+    // Han's design), serif (Ming, Mincho, Myeongjo) or sans; empty for None. Documents name it
+    // by readerFaceName.
     static const char* faceOfScript(JXEastAsianScript script, bool serif);
+    // The name a document writes for a face text is measured in: for a Noto CJK face, the
+    // face Word's platforms install for its script and kind (Malgun Gothic for Noto Sans CJK
+    // KR, ＭＳ 明朝 for Noto Serif CJK JP) where readers without it still take a face of that
+    // kind; any other name as it is. Never null.
+    static const char* readerFaceName(const char* face);
+    // The language tag of the East Asian script a face is made for, as a face named (Noto
+    // CJK, a platform face, in Latin letters or its own script) says it: "ja-JP", "ko-KR",
+    // "zh-CN" or "zh-TW"; null for any other face. A reader lacking the face picks one by it.
+    static const char* eastAsianLanguageOfFace(const char* face);
     // The width in points of UTF-8 text (length bytes) set at the size in a family that a face
     // without a twin may be written as (Arial, Times New Roman, Palatino Linotype, Century
     // Schoolbook, Bookman Old Style, ...), as readers with the family or its metric twin set it:

@@ -85,7 +85,7 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
     close(w);
     if (rProperty.ea.typeface[0]) {
         open(w, nsA(), "ea");
-        attr(w, "typeface", rProperty.ea.typeface);
+        attr(w, "typeface", JXWrittenFaces::readerFaceName(rProperty.ea.typeface));
         close(w);
     }
     open(w, nsA(), "cs");

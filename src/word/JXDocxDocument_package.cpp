@@ -1,6 +1,7 @@
 // The docx package: the parts written around word/document.xml, the template parts, the
 // media, and the zip of the work folder.
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/JXWrittenFace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
@@ -207,7 +208,25 @@ const JXDocxDocument::FontNaming* JXDocxDocument::surveyedFontNaming(const std::
     return found != surveyedNamings_.end() ? &found->second.naming : nullptr;
 }
 
-// Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.
+namespace {
+
+// The character set of an East Asian face's script (Shift JIS, Hangul, GB 2312, Big5): Word
+// lacking the face takes one of that script by it (Batang for a Korean serif face), where it
+// would take a Latin face for the default set.
+const char* charsetOfFace(const std::string& name) {
+    const char* language = JXWrittenFaces::eastAsianLanguageOfFace(name.c_str());
+    if (language == nullptr)
+        return "0";
+    return strcmp(language, "ja-JP") == 0   ? "80"
+           : strcmp(language, "ko-KR") == 0 ? "81"
+           : strcmp(language, "zh-TW") == 0 ? "88"
+                                            : "86";
+}
+
+} // namespace
+
+// Word substitutes a font it lacks by the class, pitch, character set and PANOSE digits the
+// table gives it.
 JXArray* JXDocxDocument::fontTableSnapshot() {
     auto* table = new JXArray();
     std::lock_guard<std::mutex> lock(fontsMutex);
@@ -239,22 +258,32 @@ JXArray* JXDocxDocument::fontTableSnapshot() {
     };
     auto add = [&](const std::string& name, const NotedFont& noted) {
         const char* pitch = noted.fixedPitch ? "fixed" : "variable";
+        const char* charset = charsetOfFace(name);
         if (noted.panose.empty()) {
             JXDocxAddEntry(table, {{"altName", name.c_str()},
-                                   {"charset", "0"},
+                                   {"charset", charset},
                                    {"family", noted.familyClass.c_str()},
                                    {"pitch", pitch}});
         } else {
             JXDocxAddEntry(table, {{"altName", name.c_str()},
                                    {"panose1", noted.panose.c_str()},
-                                   {"charset", "0"},
+                                   {"charset", charset},
                                    {"family", noted.familyClass.c_str()},
                                    {"pitch", pitch}});
         }
     };
+    // An East Asian face's characters are named by the face Word's platforms install for its
+    // script, listed beside it; a program's digits describe only the face whose name they
+    // came with.
     for (const auto& font : fontFamilies_) {
         if (!listed(font.first))
             add(font.first, font.second);
+        std::string reader = JXWrittenFaces::readerFaceName(font.first.c_str());
+        if (reader != font.first && !listed(reader)) {
+            NotedFont noted = font.second;
+            noted.panose.clear();
+            add(reader, noted);
+        }
     }
     // Every face a run names is in the table, whichever way its run was made.
     std::set<std::string> named;
@@ -267,6 +296,9 @@ JXArray* JXDocxDocument::fontTableSnapshot() {
     if (JXDocxUtilities::FontNameForStyleId(documentFontStyleId_, &documentFont) &&
         !documentFont.empty())
         named.insert(documentFont);
+    // And the face its East Asian characters are named by.
+    for (const std::string& name : std::set<std::string>(named))
+        named.insert(JXWrittenFaces::readerFaceName(name.c_str()));
     for (const std::string& name : named) {
         if (listed(name))
             continue;

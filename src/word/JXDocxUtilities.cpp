@@ -1,5 +1,6 @@
 #include "word/JXDocxUtilities.h"
 
+#include "fontmatch/JXWrittenFace.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
@@ -73,12 +74,16 @@ bool isDefaultColor(JXDocx_Color c) {
     return (c.r & 0xFF) == 0 && (c.g & 0xFF) == 0 && (c.b & 0xFF) == 0;
 }
 
+// East Asian characters are named by the face Word's platforms install for the face's script
+// and kind; the face's Latin letters keep the face they are measured in, since a reader
+// without the platform face would set them in a Latin face of its own, wider than the
+// measure.
 void writeFontSlots(JXXMLFileWriter* w, const char* font) {
     Element e(w, "rFonts");
     attr(w, "ascii", font);
     attr(w, "hAnsi", font);
     attr(w, "cs", font);
-    attr(w, "eastAsia", font);
+    attr(w, "eastAsia", JXWrittenFaces::readerFaceName(font));
 }
 
 // "normal" (codes 3, 5 and above 6) is no value of w:u: those lines are written single.
@@ -390,6 +395,12 @@ bool JXDocxUtilities::WriteFontStyle(const std::string& styleId, JXXMLFileWriter
     }
     w->writeStartElementWithNamespace(W(), C("rPr"));
     writeFontSlots(w, font.c_str());
+    // The script of an East Asian face: a reader without the face takes one of that script,
+    // whose glyph forms it draws.
+    if (const char* eastAsian = JXWrittenFaces::eastAsianLanguageOfFace(font.c_str())) {
+        Element e(w, "lang");
+        attr(w, "eastAsia", eastAsian);
+    }
     w->writeEndElementWithNamespace(W(), C("rPr"));
     return true;
 }

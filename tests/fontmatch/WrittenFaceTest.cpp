@@ -334,46 +334,49 @@ TEST_F(WrittenFace, AFaceOfWordsPlatformsIsWrittenAsItselfWhereNoTwinSetsLikeIt)
 }
 
 // A Chinese, Japanese or Korean font in a face of its script readers have: the Windows face
-// its name gives, in Latin letters or its own script and code page, else the Noto CJK face of
-// its script and kind (which Source Han's design shares), for its Latin letters too.
+// its name gives, in Latin letters or its own script and code page, else the face Word's
+// platforms install for its script and kind (measured here in the Noto CJK face of that
+// script and kind, which Source Han's design shares), for its Latin letters too.
 TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
     struct Case {
         CIDFont font;
-        const char* written;
+        const char* written; // as text is measured in it
+        const char* reader;  // as documents name it
     } cases[] = {
-        {{"SimSun", "GB1", 4}, "SimSun"},
-        {{"MS-Mincho", "Japan1", 4}, "MS Mincho"},
-        {{"ABCDEF+MalgunGothic-Bold", "Korea1", 4}, "Malgun Gothic"},
+        {{"SimSun", "GB1", 4}, "SimSun", "SimSun"},
+        {{"MS-Mincho", "Japan1", 4}, "MS Mincho", "MS Mincho"},
+        {{"ABCDEF+MalgunGothic-Bold", "Korea1", 4}, "Malgun Gothic", "Malgun Gothic"},
         // A family's name followed by a style, a code page or a maker's suffix.
-        {{"SimSun-ExtB", "GB1", 4}, "SimSun"},
-        {{"KaiTi_GB2312", "GB1", 4}, "KaiTi"},
-        {{"MicrosoftYaHeiUI-Bold", "GB1", 4}, "Microsoft YaHei"},
-        {{"BatangChe", "Korea1", 4}, "BatangChe"},
-        {{"MalgunGothicBold", "Korea1", 4}, "Malgun Gothic"},
-        {{"HiraKakuPro-W6", "Japan1", 4}, "Noto Sans CJK JP"},
-        {{"HiraMinPro-W3", "Japan1", 4}, "Noto Serif CJK JP"},
-        {{"STSong-Light", "GB1", 4}, "Noto Serif CJK SC"},
-        {{"AdobeMingStd-Light", "CNS1", 4}, "Noto Serif CJK TC"},
-        {{"AdobeMyungjoStd-Medium", "Korea1", 4}, "Noto Serif CJK KR"},
+        {{"SimSun-ExtB", "GB1", 4}, "SimSun", "SimSun"},
+        {{"KaiTi_GB2312", "GB1", 4}, "KaiTi", "KaiTi"},
+        {{"MicrosoftYaHeiUI-Bold", "GB1", 4}, "Microsoft YaHei", "Microsoft YaHei"},
+        {{"BatangChe", "Korea1", 4}, "BatangChe", "BatangChe"},
+        {{"MalgunGothicBold", "Korea1", 4}, "Malgun Gothic", "Malgun Gothic"},
+        {{"HiraKakuPro-W6", "Japan1", 4}, "Noto Sans CJK JP", "Yu Gothic"},
+        {{"HiraMinPro-W3", "Japan1", 4}, "Noto Serif CJK JP", "ＭＳ 明朝"},
+        {{"STSong-Light", "GB1", 4}, "Noto Serif CJK SC", "SimSun"},
+        {{"AdobeMingStd-Light", "CNS1", 4}, "Noto Serif CJK TC", "Noto Serif CJK TC"},
+        {{"AdobeMyungjoStd-Medium", "Korea1", 4}, "Noto Serif CJK KR", "Noto Serif CJK KR"},
         // The region a Noto CJK or Source Han name ends with tells the script of an
         // Identity collection.
-        {{"ABCDEF+NotoSansCJKkr-DemiLight", "Identity", 4}, "Noto Sans CJK KR"},
-        {{"SourceHanSerifSC-Bold", "Identity", 4}, "Noto Serif CJK SC"},
-        {{"NotoSansMonoCJKjp-Regular", "Identity", 4}, "Noto Sans Mono CJK JP"},
-        {{"mplus-1mn-regular", "Japan1", 4}, "Noto Sans CJK JP"},
+        {{"ABCDEF+NotoSansCJKkr-DemiLight", "Identity", 4}, "Noto Sans CJK KR", "Malgun Gothic"},
+        {{"SourceHanSerifSC-Bold", "Identity", 4}, "Noto Serif CJK SC", "SimSun"},
+        {{"NotoSansMonoCJKjp-Regular", "Identity", 4}, "Noto Sans Mono CJK JP",
+         "Noto Sans Mono CJK JP"},
+        {{"mplus-1mn-regular", "Japan1", 4}, "Noto Sans CJK JP", "Yu Gothic"},
         // A native name, in UTF-8 or in its code page's bytes.
-        {{"#E5#AE#8B#E4#BD#93", "GB1", 4}, "SimSun"},
-        {{"#BA#DA#CC#E5", "Identity", 4}, "SimHei"},
-        {{"#82l#82r#96#BE#92#A9", "Japan1", 4}, "MS Mincho"},
-        {{"#B9#D9#C5#C1", "Korea1", 4}, "Batang"},
+        {{"#E5#AE#8B#E4#BD#93", "GB1", 4}, "SimSun", "SimSun"},
+        {{"#BA#DA#CC#E5", "Identity", 4}, "SimHei", "SimHei"},
+        {{"#82l#82r#96#BE#92#A9", "Japan1", 4}, "MS Mincho", "MS Mincho"},
+        {{"#B9#D9#C5#C1", "Korea1", 4}, "Batang", "Batang"},
         // Full-width or half-width, with either blank, in UTF-16 (NUL bytes and all).
-        {{"MS#20#E3#82#B4#E3#82#B7#E3#83#83#E3#82#AF", "Japan1", 4}, "MS Gothic"},
-        {{"#EF#BC#AD#EF#BC#B3#E3#80#80#E6#98#8E#E6#9C#9D", "Japan1", 4}, "MS Mincho"},
-        {{"#FE#FF#FF#2D#FF#33#00#20#66#0E#67#1D", "Japan1", 4}, "MS Mincho"},
-        {{"#FF#FE#2D#FF#33#FF#20#00#0E#66#1D#67", "Japan1", 4}, "MS Mincho"},
-        {{"#00B#00a#00t#00a#00n#00g", "Korea1", 4}, "Batang"},
+        {{"MS#20#E3#82#B4#E3#82#B7#E3#83#83#E3#82#AF", "Japan1", 4}, "MS Gothic", "MS Gothic"},
+        {{"#EF#BC#AD#EF#BC#B3#E3#80#80#E6#98#8E#E6#9C#9D", "Japan1", 4}, "MS Mincho", "MS Mincho"},
+        {{"#FE#FF#FF#2D#FF#33#00#20#66#0E#67#1D", "Japan1", 4}, "MS Mincho", "MS Mincho"},
+        {{"#FF#FE#2D#FF#33#FF#20#00#0E#66#1D#67", "Japan1", 4}, "MS Mincho", "MS Mincho"},
+        {{"#00B#00a#00t#00a#00n#00g", "Korea1", 4}, "Batang", "Batang"},
         // A name that is no text leaves the face to the font's script.
-        {{"#80#81#FF", "Japan1", 4}, "Noto Sans CJK JP"},
+        {{"#80#81#FF", "Japan1", 4}, "Noto Sans CJK JP", "Yu Gothic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font.name);
@@ -381,6 +384,7 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
         EXPECT_EQ(face.standIn.name, c.written);
         EXPECT_EQ(face.family.name, c.written);
         EXPECT_EQ(face.eastAsianFace, c.written);
+        EXPECT_STREQ(JXWrittenFaces::readerFaceName(face.standIn.name.c_str()), c.reader);
     }
     // A Latin face whose name starts with a platform face's is another face, whole words
     // telling them apart.
@@ -394,6 +398,40 @@ TEST_F(WrittenFace, AnEastAsianFontIsWrittenInAFaceOfItsScript) {
             EXPECT_NE(face.standIn.name, cjk);
         }
     }
+    // Each script and kind in the face Word's platforms install where a reader without it
+    // (Fontconfig's stock tables) still takes a face of the kind, else the Noto CJK face;
+    // either way the face tells the reader its script.
+    struct ScriptCase {
+        JXEastAsianScript script;
+        bool serif;
+        const char* reader;
+        const char* language;
+    } scripts[] = {
+        {JXEastAsianScript::Japanese, false, "Yu Gothic", "ja-JP"},
+        {JXEastAsianScript::Japanese, true, "ＭＳ 明朝", "ja-JP"},
+        {JXEastAsianScript::Korean, false, "Malgun Gothic", "ko-KR"},
+        {JXEastAsianScript::Korean, true, "Noto Serif CJK KR", "ko-KR"},
+        {JXEastAsianScript::SimplifiedChinese, false, "SimHei", "zh-CN"},
+        {JXEastAsianScript::SimplifiedChinese, true, "SimSun", "zh-CN"},
+        {JXEastAsianScript::TraditionalChinese, false, "Microsoft JhengHei", "zh-TW"},
+        {JXEastAsianScript::TraditionalChinese, true, "Noto Serif CJK TC", "zh-TW"},
+    };
+    for (const ScriptCase& c : scripts) {
+        SCOPED_TRACE(c.reader);
+        const char* measured = JXWrittenFaces::faceOfScript(c.script, c.serif);
+        EXPECT_STREQ(JXWrittenFaces::readerFaceName(measured), c.reader);
+        EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace(measured), c.language);
+        EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace(c.reader), c.language);
+    }
+    // A platform face named by a PDF tells its script too, in Latin letters or its own.
+    EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace("Batang"), "ko-KR");
+    EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace("PMingLiU"), "zh-TW");
+    EXPECT_STREQ(JXWrittenFaces::eastAsianLanguageOfFace("宋体"), "zh-CN");
+    EXPECT_EQ(JXWrittenFaces::eastAsianLanguageOfFace("Times New Roman"), nullptr);
+    EXPECT_EQ(JXWrittenFaces::eastAsianLanguageOfFace("Batangas"), nullptr);
+    EXPECT_EQ(JXWrittenFaces::eastAsianLanguageOfFace(""), nullptr);
+    EXPECT_STREQ(JXWrittenFaces::readerFaceName("Noto Sans CJK HK"), "Noto Sans CJK HK");
+    EXPECT_STREQ(JXWrittenFaces::readerFaceName("DejaVu Serif"), "DejaVu Serif");
     // A Latin font names no East Asian face, a CID font of no Unicode map (which maps every
     // code to itself, ideographs' too) included.
     EXPECT_EQ(writtenFace(Font{"Helvetica", 32}).eastAsianFace, "");

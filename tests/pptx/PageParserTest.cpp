@@ -630,22 +630,29 @@ std::string utf16Hex(const std::u16string& text) {
 
 TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
     // The a:ea typeface does not depend on the converting machine: the Windows face the font
-    // names, else the Noto CJK face of its script, never a name only the PDF knows; the Latin
-    // letters of the font are set in the same face.
+    // names, else the face Word's platforms install for its script and kind where readers
+    // lacking it keep the kind, never a name only the PDF knows; the Latin letters of the font
+    // are set in the face they are measured in.
     struct Case {
         const char* font;
         const char* ordering;
         const char* cmap;
         std::u16string text;
         const char* face;
+        const char* latin;
         bool bold;
     } cases[] = {
         // Hiragino's weight W6 is its bold; a Traditional Chinese face would draw other forms.
-        {"HiraKakuPro-W6", "Japan1", "UniJIS-UTF16-H", u"日本語の太字", "Noto Sans CJK JP", true},
-        {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", "Noto Sans CJK JP", false},
-        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "Noto Serif CJK SC", false},
-        {"SimSun", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", false},
-        {"MS-Gothic", "Japan1", "UniJIS-UTF16-H", u"日本語", "MS Gothic", false},
+        {"HiraKakuPro-W6", "Japan1", "UniJIS-UTF16-H", u"日本語の太字", "Yu Gothic",
+         "Noto Sans CJK JP", true},
+        {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", "Yu Gothic",
+         "Noto Sans CJK JP", false},
+        {"HiraMinPro-W3", "Japan1", "UniJIS-UTF16-H", u"明朝の文字", "ＭＳ 明朝",
+         "Noto Serif CJK JP", false},
+        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", "Noto Serif CJK SC",
+         false},
+        {"SimSun", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", "SimSun", false},
+        {"MS-Gothic", "Japan1", "UniJIS-UTF16-H", u"日本語", "MS Gothic", "MS Gothic", false},
     };
     for (const Case& c : cases) {
         PageSource source;
@@ -660,7 +667,7 @@ TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
         size_t ea = xml.find("<a:ea ", run);
         ASSERT_NE(ea, std::string::npos) << c.font;
         EXPECT_EQ(attrAfter(xml, ea, "typeface"), c.face) << c.font;
-        EXPECT_EQ(attrAfter(xml, xml.find("<a:latin", run), "typeface"), c.face) << c.font;
+        EXPECT_EQ(attrAfter(xml, xml.find("<a:latin", run), "typeface"), c.latin) << c.font;
         // The schema's order: latin, ea, cs.
         EXPECT_LT(xml.find("<a:latin", run), ea);
         EXPECT_LT(ea, xml.find("<a:cs", run));

@@ -201,6 +201,41 @@ TEST_F(JXDocxUtilitiesTest, FontStyleIdsRoundTrip) {
     EXPECT_TRUE(xmlOf([](JXXMLFileWriter* w) { U::WriteFontStyle("Normal", w); }).empty());
 }
 
+// An East Asian face's characters are named by the face Word's platforms install for its
+// script and kind, its Latin letters by the face they are measured in; its style says its
+// script, by which a reader lacking the face takes one of that script and its glyph forms.
+TEST_F(JXDocxUtilitiesTest, EastAsianFacesNameTheirScriptsFace) {
+    struct Case {
+        const char* face;
+        const char* eastAsian;
+        const char* language; // null: none
+    } cases[] = {
+        {"Noto Sans CJK KR", "Malgun Gothic", "ko-KR"},
+        {"Noto Serif CJK JP", "ＭＳ 明朝", "ja-JP"},
+        {"Noto Serif CJK TC", "Noto Serif CJK TC", "zh-TW"},
+        {"SimSun", "SimSun", "zh-CN"},
+        {"Arial", "Arial", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        std::string slots = std::string("<w:rFonts w:ascii=\"") + c.face + "\" w:hAnsi=\"" +
+                            c.face + "\" w:cs=\"" + c.face + "\" w:eastAsia=\"" + c.eastAsian +
+                            "\"/>";
+        std::string style =
+            xmlOf([&](JXXMLFileWriter* w) { U::WriteFontStyle(U::FontStyleId(c.face), w); });
+        std::string defaults =
+            xmlOf([&](JXXMLFileWriter* w) { U::WriteRunDefaults(c.face, "", w); });
+        EXPECT_NE(defaults.find(slots), std::string::npos) << defaults;
+        if (c.language == nullptr) {
+            EXPECT_NE(style.find(slots), std::string::npos) << style;
+            EXPECT_EQ(style.find("<w:lang"), std::string::npos) << style;
+            continue;
+        }
+        std::string lang = std::string("<w:lang w:eastAsia=\"") + c.language + "\"/>";
+        EXPECT_TRUE(inOrder(style, {slots.c_str(), lang.c_str(), "</w:rPr>"})) << style;
+    }
+}
+
 TEST_F(JXDocxUtilitiesTest, ParagraphPropertiesInSchemaOrder) {
     JXDocx_PPr p = U::defaultPProperty();
     p.outlineLvl = 2;

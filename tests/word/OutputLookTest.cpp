@@ -196,6 +196,81 @@ TEST(OutputLook, EveryRunOfAFontNamesOneFaceTheFontTableLists) {
     EXPECT_GT(faces, 0u) << styles;
 }
 
+// Korean text in a gothic and a myeongjo face the PDF does not embed, measured in the Noto
+// CJK faces: the gothic's characters named Malgun Gothic, which Word's platforms install and
+// readers lacking it set in a sans face of the script; the myeongjo's in the Noto serif face,
+// as readers lacking Batang would set it in sans; the Latin slots in the face measured. The
+// styles say their script, and the font table lists every face with the Hangul character
+// set, by which Word lacking a face takes one of the script.
+TEST(OutputLook, KoreanFacesKeepTheirKindForEveryReader) {
+    if (!haveProgram() || !haveCommand("unzip"))
+        GTEST_SKIP() << "program or unzip missing";
+    auto cidFont = [](const std::string& name, int descendant) {
+        return std::vector<std::string>{
+            "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                "-UniKS-UTF16-H /Encoding /UniKS-UTF16-H /DescendantFonts [" +
+                std::to_string(descendant) + " 0 R] >>",
+            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name +
+                " /CIDSystemInfo << /Registry (Adobe) /Ordering (Korea1) /Supplement 2 >> "
+                "/FontDescriptor " +
+                std::to_string(descendant + 1) + " 0 R /DW 1000 >>",
+            "<< /Type /FontDescriptor /FontName /" + name +
+                " /Flags 4 /FontBBox [-100 -200 1100 900] /ItalicAngle 0 /Ascent 880 /Descent "
+                "-120 /CapHeight 700 /StemV 80 >>"};
+    };
+    // "한글 본문" in each face, a line each.
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 "
+        "R /F2 8 0 R >> >> /Contents 4 0 R >>",
+        PdfBuilder::streamText("", "BT /F1 14 Tf 72 700 Td <D55CAE000020BCF8BB38> Tj ET\n"
+                                   "BT /F2 14 Tf 72 670 Td <D55CAE000020BCF8BB38> Tj ET\n"),
+    };
+    for (const std::string& o : cidFont("HYGoThic-Medium", 6))
+        objects.push_back(o);
+    for (const std::string& o : cidFont("HYSMyeongJo-Medium", 9))
+        objects.push_back(o);
+    TempFolder folder;
+    std::string pdf = folder.file("korean.pdf");
+    writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
+    std::string docx = folder.file("korean.docx");
+    ASSERT_EQ(convert(pdf, "docx", docx), 0);
+    std::string styles;
+    for (char c : zipPart(docx, "word/styles.xml"))
+        if (c != '\n' && c != '\t')
+            styles += c;
+    std::string table = zipPart(docx, "word/fontTable.xml");
+    struct Face {
+        const char* measured;
+        const char* eastAsian;
+    } faces[] = {{"Noto Sans CJK KR", "Malgun Gothic"},
+                 {"Noto Serif CJK KR", "Noto Serif CJK KR"}};
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.measured);
+        std::string slots = std::string("<w:rFonts w:ascii=\"") + f.measured + "\" w:hAnsi=\"" +
+                            f.measured + "\" w:cs=\"" + f.measured + "\" w:eastAsia=\"" +
+                            f.eastAsian + "\"/>";
+        size_t at = styles.find(slots);
+        ASSERT_NE(at, std::string::npos) << styles;
+        // In the style of the face, the language follows its fonts.
+        if (styles.rfind("<w:rPrDefault>", at) == std::string::npos ||
+            styles.find("</w:rPrDefault>", at) == std::string::npos) {
+            size_t lang = styles.find("<w:lang w:eastAsia=\"ko-KR\"/>", at + slots.size());
+            EXPECT_LT(lang, styles.find("</w:rPr>", at)) << styles;
+        }
+        for (const char* face : {f.measured, f.eastAsian}) {
+            size_t entry = table.find(std::string("<w:font w:name=\"") + face + "\">");
+            ASSERT_NE(entry, std::string::npos) << face << "\n" << table;
+            EXPECT_NE(table.substr(entry, table.find("</w:font>", entry) - entry)
+                          .find("<w:charset w:val=\"81\"/>"),
+                      std::string::npos)
+                << table;
+        }
+    }
+    EXPECT_EQ(styles.find("Batang"), std::string::npos) << styles;
+}
+
 // Lines of plain Helvetica prose, one text object a line with real spaces, far enough apart
 // that each is its own paragraph. The narrow letters (i, l) are the narrowest glyphs seen,
 // narrower than the font's space.
