@@ -74,14 +74,23 @@ __attribute__((noinline)) int failDamaged(const char* kind, const char* message)
     return failLoad(std::string("a damaged ") + kind + (*message ? ": " : "") + message);
 }
 
-// A new array of width x height x channels bytes filled with 255 (opaque white), or null.
+// A new array of width x height x channels bytes filled with 255 (opaque white), or null; null
+// too when a stop is asked while it is filled. A large picture's memory is first touched here,
+// page by page: filled in one go, a 6000 x 6000 picture kept a stop waiting half a second.
 unsigned char* newWhite(size_t width, size_t height, size_t channels) {
     size_t bytes = imageBytes(width, height, channels);
     if (bytes == 0)
         return nullptr;
     unsigned char* p = static_cast<unsigned char*>(jx_try_malloc(bytes));
-    if (p)
-        std::memset(p, 255, bytes);
+    constexpr size_t kFilledAtOnce = size_t(4) << 20;
+    for (size_t at = 0; p && at < bytes; at += kFilledAtOnce) {
+        if (at > 0 && JXWorkStopRequested()) {
+            std::free(p);
+            failLoad("stopped");
+            return nullptr;
+        }
+        std::memset(p + at, 255, std::min(kFilledAtOnce, bytes - at));
+    }
     return p;
 }
 

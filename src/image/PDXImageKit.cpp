@@ -32,6 +32,7 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -1354,6 +1355,119 @@ int readPngPart(FILE* f, JXRect crop, bool turned, PngPart* out) {
     return whole ? 1 : -1;
 }
 
+// The filter byte of a PNG's first row, read from the start of its image data: -1 when it
+// cannot be read. The photograph style (see PngRowStyle) marks every row Paeth, 4.
+int firstRowFilter(FILE* f) {
+    unsigned char signature[8];
+    if (fread(signature, 1, 8, f) != 8) {
+        return -1;
+    }
+    // Far more chunks than a real file puts before its image data.
+    for (int chunks = 0; chunks < 1024; ++chunks) {
+        unsigned char head[8];
+        if (fread(head, 1, 8, f) != 8) {
+            return -1;
+        }
+        const uint32_t n = (uint32_t)head[0] << 24 | (uint32_t)head[1] << 16 |
+                           (uint32_t)head[2] << 8 | head[3];
+        if (memcmp(head + 4, "IDAT", 4) != 0) {
+            if (n > INT32_MAX || fseek(f, (long)n + 4, SEEK_CUR) != 0) {
+                return -1;
+            }
+            continue;
+        }
+        unsigned char data[64];
+        const size_t take = std::min<size_t>(n, sizeof data);
+        z_stream z{};
+        if (take == 0 || fread(data, 1, take, f) != take || inflateInit(&z) != Z_OK) {
+            return -1;
+        }
+        unsigned char first = 0;
+        z.next_in = data;
+        z.avail_in = (uInt)take;
+        z.next_out = &first;
+        z.avail_out = 1;
+        const int inflated = inflate(&z, Z_SYNC_FLUSH);
+        inflateEnd(&z);
+        return (inflated == Z_OK || inflated == Z_STREAM_END) && z.avail_out == 0 ? first : -1;
+    }
+    return -1;
+}
+
+// One row of a PNG read into line; false after a libpng error. Its own frame holds the jump
+// buffer, so that an error returns here whoever called it.
+bool readPngRow(png_structp png, unsigned char* line) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_read_row(png, line, nullptr);
+    return true;
+}
+
+// PDXCutPicture, not turned, for an 8-bit RGB or RGBA PNG saved in the photograph style and a
+// part large enough to stream (jx_image::photographStreams): each row of the part goes from the
+// reader to the writer, in that style, as it is read, so that neither picture is ever in
+// memory. Null with *taken false for any other file or part.
+JXString* cutPhotographPng(FILE* f, JXRect* crop, const char* name, JXString* folder,
+                           bool* taken) {
+    *taken = false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
+                                             jx_image::pngSilentError, jx_image::pngSilentWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const int type = png_get_color_type(png, info);
+    const size_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const int format = type == PNG_COLOR_TYPE_RGBA ? JXImagePixelFormatRGBA : JXImagePixelFormatRGB;
+    const int channels = type == PNG_COLOR_TYPE_RGBA ? 4 : 3;
+    PDXPixelPart at;
+    if ((type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGBA) ||
+        png_get_bit_depth(png, info) != 8 || png_get_valid(png, info, PNG_INFO_tRNS) ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || width > INT_MAX ||
+        height > INT_MAX || !PDXPixelPartOfCrop((int)width, (int)height, *crop, &at) ||
+        !jx_image::photographStreams(at.x1 - at.x0, at.r1 - at.r0, format) ||
+        png_get_rowbytes(png, info) != width * channels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    *taken = true;
+    std::vector<unsigned char> line(width * channels);
+    char nm[kNameSize];
+    pictureName(name, "Image", nm);
+    JXString* out = picturePath(folder, "/IMG_%s_Cut_%s.PNG", nm, 16, true);
+    // The rows above the part are read and dropped, those below it not read.
+    const int pw = at.x1 - at.x0, ph = at.r1 - at.r0;
+    int read = 0, wanted = at.r0;
+    const bool saved =
+        out != nullptr &&
+        jx_image::savePhotographPngRows(
+            out->UTF8String(), pw, ph, format, false, [&](unsigned char* row) {
+                for (; read <= wanted; ++read) {
+                    if (((read & 63) == 63 && JXWorkStopRequested()) ||
+                        !readPngRow(png, line.data())) {
+                        return false;
+                    }
+                }
+                memcpy(row, line.data() + (size_t)at.x0 * channels, (size_t)pw * channels);
+                ++wanted;
+                return true;
+            }) != 0;
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!saved) {
+        return nullptr;
+    }
+    *crop = PDXCropOfPixelPart((int)width, (int)height, at);
+    return out;
+}
+
 // PDXCutPicture for a PNG, read and written at its own depth, a row at a time: a one-bit scan
 // stays one bit, not 24, and only the part is ever in memory. Null with *taken false for a file
 // of a kind left to the general way.
@@ -1363,6 +1477,18 @@ JXString* cutPng(const char* from, JXRect* crop, bool upsideDown, const char* na
     FILE* f = jx_fopen_utf8(from, "rb");
     if (!f) {
         return nullptr;
+    }
+    // A decoded photograph is cut in its own style: in the style of drawn pictures its part
+    // came out a quarter larger than the whole picture, and took longer.
+    const bool photograph = firstRowFilter(f) == 4;
+    rewind(f);
+    if (photograph && !upsideDown) {
+        JXString* part = cutPhotographPng(f, crop, name, folder, taken);
+        if (*taken) {
+            fclose(f);
+            return part;
+        }
+        rewind(f);
     }
     PngPart s;
     const int read = readPngPart(f, *crop, upsideDown, &s);
@@ -1383,9 +1509,11 @@ JXString* cutPng(const char* from, JXRect* crop, bool upsideDown, const char* na
     int saved = 0;
     if (s.channels > 1) {
         // An opaque RGBA part is written without its alpha by the saver.
-        saved = png_utils_save_buffer_to_png(out->UTF8String(), s.rows.get(), pw, ph,
-                                             s.channels == 4 ? JXImagePixelFormatRGBA
-                                                             : JXImagePixelFormatRGB);
+        const int format = s.channels == 4 ? JXImagePixelFormatRGBA : JXImagePixelFormatRGB;
+        saved = photograph && s.bits == 8 && !s.palette
+                    ? jx_image::savePhotographPng(out->UTF8String(), s.rows.get(), pw, ph, format)
+                    : png_utils_save_buffer_to_png(out->UTF8String(), s.rows.get(), pw, ph,
+                                                   format);
     } else {
         // Samples one to a byte, packed from the high bits as PNG packs them.
         const size_t rowBytes = ((size_t)pw * s.bits + 7) / 8;

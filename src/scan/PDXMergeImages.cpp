@@ -396,6 +396,15 @@ void addThinPieces(PDXShapePath* shape, size_t mark, std::vector<jx_scan::ThinPi
 std::vector<double> thinWidthsOf(JXArray* shapeItems, const agg::trans_affine& m) {
     const double upTo = hairlineWidth(m);
     std::vector<jx_scan::ThinPiece> pieces;
+    // Room for every piece at once: a map's coasts give hundreds of thousands, and a vector
+    // grown piece by piece spent more time copying them than measuring them.
+    size_t room = 0;
+    for (long i = 0; i < shapeItems->count; ++i) {
+        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
+        if (item && item->path && isThinMark(item, upTo))
+            room += item->stroked ? (size_t)std::max(0, item->path->elementCount) : 1;
+    }
+    pieces.reserve(room);
     // A mark's own width: a hairline and a bar without thickness have none.
     std::vector<double> own((size_t)shapeItems->count, 0.0);
     for (long i = 0; i < shapeItems->count; ++i) {

@@ -7,6 +7,7 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/PDXPathConversions.h"
+#include "image/internal/PngBands.h"
 #include "pdf/Catalog.h"
 #include "pdf/Dict.h"
 #include "pdf/Page.h"
@@ -670,6 +671,69 @@ TEST_F(PDXImageKitTest, StopRequestEndsPicturesPartWay) {
             EXPECT_EQ(made, !stop);
         }
     }
+}
+
+// The filter byte of a PNG file's first row, or -1.
+int firstRowFilterOf(const std::vector<unsigned char>& png) {
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const size_t n = (size_t)png[at] << 24 | (size_t)png[at + 1] << 16 |
+                         (size_t)png[at + 2] << 8 | png[at + 3];
+        if (memcmp(&png[at + 4], "IDAT", 4) == 0 && at + 8 + n <= png.size()) {
+            unsigned char first = 0;
+            uLongf one = 1;
+            // Only the first byte is wanted: the rest does not fit, which zlib reports.
+            const int r = uncompress(&first, &one, &png[at + 8], (uLong)n);
+            return (r == Z_OK || r == Z_BUF_ERROR) && one == 1 ? first : -1;
+        }
+        at += 12 + n;
+    }
+    return -1;
+}
+
+// A decoded photograph's part is cut in the photograph's own style, so that it is no larger
+// than the whole: streamed from file to file on one picture thread (rows above the part read
+// and dropped), held whole otherwise and when turned. Every way gives the part's own pixels.
+TEST_F(PDXImageKitTest, PhotographCutsKeepTheirPixelsAndTheirStyle) {
+    // 1500 x 1500 RGBA, over 8 MiB: noise over a slope, its alpha rising down the picture.
+    const int w = 1500, h = 1500;
+    std::vector<unsigned char> px((size_t)w * h * 4);
+    unsigned seed = 7;
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        const size_t pixel = i / 4, x = pixel % w, y = pixel / w;
+        px[i] = i % 4 == 3 ? (unsigned char)(y * 255 / h) : (unsigned char)((x + y) / 12 + (seed >> 28));
+    }
+    const std::string from = tmp.path("photo.png");
+    ASSERT_TRUE(jx_image::savePhotographPng(from.c_str(), px.data(), w, h, JXImagePixelFormatRGBA));
+    const size_t whole = jx_test::readFile(from).size();
+    JXString* path = new JXString("%s", from.c_str());
+    struct Case {
+        const char* name;
+        unsigned threads;
+        bool upsideDown;
+    } cases[] = {{"streamed", 1, false}, {"held", 8, false}, {"turned", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXPictureSetThreadLimit(c.threads);
+        // 30 rows off the top, 75 columns off the left.
+        JXRect crop = {{0.05f, 0}, {0.95f, 0.98f}};
+        std::string cut = pathOf(PDXCutPicture(path, &crop, c.upsideDown, "Im1", folder, 95));
+        JXPictureSetThreadLimit(8);
+        const std::vector<unsigned char> bytes = jx_test::readFile(cut);
+        EXPECT_LT(bytes.size(), whole);
+        EXPECT_EQ(firstRowFilterOf(bytes), 4); // Paeth, as the photograph style filters
+        Picture pic;
+        ASSERT_TRUE(pic.load(cut));
+        ASSERT_EQ(pic.width, 1425);
+        ASSERT_EQ(pic.height, 1470);
+        bool same = true;
+        for (int y = 0; y < pic.height && same; ++y) {
+            const int row = c.upsideDown ? h - 1 - y : y + 30;
+            same = memcmp(pic.at(0, y), &px[((size_t)row * w + 75) * 4], (size_t)pic.width * 4) == 0;
+            EXPECT_TRUE(same) << y;
+        }
+    }
+    path->release();
 }
 
 // A picture's size is read from its header: a PNG's, a JPEG's frame however many segments come

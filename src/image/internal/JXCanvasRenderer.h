@@ -8,6 +8,7 @@
 #include "agg_scanline_boolean_algebra.h"
 #include "agg_span_image_filter_rgb.h"
 #include "agg_span_image_filter_rgba.h"
+#include "foundation/JXWorkStop.h"
 #include "image/JXCanvas.h"
 
 #include <cmath>
@@ -15,6 +16,25 @@
 // Farthest source coordinate (image or tile pixels) that a span's interpolator may reach: it
 // holds them in int at 1/256 pixel.
 const double kMaxSpanSourceCoord = 4194304.0;
+
+// The scanlines of a source that end early when a stop is asked: sampling a large picture
+// onto a large canvas takes seconds, and a stopped run throws the canvas away.
+template <class Source> class JXStoppingScanlines {
+public:
+    explicit JXStoppingScanlines(Source& source) : source(source) {}
+    bool rewind_scanlines() { return source.rewind_scanlines(); }
+    int min_x() const { return source.min_x(); }
+    int max_x() const { return source.max_x(); }
+    template <class Scanline> bool sweep_scanline(Scanline& sl) {
+        if ((++swept & 15) == 0 && JXWorkStopRequested())
+            return false;
+        return source.sweep_scanline(sl);
+    }
+
+private:
+    Source& source;
+    unsigned swept = 0;
+};
 
 // Rendering templates that need the canvas's private state.
 class JXCanvasRenderer {
@@ -26,8 +46,9 @@ public:
     // Samples the image for the scanlines of src with the canvas's filter and resampling choice.
     template <class Base, class ScanlineSource>
     static void renderImage(JXCanvas& canvas, const JXCanvas::Image& img, Base& base,
-                            ImageInterpolator& interpolator, ScanlineSource& src,
+                            ImageInterpolator& interpolator, ScanlineSource& scanlines,
                             const agg::trans_affine& imageMatrix) {
+        JXStoppingScanlines<ScanlineSource> src(scanlines);
         agg::rendering_buffer rb(img.renBuf);
         ImageSourceFormat pf(rb);
         ImageSource source(pf);
