@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -130,4 +132,51 @@ TEST(FontConcurrency, ThreadCopiesFollowANewFontList) {
     worker.join();
     EXPECT_EQ(before, "Foo Regular");
     EXPECT_EQ(after, "");
+}
+
+// A face of a very large font file is measured on one canvas all threads share: the widths
+// must be those a thread's own canvas gives for the same face, while every worker measures it
+// and a small file in turn at several sizes.
+TEST(FontConcurrency, LargeFontFilesMeasureAsSmallOnesOnEveryWorker) {
+    const std::string small = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(small.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "missing font " << small;
+    // The same font, padded past the size from which faces are shared; the tables are found
+    // by their offsets, so the padding changes no glyph.
+    char dir[] = "/tmp/jx-largefont-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string large = std::string(dir) + "/large.ttf";
+    {
+        std::ifstream in(small, std::ios::binary);
+        std::ofstream out(large, std::ios::binary);
+        out << in.rdbuf();
+        out << std::string(9 << 20, '\0');
+    }
+    const char* texts[] = {"Width", "AV To kerning", "i", "MMMMMMMM"};
+    const float sizes[] = {7.5f, 12.0f, 31.0f};
+    std::vector<float> expected;
+    for (const char* text : texts)
+        for (float size : sizes)
+            expected.push_back(jx_measure_text_width(small.c_str(), 0, size, false, text));
+    for (float w : expected)
+        ASSERT_GT(w, 0.0f);
+
+    int wrongAnswers = wrongAnswersOnWorkers([&](int t, std::atomic<int>& wrong) {
+        for (int round = 0; round < 40; ++round) {
+            size_t i = 0;
+            for (const char* text : texts) {
+                for (float size : sizes) {
+                    const std::string& first = (round + t) % 2 ? large : small;
+                    const std::string& second = (round + t) % 2 ? small : large;
+                    if (jx_measure_text_width(first.c_str(), 0, size, false, text) != expected[i] ||
+                        jx_measure_text_width(second.c_str(), 0, size, false, text) != expected[i])
+                        ++wrong;
+                    ++i;
+                }
+            }
+        }
+    });
+    std::remove(large.c_str());
+    rmdir(dir);
+    EXPECT_EQ(wrongAnswers, 0);
 }
