@@ -224,6 +224,9 @@ public:
     JXTransform pageTransform;
     int pageNumber = 0;
     int pageIndex = 0;
+    // The pages of the PDF, whether or not this run converts them: a page whose fellows were
+    // not read cannot show what recurs on them.
+    int pdfPageCount = 1;
     bool isDocumentFirstPage = false;
     bool isDocumentLastPage = false;
     bool sectionStartWritten = false;

@@ -358,6 +358,11 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     };
     const JXDocxPageFeet* feet = document != nullptr ? document->pageFeet.get() : nullptr;
     bool known = feet != nullptr && feet->knows(pageIndex);
+    // A page of a PDF of more pages, converted without them (pages picked out of the
+    // document): nothing shows what recurs, and what only sets a row apart on the page, its
+    // size or its place, would make a foot of a last line that the whole document keeps in its
+    // text. Only a part that numbers the page is its foot there.
+    bool othersUnseen = !known && pdfPageCount >= 2;
     // What the rows from one to another say of the foot.
     auto band = [&](size_t from, size_t to) {
         return known ? feet->bandIn(pageIndex,
@@ -423,7 +428,7 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
         bool apart = false;
         if (known) {
             apart = band(first, last).isFoot();
-        } else {
+        } else if (!othersUnseen) {
             float bodySize = usualSize(body);
             apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
                     ((footRight <= bodyLeft || footLeft >= bodyRight) &&

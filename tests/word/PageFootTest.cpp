@@ -449,26 +449,21 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
          }),
          {{}, {}, {}}},
     };
-    TempFolder folder;
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string pdf = folder.file("feet" + std::to_string(n) + ".pdf");
-        std::string docx = folder.file("feet" + std::to_string(n++) + ".docx");
-        writeFile(pdf, pagesPdf(c.pages));
-        ASSERT_EQ(convertPdf(pdf, docx), 0);
-        std::string xml = documentXmlOf(docx);
-        ASSERT_FALSE(xml.empty());
-        // Each page's boxes between its bookmark and the next page's.
+    // Each page's boxes in the docx, between its bookmark and the next page's.
+    auto boxesOf = [](const std::string& docx, int from, int to) {
         std::vector<std::vector<std::string>> boxes;
-        for (size_t p = 1; p <= c.pages.size(); p++) {
-            size_t from = xml.find("w:name=\"" + std::to_string(p) + "\"");
-            size_t to = xml.find("w:name=\"" + std::to_string(p + 1) + "\"");
-            ASSERT_NE(from, std::string::npos);
+        std::string xml = documentXmlOf(docx);
+        EXPECT_FALSE(xml.empty());
+        for (int p = from; p <= to; p++) {
+            size_t begin = xml.find("w:name=\"" + std::to_string(p) + "\"");
+            size_t end = xml.find("w:name=\"" + std::to_string(p + 1) + "\"");
+            EXPECT_NE(begin, std::string::npos);
             boxes.emplace_back();
+            if (begin == std::string::npos)
+                continue;
             for (const std::string& shape :
-                 allBetween(xml.substr(from, to == std::string::npos ? to : to - from), "<v:shape ",
-                            "</v:shape>")) {
+                 allBetween(xml.substr(begin, end == std::string::npos ? end : end - begin),
+                            "<v:shape ", "</v:shape>")) {
                 if (shape.find("<w:txbxContent>") == std::string::npos)
                     continue;
                 boxes.back().push_back(textOf(shape));
@@ -478,7 +473,27 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
                     EXPECT_LE(std::stoi(spacing.substr(18)), 40) << shape;
             }
         }
-        EXPECT_EQ(boxes, c.boxes);
+        return boxes;
+    };
+    TempFolder folder;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = folder.file("feet" + std::to_string(n) + ".pdf");
+        std::string docx = folder.file("feet" + std::to_string(n++) + ".docx");
+        writeFile(pdf, pagesPdf(c.pages));
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        EXPECT_EQ(boxesOf(docx, 1, (int)c.pages.size()), c.boxes);
+        // A page converted alone cannot show what recurs: it keeps the foot the document
+        // gives it, or keeps the rows in its text, never boxing what the document keeps there.
+        for (int p = 1; p <= (int)c.pages.size(); p++) {
+            SCOPED_TRACE("-p " + std::to_string(p));
+            std::string alone = folder.file("alone.docx");
+            ASSERT_EQ(convertPdf(pdf, alone, "docx", "-p " + std::to_string(p)), 0);
+            std::vector<std::vector<std::string>> boxes = boxesOf(alone, 1, 1);
+            if (!boxes.front().empty())
+                EXPECT_EQ(boxes.front(), c.boxes[(size_t)p - 1]);
+        }
     }
 }
 
