@@ -38,6 +38,8 @@ constexpr float kFootRowJoin = 0.8f;
 constexpr float kFootSmaller = 0.92f;
 // A part's box ends this far before the next part begins.
 constexpr float kFootBoxGap = 2.0f;
+// A row the page's bottom edge cuts by more than this many points is placed on the page.
+constexpr float kEdgeCutMin = -2.0f;
 // A band of rows reaches this far to either side, beyond any page.
 constexpr float kFootBandReach = 1e6f;
 
@@ -505,17 +507,11 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     return foot;
 }
 
-void JXDocxPage::convertPageFoot2TextBox() {
-    if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx)
-        return;
-    float textBottom = 0;
-    JXArray* foot = findPageFootRunTexts(&textBottom);
-    if (foot == nullptr)
-        return;
+bool JXDocxPage::placeRunsOnPage(JXArray* runs) {
     // Each part has a box of its own, so that one part the reader sets wider does not push the
     // next.
-    std::vector<std::vector<JXDocxRunText*>> parts = footBoxes(foot);
-    float pageWidth = sectProperty.pgSz.width;
+    std::vector<std::vector<JXDocxRunText*>> parts = footBoxes(runs);
+    float pageWidth = sectProperty.pgSz.width, pageHeight = sectProperty.pgSz.height;
     bool made = false;
     std::vector<JXRect> frames;
     for (const std::vector<JXDocxRunText*>& runs : parts) {
@@ -549,6 +545,12 @@ void JXDocxPage::convertPageFoot2TextBox() {
         JXArray* ordered = JXDocxRunTextLine::SortRunTextArrayByIndex(part);
         if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(ordered, this, &frame)) {
             box->placedOnPage = true;
+            // A box the page's edge cuts rises to end on the page: a reader moves a box
+            // reaching past the page onto a page of its own.
+            JXDocxTextBoxInfo* info = box->textBoxInfo;
+            if (info != nullptr && pageHeight > 0 &&
+                info->displayY + info->displayHeight > pageHeight)
+                info->displayY = std::max(0.0f, pageHeight - info->displayHeight);
             allRunTextBoxArray->addObject(box);
             box->release();
             made = true;
@@ -556,10 +558,47 @@ void JXDocxPage::convertPageFoot2TextBox() {
         ordered->release();
         part->release();
     }
-    if (made) {
-        allRunTextArray->removeObjectsInArray(foot);
-        footTop = textBottom;
-        updateAllPDFScanIndex();
+    if (made)
+        allRunTextArray->removeObjectsInArray(runs);
+    return made;
+}
+
+void JXDocxPage::convertPageFoot2TextBox() {
+    if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx)
+        return;
+    float textBottom = 0;
+    bool changed = false;
+    if (JXArray* foot = findPageFootRunTexts(&textBottom)) {
+        if (placeRunsOnPage(foot)) {
+            footTop = textBottom;
+            changed = true;
+        }
+        foot->release();
     }
-    foot->release();
+    // Rows the page's bottom edge cuts (a slide's side bar running off the slide): the reader
+    // has no room for them under the text above, and in the text flow they would start a page
+    // of their own. They stand at their place, raised onto the page.
+    float pageHeight = sectProperty.pgSz.height;
+    float top = INFINITY, bottom = -INFINITY;
+    for (long i = 0; pageHeight > 0 && i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+        if (isUprightText(run) && !run->isBankSpaceRunText() &&
+            bottomOf(run) > pageHeight + kEdgeCutMin && topOf(run) < pageHeight) {
+            top = std::min(top, topOf(run));
+            bottom = std::max(bottom, bottomOf(run));
+        }
+    }
+    if (top < bottom) {
+        auto* cut = new JXArray();
+        for (long i = 0; i < allRunTextArray->count; i++) {
+            auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+            float middle = (topOf(run) + bottomOf(run)) / 2;
+            if (isUprightText(run) && middle >= top && middle <= bottom)
+                cut->addObject(run);
+        }
+        changed = placeRunsOnPage(cut) || changed;
+        cut->release();
+    }
+    if (changed)
+        updateAllPDFScanIndex();
 }
