@@ -534,8 +534,9 @@ TEST(PageFoot, TheFootsLimits) {
          shortPage(textAt(72, 24, 16, "Annual report") + textAt(72, 6, 16, "Second row")),
          {"Annual report / Second row"},
          "[0 0 612 300]"},
+        // Its descenders clear of the page's edge, which would place a row it cuts.
         {"a tall foot",
-         shortPage(textAt(72, 30, 24, "Annual report") + textAt(72, 6, 24, "Second row")),
+         shortPage(textAt(72, 34, 24, "Annual report") + textAt(72, 10, 24, "Second row")),
          {},
          "[0 0 612 300]"},
     };
