@@ -38,8 +38,11 @@ constexpr float kFootRowJoin = 0.8f;
 constexpr float kFootSmaller = 0.92f;
 // A part's box ends this far before the next part begins.
 constexpr float kFootBoxGap = 2.0f;
-// A row the page's bottom edge cuts by more than this many points is placed on the page.
-constexpr float kEdgeCutMin = -2.0f;
+// A row whose descenders, this share of its size below its baseline, come within kEdgeSlack
+// points of the page's bottom edge, or pass it, is placed on the page. The glyphs' boxes do
+// not tell: a music face's reach far below its notes.
+constexpr float kEdgeDescentEm = 0.25f;
+constexpr float kEdgeSlack = 1.0f;
 // A band of rows reaches this far to either side, beyond any page.
 constexpr float kFootBandReach = 1e6f;
 
@@ -583,7 +586,8 @@ void JXDocxPage::convertPageFoot2TextBox() {
     for (long i = 0; pageHeight > 0 && i < allRunTextArray->count; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (isUprightText(run) && !run->isBankSpaceRunText() &&
-            bottomOf(run) > pageHeight + kEdgeCutMin && topOf(run) < pageHeight) {
+            run->ctmInfo.yBase + kEdgeDescentEm * sizeOf(run) > pageHeight - kEdgeSlack &&
+            topOf(run) < pageHeight) {
             top = std::min(top, topOf(run));
             bottom = std::max(bottom, bottomOf(run));
         }
