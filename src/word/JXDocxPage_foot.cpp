@@ -38,10 +38,10 @@ constexpr float kFootRowJoin = 0.8f;
 constexpr float kFootSmaller = 0.92f;
 // A part's box ends this far before the next part begins.
 constexpr float kFootBoxGap = 2.0f;
-// A row whose descenders, this share of its size below its baseline, come within kEdgeSlack
-// points of the page's bottom edge, or pass it, is placed on the page. The glyphs' boxes do
-// not tell: a music face's reach far below its notes.
-constexpr float kEdgeDescentEm = 0.25f;
+// A row whose descenders, this share of its size below its baseline (a fifth of an em, as in
+// the common faces), come within kEdgeSlack points of the page's bottom edge, or pass it, is
+// placed on the page. The glyphs' boxes do not tell: a music face's reach far below its notes.
+constexpr float kEdgeDescentEm = 0.2f;
 constexpr float kEdgeSlack = 1.0f;
 // A band of rows reaches this far to either side, beyond any page.
 constexpr float kFootBandReach = 1e6f;
