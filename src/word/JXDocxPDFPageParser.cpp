@@ -2611,6 +2611,8 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     currentPage->document = document;
     currentPage->options = options;
     currentPage->defaultFontSize = 12;
+    if (page->getPDFDoc() != nullptr)
+        currentPage->pdfPageCount = std::max(1, page->getPDFDoc()->getNumPages());
     // Each page exports its pictures into a folder of its own, so pages converting at the same
     // time never write the same file name. It is made with the first picture, if any.
     JXString* folder = nullptr;

@@ -122,6 +122,10 @@ public:
     // The runs of the page's foot in a new array (null when the page has none), and the
     // bottom of the text above it.
     JXArray* findPageFootRunTexts(float* textBottom);
+    // The runs in boxes placed on the page at their place, each part of their rows a box of
+    // its own, and out of the main text; none of them reaches past the page's bottom edge.
+    // Whether any box was made.
+    bool placeRunsOnPage(JXArray* runs);
     // A text box of the runs laid out at their place, owned by the caller; null for no runs.
     // It takes the page's next text-box stacking value (1 without a page). The box stands a
     // little outside the runs; given a line frame, it takes that frame's left and width, and
@@ -224,6 +228,9 @@ public:
     JXTransform pageTransform;
     int pageNumber = 0;
     int pageIndex = 0;
+    // The pages of the PDF, whether or not this run converts them: a page whose fellows were
+    // not read cannot show what recurs on them.
+    int pdfPageCount = 1;
     bool isDocumentFirstPage = false;
     bool isDocumentLastPage = false;
     bool sectionStartWritten = false;

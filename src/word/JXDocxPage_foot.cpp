@@ -38,6 +38,11 @@ constexpr float kFootRowJoin = 0.8f;
 constexpr float kFootSmaller = 0.92f;
 // A part's box ends this far before the next part begins.
 constexpr float kFootBoxGap = 2.0f;
+// A row whose descenders, this share of its size below its baseline (a fifth of an em, as in
+// the common faces), come within kEdgeSlack points of the page's bottom edge, or pass it, is
+// placed on the page. The glyphs' boxes do not tell: a music face's reach far below its notes.
+constexpr float kEdgeDescentEm = 0.2f;
+constexpr float kEdgeSlack = 1.0f;
 // A band of rows reaches this far to either side, beyond any page.
 constexpr float kFootBandReach = 1e6f;
 
@@ -358,6 +363,11 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     };
     const JXDocxPageFeet* feet = document != nullptr ? document->pageFeet.get() : nullptr;
     bool known = feet != nullptr && feet->knows(pageIndex);
+    // A page of a PDF of more pages, converted without them (pages picked out of the
+    // document): nothing shows what recurs, and what only sets a row apart on the page, its
+    // size or its place, would make a foot of a last line that the whole document keeps in its
+    // text. Only a part that numbers the page is its foot there.
+    bool othersUnseen = !known && pdfPageCount >= 2;
     // What the rows from one to another say of the foot.
     auto band = [&](size_t from, size_t to) {
         return known ? feet->bandIn(pageIndex,
@@ -423,7 +433,7 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
         bool apart = false;
         if (known) {
             apart = band(first, last).isFoot();
-        } else {
+        } else if (!othersUnseen) {
             float bodySize = usualSize(body);
             apart = (footSize > 0 && footSize <= kFootSmaller * bodySize) ||
                     ((footRight <= bodyLeft || footLeft >= bodyRight) &&
@@ -500,17 +510,11 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     return foot;
 }
 
-void JXDocxPage::convertPageFoot2TextBox() {
-    if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx)
-        return;
-    float textBottom = 0;
-    JXArray* foot = findPageFootRunTexts(&textBottom);
-    if (foot == nullptr)
-        return;
+bool JXDocxPage::placeRunsOnPage(JXArray* runs) {
     // Each part has a box of its own, so that one part the reader sets wider does not push the
     // next.
-    std::vector<std::vector<JXDocxRunText*>> parts = footBoxes(foot);
-    float pageWidth = sectProperty.pgSz.width;
+    std::vector<std::vector<JXDocxRunText*>> parts = footBoxes(runs);
+    float pageWidth = sectProperty.pgSz.width, pageHeight = sectProperty.pgSz.height;
     bool made = false;
     std::vector<JXRect> frames;
     for (const std::vector<JXDocxRunText*>& runs : parts) {
@@ -544,6 +548,12 @@ void JXDocxPage::convertPageFoot2TextBox() {
         JXArray* ordered = JXDocxRunTextLine::SortRunTextArrayByIndex(part);
         if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(ordered, this, &frame)) {
             box->placedOnPage = true;
+            // A box the page's edge cuts rises to end on the page: a reader moves a box
+            // reaching past the page onto a page of its own.
+            JXDocxTextBoxInfo* info = box->textBoxInfo;
+            if (info != nullptr && pageHeight > 0 &&
+                info->displayY + info->displayHeight > pageHeight)
+                info->displayY = std::max(0.0f, pageHeight - info->displayHeight);
             allRunTextBoxArray->addObject(box);
             box->release();
             made = true;
@@ -551,10 +561,48 @@ void JXDocxPage::convertPageFoot2TextBox() {
         ordered->release();
         part->release();
     }
-    if (made) {
-        allRunTextArray->removeObjectsInArray(foot);
-        footTop = textBottom;
-        updateAllPDFScanIndex();
+    if (made)
+        allRunTextArray->removeObjectsInArray(runs);
+    return made;
+}
+
+void JXDocxPage::convertPageFoot2TextBox() {
+    if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx)
+        return;
+    float textBottom = 0;
+    bool changed = false;
+    if (JXArray* foot = findPageFootRunTexts(&textBottom)) {
+        if (placeRunsOnPage(foot)) {
+            footTop = textBottom;
+            changed = true;
+        }
+        foot->release();
     }
-    foot->release();
+    // Rows the page's bottom edge cuts (a slide's side bar running off the slide): the reader
+    // has no room for them under the text above, and in the text flow they would start a page
+    // of their own. They stand at their place, raised onto the page.
+    float pageHeight = sectProperty.pgSz.height;
+    float top = INFINITY, bottom = -INFINITY;
+    for (long i = 0; pageHeight > 0 && i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+        if (isUprightText(run) && !run->isBankSpaceRunText() &&
+            run->ctmInfo.yBase + kEdgeDescentEm * sizeOf(run) > pageHeight - kEdgeSlack &&
+            topOf(run) < pageHeight) {
+            top = std::min(top, topOf(run));
+            bottom = std::max(bottom, bottomOf(run));
+        }
+    }
+    if (top < bottom) {
+        auto* cut = new JXArray();
+        for (long i = 0; i < allRunTextArray->count; i++) {
+            auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+            float middle = (topOf(run) + bottomOf(run)) / 2;
+            if (isUprightText(run) && middle >= top && middle <= bottom)
+                cut->addObject(run);
+        }
+        changed = placeRunsOnPage(cut) || changed;
+        cut->release();
+    }
+    if (changed)
+        updateAllPDFScanIndex();
 }

@@ -449,26 +449,21 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
          }),
          {{}, {}, {}}},
     };
-    TempFolder folder;
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string pdf = folder.file("feet" + std::to_string(n) + ".pdf");
-        std::string docx = folder.file("feet" + std::to_string(n++) + ".docx");
-        writeFile(pdf, pagesPdf(c.pages));
-        ASSERT_EQ(convertPdf(pdf, docx), 0);
-        std::string xml = documentXmlOf(docx);
-        ASSERT_FALSE(xml.empty());
-        // Each page's boxes between its bookmark and the next page's.
+    // Each page's boxes in the docx, between its bookmark and the next page's.
+    auto boxesOf = [](const std::string& docx, int from, int to) {
         std::vector<std::vector<std::string>> boxes;
-        for (size_t p = 1; p <= c.pages.size(); p++) {
-            size_t from = xml.find("w:name=\"" + std::to_string(p) + "\"");
-            size_t to = xml.find("w:name=\"" + std::to_string(p + 1) + "\"");
-            ASSERT_NE(from, std::string::npos);
+        std::string xml = documentXmlOf(docx);
+        EXPECT_FALSE(xml.empty());
+        for (int p = from; p <= to; p++) {
+            size_t begin = xml.find("w:name=\"" + std::to_string(p) + "\"");
+            size_t end = xml.find("w:name=\"" + std::to_string(p + 1) + "\"");
+            EXPECT_NE(begin, std::string::npos);
             boxes.emplace_back();
+            if (begin == std::string::npos)
+                continue;
             for (const std::string& shape :
-                 allBetween(xml.substr(from, to == std::string::npos ? to : to - from), "<v:shape ",
-                            "</v:shape>")) {
+                 allBetween(xml.substr(begin, end == std::string::npos ? end : end - begin),
+                            "<v:shape ", "</v:shape>")) {
                 if (shape.find("<w:txbxContent>") == std::string::npos)
                     continue;
                 boxes.back().push_back(textOf(shape));
@@ -478,7 +473,27 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
                     EXPECT_LE(std::stoi(spacing.substr(18)), 40) << shape;
             }
         }
-        EXPECT_EQ(boxes, c.boxes);
+        return boxes;
+    };
+    TempFolder folder;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = folder.file("feet" + std::to_string(n) + ".pdf");
+        std::string docx = folder.file("feet" + std::to_string(n++) + ".docx");
+        writeFile(pdf, pagesPdf(c.pages));
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        EXPECT_EQ(boxesOf(docx, 1, (int)c.pages.size()), c.boxes);
+        // A page converted alone cannot show what recurs: it keeps the foot the document
+        // gives it, or keeps the rows in its text, never boxing what the document keeps there.
+        for (int p = 1; p <= (int)c.pages.size(); p++) {
+            SCOPED_TRACE("-p " + std::to_string(p));
+            std::string alone = folder.file("alone.docx");
+            ASSERT_EQ(convertPdf(pdf, alone, "docx", "-p " + std::to_string(p)), 0);
+            std::vector<std::vector<std::string>> boxes = boxesOf(alone, 1, 1);
+            if (!boxes.front().empty())
+                EXPECT_EQ(boxes.front(), c.boxes[(size_t)p - 1]);
+        }
     }
 }
 
@@ -519,8 +534,9 @@ TEST(PageFoot, TheFootsLimits) {
          shortPage(textAt(72, 24, 16, "Annual report") + textAt(72, 6, 16, "Second row")),
          {"Annual report / Second row"},
          "[0 0 612 300]"},
+        // Its descenders clear of the page's edge, which would place a row it cuts.
         {"a tall foot",
-         shortPage(textAt(72, 30, 24, "Annual report") + textAt(72, 6, 24, "Second row")),
+         shortPage(textAt(72, 34, 24, "Annual report") + textAt(72, 10, 24, "Second row")),
          {},
          "[0 0 612 300]"},
     };
@@ -670,6 +686,74 @@ TEST(PageFoot, GrowingTextKeepsThePageCountInTheOfficeSuite) {
     std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
     ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
     EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
+}
+
+
+// A slide's side bar whose last button the slide's bottom edge cuts, or ends on: the button
+// stays on its slide, raised onto it, rather than starting a page of its own; every slide stays
+// one page in the office suite.
+TEST(PageFoot, ASideBarRunningOffTheSlideStaysOnItsSlide) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    const struct {
+        const char* name;
+        float width, height;
+        // How far the last button stands below the slide's bottom edge.
+        float past;
+        float size;
+    } cases[] = {{"4:3, cut by the edge", 364, 273, 3, 9},
+                 {"16:9, on the edge", 455, 256, 0, 7},
+                 {"16:9, cut by the edge", 455, 256, 3, 9}};
+    TempFolder folder;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> slides;
+        for (int s = 1; s <= 3; s++) {
+            std::string slide = "0.2 0.3 0.5 rg 0 0 70 " + std::to_string(c.height) + " re f\n";
+            float step = (c.height - 10) / 24;
+            for (int i = 0; i < 24; i++) {
+                float y = i == 23 ? -c.past : c.height - 10 - (i + 1) * step;
+                slide += "1 1 1 rg " +
+                         textAt(4, y + 2, c.size,
+                                i % 4 ? "Subsection " + std::to_string(i / 4) + "." +
+                                            std::to_string(i % 4)
+                                      : "Section " + std::to_string(i / 4));
+            }
+            slide += "0 0 0 rg " + textAt(90, c.height - 40, 16, "Slide " + std::to_string(s));
+            slide += "BT /F1 10 Tf 14 TL 90 " + std::to_string(c.height - 70) + " Td\n";
+            for (int line = 1; line <= 6; line++)
+                slide += "(Point " + std::to_string(line) + " of the slide goes here) Tj T*\n";
+            slides.push_back(slide + "ET\n");
+        }
+        std::string pdf = folder.file("bar" + std::to_string(n) + ".pdf");
+        std::string docx = folder.file("bar" + std::to_string(n++) + ".docx");
+        writeFile(pdf, makePdf(slides, "",
+                               "[0 0 " + std::to_string(c.width) + " " +
+                                   std::to_string(c.height) + "]"));
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        std::string xml = documentXmlOf(docx);
+        // The last button of each slide: in a box placed on the slide, ending on it.
+        int boxes = 0;
+        for (const std::string& shape : allBetween(xml, "<v:shape ", "</v:shape>")) {
+            if (textOf(shape).find("Subsection 5.3") == std::string::npos)
+                continue;
+            boxes++;
+            size_t top = shape.find("margin-top:"), height = shape.find(";height:");
+            ASSERT_NE(top, std::string::npos);
+            ASSERT_NE(height, std::string::npos);
+            EXPECT_NE(shape.find("mso-position-vertical-relative:page"), std::string::npos);
+            EXPECT_LE(std::stof(shape.substr(top + 11)) + std::stof(shape.substr(height + 8)),
+                      c.height + 0.5f)
+                << shape;
+        }
+        EXPECT_EQ(boxes, 3);
+        if (!haveCommand("soffice") || !haveCommand("qpdf"))
+            continue;
+        std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
+        ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
+        EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
+    }
 }
 
 } // namespace
