@@ -1,6 +1,7 @@
 // Plain driver that feeds every file of the given folders (or files) to the fuzz entry point,
 // so the seeds run under the sanitizers in an ordinary build. With --input-seconds N first, an
-// input that runs longer than N seconds fails the run, as a crash does: a hang is a fault too.
+// input that takes more than N seconds of CPU fails the run, as a crash does: a hang is a fault
+// too. CPU time, not the clock's: on a busy machine a quick input can wait for seconds.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,13 +29,20 @@ void inputTookTooLong(int) {
     _exit(1);
 }
 
+// Counts the process's CPU time from now on; 0 stops the count.
+void setCpuLimit(unsigned seconds) {
+    itimerval limit{};
+    limit.it_value.tv_sec = seconds;
+    setitimer(ITIMER_PROF, &limit, nullptr);
+}
+
 void runFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     snprintf(gCurrent, sizeof gCurrent, "%s", p.c_str());
-    alarm(gInputSeconds);
+    setCpuLimit(gInputSeconds);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    alarm(0);
+    setCpuLimit(0);
 }
 
 } // namespace
@@ -42,7 +51,7 @@ int main(int argc, char** argv) {
     int first = 1;
     if (argc > 2 && strcmp(argv[1], "--input-seconds") == 0) {
         gInputSeconds = (unsigned)strtoul(argv[2], nullptr, 10);
-        signal(SIGALRM, inputTookTooLong);
+        signal(SIGPROF, inputTookTooLong);
         first = 3;
     }
     int count = 0;
