@@ -364,17 +364,19 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
         return other != script &&
                !((other == han && script == latin) || (other == latin && script == han));
     };
-    // Whether a "?" follows from at before the sentence ends (".", "!", a line break, another
-    // "¿" or the end of the text).
+    // Whether a "?" follows from at before the sentence ends (".", "!", another "¿", the end of
+    // the paragraph or of the text); a question may run on to the next line.
     auto questionClosed = [&](size_t at) {
+        bool lineBreak = false;
         for (; at < points.size(); ++at) {
             const uint32_t q = points[at];
             if (q == '?') {
                 return true;
             }
-            if (q == '.' || q == '!' || q == '\n' || q == '\r' || q == 0xBF) {
+            if (q == '.' || q == '!' || q == 0xBF || (q == '\n' && lineBreak)) {
                 return false;
             }
+            lineBreak = q == '\n' || (lineBreak && (q == '\r' || q == ' ' || q == '\t'));
         }
         return false;
     };
@@ -811,13 +813,13 @@ double languageFit(const std::vector<uint32_t>& points) {
                 }
                 // A vowel with a grave accent that starts a word comes before another vowel
                 // (French "ère", Catalan "època"): "ÈSSR" is the Czech "ČSSR" read as Western.
-                const bool graveVowel = c == U'à' || c == U'è' || c == U'ì' || c == U'ò' ||
-                                        c == U'ù';
+                const bool graveVowel =
+                    c == U'à' || c == U'è' || c == U'ì' || c == U'ò' || c == U'ù';
                 if (graveVowel && (i == 0 || !latinLetter(i - 1)) && latinLetter(i + 1)) {
                     size_t end = i + 1;
                     while (latinLetter(end) &&
-                           !isVowelLetter(static_cast<uint32_t>(utf8proc_tolower(
-                               static_cast<utf8proc_int32_t>(points[end]))))) {
+                           !isVowelLetter(static_cast<uint32_t>(
+                               utf8proc_tolower(static_cast<utf8proc_int32_t>(points[end]))))) {
                         ++end;
                     }
                     frequency /= latinLetter(end) ? 1 : kRareInitialWeight;
@@ -920,9 +922,10 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
 // the Western or Central European page that reads them with fewer odd characters.
 const char* readingTheBytesSupport(const char* bytes, size_t n, const char* named) {
     std::vector<uint32_t> namedPoints = decodeSingleByte(bytes, n, named);
-    // The Hebrew pages join a letter and its points into one character: fewer points than bytes.
-    const bool hebrew = strcasecmp(named, "WINDOWS-1255") == 0 ||
-                        strcasecmp(named, "ISO-8859-8") == 0;
+    // iconv's Hebrew pages hold a letter back for the points that may follow it, and join them:
+    // fewer points than bytes.
+    const bool hebrew =
+        strcasecmp(named, "WINDOWS-1255") == 0 || strcasecmp(named, "ISO-8859-8") == 0;
     if (namedPoints.empty() && hebrew) {
         decodePoints(bytes, n, named, false, &namedPoints);
     }
@@ -1205,9 +1208,8 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
     if (name == nullptr) {
         // uchardet decides nothing on a few letters alone ("ÆØÅ"); without a control character
         // they are still text, read as the Latin code page they fit best.
-        const bool controls = std::any_of(bytes, bytes + n, [](char c) {
-            return isControlByte(static_cast<unsigned char>(c));
-        });
+        const bool controls = std::any_of(
+            bytes, bytes + n, [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
         return controls ? nullptr : refineCodePage(bytes, n, "WINDOWS-1252");
     }
     return strcmp(name, "UTF-8") == 0 ? legacyCharsetOf(bytes, n, mayBeCut)
