@@ -364,6 +364,22 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
         return other != script &&
                !((other == han && script == latin) || (other == latin && script == han));
     };
+    // Whether a "?" follows from at before the sentence ends (".", "!", another "¿", the end of
+    // the paragraph or of the text); a question may run on to the next line.
+    auto questionClosed = [&](size_t at) {
+        bool lineBreak = false;
+        for (; at < points.size(); ++at) {
+            const uint32_t q = points[at];
+            if (q == '?') {
+                return true;
+            }
+            if (q == '.' || q == '!' || q == 0xBF || (q == '\n' && lineBreak)) {
+                return false;
+            }
+            lineBreak = q == '\n' || (lineBreak && (q == '\r' || q == ' ' || q == '\t'));
+        }
+        return false;
+    };
     size_t odd = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const uint32_t p = points[i];
@@ -374,12 +390,16 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
         const bool afterLetter = i > 0 && letter(i - 1);
         const bool sign = c >= UTF8PROC_CATEGORY_SM && c <= UTF8PROC_CATEGORY_SO;
         const bool wordMark = p == 0xA9 || p == 0xAE || p == 0x2020 || p == 0x2021 || p == 0x2122;
+        // Such a sign glued to a word by another sign ("©»astný") is as odd.
         const bool oddSign =
-            wordMark ? letter(i + 1)
+            wordMark ? letter(i + 1) || (i + 1 < points.size() && points[i + 1] >= 0x80 &&
+                                         !letter(i + 1) && letter(i + 2))
                      : (sign || c == UTF8PROC_CATEGORY_NO) && (afterLetter || letter(i + 1));
-        // Spanish opens a question or an exclamation with "¿" and "¡", never after a letter; a
-        // pilcrow stands apart from words.
-        const bool inverted = (p == 0xBF || p == 0xA1) && afterLetter;
+        // Spanish opens a question or an exclamation with "¿" and "¡", never after a letter,
+        // and closes a question it opens before a word with "?" in the same sentence (a Polish
+        // "żona" read as "¿ona" has none); a pilcrow stands apart from words.
+        const bool inverted = ((p == 0xBF || p == 0xA1) && afterLetter) ||
+                              (p == 0xBF && letter(i + 1) && !questionClosed(i + 1));
         const bool pilcrow = p == 0xB6 && (afterLetter || letter(i + 1));
         const bool capitalInWord =
             c == UTF8PROC_CATEGORY_LU && afterLetter &&
@@ -390,9 +410,14 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
         const bool mixed =
             (letter(i) && ((i > 0 && otherScript(i - 1, script)) || otherScript(i + 1, script))) ||
             (mark && i > 0 && otherScript(i - 1, script));
+        // A combining mark (a Hebrew vowel point) follows a letter or another mark, never a
+        // blank or a sign: "ÆØÅ" in Windows-1255 is two points around a gershayim.
+        const bool strandedMark =
+            mark && (i == 0 || (!letter(i - 1) && !(category(i - 1) >= UTF8PROC_CATEGORY_MN &&
+                                                    category(i - 1) <= UTF8PROC_CATEGORY_ME)));
         if (c == UTF8PROC_CATEGORY_CN || c == UTF8PROC_CATEGORY_CC || p == 0xFFFD || p == 0xA4 ||
             p == 0xA6 || p == 0xA8 || p == 0xAC || p == 0xAF || p == 0xB8 || oddSign || inverted ||
-            pilcrow || capitalInWord || mixed) {
+            pilcrow || capitalInWord || mixed || strandedMark) {
             ++odd;
         }
     }
@@ -752,6 +777,7 @@ const LetterFrequencies kLetterFrequencies[] = {
 // (kLetterFrequencies): the log of their chance in its running text, a letter it never writes
 // counting as one in a million, and a sign past ASCII after a letter ("ju¿", "pä»") as one in a
 // hundred thousand, in every language alike. Letters of other scripts are left to oddCharacters.
+const double kRareInitialWeight = 10;
 double languageFit(const std::vector<uint32_t>& points) {
     const uint32_t latin = JXTextScriptOf('a');
     auto latinLetter = [&](size_t i) {
@@ -784,6 +810,19 @@ double languageFit(const std::vector<uint32_t>& points) {
                         frequency = latinLetter(i + 1) ? frequency / language.finalWeight
                                                        : frequency * language.finalWeight;
                     }
+                }
+                // A vowel with a grave accent that starts a word comes before another vowel
+                // (French "ère", Catalan "època"): "ÈSSR" is the Czech "ČSSR" read as Western.
+                const bool graveVowel =
+                    c == U'à' || c == U'è' || c == U'ì' || c == U'ò' || c == U'ù';
+                if (graveVowel && (i == 0 || !latinLetter(i - 1)) && latinLetter(i + 1)) {
+                    size_t end = i + 1;
+                    while (latinLetter(end) &&
+                           !isVowelLetter(static_cast<uint32_t>(
+                               utf8proc_tolower(static_cast<utf8proc_int32_t>(points[end]))))) {
+                        ++end;
+                    }
+                    frequency /= latinLetter(end) ? 1 : kRareInitialWeight;
                 }
             }
             fit += frequency != 0 ? std::log(frequency / 10000.0) : std::log(1e-6);
@@ -882,16 +921,30 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
 // the bytes oddly ("Kως" in Greek for the Czech "Kůň", Latin and Greek in one word) gives way to
 // the Western or Central European page that reads them with fewer odd characters.
 const char* readingTheBytesSupport(const char* bytes, size_t n, const char* named) {
-    const std::vector<uint32_t> namedPoints = decodeSingleByte(bytes, n, named);
+    std::vector<uint32_t> namedPoints = decodeSingleByte(bytes, n, named);
+    // iconv's Hebrew pages hold a letter back for the points that may follow it, and join them:
+    // fewer points than bytes.
+    const bool hebrew =
+        strcasecmp(named, "WINDOWS-1255") == 0 || strcasecmp(named, "ISO-8859-8") == 0;
+    if (namedPoints.empty() && hebrew) {
+        decodePoints(bytes, n, named, false, &namedPoints);
+    }
     if (namedPoints.empty()) {
         return named; // no single-byte code page, or bytes it leaves unassigned
     }
     size_t fewest = latinOddness(namedPoints);
+    // Three Hebrew letters or fewer are no evidence of Hebrew: the few letters of a short Latin
+    // text ("æøå") read as a Hebrew word as often as not.
+    const size_t kFewHebrewBytes = 4;
+    const bool fewForHebrew = bytesPastAscii(bytes, n) < kFewHebrewBytes;
+    if (hebrew && fewForHebrew) {
+        fewest = SIZE_MAX;
+    }
     double bestFit = languageFit(namedPoints);
     const char* best = named;
     auto weigh = [&](const char* page) {
         const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
-        if (points.empty()) {
+        if (points.empty() || (hebrew && fewForHebrew)) {
             return;
         }
         const size_t odd = latinOddness(points);
@@ -919,7 +972,8 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
             const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
             const size_t odd = points.empty() ? SIZE_MAX : latinOddness(points);
             const double fit = points.empty() ? -HUGE_VAL : languageFit(points);
-            if (odd < fewest || (latinBest != nullptr && odd == fewest && fit > latinFit)) {
+            if (!points.empty() && odd <= fewest &&
+                (latinBest == nullptr || odd < fewest || fit > latinFit)) {
                 fewest = odd;
                 latinFit = fit;
                 latinBest = page;
@@ -1152,7 +1206,11 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
     }
     const char* name = askUchardet(bytes, n);
     if (name == nullptr) {
-        return nullptr;
+        // uchardet decides nothing on a few letters alone ("ÆØÅ"); without a control character
+        // they are still text, read as the Latin code page they fit best.
+        const bool controls = std::any_of(
+            bytes, bytes + n, [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
+        return controls ? nullptr : refineCodePage(bytes, n, "WINDOWS-1252");
     }
     return strcmp(name, "UTF-8") == 0 ? legacyCharsetOf(bytes, n, mayBeCut)
                                       : refineCodePage(bytes, n, name);

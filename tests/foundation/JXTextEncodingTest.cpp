@@ -484,6 +484,14 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Jyväskylä",
         "Vi åt smörgåsar på ön.",
         "Il a fait son œuvre – “très bien”.",
+        // Spanish questions, opened at the start of a sentence or inside one
+        "¿Qué tal?",
+        "Él dijo: ¿vienes mañana?",
+        // Nordic letters alone, which read as Hebrew too or as nothing to a detector
+        "æøå",
+        "ÆØÅ",
+        "ÆØÅ æøå",
+        "Blåbærsyltetøy",
     };
     const char* central[] = {
         // Polish
@@ -497,6 +505,13 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "źle",
         "Szczęście",
         "Wszystko będzie dobrze, ale jutro pójdę do szkoły.",
+        // "ż" alone among plain letters, which Western pages read as "¿" opening no question
+        "żona",
+        "Moja żona",
+        "żaden",
+        "żyto i żubr",
+        "Le mot polonais «żona».",
+        "Er sagte „żona“.",
         // Czech and Slovak
         "Dobrý den, jak se máte?",
         "Košice",
@@ -506,6 +521,9 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Môžem ísť?",
         "Kŕdeľ ďatľov učí koňa žrať kôru.",
         "Praha je hlavní město České republiky.",
+        "Šťastný",
+        "ČR",
+        "ČSSR 1968",
         // Hungarian
         "tűz",
         "őrült",
