@@ -691,6 +691,45 @@ BuiltinFont* Gfx8BitFont::standInMetrics() {
     return builtinFontSubst[i];
 }
 
+// A code with no width of its own (past a short array, outside a damaged range, or taken by
+// damage) and no MissingWidth would have an advance of 0, and its glyph would be read as a mark
+// over the one before. It advances by the stand-in metrics' width for its glyph, scaled by how
+// the font's own widths compare with them; without one, by the median of the font's own.
+void Gfx8BitFont::estimateLostWidths(BuiltinFont* standIn, const std::vector<bool>& own) {
+    double standInWidths[256];
+    for (double& w : standInWidths) {
+        w = 0;
+    }
+    if (type != fontType3) {
+        applyBuiltinWidths(standIn, encoding, standInWidths);
+    }
+    std::vector<double> ownWidths, ratios;
+    for (int code = 0; code < 256; ++code) {
+        if (own[code] && widths[code] > 0) {
+            ownWidths.push_back(widths[code]);
+            if (standInWidths[code] > 0) {
+                ratios.push_back(widths[code] / standInWidths[code]);
+            }
+        }
+    }
+    if (ownWidths.empty()) {
+        return;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    double typical = median(ownWidths);
+    double scale = ratios.empty() ? 1.0 : median(ratios);
+    scale = scale < 0.5 ? 0.5 : scale > 2.0 ? 2.0 : scale;
+    lostWidths.assign(256, 0.0);
+    for (int code = 0; code < 256; ++code) {
+        if (!own[code] && widths[code] == 0) {
+            lostWidths[code] = standInWidths[code] > 0 ? standInWidths[code] * scale : typical;
+        }
+    }
+}
+
 // The widths of the codes: the Widths array over the missing width and the built-in or
 // stand-in metrics; a font whose widths are all 0 keeps the stand-in's as drawn widths.
 void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
@@ -700,16 +739,19 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     }
     applyBuiltinWidths(builtinFont, encoding, widths);
     int firstChar = 0, lastChar = 255;
+    bool firstKnown = false, lastKnown = false;
     if (fontDict->lookup("FirstChar", &obj1)->isInt()) {
         firstChar = obj1.getInt();
-        if (firstChar < 0 || firstChar > 255) {
+        firstKnown = firstChar >= 0 && firstChar <= 255;
+        if (!firstKnown) {
             firstChar = 0;
         }
     }
     obj1.free();
     if (fontDict->lookup("LastChar", &obj1)->isInt()) {
         lastChar = obj1.getInt();
-        if (lastChar < 0 || lastChar > 255) {
+        lastKnown = lastChar >= 0 && lastChar <= 255;
+        if (!lastKnown) {
             lastChar = 255;
         }
     }
@@ -717,46 +759,91 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     double mul = (type == fontType3) ? fontMatrix[0] : 0.001;
     BuiltinFont* standIn = builtinFont ? builtinFont : standInMetrics();
     fontDict->lookup("Widths", &obj1);
-    // An entry that is no number is damage (a changed byte in a compressed object): the
-    // entries after it may have shifted to other codes, so none of them is taken. Glyphs
-    // placed by widths that belong to other letters overlap and read in the wrong order;
-    // the stand-in's are near enough to keep them apart.
-    bool widthsDamaged = false;
-    for (int i = 0; obj1.isArray() && i < obj1.arrayGetLength() && !widthsDamaged; ++i) {
-        widthsDamaged = !obj1.arrayGetNF(i, &obj2)->isNum() && !obj2.isRef() && !obj2.isNull();
+    if (!obj1.isArray()) {
+        applyBuiltinWidths(standIn, encoding, widths);
+        obj1.free();
+        return;
+    }
+    const int n = obj1.arrayGetLength();
+    // A damaged FirstChar: the array still ends at LastChar.
+    if (!firstKnown && lastKnown && n > 0) {
+        firstChar = lastChar - n + 1 < 0 ? 0 : lastChar - n + 1;
+    }
+    // An entry that is no number is damage (a changed byte in a compressed object). A changed
+    // digit splits its number in two tokens ("5o0" is 5 and o0), a changed space joins two:
+    // the entries after it may have shifted. Those before the damage stay where they are;
+    // those after it are counted back from LastChar when the array's length still fits the
+    // range about as well as the damage allows. The number just before a bad token may be
+    // half of it. Codes the damage took are estimated below, like those with no entry.
+    int firstBad = -1, lastBad = -1, badCount = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!obj1.arrayGetNF(i, &obj2)->isNum() && !obj2.isRef() && !obj2.isNull()) {
+            firstBad = firstBad < 0 ? i : firstBad;
+            lastBad = i;
+            ++badCount;
+        }
         obj2.free();
     }
-    if (widthsDamaged) {
-        error(catSyntaxError, -1, "Damaged Widths array in font");
-        applyBuiltinWidths(standIn, encoding, widths);
-    } else if (obj1.isArray()) {
-        flags |= fontFixedWidth;
-        int n = obj1.arrayGetLength();
-        if (lastChar - firstChar >= n) {
-            lastChar = firstChar + n - 1;
-        }
-        ownWidthsFirst = firstChar;
-        ownWidthsLast = lastChar;
-        bool anyWidth = false;
-        for (int code = firstChar; code <= lastChar; ++code) {
-            if (obj1.arrayGet(code - firstChar, &obj2)->isNum()) {
-                widths[code] = obj2.getNum() * mul;
-                anyWidth = anyWidth || widths[code] != 0;
-                if (fabs(widths[code] - widths[firstChar]) > 0.00001) {
-                    flags &= ~fontFixedWidth;
-                }
-            }
-            obj2.free();
-        }
-        // Every width 0: the content places each glyph itself. The glyphs are still drawn as
-        // wide as their letters are; the stand-in metrics say how wide.
-        if (!anyWidth && n > 0 && missingWidth == 0) {
-            zeroWidths = true;
-            drawnWidths.assign(256, 0.0);
-            applyBuiltinWidths(standIn, encoding, drawnWidths.data());
+    std::vector<int> entryOf(256, -1); // the array index giving each code its width
+    if (firstBad < 0) {
+        for (int code = firstChar; code <= lastChar && code - firstChar < n; ++code) {
+            entryOf[code] = code - firstChar;
         }
     } else {
-        applyBuiltinWidths(standIn, encoding, widths);
+        error(catSyntaxError, -1, "Damaged Widths array in font");
+        int prefix = firstBad;
+        Object bad;
+        if (prefix > 0 && obj1.arrayGetNF(firstBad, &bad)->isCmd() &&
+            obj1.arrayGetNF(prefix - 1, &obj2)->isNum()) {
+            --prefix;
+        }
+        obj2.free();
+        bad.free();
+        for (int i = 0; i < prefix && firstChar + i <= lastChar; ++i) {
+            entryOf[firstChar + i] = i;
+        }
+        const int expected = lastChar - firstChar + 1;
+        if (firstKnown && lastKnown && expected > 0 && std::abs(n - expected) <= badCount) {
+            for (int i = n - 1; i > lastBad; --i) {
+                int code = lastChar - (n - 1 - i);
+                if (code < firstChar + prefix) {
+                    break;
+                }
+                entryOf[code] = i;
+            }
+        }
+    }
+    ownWidthsFirst = firstChar;
+    ownWidthsLast = firstChar + n - 1 < lastChar ? firstChar + n - 1 : lastChar;
+    flags |= fontFixedWidth;
+    bool anyWidth = false, fixedSeen = false;
+    double fixedWidth = 0;
+    std::vector<bool> own(256, false);
+    for (int code = 0; code < 256; ++code) {
+        if (entryOf[code] < 0) {
+            continue;
+        }
+        if (obj1.arrayGet(entryOf[code], &obj2)->isNum()) {
+            widths[code] = obj2.getNum() * mul;
+            own[code] = true;
+            anyWidth = anyWidth || widths[code] != 0;
+            if (!fixedSeen) {
+                fixedSeen = true;
+                fixedWidth = widths[code];
+            } else if (fabs(widths[code] - fixedWidth) > 0.00001) {
+                flags &= ~fontFixedWidth;
+            }
+        }
+        obj2.free();
+    }
+    // Every width 0: the content places each glyph itself. The glyphs are still drawn as
+    // wide as their letters are; the stand-in metrics say how wide.
+    if (!anyWidth && n > 0 && missingWidth == 0) {
+        zeroWidths = true;
+        drawnWidths.assign(256, 0.0);
+        applyBuiltinWidths(standIn, encoding, drawnWidths.data());
+    } else if (anyWidth) {
+        estimateLostWidths(standIn, own);
     }
     obj1.free();
 }

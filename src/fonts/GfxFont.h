@@ -255,6 +255,9 @@ public:
         *code = c;
         *uLen = toUnicode ? toUnicode->mapToUnicode(c, u, uSize) : 0;
         *dx = widths[c];
+        if (*dx == 0 && !lostWidths.empty()) {
+            *dx = lostWidths[c];
+        }
         *dy = *ox = *oy = 0;
         return 1;
     }
@@ -268,7 +271,10 @@ public:
     char* getCharName(int code) { return (code >= 0 && code < 256) ? encoding[code] : nullptr; }
     int getHasEncoding() { return hasEncoding; }
     int getUsesMacRomanEnc() { return usesMacRomanEnc; }
-    double getWidth(unsigned char c) { return widths[c]; }
+    // The advance of the code, with an estimate where it has no width (see estimateLostWidths).
+    double getWidth(unsigned char c) {
+        return widths[c] == 0 && !lostWidths.empty() ? lostWidths[c] : widths[c];
+    }
     // Whether the font dictionary's Widths array gives the code's width (else it is the
     // missing width or a built-in font's).
     bool hasOwnWidth(unsigned char c) { return c >= ownWidthsFirst && c <= ownWidthsLast; }
@@ -300,6 +306,7 @@ private:
     void remapUnicodeToUnicode();
     BuiltinFont* standInMetrics();
     void readWidths(Dict* fontDict, BuiltinFont* builtinFont);
+    void estimateLostWidths(BuiltinFont* standIn, const std::vector<bool>& own);
     // What the blank width starts from when widths[32] is a filler rather than a space's
     // width: the narrowest width of the codes the font draws; else widths[32].
     double fillerSpaceStandIn();
@@ -323,6 +330,10 @@ private:
     int hasEncoding;
     int usesMacRomanEnc;
     double widths[256];
+    // Estimated advances of the codes whose width 0 is only for want of an entry (see
+    // estimateLostWidths); empty when there are none. Kept apart from `widths`, which the
+    // font's measures are taken from.
+    std::vector<double> lostWidths;
     // The stand-in metrics' widths of a font whose widths are all 0; empty otherwise.
     std::vector<double> drawnWidths;
     Object charProcs;

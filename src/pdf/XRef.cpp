@@ -568,7 +568,15 @@ XRef::XRef(BaseStream* str, int rebuild)
             pos = prevPos;
         }
         Object root;
-        if (trailerDict.isDict() && trailerDict.dictLookupNF("Root", &root)->isRef()) {
+        if (sectionDamaged) {
+            // Rebuilt by scanning, with the damaged entries only where the scan finds nothing.
+            std::vector<XRefSlot> damagedTable(entries, entries + size);
+            if (!constructXRef(&damagedTable)) {
+                ok = false;
+                errorCode = 3;
+                return;
+            }
+        } else if (trailerDict.isDict() && trailerDict.dictLookupNF("Root", &root)->isRef()) {
             rootNum = root.getRefNum();
             rootGen = root.getRefGen();
         } else if (!constructXRef()) {
@@ -906,15 +914,16 @@ bool XRef::readXRefStreamSection(Stream* xrefStr, unsigned int* prevPos, bool* h
     }
     obj.free();
     // Data that did not decode as it stands may hold wrong entries, and a wrong entry of an
-    // object in an object stream leads nowhere: the table is rebuilt by scanning the file,
-    // as a broken one is. The checksum of compressed data is at its end.
+    // object in an object stream leads nowhere: the table is rebuilt by scanning the file
+    // once every section is read (see the constructor). The checksum of compressed data is
+    // at its end.
     if (good) {
         char rest[4096];
         while (xrefStr->getBlock(rest, (int)sizeof(rest)) > 0) {
         }
         if (FilterStream::chainMetDamage(xrefStr)) {
             error(catSyntaxError, -1, "The cross-reference stream is damaged");
-            good = false;
+            sectionDamaged = true;
         }
     }
     xrefStr->close();
@@ -974,10 +983,11 @@ bool XRef::readXRefStreamEntries(Stream* xrefStr, const int w[3], int first, int
     return true;
 }
 
-bool XRef::constructXRef() {
+bool XRef::constructXRef(const std::vector<XRefSlot>* damagedTable) {
     gfree(entries);
     entries = nullptr;
     size = 0;
+    lastNum = -1;
     gfree(streamEndPositions);
     streamEndPositions = nullptr;
     streamEndCount = 0;
@@ -1036,10 +1046,11 @@ bool XRef::constructXRef() {
         }
     });
 
-    return finishRebuild(trailers.list);
+    return finishRebuild(trailers.list, damagedTable);
 }
 
-bool XRef::finishRebuild(std::vector<ScannedTrailer>& trailers) {
+bool XRef::finishRebuild(std::vector<ScannedTrailer>& trailers,
+                         const std::vector<XRefSlot>* damagedTable) {
     rebuilt = true;
     // What the scan found: cross-reference streams (their dictionaries are trailers too),
     // object streams and catalogs, each with its place in the file.
@@ -1085,11 +1096,39 @@ bool XRef::finishRebuild(std::vector<ScannedTrailer>& trailers) {
         }
     }
 
-    // The newest trailer whose Root leads to a dictionary.
+    // Objects the scan could not place keep a damaged table's entry when it leads into an
+    // object stream the scan found; where the scan found the object, the scan is right.
+    if (damagedTable) {
+        std::set<int> streams;
+        for (const std::pair<unsigned int, int>& os : objStms) {
+            streams.insert(os.second);
+        }
+        for (int n = 1; n < (int)damagedTable->size(); ++n) {
+            const XRefSlot& slot = (*damagedTable)[n];
+            if (slot.type != slotCompressed || !streams.count((int)slot.offset) ||
+                (n >= size && !growTo(n + 1, false)) || entries[n].type != slotFree) {
+                continue;
+            }
+            entries[n] = slot;
+            if (n > lastNum) {
+                lastNum = n;
+            }
+        }
+    }
+
+    // The newest trailer whose Root leads to a dictionary. An encrypted file's compressed
+    // catalog cannot be read before the password check (nor should its stream be decoded and
+    // kept undecrypted): its trailer is taken on trust.
+    auto rootReadable = [&](int num, int gen) {
+        if (encryptedFile && num >= 0 && num < size && entries[num].type == slotCompressed) {
+            return true;
+        }
+        return resolvesToDict(num, gen);
+    };
     for (auto it = trailers.rbegin(); it != trailers.rend(); ++it) {
         Object root;
         if (it->dict.dictLookupNF("Root", &root)->isRef() &&
-            resolvesToDict(root.getRefNum(), root.getRefGen())) {
+            rootReadable(root.getRefNum(), root.getRefGen())) {
             trailerDict.free();
             it->dict.copy(&trailerDict);
             rootNum = root.getRefNum();

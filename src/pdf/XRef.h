@@ -121,7 +121,11 @@ private:
                        bool* hasPrev);
     bool readXRefStreamSection(Stream* xrefStr, unsigned int* prevPos, bool* hasPrev);
     bool readXRefStreamEntries(Stream* xrefStr, const int w[3], int first, int n);
-    bool constructXRef();
+    // Rebuilds the table by scanning the file. `damagedTable`, when given, is what the file's
+    // own sections said: objects the scan could not place keep its entries into the object
+    // streams the scan found (an encrypted file's streams cannot be read before its password
+    // check, so a scan finds none of their objects).
+    bool constructXRef(const std::vector<XRefSlot>* damagedTable = nullptr);
     // Parses object num gen at the offset into obj: false, with obj untouched, when the file
     // holds anything else there.
     bool fetchAt(unsigned int offset, int num, int gen, Object* obj, int depth);
@@ -132,7 +136,8 @@ private:
     void noteTableRepaired(int num);
     // After the line scan: indexes the objects inside the object streams it found and picks
     // the trailer and catalog. False when no catalog can be found.
-    bool finishRebuild(std::vector<ScannedTrailer>& trailers);
+    bool finishRebuild(std::vector<ScannedTrailer>& trailers,
+                       const std::vector<XRefSlot>* damagedTable);
     void indexObjectStream(int streamNum, unsigned int streamPos,
                            std::vector<unsigned int>& compressedPos);
     bool resolvesToDict(int num, int gen);
@@ -189,6 +194,8 @@ private:
     bool headersScanned = false;
     bool offsetsRepaired = false;
     bool objStreamDamaged = false;
+    // A section's data decoded in full but failed its checksum: its entries may be wrong.
+    bool sectionDamaged = false;
 };
 
 #endif

@@ -461,13 +461,22 @@ TEST_F(GfxFontTest, Widths) {
         {"/FirstChar 32 /LastChar 34 /Widths [500 500 500]", true, 33, 0.5},
         {"/FirstChar 32 /LastChar 34 /Widths [500 500 600]", false, 34, 0.6},
         {"/FirstChar 34 /LastChar 32 /Widths [500 500 600]", true, 34, 0.0},
-        // A short array shortens the range.
+        // A short array shortens the range; a code past its end is not left without an advance
+        // (a glyph of width 0 reads as a mark): the stand-in's (Times) for its glyph, scaled as
+        // the font's own widths compare with the stand-in's (0.5 / 0.667 is their median).
         {"/FirstChar 65 /LastChar 90 /Widths [400 400]", true, 65, 0.4},
-        // A token that is no number is damage (a changed byte in compressed data): the entries
-        // after it may belong to other codes, and the stand-in's widths (Times) are taken.
-        {"/FirstChar 65 /LastChar 67 /Widths [400 0 04H 500]", false, 65, 0.722},
-        {"/FirstChar 65 /LastChar 90 /Widths [400 /x]", false, 65, 0.722},
-        {"/FirstChar 300 /LastChar 1 /Widths [700]", true, 0, 0.7},
+        {"/FirstChar 65 /LastChar 70 /Widths [500 500]", true, 'C', 0.5},
+        // A token that is no number is damage (a changed byte in compressed data). The entries
+        // before it stay; those after it count back from LastChar when the length allows; the
+        // number glued to the bad token ("5o0" is 5 and o0) and the rest are estimated.
+        {"/FirstChar 65 /LastChar 67 /Widths [400 0 04H 500]", false, 65, 0.4},
+        {"/FirstChar 65 /LastChar 67 /Widths [400 0 04H 500]", false, 'C', 0.667 * (0.4 / 0.722)},
+        {"/FirstChar 65 /LastChar 90 /Widths [400 /x]", true, 65, 0.4},
+        {"/FirstChar 65 /LastChar 68 /Widths [400 5o0 600 700]", false, 'C', 0.6},
+        {"/FirstChar 65 /LastChar 68 /Widths [400 5o0 600 700]", false, 'B', 0.6},
+        // A FirstChar that is no code: the array ends at LastChar.
+        {"/FirstChar /x /LastChar 67 /Widths [500 600 700]", false, 'A', 0.5},
+        {"/FirstChar 300 /LastChar 1 /Widths [700]", true, 1, 0.7},
     };
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Custom ") + c.entries +

@@ -788,11 +788,84 @@ TEST(XRefTest, DamagedCrossReferenceStreamIsRebuilt) {
         auto opened = openPdf(pdf);
         PDFDoc* doc = opened->doc.get();
         ASSERT_TRUE(doc->isOk());
-        EXPECT_EQ(errors.count(kDamaged), damaged ? 1 : 0);
+        EXPECT_EQ(errors.count("The cross-reference stream is damaged"), damaged ? 1 : 0);
         EXPECT_EQ(doc->wasRepaired(), damaged);
         Object obj;
         EXPECT_TRUE(doc->getXRef()->fetch(3, 0, &obj)->isDict("Page"));
         obj.free();
+    }
+}
+
+// An encrypted file's object streams cannot be read before its password is checked, so a scan
+// finds none of the objects they hold (here the catalog, page tree and Info): a cross-reference
+// stream that failed only its checksum must still place them, and the rebuilt trailer must
+// keep Encrypt and ID, which only that stream's dictionary holds.
+TEST(XRefTest, EncryptedFileWithDamagedCrossReferenceStream) {
+    if (!flateAvailable()) {
+        GTEST_SKIP() << "no Flate decoder";
+    }
+    const std::string content = "BT /F1 12 Tf 10 10 Td (Secret text) Tj ET";
+    std::string src = buildPdf(
+        {
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>"},
+            {4, pdfStream("", content)},
+            {5, "<< /Title (Secret title) >>"},
+        },
+        "/Root 1 0 R /Info 5 0 R");
+    struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* user;
+    } cases[] = {
+        {"RC4 40-bit, empty user password",
+         {"--object-streams=generate", "--allow-weak-crypto", "--encrypt", "\"\"", "o", "40", "--"},
+         nullptr},
+        {"AES-128", {"--object-streams=generate", "--encrypt", "u", "o", "128", "--use-aes=y", "--"},
+         "u"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string sound = runQpdf(src, c.args);
+        if (sound.empty()) {
+            GTEST_SKIP() << "qpdf not available";
+        }
+        // The last section is the cross-reference stream: its last four bytes are the checksum.
+        size_t xrefPos = std::stoul(sound.substr(sound.rfind("startxref") + 9));
+        size_t dataEnd = sound.find("endstream", xrefPos);
+        ASSERT_NE(dataEnd, std::string::npos);
+        while (sound[dataEnd - 1] == '\n' || sound[dataEnd - 1] == '\r') {
+            --dataEnd;
+        }
+        std::string damaged = sound;
+        for (size_t i = dataEnd - 4; i < dataEnd; ++i) {
+            damaged[i] = (char)~damaged[i];
+        }
+        for (const std::string* pdf : {&sound, &damaged}) {
+            const bool isDamaged = pdf == &damaged;
+            auto opened = openPdf(*pdf, nullptr, c.user);
+            PDFDoc* doc = opened->doc.get();
+            ASSERT_TRUE(doc->isOk()) << isDamaged;
+            EXPECT_EQ(doc->wasRepaired(), isDamaged);
+            EXPECT_TRUE(doc->isEncrypted());
+            ASSERT_EQ(doc->getNumPages(), 1);
+            Object info, title, contents;
+            doc->getDocInfo(&info);
+            ASSERT_TRUE(info.isDict());
+            ASSERT_TRUE(info.dictLookup("Title", &title)->isString());
+            EXPECT_STREQ(title.getString()->getCString(), "Secret title");
+            ASSERT_TRUE(doc->getCatalog()->getPage(1)->getContents(&contents)->isStream());
+            std::string text;
+            contents.streamReset();
+            for (int ch; (ch = contents.streamGetChar()) != EOF;) {
+                text += (char)ch;
+            }
+            EXPECT_EQ(text, content);
+            contents.free();
+            title.free();
+            info.free();
+        }
     }
 }
 
