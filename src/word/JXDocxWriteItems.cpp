@@ -97,6 +97,8 @@ JXObject* JXDocxRunTab::copy() {
     JXDocxRunTab* t = RunTapWithTabPostion(tabPosition, tabWidth, rProperty);
     t->dotLeader = dotLeader;
     t->fromRight = fromRight;
+    t->leaderText = leaderText;
+    t->leaderTrail = leaderTrail;
     return t;
 }
 
