@@ -359,10 +359,13 @@ JXArray* groupWithHTMLLeader(JXArray* group) {
     float dotsEnd = lastDot->ctmInfo.frame.origin.x + lastDot->ctmInfo.frame.size.width;
     JXDocx_RPr r = firstDot->rProperty;
     r.spacing = std::max(0.0f, (dotsEnd - dotsStart - dotWidth) / (float)std::max(1L, shown - 1));
-    float trail = number->ctmInfo.frame.origin.x - dotsEnd - r.spacing;
+    // Blanks around the dots keep the title and the number words of their own when the text
+    // is copied; the one after the last dot, a quarter em, is part of the room before the
+    // number.
+    float trail = number->ctmInfo.frame.origin.x - dotsEnd - 2 * r.spacing - r.sz / 4;
     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(start + width, width, r);
     tab->dotLeader = true;
-    tab->leaderText = dots;
+    tab->leaderText = " " + dots + " ";
     tab->leaderTrail = std::min(std::max(0.0f, trail), width);
     auto* out = new JXArray();
     for (long i = 0; i < first; i++)
