@@ -321,12 +321,11 @@ JXArray* groupWithHTMLLeader(JXArray* group) {
             return nullptr;
         if (first < 0)
             first = i;
-        if (run == nullptr)
-            continue;
+        // The text as the page gives it, each gap's tab a blank: copied, the title, the dots
+        // and the number stay words of their own.
         for (size_t k = from; k < to; k++)
-            if (text[k] != ' ')
-                dots += text[k];
-        if (firstDot == nullptr && to > from)
+            dots += text[k] == '\t' ? ' ' : text[k];
+        if (firstDot == nullptr && run != nullptr && to > from)
             firstDot = run;
     }
     if (titleEnd == nullptr || firstDot == nullptr || number == nullptr || first < 0)
@@ -335,38 +334,27 @@ JXArray* groupWithHTMLLeader(JXArray* group) {
     float width = number->ctmInfo.frame.origin.x - start;
     if (!(width > 0))
         return nullptr;
-    // The dots' own width, the room between them spread as letter spacing; what is left
-    // after the last one stays before the number.
-    float dotWidth = 0;
-    long count = 0;
-    JXDocxRunText* lastDot = firstDot;
-    for (long i = first; i < resume; i++)
-        if (JXDocxRunText* run = plainTextRun(group->objectAtIndex((int)i))) {
-            dotWidth += run->ctmInfo.frame.size.width;
-            count += run->text != nullptr ? run->text->length() : 0;
-            lastDot = run;
-        }
-    long shown = 0;
+    // What the text measures, the runs' widths and a quarter em a blank of a tab; the rest of
+    // the jump is spread over its characters as letter spacing.
+    JXDocx_RPr r = firstDot->rProperty;
+    float natural = 0;
+    for (long i = first; i < resume; i++) {
+        JXObject* o = group->objectAtIndex((int)i);
+        if (JXDocxRunText* run = plainTextRun(o))
+            natural += run->ctmInfo.frame.size.width;
+        else
+            natural += r.sz / 4;
+    }
+    long characters = 0;
     for (const char* p = dots.c_str(); *p != '\0'; p++)
         if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-            shown++;
-    if (shown == 0)
+            characters++;
+    if (characters == 0)
         return nullptr;
-    // A run's blanks are part of its width: the dots take their share.
-    if (count > shown)
-        dotWidth = dotWidth * (float)shown / (float)count;
-    float dotsStart = firstDot->ctmInfo.frame.origin.x;
-    float dotsEnd = lastDot->ctmInfo.frame.origin.x + lastDot->ctmInfo.frame.size.width;
-    JXDocx_RPr r = firstDot->rProperty;
-    r.spacing = std::max(0.0f, (dotsEnd - dotsStart - dotWidth) / (float)std::max(1L, shown - 1));
-    // Blanks around the dots keep the title and the number words of their own when the text
-    // is copied; the one after the last dot, a quarter em, is part of the room before the
-    // number.
-    float trail = number->ctmInfo.frame.origin.x - dotsEnd - 2 * r.spacing - r.sz / 4;
+    r.spacing = std::max(0.0f, (width - natural) / (float)characters);
     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(start + width, width, r);
     tab->dotLeader = true;
-    tab->leaderText = " " + dots + " ";
-    tab->leaderTrail = std::min(std::max(0.0f, trail), width);
+    tab->leaderText = dots;
     auto* out = new JXArray();
     for (long i = 0; i < first; i++)
         out->addObject(group->objectAtIndex((int)i));

@@ -98,7 +98,6 @@ JXObject* JXDocxRunTab::copy() {
     t->dotLeader = dotLeader;
     t->fromRight = fromRight;
     t->leaderText = leaderText;
-    t->leaderTrail = leaderTrail;
     return t;
 }
 

@@ -97,6 +97,4 @@ public:
     bool fromRight = false;
     // The dots an HTML page shows in a leader tab (dotLeader), spread over tabWidth.
     std::string leaderText;
-    // The room the page leaves between the last dot and the number.
-    float leaderTrail = 0;
 };

@@ -190,12 +190,8 @@ void JXDocxRunTab::writeLeader_HTML(JXHTMLFileWriter* w) {
     w->writeAttributeWithName(C("class"), C("tab leader"));
     w->writeAttributeWithName(C("jx-pdf-width"), "%0.2fpx", tabWidth);
     JXString* style = new JXString();
-    const float width = std::max(tabWidth, 0.0f);
-    const float trail = std::min(std::max(leaderTrail, 0.0f), width);
     style->appendFormat("display: inline-block; width: %0.2f%s; text-align: right; overflow: clip;",
-                        conv(width - trail), unit());
-    if (trail > 0)
-        style->appendFormat("padding-right: %0.2f%s;", conv(trail), unit());
+                        conv(std::max(tabWidth, 0.0f)), unit());
     JXHTMLUtilities::WriteRProperty(o, style, rProperty, paragraphProperty);
     writeStyle(w, style);
     style->release();

@@ -750,11 +750,18 @@ TEST_F(JXDocxParagraphHTMLTest, AContentsLineWritesItsLeaderAsOneElement) {
             EXPECT_EQ(countOf(out, "<span"), 3) << out;
             // From the title's end to the number's start.
             EXPECT_TRUE(has(out, "jx-pdf-width=\"270.00px\"")) << out;
-            size_t title = out.find("Getting started"), dots = out.find(std::string(30, '.')),
+            // The dots as the page's text gives them, apart from the title and the number.
+            size_t title = out.find("Getting started"), leader = out.find("tab leader"),
                    number = out.find(">5</span>");
-            EXPECT_LT(title, dots) << out;
-            EXPECT_LT(dots, number) << out;
+            EXPECT_LT(title, leader) << out;
+            EXPECT_LT(leader, number) << out;
             EXPECT_NE(number, std::string::npos) << out;
+            size_t from = out.find('>', leader) + 1;
+            std::string dots = out.substr(from, out.find("</span>", from) - from);
+            EXPECT_EQ(countOf(dots, "."), 30) << dots;
+            EXPECT_EQ(countOf(dots, ". ."), 15) << dots; // apart, as the gaps set them
+            EXPECT_EQ(dots.front(), ' ') << dots;
+            EXPECT_EQ(dots.back(), ' ') << dots;
             EXPECT_TRUE(has(out, "letter-spacing:")) << out;
         } else {
             EXPECT_FALSE(has(out, "tab leader")) << out;
