@@ -273,6 +273,98 @@ JXArray* groupWithLeaderTab(JXArray* group, bool alone, bool* readingOrder) {
     return out;
 }
 
+// The group of a one-line contents entry for the page layout of HTML, its leader dots (each
+// a run of its own, the gaps between them tabs) made one leader tab as wide as the jump from
+// the title to the page number, which holds the dots: one element a line rather than two a
+// dot. Null where the line is no such entry, or where a run holds title or number and dots
+// together (those dots are one span already).
+JXArray* groupWithHTMLLeader(JXArray* group) {
+    std::string text;
+    std::vector<size_t> starts((size_t)group->count, 0);
+    for (long i = 0; i < group->count; i++) {
+        JXObject* o = group->objectAtIndex((int)i);
+        starts[(size_t)i] = text.size();
+        if (JXDocxRunText* run = plainTextRun(o)) {
+            if (run->text != nullptr && run->text->buffer != nullptr)
+                text.append(run->text->buffer, (size_t)run->text->byteLength);
+        } else if (isExactly(typeid(JXDocxRunTab), o)) {
+            text += '\t';
+        } else {
+            return nullptr;
+        }
+    }
+    JXDocxContentsLeader leader;
+    if (JXTextIsMainlyRightToLeft(text.c_str()) ||
+        !JXDocxFindContentsLeader(text.data(), text.size(), &leader))
+        return nullptr;
+    JXDocxRunText* titleEnd = nullptr;
+    JXDocxRunText* firstDot = nullptr;
+    JXDocxRunText* number = nullptr;
+    long first = -1, resume = -1;
+    std::string dots;
+    for (long i = 0; i < group->count; i++) {
+        size_t from = starts[(size_t)i];
+        size_t to = i + 1 < group->count ? starts[(size_t)i + 1] : text.size();
+        JXDocxRunText* run = plainTextRun(group->objectAtIndex((int)i));
+        if (to <= leader.leaderStart) {
+            if (run != nullptr && to > from)
+                titleEnd = run;
+            continue;
+        }
+        if (from >= leader.numberStart) {
+            number = run;
+            resume = i;
+            break;
+        }
+        // A run across either end of the leader.
+        if (from < leader.leaderStart || to > leader.numberStart)
+            return nullptr;
+        if (first < 0)
+            first = i;
+        // The text as the page gives it, each gap's tab a blank: copied, the title, the dots
+        // and the number stay words of their own.
+        for (size_t k = from; k < to; k++)
+            dots += text[k] == '\t' ? ' ' : text[k];
+        if (firstDot == nullptr && run != nullptr && to > from)
+            firstDot = run;
+    }
+    if (titleEnd == nullptr || firstDot == nullptr || number == nullptr || first < 0)
+        return nullptr;
+    float start = titleEnd->ctmInfo.frame.origin.x + titleEnd->ctmInfo.frame.size.width;
+    float width = number->ctmInfo.frame.origin.x - start;
+    if (!(width > 0))
+        return nullptr;
+    // What the text measures, the runs' widths and a quarter em a blank of a tab; the rest of
+    // the jump is spread over its characters as letter spacing.
+    JXDocx_RPr r = firstDot->rProperty;
+    float natural = 0;
+    for (long i = first; i < resume; i++) {
+        JXObject* o = group->objectAtIndex((int)i);
+        if (JXDocxRunText* run = plainTextRun(o))
+            natural += run->ctmInfo.frame.size.width;
+        else
+            natural += r.sz / 4;
+    }
+    long characters = 0;
+    for (const char* p = dots.c_str(); *p != '\0'; p++)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            characters++;
+    if (characters == 0)
+        return nullptr;
+    r.spacing = std::max(0.0f, (width - natural) / (float)characters);
+    JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(start + width, width, r);
+    tab->dotLeader = true;
+    tab->leaderText = dots;
+    auto* out = new JXArray();
+    for (long i = 0; i < first; i++)
+        out->addObject(group->objectAtIndex((int)i));
+    out->addObject(tab);
+    tab->release();
+    for (long i = resume; i < group->count; i++)
+        out->addObject(group->objectAtIndex((int)i));
+    return out;
+}
+
 // Word reads the alignment and the side indents of a right-to-left paragraph from its start,
 // the right edge: the page's right alignment is written as "left", the right indent as "left".
 void mirrorForRightToLeft(JXDocx_PPr& p) {
@@ -798,7 +890,13 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
     auto* ordered = new JXArray();
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
-        if (rightToLeft) {
+        JXArray* entry = layout == jxhtml::kExactLayout && n == 1 && !rightToLeft
+                             ? groupWithHTMLLeader(group)
+                             : nullptr;
+        if (entry != nullptr) {
+            ordered->addObjectsFromArray(entry);
+            entry->release();
+        } else if (rightToLeft) {
             JXArray* line = newRightToLeftOrder(group);
             ordered->addObjectsFromArray(line);
             line->release();

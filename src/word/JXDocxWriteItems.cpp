@@ -97,6 +97,7 @@ JXObject* JXDocxRunTab::copy() {
     JXDocxRunTab* t = RunTapWithTabPostion(tabPosition, tabWidth, rProperty);
     t->dotLeader = dotLeader;
     t->fromRight = fromRight;
+    t->leaderText = leaderText;
     return t;
 }
 

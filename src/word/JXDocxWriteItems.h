@@ -4,6 +4,7 @@
 #pragma once
 
 #include "word/JXDocxObject.h"
+#include <string>
 
 enum JXDocxSeparatorType : int32_t {
     JXDocxSeparatorType_None = 0,
@@ -80,6 +81,8 @@ public:
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
     // An inline span as wide as the jump: a margin in the exact layout, a blank in text flow.
     void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
+    // A contents entry's leader in the page layout: its dots in a span of its width.
+    void writeLeader_HTML(JXHTMLFileWriter* writer);
     // The tab stop: w:tab with w:val "left" and w:pos at the position.
     virtual void writeTabPropertyWithXMLWriter(JXXMLFileWriter* writer);
 
@@ -92,4 +95,6 @@ public:
     // reading order: the paragraph reads from the right, where the stop's place is measured
     // from, and the number ends at tabPosition, its left end on the page.
     bool fromRight = false;
+    // The dots an HTML page shows in a leader tab (dotLeader), spread over tabWidth.
+    std::string leaderText;
 };

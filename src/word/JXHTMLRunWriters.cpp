@@ -162,6 +162,10 @@ void JXDocxRunTab::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
         return;
     }
     const int layout = layoutOf(JXHTMLUtilities::CurrentOptions());
+    if (dotLeader && !leaderText.empty() && layout == kExactLayout) {
+        writeLeader_HTML(w);
+        return;
+    }
     w->writeStartElementWithName(C("span"), true);
     w->writeAttributeWithName(C("class"), C("tab"));
     w->writeAttributeWithName(C("jx-pdf-width"), "%0.2fpx", tabWidth);
@@ -174,6 +178,24 @@ void JXDocxRunTab::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     } else if (layout == kTextFlowLayout) {
         w->writeCharacters(C("&nbsp;"), true);
     }
+    w->writeEndElement(true);
+}
+
+// A block of the jump's width holding the dots, set against the page number as the page sets
+// them; the letter spacing spreads them over the jump and the width keeps the number in place
+// whatever the face's dots measure.
+void JXDocxRunTab::writeLeader_HTML(JXHTMLFileWriter* w) {
+    const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
+    w->writeStartElementWithName(C("span"), true);
+    w->writeAttributeWithName(C("class"), C("tab leader"));
+    w->writeAttributeWithName(C("jx-pdf-width"), "%0.2fpx", tabWidth);
+    JXString* style = new JXString();
+    style->appendFormat("display: inline-block; width: %0.2f%s; text-align: right; overflow: clip;",
+                        conv(std::max(tabWidth, 0.0f)), unit());
+    JXHTMLUtilities::WriteRProperty(o, style, rProperty, paragraphProperty);
+    writeStyle(w, style);
+    style->release();
+    w->writeCharacters(const_cast<char*>(leaderText.c_str()), false);
     w->writeEndElement(true);
 }
 

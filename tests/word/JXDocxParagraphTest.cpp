@@ -719,3 +719,60 @@ TEST_F(JXDocxParagraphHTMLTest, PicturesBeforeOrAfterTheText) {
         p->release();
     }
 }
+
+// A contents line whose dots the page draws one by one, the gaps between them tabs: the page
+// layout writes the leader as one element of the jump's width holding the dots, between the
+// title and the number; text flow keeps them as they are. A run of dots and title together is
+// one span already and stays so.
+TEST_F(JXDocxParagraphHTMLTest, AContentsLineWritesItsLeaderAsOneElement) {
+    for (int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        setLayout(layout);
+        std::vector<JXDocxRunText*> runs{run("Getting started", 50, 150)};
+        float x = 160;
+        for (int i = 0; i < 30; i++, x += 7.5f)
+            runs.push_back(run(".", x, x + 2.5f));
+        runs.push_back(run("5", 420, 425));
+        auto* l = new JXDocxRunTextLine();
+        auto* array = new JXArray();
+        for (JXDocxRunText* r : runs) {
+            array->addObject(r);
+            r->release();
+        }
+        l->setRunTextArray(array);
+        array->release();
+        JXDocxParagraph* p = paragraph(lines({l}), 0, 12, 0);
+        std::string out = htmlOf(p);
+        EXPECT_TRUE(has(out, "Getting started")) << out;
+        if (layout == 0) {
+            EXPECT_EQ(countOf(out, "class=\"tab leader\""), 1) << out;
+            EXPECT_EQ(countOf(out, "class=\"tab\""), 0) << out;
+            EXPECT_EQ(countOf(out, "<span"), 3) << out;
+            // From the title's end to the number's start.
+            EXPECT_TRUE(has(out, "jx-pdf-width=\"270.00px\"")) << out;
+            // The dots as the page's text gives them, apart from the title and the number.
+            size_t title = out.find("Getting started"), leader = out.find("tab leader"),
+                   number = out.find(">5</span>");
+            EXPECT_LT(title, leader) << out;
+            EXPECT_LT(leader, number) << out;
+            EXPECT_NE(number, std::string::npos) << out;
+            size_t from = out.find('>', leader) + 1;
+            std::string dots = out.substr(from, out.find("</span>", from) - from);
+            EXPECT_EQ(countOf(dots, "."), 30) << dots;
+            EXPECT_EQ(countOf(dots, ". ."), 15) << dots; // apart, as the gaps set them
+            EXPECT_EQ(dots.front(), ' ') << dots;
+            EXPECT_EQ(dots.back(), ' ') << dots;
+            EXPECT_TRUE(has(out, "letter-spacing:")) << out;
+        } else {
+            EXPECT_FALSE(has(out, "tab leader")) << out;
+        }
+        p->release();
+    }
+    setLayout(0);
+    JXDocxParagraph* p = paragraph(
+        lines({line({run("Preface . . . . . . 8", 50, 300)})}), 0, 12, 0);
+    std::string out = htmlOf(p);
+    EXPECT_FALSE(has(out, "tab leader")) << out;
+    EXPECT_TRUE(has(out, "Preface . . . . . . 8")) << out;
+    p->release();
+}
