@@ -758,9 +758,26 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     obj1.free();
     double mul = (type == fontType3) ? fontMatrix[0] : 0.001;
     BuiltinFont* standIn = builtinFont ? builtinFont : standInMetrics();
+    // A face left to the reader whose codes are read as Symbol or ZapfDingbats glyphs
+    // (alpha, a1) finds none of them in a Latin stand-in: every glyph would be 0 wide and
+    // its letters drawn on one spot. That face's own metrics give those glyphs their widths.
+    BuiltinFont* symbolMetrics = nullptr;
+    if (!builtinFont && embeddedFontID.num < 0 &&
+        (predefinedCharSet == 5 || predefinedCharSet == 6)) {
+        const char* face = predefinedCharSet == 5 ? "Symbol" : "ZapfDingbats";
+        for (BuiltinFont& bf : builtinFonts) {
+            if (!strcmp(bf.name, face)) {
+                symbolMetrics = &bf;
+            }
+        }
+    }
+    auto applyStandIn = [&](double* to) {
+        applyBuiltinWidths(standIn, encoding, to);
+        applyBuiltinWidths(symbolMetrics, encoding, to);
+    };
     fontDict->lookup("Widths", &obj1);
     if (!obj1.isArray()) {
-        applyBuiltinWidths(standIn, encoding, widths);
+        applyStandIn(widths);
         obj1.free();
         return;
     }
@@ -841,7 +858,7 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     if (!anyWidth && n > 0 && missingWidth == 0) {
         zeroWidths = true;
         drawnWidths.assign(256, 0.0);
-        applyBuiltinWidths(standIn, encoding, drawnWidths.data());
+        applyStandIn(drawnWidths.data());
     } else if (anyWidth) {
         estimateLostWidths(standIn, own);
     }

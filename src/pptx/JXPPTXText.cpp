@@ -263,8 +263,9 @@ bool hasRightToLeftLetter(const std::string& whole) {
 
 // A right-to-left line parted by gaps alone shows its word gaps as the slide cannot while it
 // reads glyph by glyph: where its words' letters are set close and it draws no blank among
-// them, its gaps of a tenth of an em or more above the highest clear step are its word gaps,
-// however few; those below (a kerning pair after alef) stay inside their words.
+// them, its gaps of a tenth of an em or more above the largest clear step are its word gaps,
+// however few; those below (a kerning pair after alef, a kerned Hebrew pair) stay inside their
+// words, whatever the face's space made of them.
 void JXPPTXParagraph::settleRightToLeftGaps() {
     if (rightToLeftGaps.empty() || rightToLeftBlank ||
         rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin)
@@ -274,29 +275,55 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
         sorted.push_back(&g);
     std::sort(sorted.begin(), sorted.end(),
               [](const RightToLeftGap* a, const RightToLeftGap* b) { return a->width < b->width; });
+    // Of several clear steps the largest parts the kerned pairs from the word gaps (the higher
+    // of two alike): a lesser one above it is words set a little apart.
     size_t top = 0;
-    for (size_t k = 1; k < sorted.size(); k++)
-        if (sorted[k]->width >= kJXPPTXWordGapStep * sorted[k - 1]->width &&
-            sorted[k]->width - sorted[k - 1]->width >= kJXPPTXWordGapStepEm * sorted[k]->em)
+    float topStep = 0;
+    for (size_t k = 1; k < sorted.size(); k++) {
+        float step = sorted[k]->width / sorted[k - 1]->width;
+        if (step >= kJXPPTXWordGapStep &&
+            sorted[k]->width - sorted[k - 1]->width >= kJXPPTXWordGapStepEm * sorted[k]->em &&
+            step >= topStep) {
             top = k;
+            topStep = step;
+        }
+    }
     const RightToLeftGap& lo = *sorted[top];
     if (!(lo.width >= kJXPPTXWordGapStep * rightToLeftLetterGap &&
           lo.width - rightToLeftLetterGap >= kJXPPTXWordGapStepEm * lo.em))
         return;
-    // From the last glyph back, so that each insertion leaves the offsets before it as they are.
+    float kerned = top > 0 ? sorted[top - 1]->width : -1;
+    // From the last glyph back, so that each change leaves the offsets before it as they are.
     for (size_t k = rightToLeftGaps.size(); k-- > 0;) {
         const RightToLeftGap& g = rightToLeftGaps[k];
         JXString* text = g.run->text;
-        if (g.spaced || g.width < lo.width || text == nullptr || g.start < 0 ||
-            g.start > text->byteLength)
+        if (text == nullptr || g.start < 0 || g.start > text->byteLength)
             continue;
         std::string bytes(text->UTF8String(), (size_t)text->byteLength);
-        bytes.insert((size_t)g.start, 1, ' ');
+        long delta = 0;
+        if (g.blanks == 0 && g.width >= lo.width) {
+            bytes.insert((size_t)g.start, 1, ' ');
+            delta = 1;
+        } else if (g.blanks > 0 && g.width <= kerned) {
+            size_t n = 0;
+            while (n < (size_t)g.blanks && (size_t)g.start + n < bytes.size() &&
+                   bytes[(size_t)g.start + n] == ' ')
+                n++;
+            // The glyph after the blanks stays: they are taken out only before it.
+            if (n == 0 || (size_t)g.start + n >= bytes.size())
+                continue;
+            bytes.erase((size_t)g.start, n);
+            delta = -(long)n;
+            g.run->textWidth =
+                std::max(0.0f, g.run->textWidth - g.blanksWidth * (float)n / (float)g.blanks);
+        } else {
+            continue;
+        }
         g.run->text = new JXString((long)bytes.size(), bytes.c_str());
         text->release();
         for (long& end : g.run->glyphEnds)
             if (end > g.start)
-                end++;
+                end += delta;
     }
 }
 

@@ -92,7 +92,8 @@ public:
     bool writeParagraphWithXMLWriter(JXXMLFileWriter* writer);
 
     // Inserts a blank before each glyph whose gap from the glyph before reads as a word gap of
-    // the line's right-to-left words (below), where the glyphs left none.
+    // the line's right-to-left words (below), where the glyphs left none, and takes out the
+    // blanks the space put into a gap that reads as kerning inside a word.
     void settleRightToLeftGaps();
 
     JXPPTX_PPr pProperty;
@@ -101,12 +102,14 @@ public:
     // glyph by glyph): the runs hold them in that order, right to left on the slide.
     bool drawnLeftward = false;
     // A gap of a tenth of an em or more between letters of right-to-left words, before the
-    // glyph that starts at byte `start` of `run`'s text; `spaced` where blanks went into it.
+    // glyph that starts at byte `start` of `run`'s text; `blanks` blanks went into it (at
+    // `start`), `blanksWidth` wide.
     struct RightToLeftGap {
         JXPPTXRunText* run;
         long start;
         float width, em;
-        bool spaced;
+        int blanks;
+        float blanksWidth;
     };
     std::vector<RightToLeftGap> rightToLeftGaps;
     // Of the line's right-to-left letters: the pairs set close (narrower gaps), the widest of

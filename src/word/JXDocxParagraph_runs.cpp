@@ -163,6 +163,9 @@ private:
     // which the line does not show.
     bool unjoinedWordGaps = false;
     float unjoinedWordGapLeast = 0;
+    // Of those open gaps, the widest a clear step below the word gaps, 0 when none is: gaps
+    // between the line's letters as narrow are kerning inside a word.
+    float kernedGapMost = 0;
     // The answer for the last right-hand run, which is most often the next left-hand one, is
     // not worked out twice; it is forgotten wherever a run's text changes.
     JXDocxRunText* fullRun = nullptr;
@@ -450,20 +453,28 @@ void LineConversion::measureUnspacedWordGaps() {
     unspacedWordGap = 0;
     unjoinedWordGaps = false;
     unjoinedWordGapLeast = 0;
+    kernedGapMost = 0;
     if (widths.empty() && !open.empty() && !blanks && closeLetters >= kJXDocxLineWordsCloseMin) {
         std::sort(open.begin(), open.end());
-        // The highest clear step among the open gaps parts the kerned pairs below it from the
-        // word gaps above; without one they are all word gaps.
+        // The largest clear step among the open gaps parts the kerned pairs below it from the
+        // word gaps above (of two, the higher where they are alike); without one they are all
+        // word gaps. A lesser step above it is words set a little apart, not kerning.
         size_t top = 0;
-        for (size_t k = 1; k < open.size(); k++)
-            if (open[k] >= kJXDocxWordGapStep * open[k - 1] &&
-                open[k] - open[k - 1] >= kJXDocxWordGapStepEm * em)
+        float topStep = 0;
+        for (size_t k = 1; k < open.size(); k++) {
+            float step = open[k] / open[k - 1];
+            if (step >= kJXDocxWordGapStep && open[k] - open[k - 1] >= kJXDocxWordGapStepEm * em &&
+                step >= topStep) {
                 top = k;
+                topStep = step;
+            }
+        }
         float lo = open[top];
         // Gaps as wide as the letters' own are letter spacing, not word gaps.
         if (lo >= kJXDocxWordGapStep * letterGap && lo - letterGap >= kJXDocxWordGapStepEm * em) {
             unjoinedWordGaps = true;
             unjoinedWordGapLeast = lo - kJXDocxGapRoundingEm * em;
+            kernedGapMost = top > 0 ? open[top - 1] : 0;
             widths.assign(open.begin() + (long)top, open.end());
         }
     } else if (widths.empty() && (long)afterUnjoined.size() >= kJXDocxTrackedGapsMin) {
@@ -535,8 +546,18 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
                                gap < L->ctmInfo.fontSize.width &&
                                isRightToLeftWordLetter(JXLastCodePoint(chars(L))) &&
                                isRightToLeftWordLetter(JXFirstCodePoint(chars(R)));
-        if (unjoinedWordGap)
+        if (unjoinedWordGap) {
             letters = 1;
+        } else if (gap <= kernedGapMost && isRightToLeftWordLetter(JXLastCodePoint(chars(L))) &&
+                   isRightToLeftWordLetter(JXFirstCodePoint(chars(R)))) {
+            // Gaps a clear step below them are kerned pairs inside a word, whatever the face's
+            // space (the line shows none; a guess from other lines' gaps) would make of them.
+            // Noted on the run, so that the blanks this gives the line's word gaps do not
+            // leave it to the space when merged lines are converted again.
+            letters = -1;
+            R->wordGapBefore = -1;
+            R->wordGapFrom = L->pdfScanIndex;
+        }
         // A blank drawn between them and left out parts the words whatever the gap, unless one
         // of them holds a blank already; so does a gap the line's gaps tell a word gap, and one
         // they tell a letter gap joins them.

@@ -153,7 +153,9 @@ TEST_F(GfxFontTest, SymbolFontKeepsItsEncoding) {
 
 // A Symbol or Dingbats face left to the reader under a name of its own draws its codes by that
 // face's built-in encoding where the font gives none, beneath its Differences too; an encoding
-// named by the font, or a name that only ends in Symbol, keeps the codes' letters.
+// named by the font, or a name that only ends in Symbol, keeps the codes' letters. Without
+// widths its glyphs are as wide as the standard face's: none is 0 wide, which would draw the
+// letters on one spot and lose them.
 TEST_F(GfxFontTest, SymbolFamiliesWithoutEncoding) {
     struct Case {
         const char* font;
@@ -166,17 +168,28 @@ TEST_F(GfxFontTest, SymbolFamiliesWithoutEncoding) {
         {"/Subtype /Type1 /BaseFont /Symbol-Italic", 5, 0x3B1, 0x3B2},
         {"/Subtype /TrueType /BaseFont /SymbolMT /Encoding << /Differences [98 /A] >>", 5, 0x3B1,
          'A'},
+        {"/Subtype /Type1 /BaseFont /Symbol-Bold", 5, 0x3B1, 0x3B2},
         {"/Subtype /TrueType /BaseFont /Dingbats", 6, 0x2741, 0x2742},
+        {"/Subtype /Type1 /BaseFont /Dingbats", 6, 0x2741, 0x2742},
         {"/Subtype /Type1 /BaseFont /ITCZapfDingbats", 6, 0x2741, 0x2742},
         {"/Subtype /TrueType /BaseFont /SymbolMT /Encoding /WinAnsiEncoding", 1, 'a', 'b'},
         {"/Subtype /TrueType /BaseFont /SegoeUISymbol", 0, 'a', 'b'},
         {"/Subtype /TrueType /BaseFont /SymbolicSans", 0, 'a', 'b'},
     };
+    OneFont symbol("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    OneFont dingbats("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font ") + c.font + " >>");
-        EXPECT_EQ(simple(f)->getPredefinedCharSet(), c.charSet) << c.font;
+        Gfx8BitFont* font = simple(f);
+        EXPECT_EQ(font->getPredefinedCharSet(), c.charSet) << c.font;
         EXPECT_EQ(f.text(0x61), U{c.a}) << c.font;
         EXPECT_EQ(f.text(0x62), U{c.b}) << c.font;
+        EXPECT_GT(font->getWidth(0x61), 0) << c.font;
+        EXPECT_GT(font->getWidth(0x62), 0) << c.font;
+        if (c.charSet == 5 || c.charSet == 6) {
+            Gfx8BitFont* standard = simple(c.charSet == 5 ? symbol : dingbats);
+            EXPECT_DOUBLE_EQ(font->getWidth(0x61), standard->getWidth(0x61)) << c.font;
+        }
     }
 }
 

@@ -863,6 +863,7 @@ const std::string kWalad = "\xD9\x88\xD9\x84\xD8\xAF";          // ولد
 const std::string kKitab = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";  // كتاب
 const std::string kShalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"; // שלום
 const std::string kOlam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";   // עולם
+const std::string kTov = "\xD7\x98\xD7\x95\xD7\x91";            // טוב
 
 } // namespace
 
@@ -901,30 +902,34 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
 // not; a kerning gap after alef clearly below the line's word gaps stays in its word, and
 // letters each set apart (a tracked word) read as one word.
 TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
-    auto drawn = [](const std::string& word, int tracking) {
+    // A kern falls between the word's second and third letters.
+    auto drawn = [](const std::string& word, int tracking, int kern = 0) {
         std::vector<uint32_t> cps = codePoints(word);
         std::string out;
         for (size_t k = cps.size(); k-- > 0;)
             out += hexCode(cps[k]) +
-                   (k > 0 && tracking > 0 ? " -" + std::to_string(tracking) : "") + " ";
+                   (k > 0 && tracking > 0 ? " -" + std::to_string(tracking) : "") +
+                   (k == 2 && kern > 0 ? " -" + std::to_string(kern) : "") + " ";
         return out;
     };
     struct Case {
         std::vector<std::string> words; // reading order
         int gap, tracking;
         std::string text;
+        int kern = 0; // inside the first word
     } cases[] = {
         {{kBaba, kWalad}, 100, 0, kBaba + " " + kWalad},
         {{kBaba, kWalad}, 80, 0, kBaba + kWalad},
         {{kBaba, kWalad, kKitab}, 160, 0, kBaba + " " + kWalad + " " + kKitab},
         {{kShalom, kOlam}, 120, 0, kShalom + " " + kOlam},
         {{kShalom}, 0, 150, kShalom},
+        {{kShalom, kOlam, kTov}, 750, 0, kShalom + " " + kOlam + " " + kTov, 300},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";
         for (size_t i = c.words.size(); i-- > 0;)
-            content +=
-                drawn(c.words[i], c.tracking) + (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
+            content += drawn(c.words[i], c.tracking, i == 0 ? c.kern : 0) +
+                       (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
         ParsedPage page(rightToLeftPage(content + "] TJ ET"));
         EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{c.text}) << content;
     }

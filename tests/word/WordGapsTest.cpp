@@ -588,8 +588,9 @@ TEST(WordGaps, HangulJamoKeepTheirWords) {
 // A right-to-left line parted by gaps alone, whose words end in letters that do not join, or
 // in Hebrew letters, which join none: where its words' letters touch, its gaps of a tenth of an
 // em or more are word gaps, however few (two words, three, six), and narrower ones are not; a
-// kerning gap after alef clearly below the line's word gaps stays inside its word, and letters
-// each set apart (a tracked word) show no touching letters to measure by.
+// kerning gap after alef clearly below the line's word gaps stays inside its word, as does a
+// kerned Hebrew pair, also in a paragraph whose other line is Arabic, and letters each set
+// apart (a tracked word) show no touching letters to measure by.
 TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
     const std::vector<std::string> six = {"\xD8\xA8\xD8\xA7\xD8\xA8\xD8\xA7", // بابا
                                           "\xD9\x88\xD9\x84\xD8\xAF",         // ولد
@@ -600,11 +601,16 @@ TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
     const std::string book = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";              // كتاب
     const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";            // שלום
     const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";              // עולם
+    const std::string tov = "\xD7\x98\xD7\x95\xD7\x91";                       // טוב
     struct RtlCase {
         std::vector<std::string> words; // in reading order
         int gap;                        // between the words, thousandths of an em
         int tracking;                   // between each word's letters
         bool apart;                     // the words read apart
+        int kern = 0;                   // between the first word's second and third letters
+        // An Arabic line above, in the paragraph: كتاب (kerned) بيت ١٢, its digits narrower than
+        // its letters, which makes the face's space seem narrow.
+        bool arabicAbove = false;
     };
     const RtlCase cases[] = {
         {six, 160, 0, true},
@@ -617,6 +623,8 @@ TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
         {{shalom, olam}, 80, 0, false},
         {{shalom, olam}, 500, 150, true},
         {{shalom}, 0, 150, true},
+        {{shalom, olam, tov}, 500, 0, true, 200},
+        {{shalom, olam, tov}, 300, 0, true, 130, true},
     };
     TempFolder folder;
     std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
@@ -624,9 +632,21 @@ TEST(WordGaps, RightToLeftWordsEndingInLettersThatDoNotJoin) {
     for (const RtlCase& c : cases) {
         // Drawn from the left: the words in the reverse of their reading order, and the letters
         // of a tracked word one by one.
-        std::string content = "BT /F2 10.9 Tf 200 700 Td [", line;
+        std::string content, line;
+        if (c.arabicAbove)
+            content = "BT /F2 10.9 Tf 200 716 Td [<06610662> -300 " +
+                      drawnCodes("\xD8\xA8\xD9\x8A\xD8\xAA") + " -300 " +
+                      drawnCodes("\xD8\xAA\xD8\xA7\xD8\xA8") + " -120 " + drawnCodes("\xD9\x83") +
+                      "] TJ ET\n";
+        content += "BT /F2 10.9 Tf 200 700 Td [";
         for (size_t i = c.words.size(); i-- > 0;) {
-            if (c.tracking == 0) {
+            if (c.kern != 0 && i == 0) {
+                // Drawn from its last letter: the kern falls after the first two drawn.
+                std::string drawn = drawnCodes(c.words[i].c_str());
+                size_t cut = drawn.size() - 1 - 2 * 4;
+                content += drawn.substr(0, cut) + "> -" + std::to_string(c.kern) + " <" +
+                           drawn.substr(cut);
+            } else if (c.tracking == 0) {
                 content += drawnCodes(c.words[i].c_str());
             } else {
                 std::string drawn = drawnCodes(c.words[i].c_str());
