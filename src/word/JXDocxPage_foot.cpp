@@ -4,6 +4,7 @@
 // would ride on that text and be pushed onto a page of its own. It floats at its place on the
 // page instead, in a box that grows to fit its lines, and the text above may take its room.
 #include "foundation/JXArray.h"
+#include "foundation/jx_utf8.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
@@ -43,6 +44,8 @@ constexpr float kFootBoxGap = 2.0f;
 // placed on the page. The glyphs' boxes do not tell: a music face's reach far below its notes.
 constexpr float kEdgeDescentEm = 0.2f;
 constexpr float kEdgeSlack = 1.0f;
+// Runs side by side whose baselines differ by more than this many ems stand on two rows.
+constexpr float kStackedRowEm = 0.25f;
 // A band of rows reaches this far to either side, beyond any page.
 constexpr float kFootBandReach = 1e6f;
 
@@ -153,6 +156,41 @@ std::string partText(const std::vector<JXDocxRunText*>& part) {
         right = run->ctmInfo.xRight;
     }
     return text;
+}
+
+// Whether the text begins or ends with the page's own number, set off from the rest by a
+// separator standing between blanks: "Annual Report 2019 \u00b7 3", "3 | Annual Report".
+bool endsWithPageNumber(const std::string& text, int page) {
+    if (page <= 0)
+        return false;
+    std::vector<std::string> pieces(1);
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    auto blank = [](uint32_t c) { return c == ' ' || c == 0xA0 || c == '\t'; };
+    uint32_t before = 0;
+    while (p < end) {
+        const char* at = p;
+        uint32_t c = jx_decode_utf8(&p);
+        if (c == 0)
+            break;
+        const char* q = p;
+        uint32_t after = q < end ? jx_decode_utf8(&q) : 0;
+        bool separator = c == '-' || c == '/' || c == '|' || c == 0x2013 || c == 0x2014 ||
+                         c == 0x2212 || c == 0xB7 || c == 0x2022;
+        if (separator && blank(before) && blank(after))
+            pieces.emplace_back();
+        else
+            pieces.back().append(at, (size_t)(p - at));
+        before = c;
+    }
+    if (pieces.size() < 2)
+        return false;
+    auto isPage = [&](const std::string& piece) {
+        JXDocxFootText t = JXDocxReadFootText(piece);
+        return t.words.empty() && t.signs.empty() && t.numbers.size() == 1 &&
+               t.numbers.front() == page;
+    };
+    return isPage(pieces.front()) || isPage(pieces.back());
 }
 
 // The foot's boxes: each row's parts, its runs apart by more than kFootPartGapEm, and a part
@@ -439,13 +477,21 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
                     ((footRight <= bodyLeft || footLeft >= bodyRight) &&
                      footRight - footLeft < bodyRight - bodyLeft);
         }
+        // Without the other pages, a part numbers the page where it is the page's own number:
+        // alone among the parts (numbers side by side are a chart's scale), or at an end of a
+        // part's text behind a separator.
         std::vector<std::vector<JXDocxRunText*>> parts = footParts(foot);
+        int bare = 0;
+        for (const std::vector<JXDocxRunText*>& part : parts)
+            bare += JXDocxPageNumberOf(partText(part)) == JXDocxPageNumber::Bare;
         for (const std::vector<JXDocxRunText*>& part : parts) {
             std::string text = partText(part);
             JXDocxPageNumber n = JXDocxPageNumberOf(text);
+            bool own = n == JXDocxPageNumber::Bare &&
+                       JXDocxReadFootText(text).numbers.front() == pageNumber;
             apart = apart || n == JXDocxPageNumber::Worded ||
-                    (n == JXDocxPageNumber::Bare && parts.size() == 1 &&
-                     (!known || JXDocxReadFootText(text).numbers.front() == pageNumber));
+                    (n == JXDocxPageNumber::Bare && parts.size() == 1 && (!known || own)) ||
+                    (!known && ((own && bare == 1) || endsWithPageNumber(text, pageNumber)));
         }
         if (!apart) {
             foot->release();
@@ -582,25 +628,53 @@ void JXDocxPage::convertPageFoot2TextBox() {
     // has no room for them under the text above, and in the text flow they would start a page
     // of their own. They stand at their place, raised onto the page.
     float pageHeight = sectProperty.pgSz.height;
+    auto cutByEdge = [&](JXDocxRunText* run) {
+        return run->ctmInfo.yBase + kEdgeDescentEm * sizeOf(run) > pageHeight - kEdgeSlack &&
+               topOf(run) < pageHeight;
+    };
     float top = INFINITY, bottom = -INFINITY;
     for (long i = 0; pageHeight > 0 && i < allRunTextArray->count; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
-        if (isUprightText(run) && !run->isBankSpaceRunText() &&
-            run->ctmInfo.yBase + kEdgeDescentEm * sizeOf(run) > pageHeight - kEdgeSlack &&
-            topOf(run) < pageHeight) {
+        if (isUprightText(run) && !run->isBankSpaceRunText() && cutByEdge(run)) {
             top = std::min(top, topOf(run));
             bottom = std::max(bottom, bottomOf(run));
         }
     }
     if (top < bottom) {
         auto* cut = new JXArray();
+        std::vector<JXDocxRunText*> inked;
+        // A row the edge cuts in part (a scan's last line, tilted) stays whole in the text: its
+        // words above the edge would go into boxes of their own, torn from the row.
+        bool partly = false;
         for (long i = 0; i < allRunTextArray->count; i++) {
             auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+            if (!isUprightText(run))
+                continue;
             float middle = (topOf(run) + bottomOf(run)) / 2;
-            if (isUprightText(run) && middle >= top && middle <= bottom)
+            bool blank = run->isBankSpaceRunText();
+            if (middle >= top && middle <= bottom) {
                 cut->addObject(run);
+                if (!blank)
+                    inked.push_back(run);
+            }
+            float height = bottomOf(run) - topOf(run);
+            float shared = std::min(bottom, bottomOf(run)) - std::max(top, topOf(run));
+            partly = partly || (!blank && !cutByEdge(run) && shared > 0 && shared >= height / 2);
         }
-        changed = placeRunsOnPage(cut) || changed;
+        // Rows that lie over each other (a scan's text layer with lines closer than their
+        // size) stay in the text too: in one box their letters would run together.
+        bool stacked = false;
+        for (size_t a = 0; a < inked.size() && !stacked; a++) {
+            for (size_t b = a + 1; b < inked.size() && !stacked; b++) {
+                const auto& p = inked[a]->ctmInfo;
+                const auto& q = inked[b]->ctmInfo;
+                float em = std::min(sizeOf(inked[a]), sizeOf(inked[b]));
+                stacked = std::fabs(p.yBase - q.yBase) > kStackedRowEm * em &&
+                          std::min(p.xRight, q.xRight) > std::max(p.xLeft, q.xLeft);
+            }
+        }
+        if (!partly && !stacked)
+            changed = placeRunsOnPage(cut) || changed;
         cut->release();
     }
     if (changed)

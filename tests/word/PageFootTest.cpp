@@ -270,6 +270,8 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
         std::vector<std::string> pages;
         // The texts of each page's boxes.
         std::vector<std::vector<std::string>> boxes;
+        // Each page converted alone boxes its foot as the document does.
+        bool alone = false;
     } cases[] = {
         // At the body's size, which a page alone does not take for a foot.
         {"a running footer",
@@ -326,6 +328,27 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
          {{"Company confidential - page 1"},
           {"Company confidential - page 2"},
           {"Company confidential - page 3"}}},
+        // A part that is the page's own number, or ends a part behind a separator, numbers
+        // the page even where nothing else shows what recurs.
+        {"a footer's title beside the page number",
+         threePages([](int p) {
+             return textAt(72, 40, 8, "Annual Report 2019") +
+                    textAt(530, 40, 8, std::to_string(p));
+         }),
+         {{"Annual Report 2019", "1"}, {"Annual Report 2019", "2"}, {"Annual Report 2019", "3"}},
+         true},
+        {"a footer's title ending in the page number",
+         threePages(
+             [](int p) { return textAt(250, 40, 8, "Annual Report 2019 \xb7 " + std::to_string(p)); }),
+         {{"Annual Report 2019 \xc2\xb7 1"},
+          {"Annual Report 2019 \xc2\xb7 2"},
+          {"Annual Report 2019 \xc2\xb7 3"}},
+         true},
+        {"a footer's title after the page number",
+         threePages(
+             [](int p) { return textAt(250, 40, 8, std::to_string(p) + " | Annual Report 2019"); }),
+         {{"1 | Annual Report 2019"}, {"2 | Annual Report 2019"}, {"3 | Annual Report 2019"}},
+         true},
         // Its last line recurs too: the page's text is no footer.
         {"the text's last line on the text's lines",
          threePages([&](int p) { return onTheLines(p, "Company confidential"); }),
@@ -491,7 +514,7 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
             std::string alone = folder.file("alone.docx");
             ASSERT_EQ(convertPdf(pdf, alone, "docx", "-p " + std::to_string(p)), 0);
             std::vector<std::vector<std::string>> boxes = boxesOf(alone, 1, 1);
-            if (!boxes.front().empty())
+            if (c.alone || !boxes.front().empty())
                 EXPECT_EQ(boxes.front(), c.boxes[(size_t)p - 1]);
         }
     }
@@ -539,6 +562,27 @@ TEST(PageFoot, TheFootsLimits) {
          shortPage(textAt(72, 34, 24, "Annual report") + textAt(72, 10, 24, "Second row")),
          {},
          "[0 0 612 300]"},
+        // Rows the page's bottom edge cuts stand on the page; rows there that lie over each
+        // other (a scan's text layer), or a row the edge cuts only in part, keep to the text.
+        {"a row the edge cuts",
+         bodyAnd(textAt(72, 1, 11, "Last record of the scan")),
+         {"Last record of the scan"},
+         ""},
+        {"rows the edge cuts lying over each other",
+         bodyAnd(textAt(72, 4, 11, "Record 54 of the scan") +
+                 textAt(72, 2, 11, "Last record of the scan")),
+         {},
+         ""},
+        {"a tilted row the edge cuts in part",
+         bodyAnd([] {
+             std::string row;
+             const char* words[] = {"Last", "record", "of", "the", "scan", "ends", "here"};
+             for (int w = 0; w < 7; w++)
+                 row += textAt(72 + 50 * w, 5 - 0.7f * w, 11, words[w]);
+             return row;
+         }()),
+         {},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
