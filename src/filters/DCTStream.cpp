@@ -66,6 +66,15 @@ void columnPass(const int64_t (&t)[8][8], const int64_t* tmp, uint8_t* dataOut) 
     }
 }
 
+// The sample of every pixel of a block whose only term is its dequantized DC value.
+uint8_t flatSample(int64_t dc) {
+    const IDCTTable& tab = idctTable();
+    dc = dc < -65536 ? -65536 : (dc > 65536 ? 65536 : dc);
+    int64_t rowValue = (tab.t[0][0] * dc + (1 << 9)) >> 10;
+    int64_t sum = tab.t[0][0] * rowValue;
+    return clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16)));
+}
+
 void colorTransformPixel(int y, int cb, int cr, int* r, int* g, int* b) {
     cb -= 128;
     cr -= 128;
@@ -80,6 +89,7 @@ DCTStream::DCTStream(Stream* strA, int colorTransformA)
     : FilterStream(strA), colorTransform(colorTransformA), colorTransformParam(colorTransformA) {
     std::memset(rowBuffers, 0, sizeof(rowBuffers));
     std::memset(frameBuffers, 0, sizeof(frameBuffers));
+    std::memset(nonZeroMasks, 0, sizeof(nonZeroMasks));
     clearState();
 }
 
@@ -96,6 +106,8 @@ void DCTStream::freeBuffers() {
         }
         jx_image::freeFrameBytes(framePlane(c), frameBytes);
         frameBuffers[c] = nullptr;
+        gfree(nonZeroMasks[c]);
+        nonZeroMasks[c] = nullptr;
     }
 }
 
@@ -170,6 +182,10 @@ void DCTStream::reset() {
             frameBuffers[c] = reinterpret_cast<int16_t*>(jx_image::allocateFrameBytes(frameBytes));
             if (!frameBuffers[c]) {
                 throw GMemException();
+            }
+            if (progressiveMode) {
+                nonZeroMasks[c] = static_cast<uint64_t*>(
+                    gcallocn((bufferWidth / 8) * (bufferHeight / 8), sizeof(uint64_t)));
             }
         }
         do {
@@ -335,6 +351,11 @@ bool DCTStream::isBinary(bool /*last*/) {
 // Entropy-coded data
 //------------------------------------------------------------------------
 
+// Where block (blockX, blockY) of a component, in its own block grid, keeps its mask.
+size_t DCTStream::maskIndex(int comp, int blockX, int blockY) const {
+    return size_t(blockY) * (bufferWidth / mcuWidth) * componentInfo[comp].hSampling + blockX;
+}
+
 // Pixel origin of block (blockX, blockY) of a component, counted in the component's own
 // block grid (h blocks across each MCU); returns the number of pixels each sample covers across.
 int DCTStream::blockOrigin(int comp, int blockX, int blockY, int* x, int* y) const {
@@ -375,7 +396,8 @@ void DCTStream::readScan() {
         DCTHuffTable* ac = &acTables[scan.acTableSelector[comp]];
         int* pred = &componentInfo[comp].dcPredictor;
         if (progressiveMode) {
-            return readProgressiveDataUnit(dc, ac, pred, base);
+            uint64_t* mask = nonZeroMasks[comp] + maskIndex(comp, blockX, blockY);
+            return readProgressiveDataUnit(dc, ac, pred, base, mask);
         }
         for (int k = 0; k < 64; ++k) {
             data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
@@ -404,12 +426,44 @@ void DCTStream::readScan() {
         int compWidth = (imageWidth * ci.hSampling + maxH - 1) / maxH;
         int compHeight = (imageHeight * ci.vSampling + maxV - 1) / maxV;
         int blocksX = (compWidth + 7) / 8, blocksY = (compHeight + 7) / 8;
+        // An end-of-band run passes over blocks with nothing to read: a first scan leaves them
+        // as they are, a refinement reads bits only for the terms set before. Such blocks are
+        // counted off together, so that a scan of a few bytes does not visit every block of a
+        // large frame one by one.
+        bool runsPass = progressiveMode && scan.spectralStart > 0;
+        int se = scan.spectralEnd;
+        uint64_t band = (se == 63 ? ~uint64_t(0) : (uint64_t(1) << (se + 1)) - 1) &
+                        ~((uint64_t(1) << scan.spectralStart) - 1);
         for (int by = 0; by < blocksY; ++by) {
-            for (int bx = 0; bx < blocksX; ++bx) {
-                if (!handleRestart() || !unit(comp, bx, by)) {
+            for (int bx = 0; bx < blocksX;) {
+                if (!handleRestart()) {
+                    return;
+                }
+                if (runsPass && eobRunLeft > 0) {
+                    int skip = std::min(eobRunLeft, blocksX - bx);
+                    if (restartEvery > 0) {
+                        skip = std::min(skip, restartsLeft);
+                    }
+                    if (scan.approxHigh != 0) {
+                        const uint64_t* masks = nonZeroMasks[comp] + maskIndex(comp, bx, by);
+                        int i = 0;
+                        while (i < skip && (masks[i] & band) == 0) {
+                            ++i;
+                        }
+                        skip = i;
+                    }
+                    if (skip > 0) {
+                        eobRunLeft -= skip;
+                        restartsLeft -= skip;
+                        bx += skip;
+                        continue;
+                    }
+                }
+                if (!unit(comp, bx, by)) {
                     return;
                 }
                 --restartsLeft;
+                ++bx;
             }
         }
         return;
@@ -579,7 +633,7 @@ bool DCTStream::refineNonZero(int16_t* coef, int bitValue) {
 }
 
 bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable,
-                                        int* predictor, int16_t* block) {
+                                        int* predictor, int16_t* block, uint64_t* nonZero) {
     int ss = scan.spectralStart, se = scan.spectralEnd;
     int bitValue = 1 << scan.approxLow;
 
@@ -637,6 +691,7 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
                 break;
             }
             block[zigZagOffset[k]] = clampCoef(int64_t(amp) * bitValue);
+            *nonZero |= uint64_t(1) << k;
             ++k;
         }
         return true;
@@ -683,15 +738,21 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             }
             if (value != 0 && k <= se) {
                 block[zigZagOffset[k]] = clampCoef(value);
+                *nonZero |= uint64_t(1) << k;
             }
             ++k;
         }
     }
     if (eobRunLeft > 0) {
-        for (; k <= se; ++k) {
-            int16_t* coef = &block[zigZagOffset[k]];
-            if (*coef != 0 && !refineNonZero(coef, bitValue)) {
-                return false;
+        if (k <= se) {
+            // Only the terms already set take a correction bit, in zig-zag order.
+            uint64_t band = (se == 63 ? ~uint64_t(0) : (uint64_t(1) << (se + 1)) - 1) &
+                            ~((uint64_t(1) << k) - 1);
+            for (uint64_t bits = *nonZero & band; bits != 0; bits &= bits - 1) {
+                int16_t* coef = &block[zigZagOffset[__builtin_ctzll(bits)]];
+                if (*coef != 0 && !refineNonZero(coef, bitValue)) {
+                    return false;
+                }
             }
         }
         --eobRunLeft;
@@ -793,10 +854,20 @@ void DCTStream::decodeImage() {
                 int hRep = blockOrigin(c, bx, by, &x0, &y0);
                 rowY = y0;
                 const int16_t* base = frameBuffers[c] + y0 * bufferWidth + x0;
+                const uint16_t* quant = quantMatrices[ci.quantSelector];
+                if (nonZeroMasks[c] && nonZeroMasks[c][maskIndex(c, bx, by)] == 0) {
+                    // No scan set an AC term: one value fills the block, and a wide frame's
+                    // blocks are not each read across eight rows of coefficients.
+                    uint8_t value = flatSample(int64_t(base[0]) * quant[0]);
+                    for (int j = 0; j < 8 * vRep; ++j) {
+                        std::memset(strip.data() + size_t(j) * bufferWidth + x0, value, 8 * hRep);
+                    }
+                    continue;
+                }
                 for (int k = 0; k < 64; ++k) {
                     data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
                 }
-                transformDataUnit(quantMatrices[ci.quantSelector], data, samples);
+                transformDataUnit(quant, data, samples);
                 for (int j = 0; j < 8 * vRep; ++j) {
                     uint8_t* row = strip.data() + size_t(j) * bufferWidth + x0;
                     const uint8_t* src = samples + (j / vRep) * 8;
@@ -838,9 +909,7 @@ void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[6
         flat = coef[i] == 0;
     }
     if (flat) {
-        int64_t rowValue = (tab.t[0][0] * coef[0] + (1 << 9)) >> 10;
-        int64_t sum = tab.t[0][0] * rowValue;
-        std::memset(dataOut, clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16))), 64);
+        std::memset(dataOut, flatSample(coef[0]), 64);
         return;
     }
     // Rows: results keep 3 fraction bits. Rows of zero terms give zeros, which add nothing to
@@ -1126,6 +1195,12 @@ bool DCTStream::readScanInfo() {
     }
     if (se > 63 || ss > se || ss < 0) {
         error(catSyntaxError, getPos(), "Bad DCT coefficient numbers in scan info block");
+        return false;
+    }
+    // Progressive AC terms come one component a scan (T.81 G.1.1.1.1); an interleaved
+    // one would have every block of every component walked for each of its runs.
+    if (progressiveMode && se > 0 && n > 1) {
+        error(catSyntaxError, getPos(), "Bad DCT scan: AC terms of more than one component");
         return false;
     }
     scan.spectralStart = ss;

@@ -79,8 +79,9 @@ private:
     bool readMCURow();
     bool readDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor, int data[64]);
     // block: the block's first coefficient in its frame buffer, read and written in place.
+    // nonZero: bit k set where the coefficient k in zig-zag order may be nonzero.
     bool readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor,
-                                 int16_t* block);
+                                 int16_t* block, uint64_t* nonZero);
     bool readDCPredictor(DCTHuffTable* dcTable, int* predictor);
     bool refineNonZero(int16_t* coef, int bitValue);
     int readHuffSym(DCTHuffTable* table);
@@ -92,6 +93,7 @@ private:
     void colorTransformPixels(uint8_t* c0, uint8_t* c1, uint8_t* c2, uint8_t* c3, int count);
     void freeBuffers();
     int blockOrigin(int comp, int blockX, int blockY, int* x, int* y) const;
+    size_t maskIndex(int comp, int blockX, int blockY) const;
 
     bool progressiveMode;
     bool interleavedScan;
@@ -121,6 +123,11 @@ private:
     // planes take 51 MB while its scans are read, and 26 MB once decoded.
     int16_t* frameBuffers[4];
     size_t frameBytes = 0; // each frame buffer's size
+    // Progressive data: per block of a component (its own block grid, row by row), the AC
+    // coefficients a scan has set. A refinement's end-of-band run visits only these instead of
+    // reading every coefficient of every block it passes, a few bytes of data could otherwise
+    // walk a wide frame's 63 terms a block for each of many scans.
+    uint64_t* nonZeroMasks[4];
     uint8_t* framePlane(int c) const { return reinterpret_cast<uint8_t*>(frameBuffers[c]); }
     // Where coefficient k in zig-zag order lies from its block's first one in a frame buffer.
     int zigZagOffset[64];
