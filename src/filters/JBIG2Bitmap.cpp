@@ -3,6 +3,7 @@
 #include "pdf/gmem.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 //------------------------------------------------------------------------
@@ -150,7 +151,40 @@ void JBIG2Bitmap::combine(JBIG2Bitmap* src, int x, int y, unsigned int combOp) {
     for (long long dy = y0; dy < y1; ++dy) {
         const unsigned char* srcRow = src->data + (dy - y) * src->line;
         unsigned char* destRow = data + dy * line;
-        for (long long bx = x0 >> 3; bx <= (x1 - 1) >> 3; ++bx) {
+        long long bx = x0 >> 3;
+        if ((x & 7) == 0 && (x0 & 7) == 0) {
+            // Source bytes fall on whole destination bytes: every byte the region covers in
+            // full is combined as it is, eight at a time, as a page-sized region has millions.
+            long long full = (x1 >> 3) - bx;
+            const unsigned char* s = srcRow + (bx - (x >> 3));
+            unsigned char* d = destRow + bx;
+            long long i = 0;
+            for (; i + 8 <= full; i += 8) {
+                uint64_t sv, dv;
+                memcpy(&sv, s + i, 8);
+                memcpy(&dv, d + i, 8);
+                switch (combOp) {
+                case 0:
+                    dv |= sv;
+                    break;
+                case 1:
+                    dv &= sv;
+                    break;
+                case 2:
+                    dv ^= sv;
+                    break;
+                case 3:
+                    dv = ~(dv ^ sv);
+                    break;
+                default:
+                    dv = sv;
+                    break;
+                }
+                memcpy(d + i, &dv, 8);
+            }
+            bx += i;
+        }
+        for (; bx <= (x1 - 1) >> 3; ++bx) {
             long long start = bx * 8 > x0 ? bx * 8 : x0;
             long long end = bx * 8 + 8 < x1 ? bx * 8 + 8 : x1;
             unsigned int mask = (0xffu >> (start - bx * 8)) & (0xff00u >> (end - bx * 8));

@@ -420,13 +420,11 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
                    ? (data[py * line + (px >> 3)] >> (7 - (px & 7))) & 1
                    : 0;
     };
-    auto rpix = [&](int px, int py) -> unsigned int {
-        return (unsigned int)refBitmap->getPixel(px, py);
-    };
-    // Whether reference row py holds no black pixel (rows outside it hold none).
     const unsigned char* refData = refBitmap->getDataPtr();
     const int refLine = refBitmap->getLineSize(), refH = refBitmap->getHeight();
-    auto refRowWhite = [&](int py) {
+    const int refW = refBitmap->getWidth();
+    // Whether reference row py holds no black pixel (rows outside it hold none).
+    auto refRowWhite = [&](long long py) {
         if (py < 0 || py >= refH) {
             return true;
         }
@@ -438,67 +436,171 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
         }
         return true;
     };
+    // Pixel px of a row (null: a row outside its bitmap), 0 outside the row's width. Offsets
+    // from the data may put the reference anywhere: positions are worked out in 64 bits.
+    auto bit = [](const unsigned char* row, int width, long long px) -> unsigned int {
+        return (row && px >= 0 && px < width) ? (row[px >> 3] >> (7 - (px & 7))) & 1 : 0;
+    };
+    // Pixels px to px + 7 of a row, the first in the top bit, as bit() gives them.
+    auto bits8 = [](const unsigned char* row, int width, long long px) -> unsigned int {
+        if (!row || px >= width || px <= -8) {
+            return 0;
+        }
+        unsigned int v;
+        if (px < 0) {
+            v = row[0] >> -px;
+        } else {
+            long long k = px >> 3;
+            int sh = (int)(px & 7);
+            v = row[k];
+            if (sh) {
+                unsigned int next = k + 1 < ((width + 7) >> 3) ? row[k + 1] : 0;
+                v = ((v << sh) | (next >> (8 - sh))) & 0xff;
+            }
+        }
+        if (px + 8 > width) {
+            v &= (0xffu << (px + 8 - width)) & 0xff;
+        }
+        return v;
+    };
+    auto refRow = [&](long long py) -> const unsigned char* {
+        return py >= 0 && py < refH ? refData + (size_t)py * refLine : nullptr;
+    };
 
+    // The context is kept in windows of three pixels (left, centre, right) over the row above
+    // and the three reference rows, each moved on by one pixel per decision: looking each of
+    // its thirteen pixels up again made a region of tens of millions of pixels, which a few
+    // hundred bytes can code, take seconds.
     unsigned int work = 0;
+    unsigned long long decisions = 0; // since the last budget check
     bool ended = false;
+    // Where decoding stopped on the budget: from there on the pixels are the reference's.
+    int stopX = -1, stopY = -1;
     for (int y = 0; y < h && !ended; ++y) {
         if (segmentDataEnded(work)) {
             break;
         }
+        if (refinementBudgetSpent(decisions)) {
+            stopX = 0;
+            stopY = y;
+            break;
+        }
+        decisions = 0;
         work = 1;
         if (tpgrOn) {
+            ++decisions;
             if (arithDecoder->decodeBit(sltpContext, refinementRegionStats)) {
                 ltp = !ltp;
             }
         }
-        int ry = y - refDY;
+        long long ry = (long long)y - refDY;
         // Under typical prediction a row whose reference rows are all white takes every pixel
         // uncoded as white: a few bytes could otherwise have the 3 x 3 test run for each pixel
         // of a region hundreds of megapixels large.
         if (ltp && refRowWhite(ry - 1) && refRowWhite(ry) && refRowWhite(ry + 1)) {
             continue;
         }
+        unsigned char* row = data + (size_t)y * line;
+        const unsigned char* up = y > 0 ? row - line : nullptr;
+        const unsigned char* refRows[3];
+        for (int i = 0; i < 3; ++i) {
+            refRows[i] = refRow(ry - 1 + i);
+        }
+        const unsigned char* refAtRow = templ == 0 ? refRow(ry + aty[1]) : nullptr;
+        // Windows at x = 0: bit 2 the pixel left of the centre, bit 0 the one right of it.
+        long long rx0 = -(long long)refDX;
+        unsigned int upWin = bit(up, w, 0) << 1 | bit(up, w, 1);
+        unsigned int refWin[3];
+        for (int i = 0; i < 3; ++i) {
+            refWin[i] = bit(refRows[i], refW, rx0 - 1) << 2 | bit(refRows[i], refW, rx0) << 1 |
+                        bit(refRows[i], refW, rx0 + 1);
+        }
+        unsigned int left = 0; // this row's pixel x - 1
+        // The next pixels to enter the windows, eight at a time, in the top bits.
+        unsigned int upNext = 0, refNext[3] = {0, 0, 0};
         for (int x = 0; x < w; ++x) {
+            if (x > 0) {
+                if (((x - 1) & 7) == 0) {
+                    upNext = bits8(up, w, x + 1);
+                    refNext[0] = bits8(refRows[0], refW, rx0 + x + 1);
+                    refNext[1] = bits8(refRows[1], refW, rx0 + x + 1);
+                    refNext[2] = bits8(refRows[2], refW, rx0 + x + 1);
+                }
+                // Written out: this runs for every pixel of the region.
+                upWin = (upWin << 1 | upNext >> 7) & 7;
+                upNext = (upNext << 1) & 0xff;
+                refWin[0] = (refWin[0] << 1 | refNext[0] >> 7) & 7;
+                refNext[0] = (refNext[0] << 1) & 0xff;
+                refWin[1] = (refWin[1] << 1 | refNext[1] >> 7) & 7;
+                refNext[1] = (refNext[1] << 1) & 0xff;
+                refWin[2] = (refWin[2] << 1 | refNext[2] >> 7) & 7;
+                refNext[2] = (refNext[2] << 1) & 0xff;
+                left = (row[(x - 1) >> 3] >> (7 - ((x - 1) & 7))) & 1;
+            }
             if (++work >= 8192) {
                 if (segmentDataEnded(work)) {
                     ended = true;
                     break;
                 }
+                if (refinementBudgetSpent(decisions)) {
+                    stopX = x;
+                    stopY = y;
+                    ended = true;
+                    break;
+                }
+                decisions = 0;
                 work = 0;
             }
-            int rx = x - refDX;
             if (ltp) {
                 // A pixel whose 3 x 3 reference block is uniform takes its value uncoded.
-                unsigned int sum = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        sum += rpix(rx + dx, ry + dy);
-                    }
-                }
-                if (sum == 0) {
+                if ((refWin[0] | refWin[1] | refWin[2]) == 0) {
                     continue;
                 }
-                if (sum == 9) {
-                    data[y * line + (x >> 3)] |= (unsigned char)(0x80 >> (x & 7));
+                if ((refWin[0] & refWin[1] & refWin[2]) == 7) {
+                    row[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
                     continue;
                 }
             }
+            const unsigned int rAbove = refWin[0], rMid = refWin[1], rBelow = refWin[2];
             unsigned int cx;
             if (templ == 0) {
-                cx = (npix(x - 1, y) << 12) | (npix(x + 1, y - 1) << 11) | (npix(x, y - 1) << 10) |
-                     (npix(x + atx[0], y + aty[0]) << 9) | (rpix(rx + 1, ry + 1) << 8) |
-                     (rpix(rx, ry + 1) << 7) | (rpix(rx - 1, ry + 1) << 6) |
-                     (rpix(rx + 1, ry) << 5) | (rpix(rx, ry) << 4) | (rpix(rx - 1, ry) << 3) |
-                     (rpix(rx + 1, ry - 1) << 2) | (rpix(rx, ry - 1) << 1) |
-                     rpix(rx + atx[1], ry + aty[1]);
+                // Below: (rx + 1) (rx) (rx - 1) at bits 8, 7, 6; the middle row at 5, 4, 3;
+                // above: (rx + 1) and (rx) at bits 2 and 1.
+                cx = left << 12 | (upWin & 1) << 11 | (upWin >> 1 & 1) << 10 |
+                     npix(x + atx[0], y + aty[0]) << 9 | (rBelow & 1) << 8 |
+                     (rBelow >> 1 & 1) << 7 | (rBelow >> 2) << 6 | (rMid & 1) << 5 |
+                     (rMid >> 1 & 1) << 4 | (rMid >> 2) << 3 | (rAbove & 1) << 2 |
+                     (rAbove >> 1 & 1) << 1 | bit(refAtRow, refW, rx0 + x + atx[1]);
             } else {
-                cx = (npix(x - 1, y) << 9) | (npix(x + 1, y - 1) << 8) | (npix(x, y - 1) << 7) |
-                     (npix(x - 1, y - 1) << 6) | (rpix(rx + 1, ry + 1) << 5) |
-                     (rpix(rx, ry + 1) << 4) | (rpix(rx + 1, ry) << 3) | (rpix(rx, ry) << 2) |
-                     (rpix(rx - 1, ry) << 1) | rpix(rx, ry - 1);
+                cx = left << 9 | (upWin & 1) << 8 | (upWin >> 1 & 1) << 7 | (upWin >> 2) << 6 |
+                     (rBelow & 1) << 5 | (rBelow >> 1 & 1) << 4 | (rMid & 1) << 3 |
+                     (rMid >> 1 & 1) << 2 | (rMid >> 2) << 1 | (rAbove >> 1 & 1);
             }
+            ++decisions;
             if (arithDecoder->decodeBit(cx, refinementRegionStats)) {
-                data[y * line + (x >> 3)] |= (unsigned char)(0x80 >> (x & 7));
+                row[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+            }
+        }
+    }
+    if (stopY >= 0) {
+        error(catSyntaxError, getPos(),
+              "JBIG2 refinement region codes more pixels than its data can; the rest is left "
+              "unrefined");
+        for (int y = stopY; y < h; ++y) {
+            unsigned char* row = data + (size_t)y * line;
+            const unsigned char* ref = refRow((long long)y - refDY);
+            int x = y == stopY ? stopX : 0;
+            for (; x < w && (x & 7) != 0; ++x) {
+                if (bit(ref, refW, (long long)x - refDX)) {
+                    row[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+                }
+            }
+            for (; x < w; x += 8) {
+                unsigned int v = bits8(ref, refW, (long long)x - refDX);
+                if (x + 8 > w) {
+                    v &= (0xffu << (x + 8 - w)) & 0xff;
+                }
+                row[x >> 3] = (unsigned char)v;
             }
         }
     }

@@ -22,6 +22,7 @@ JBIG2Stream::JBIG2Stream(Stream* strA, Object* globalsStreamA) : FilterStream(st
     segDataLength = 0;
     lastConsumed = 0;
     stallWork = 0;
+    refinementDecisions = 0;
 
     arithDecoder = new JArithmeticDecoder();
     genericRegionStats = new JArithmeticDecoderStats(1 << 1);
@@ -260,6 +261,7 @@ void JBIG2Stream::readSegments() {
         segDataLength = segLength;
         lastConsumed = 0;
         stallWork = 0;
+        refinementDecisions = 0;
 
         switch (segType) {
         case 0:
@@ -358,6 +360,18 @@ eofError1:
 // at most 32768 decisions, so real data never needs a million decisions from a stall; twice
 // that ends the segment.
 static const unsigned long long maxStallWork = 1 << 21;
+
+// A byte can code up to 262,144 decisions of one sure context, which only an unchanging
+// region comes near; refined text and pictures spend a few bits on a hundred pixels. A
+// sixteenth of that a byte is far above what real refinements need, and holds a few hundred
+// hostile bytes to a few million decisions instead of tens of millions. A region cut short
+// this way is all but uniform, so the reference stands for the pixels left.
+static const unsigned long long refinementDecisionsPerByte = 1 << 14;
+
+bool JBIG2Stream::refinementBudgetSpent(unsigned long long decisions) {
+    refinementDecisions += decisions;
+    return refinementDecisions > refinementDecisionsPerByte * (segmentBytesConsumed() + 8);
+}
 
 bool JBIG2Stream::segmentDataEnded(unsigned int work) {
     unsigned long long consumed = segmentBytesConsumed();

@@ -88,6 +88,9 @@ private:
     // taken from the file stop instead of decoding supplied bits for ever. `work` is the
     // number of decisions the caller made since its last call.
     bool segmentDataEnded(unsigned int work);
+    // Whether the segment's refinement decisions outnumber what its data read so far could
+    // code in a real file; the pixels left take the reference's.
+    bool refinementBudgetSpent(unsigned long long decisions);
 
     Object globalsStream;
     unsigned int pageW, pageH, curPageH;
@@ -105,6 +108,8 @@ private:
     // Bytes the decoders had read at the last check, and the work done since they last moved.
     unsigned long long lastConsumed;
     unsigned long long stallWork;
+    // Refinement decisions of the segment being read (see refinementBudgetSpent).
+    unsigned long long refinementDecisions;
 
     JArithmeticDecoder* arithDecoder;
     JArithmeticDecoderStats* genericRegionStats;

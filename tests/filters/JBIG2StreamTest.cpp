@@ -5,6 +5,7 @@
 #include "support/JBIG2Fixtures.h"
 #include "support/MQEncoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -224,6 +225,20 @@ TEST(JBIG2StreamTest, RefinementRegions) {
             EXPECT_TRUE(hasError(d2, "Bad bitmap reference in JBIG2 generic refinement"));
         }
     }
+}
+
+TEST(JBIG2StreamTest, RefinementBeyondWhatItsDataCanCodeKeepsTheReference) {
+    // A black page refined into itself without typical prediction: four million decisions of
+    // one sure context take a few dozen bytes, more than a real refinement's data codes. The
+    // decoding stops early and the pixels left are the reference's (black), not blank.
+    int w = 2048, h = 2048;
+    Bits black(w, h);
+    std::fill(black.px.begin(), black.px.end(), 1);
+    std::string r =
+        regionInfo(w, h, 0, 0, 4) + (char)1 + encodeRefinement(black, black, 0, 0, 1, false, {});
+    Decoded d = decode(page(w, h, 1) + segment(2, 42, {}, r));
+    EXPECT_EQ(black.packed(), d.bytes);
+    EXPECT_TRUE(hasError(d, "JBIG2 refinement region codes more pixels than its data can"));
 }
 
 TEST(JBIG2StreamTest, RefinementReferenceErrors) {
