@@ -491,8 +491,15 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
                         planar == PLANARCONFIG_CONTIG &&
                         ((grey && spp >= 1) || (photometric == PHOTOMETRIC_RGB && spp >= 3));
     char message[1024];
-    // A layout neither reader takes is refused before the pixels are allocated.
-    const bool readable = direct || TIFFRGBAImageOK(tif, message);
+    // A layout neither reader takes is refused before the pixels are allocated, as is a
+    // compression this libtiff cannot decode: its first strip would fail, after a picture of the
+    // declared size had been allocated and cleared.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool codec = TIFFIsCODECConfigured(compression) != 0;
+    if (!codec)
+        std::snprintf(message, sizeof message, "compression %u", unsigned(compression));
+    const bool readable = codec && (direct || TIFFRGBAImageOK(tif, message));
     if (readable && !tiffDataCanFill(tif, path, width, height, spp, bps)) {
         TIFFClose(tif);
         return failLoad("a damaged TIFF: its data cannot fill " + std::to_string(width) + " x " +

@@ -519,6 +519,50 @@ TEST(ImageLoaders, TiffWhoseDataCannotFillItsSizeFailsBeforeAllocating) {
     }
 }
 
+TEST(ImageLoaders, TiffOfACompressionLibtiffLacksFailsBeforeAllocating) {
+    // 8000 x 8000 in one strip of compression 24832, which no libtiff decodes: refused before
+    // 256 MB are allocated and cleared for each load (the check of what the data can fill
+    // cannot judge a compression it does not know).
+    auto le16 = [](Bytes& b, unsigned v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto le32 = [&](Bytes& b, unsigned v) {
+        le16(b, v & 0xffff);
+        le16(b, v >> 16);
+    };
+    const unsigned entries[][3] = {// tag, type (3 short, 4 long), value
+                                   {256, 4, 8000}, {257, 4, 8000}, {258, 3, 1},
+                                   {259, 3, 24832}, {262, 3, 1},  {273, 4, 0},
+                                   {278, 4, 8000}, {279, 4, 16}};
+    const unsigned count = sizeof entries / sizeof entries[0];
+    const unsigned stripAt = 8 + 2 + count * 12 + 4;
+    Bytes file = {'I', 'I', 42, 0};
+    le32(file, 8);
+    le16(file, count);
+    for (const auto& e : entries) {
+        le16(file, e[0]);
+        le16(file, e[1]);
+        le32(file, 1);
+        unsigned v = e[0] == 273 ? stripAt : e[2];
+        if (e[1] == 3) {
+            le16(file, v);
+            le16(file, 0);
+        } else {
+            le32(file, v);
+        }
+    }
+    le32(file, 0);
+    file.resize(stripAt + 16, 0x80);
+    TempDir dir;
+    const std::string path = dir.path("codec.tif");
+    writeFile(path, file);
+    agg::rendering_buffer image;
+    EXPECT_EQ(0, agg_load_image_rgb24(path.c_str(), image, 0));
+    EXPECT_EQ(nullptr, image.buf());
+    EXPECT_STREQ("a TIFF this program does not read: compression 24832", agg_image_load_failure());
+}
+
 TEST(ImageLoaders, MaskLuminanceBecomesAlpha) {
     const struct {
         unsigned char r, g, b, grey;
