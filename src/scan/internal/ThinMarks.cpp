@@ -30,8 +30,10 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
     if (!(share > 0) || !(upTo > 0)) {
         return widths;
     }
-    // Beyond this distance a neighbour leaves the whole width.
+    // Beyond this distance a neighbour leaves a hairline the whole width; beyond the farther
+    // one it leaves any mark the whole width.
     const double reach = upTo / share;
+    const double farthest = std::max(reach, upTo / kThinMarkAddedShare);
     const double pi = std::acos(-1.0);
     std::vector<std::vector<Placed>> groups(kDirections);
     for (const ThinPiece& p : pieces) {
@@ -74,7 +76,7 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
                 for (int looked = 0; j >= 0 && j < n && looked < kLookedAt; j += side, ++looked) {
                     const Placed& q = group[(size_t)j];
                     const double gap = std::fabs(q.across - p.across);
-                    if (gap > reach) {
+                    if (gap > farthest) {
                         break;
                     }
                     if (std::min(p.to, q.to) - std::max(p.from, q.from) >= reach) {
@@ -88,7 +90,13 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
     for (size_t k = 0; k < markCount; ++k) {
         if (spacing[k] < HUGE_VAL) {
             const double itsOwn = own != nullptr && k < own->size() ? (*own)[k] : 0;
-            widths[k] = itsOwn > 0 ? std::min(upTo, itsOwn) : std::min(upTo, share * spacing[k]);
+            if (itsOwn > 0) {
+                widths[k] = spacing[k] < reach
+                                ? std::min(upTo, itsOwn)
+                                : std::min(upTo, itsOwn + kThinMarkAddedShare * spacing[k]);
+            } else if (spacing[k] < reach) {
+                widths[k] = std::min(upTo, share * spacing[k]);
+            }
         }
     }
     return widths;
