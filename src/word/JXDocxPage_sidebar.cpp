@@ -1,7 +1,7 @@
 // A slide's side bar of navigation items (over a picture or a fill that covers the slide, or on
-// a page wider than high): the items stand at their places in boxes on the page rather than in the text flow, where each would take a
-// line of the reader's height beside the slide's own text and push the bar's last items onto a
-// page of their own.
+// a page wider than high): the items stand at their places in boxes on the page rather than in the
+// text flow, where each would take a line of the reader's height beside the slide's own text and
+// push the bar's last items onto a page of their own.
 
 #include "foundation/JXArray.h"
 #include "word/JXDocxDocument.h"
@@ -11,6 +11,7 @@
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -49,7 +50,7 @@ bool isUpright(JXDocxRunText* run) {
            run->ctmInfo.frame.size.height > 0;
 }
 
-// A run of a row's part: runs of one row stand together unless a tab's gap parts them.
+// A part of a row: the row's runs stand together unless a tab's gap parts them.
 struct Part {
     std::vector<JXDocxRunText*> runs;
     float left, right, top, bottom;
@@ -89,8 +90,14 @@ std::vector<Part> partsOf(JXArray* texts) {
             float em = run->ctmInfo.fontSize.height;
             if (parts.size() == first ||
                 run->ctmInfo.xLeft - parts.back().right > kJXDocxTabGapEm * em)
-                parts.push_back({{}, run->ctmInfo.xLeft, run->ctmInfo.xRight, topOf(run),
-                                 bottomOf(run), 0, run->ctmInfo.yBase, em});
+                parts.push_back({{},
+                                 run->ctmInfo.xLeft,
+                                 run->ctmInfo.xRight,
+                                 topOf(run),
+                                 bottomOf(run),
+                                 0,
+                                 run->ctmInfo.yBase,
+                                 em});
             Part& p = parts.back();
             p.runs.push_back(run);
             p.left = std::min(p.left, run->ctmInfo.xLeft);
@@ -130,8 +137,7 @@ void JXDocxPage::placeSideBarOnPage() {
     bool changed = false;
     for (int side = 0; side < 2; side++) {
         auto atSide = [&](const Part& p) {
-            return side == 0 ? p.right <= kSideShare * width
-                             : p.left >= (1 - kSideShare) * width;
+            return side == 0 ? p.right <= kSideShare * width : p.left >= (1 - kSideShare) * width;
         };
         std::vector<const Part*> items;
         float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
@@ -153,8 +159,8 @@ void JXDocxPage::placeSideBarOnPage() {
         // Nothing else stands in the bar's band: text reaching into it is the slide's own.
         bool alone = true;
         for (const Part& p : parts) {
-            if (p.bytes > 0 && !atSide(p) && p.right > left && p.left < right &&
-                p.bottom > top && p.top < bottom)
+            if (p.bytes > 0 && !atSide(p) && p.right > left && p.left < right && p.bottom > top &&
+                p.top < bottom)
                 alone = false;
         }
         size_t shared = 0;

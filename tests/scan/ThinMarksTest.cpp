@@ -54,12 +54,17 @@ TEST(ThinMarks, AMarkIsNarrowedOnlyByParallelNeighboursBesideIt) {
          {0.1, 0.2, 0, 0.1}},
         // Sparser hatching gains a tenth of its room at most, so it keeps near the page's grey;
         // short strokes side by side and staff lines 6 apart are drawn whole.
-        {"hatching of 0.15 lines 2 apart", {{0, 0, 100, 0, 0}, {0, 2, 100, 2, 1}}, 2,
-         {0.35, 0.35}, {0.15, 0.15}},
-        {"a row of short stems 2.4 apart", {{0, 0, 0, 22, 0}, {2.4, 0, 2.4, 22, 1}}, 2,
-         {0.5, 0.5}, {0.1, 0.1}},
-        {"staff lines 6 apart", {{0, 0, 100, 0, 0}, {0, 6, 100, 6, 1}}, 2, {0.5, 0.5},
+        {"hatching of 0.15 lines 2 apart",
+         {{0, 0, 100, 0, 0}, {0, 2, 100, 2, 1}},
+         2,
+         {0.35, 0.35},
+         {0.15, 0.15}},
+        {"a row of short stems 2.4 apart",
+         {{0, 0, 0, 22, 0}, {2.4, 0, 2.4, 22, 1}},
+         2,
+         {0.5, 0.5},
          {0.1, 0.1}},
+        {"staff lines 6 apart", {{0, 0, 100, 0, 0}, {0, 6, 100, 6, 1}}, 2, {0.5, 0.5}, {0.1, 0.1}},
         {"hairlines 3 apart", {{0, 0, 100, 0, 0}, {0, 3, 100, 3, 1}}, 2, {0.5, 0.5}},
     };
     for (const Case& k : cases) {

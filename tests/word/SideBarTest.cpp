@@ -57,8 +57,7 @@ TEST(SideBar, ASlidesBarOfItemsStandsOnItsSlideAndATablesColumnStaysInTheText) {
         bool values;     // each item has a value on its line further right (a table's column)
         bool barred;     // the items are expected in boxes placed on the page
     } cases[] = {
-        {"16:9, the last item a few points over the edge", 720, 405, false, false, 6, false,
-         true},
+        {"16:9, the last item a few points over the edge", 720, 405, false, false, 6, false, true},
         {"4:3 at the right, buttons drawn behind, ending on the edge", 720, 540, false, true, 2,
          false, true},
         {"a portrait page over a fill that covers it", 612, 792, true, false, 9, false, true},
@@ -101,9 +100,9 @@ TEST(SideBar, ASlidesBarOfItemsStandsOnItsSlideAndATablesColumnStaysInTheText) {
         }
         std::string pdf = folder.file("bar" + std::to_string(n) + ".pdf");
         std::string docx = folder.file("bar" + std::to_string(n++) + ".docx");
-        writeFile(pdf, makePdf(slides, "",
-                               "[0 0 " + std::to_string(c.width) + " " +
-                                   std::to_string(c.height) + "]"));
+        writeFile(
+            pdf, makePdf(slides, "",
+                         "[0 0 " + std::to_string(c.width) + " " + std::to_string(c.height) + "]"));
         ASSERT_EQ(convertPdf(pdf, docx), 0);
         std::string xml = documentXmlOf(docx);
         for (int s = 1; s <= 3; s++) {

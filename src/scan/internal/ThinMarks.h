@@ -33,7 +33,8 @@ constexpr double kThinMarkAddedShare = 0.1;
 // runs beside a parallel piece (of any mark, itself included) along a stretch of their lengths
 // at least upTo / share long: for a mark with a width of its own (own[mark], where own is given
 // and that is above 0 and below upTo), that width where the piece is closer than upTo / share,
-// else, where the neighbour runs beside it for 30 units or more (hatching), that width plus
+// else, where a neighbour within upTo / kThinMarkAddedShare runs beside it for 30 units or more
+// (hatching), that width plus
 // kThinMarkAddedShare times the distance, up to upTo; for any other mark,
 // share times the distance where it is closer than upTo / share. Pieces on one line (a
 // line drawn in parts, or twice) are not neighbours, nor are pieces that lie side by side for
