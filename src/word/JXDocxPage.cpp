@@ -191,6 +191,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::convertAnnotation2TextBox, false},
                                    {&JXDocxPage::convertTextInShape2TextBox, false},
                                    {&JXDocxPage::convertPageFoot2TextBox, false},
+                                   {&JXDocxPage::placeSideBarOnPage, false},
                                    {&JXDocxPage::createTextLines, false},
                                    {&JXDocxPage::createPageWithColumn, false},
                                    {&JXDocxPage::convertShapes2ImageIfNeed, true},

@@ -119,6 +119,9 @@ public:
     // The page's foot (page numbers, running footers set apart below the text) becomes a text
     // box placed on the page, out of the text flow; Word output only.
     void convertPageFoot2TextBox();
+    // A side bar of short items down a slide over a picture that fills it becomes text boxes
+    // placed on the page, out of the text flow; Word output only.
+    void placeSideBarOnPage();
     // The runs of the page's foot in a new array (null when the page has none), and the
     // bottom of the text above it.
     JXArray* findPageFootRunTexts(float* textBottom);

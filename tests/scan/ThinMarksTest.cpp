@@ -10,8 +10,8 @@ using jx_scan::ThinPiece;
 // Which pieces count as a mark's neighbours: parallel ones beside it along a stretch of their
 // length, at any direction, and within reach; not those on its own line, those beyond its ends
 // or beside it for a short stretch only, or crossing ones. A mark of several pieces (hatching
-// drawn as one path) is its own neighbour. A mark with a neighbour keeps its own width where it
-// has one.
+// drawn as one path) is its own neighbour. A mark with a close neighbour keeps its own width
+// where it has one.
 TEST(ThinMarks, AMarkIsNarrowedOnlyByParallelNeighboursBesideIt) {
     const double upTo = 0.5, share = 0.3;
     const double c = std::cos(std::acos(-1.0) / 6), sn = std::sin(std::acos(-1.0) / 6);
@@ -50,8 +50,22 @@ TEST(ThinMarks, AMarkIsNarrowedOnlyByParallelNeighboursBesideIt) {
         {"hatching of lines with their own widths",
          {{0, 0, 100, 0, 0}, {0, 0.6, 100, 0.6, 1}, {0, 1.2, 100, 1.2, 2}, {0, 5, 100, 5, 3}},
          4,
-         {0.1, 0.2, 0.18, 0.5},
+         {0.1, 0.2, 0.18, 0.48},
          {0.1, 0.2, 0, 0.1}},
+        // Sparser hatching gains a tenth of its room at most, so it keeps near the page's grey;
+        // short strokes side by side and staff lines 6 apart are drawn whole.
+        {"hatching of 0.15 lines 2 apart",
+         {{0, 0, 100, 0, 0}, {0, 2, 100, 2, 1}},
+         2,
+         {0.35, 0.35},
+         {0.15, 0.15}},
+        {"a row of short stems 2.4 apart",
+         {{0, 0, 0, 22, 0}, {2.4, 0, 2.4, 22, 1}},
+         2,
+         {0.5, 0.5},
+         {0.1, 0.1}},
+        {"staff lines 6 apart", {{0, 0, 100, 0, 0}, {0, 6, 100, 6, 1}}, 2, {0.5, 0.5}, {0.1, 0.1}},
+        {"hairlines 3 apart", {{0, 0, 100, 0, 0}, {0, 3, 100, 3, 1}}, 2, {0.5, 0.5}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -11,6 +11,10 @@ namespace {
 constexpr int kDirections = 180;
 // Pieces closer than this (page units) across their direction lie on one line.
 constexpr double kSameLine = 0.02;
+// Parallel lines further apart than a hairline's reach are hatching, a fill's texture, where
+// they run beside each other at least this far (page units); shorter ones (a row of stems, the
+// ticks of a scale) are marks each read on its own.
+constexpr double kHatchingStretch = 30.0;
 // Neighbours looked at on each side of a piece, off its own line: bounds the work where many
 // short pieces lie side by side without overlapping it.
 constexpr int kLookedAt = 48;
@@ -30,8 +34,10 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
     if (!(share > 0) || !(upTo > 0)) {
         return widths;
     }
-    // Beyond this distance a neighbour leaves the whole width.
+    // Beyond this distance a neighbour leaves a hairline the whole width; beyond the farther
+    // one it leaves any mark the whole width.
     const double reach = upTo / share;
+    const double farthest = std::max(reach, upTo / kThinMarkAddedShare);
     const double pi = std::acos(-1.0);
     std::vector<std::vector<Placed>> groups(kDirections);
     for (const ThinPiece& p : pieces) {
@@ -53,13 +59,16 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
         groups[(size_t)group].push_back(
             Placed{ux * my - uy * mx, std::min(a, b), std::max(a, b), p.mark});
     }
-    std::vector<double> spacing(markCount, HUGE_VAL);
+    std::vector<double> spacing(markCount, HUGE_VAL), hatching(markCount, HUGE_VAL);
     for (std::vector<Placed>& group : groups) {
         std::sort(group.begin(), group.end(),
                   [](const Placed& l, const Placed& r) { return l.across < r.across; });
         const long n = (long)group.size();
         for (long i = 0; i < n; ++i) {
             const Placed& p = group[(size_t)i];
+            // Only a mark with a width of its own is looked at as hatching.
+            const bool hasOwn = own != nullptr && p.mark < own->size() && (*own)[p.mark] > 0;
+            const double looksAsFar = hasOwn ? farthest : reach;
             // The nearest candidates off the piece's own line, on either side.
             const long above =
                 std::upper_bound(group.begin(), group.end(), p.across + kSameLine,
@@ -71,24 +80,33 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
                 group.begin() - 1;
             for (int side = -1; side <= 1; side += 2) {
                 long j = side > 0 ? above : below;
-                for (int looked = 0; j >= 0 && j < n && looked < kLookedAt; j += side, ++looked) {
+                bool near = false, far = !hasOwn;
+                for (int looked = 0; j >= 0 && j < n && looked < kLookedAt && !(near && far);
+                     j += side, ++looked) {
                     const Placed& q = group[(size_t)j];
                     const double gap = std::fabs(q.across - p.across);
-                    if (gap > reach) {
+                    if (gap > looksAsFar) {
                         break;
                     }
-                    if (std::min(p.to, q.to) - std::max(p.from, q.from) >= reach) {
+                    const double beside = std::min(p.to, q.to) - std::max(p.from, q.from);
+                    if (!near && gap <= reach && beside >= reach) {
                         spacing[p.mark] = std::min(spacing[p.mark], gap);
-                        break;
+                        near = true;
+                    }
+                    if (!far && beside >= kHatchingStretch) {
+                        hatching[p.mark] = std::min(hatching[p.mark], gap);
+                        far = true;
                     }
                 }
             }
         }
     }
     for (size_t k = 0; k < markCount; ++k) {
+        const double itsOwn = own != nullptr && k < own->size() ? (*own)[k] : 0;
         if (spacing[k] < HUGE_VAL) {
-            const double itsOwn = own != nullptr && k < own->size() ? (*own)[k] : 0;
             widths[k] = itsOwn > 0 ? std::min(upTo, itsOwn) : std::min(upTo, share * spacing[k]);
+        } else if (itsOwn > 0 && hatching[k] < HUGE_VAL) {
+            widths[k] = std::min(upTo, itsOwn + kThinMarkAddedShare * hatching[k]);
         }
     }
     return widths;
