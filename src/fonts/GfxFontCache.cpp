@@ -104,11 +104,12 @@ GfxFont* GfxFontCache::take(XRef* xref, char* tag, Ref id, Dict* fontDict, bool*
         return font;
     }
     Key key(id.num, id.gen);
+    GfxFont::ProgramCheck* check = &programChecks[key];
     if (entries.count(key) != 0) {
         // Handed out already: each resource dictionary gets a font of its own.
-        return GfxFont::makeFont(xref, tag, id, fontDict);
+        return GfxFont::makeFont(xref, tag, id, fontDict, check);
     }
-    std::unique_ptr<GfxFont> font(GfxFont::makeFont(xref, tag, id, fontDict));
+    std::unique_ptr<GfxFont> font(GfxFont::makeFont(xref, tag, id, fontDict, check));
     if (!font || !font->isOk()) {
         return font.release();
     }

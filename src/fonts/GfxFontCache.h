@@ -4,6 +4,7 @@
 // that owns the copy: no lock.
 #pragma once
 
+#include "fonts/GfxFont.h"
 #include "pdf/Object.h"
 #include "pdf/PDFDoc.h"
 
@@ -65,6 +66,10 @@ private:
     bool evictOne();
     static void destroy(Entry& e);
 
+    // What each font object's embedded program showed when read through, kept for good: a
+    // font pushed out and made again (the pages surveyed before any converts make every font
+    // twice in a long document) need not read its program once more. A few bytes a font.
+    std::map<Key, GfxFont::ProgramCheck> programChecks;
     std::map<Key, Entry> entries;
     std::map<GfxFont*, Key> lentKeys;
     unsigned long useClock = 0;
