@@ -66,10 +66,21 @@ private:
     bool evictOne();
     static void destroy(Entry& e);
 
-    // What each font object's embedded program showed when read through, kept for good: a
-    // font pushed out and made again (the pages surveyed before any converts make every font
-    // twice in a long document) need not read its program once more. A few bytes a font.
-    std::map<Key, GfxFont::ProgramCheck> programChecks;
+    // What a font object's making and first scan found, kept for good: a font pushed out and
+    // made again (the pages surveyed before any converts make every font twice in a long
+    // document) need not read its program once more nor look its names up again (the names
+    // the page scanner derives depend on the fresh font alone). A few bytes a font.
+    struct Known {
+        GfxFont::ProgramCheck program;
+        bool namesValid = false;
+        GString* name = nullptr;
+        GString* nameReplace = nullptr;
+        int flags = 0;
+    };
+    // Keeps the scan names of a font about to be dropped, and hands them to one made again.
+    static void keepNames(Known& known, const GfxFont* font);
+    static void giveNames(const Known& known, GfxFont* font);
+    std::map<Key, Known> known;
     std::map<Key, Entry> entries;
     std::map<GfxFont*, Key> lentKeys;
     unsigned long useClock = 0;

@@ -269,8 +269,9 @@ TEST_F(FontKeepTest, CacheStaysBoundedAndKeepsWhatIsLent) {
 }
 
 // A font made again (asked for while lent, or after the cache let it go) names the damage of
-// its program as the first making found it.
-TEST_F(FontKeepTest, FontMadeAgainNamesItsDamagedProgram) {
+// its program as the first making found it, and once pushed out and made again it has the
+// names the scanner derived from the first making.
+TEST_F(FontKeepTest, FontMadeAgainKeepsWhatItsFirstMakingFound) {
     PdfBuilder b;
     b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
@@ -304,6 +305,10 @@ TEST_F(FontKeepTest, FontMadeAgainNamesItsDamagedProgram) {
     std::unique_ptr<GfxFont> own(cache->take(doc->getXRef(), tag, Ref{5, 0}, dict.getDict(), &kept));
     ASSERT_FALSE(kept);
     EXPECT_EQ(damageOf(own.get()), damage);
+    first->setName(new GString("Derived"));
+    first->setFontItalic(1);
+    first->keepScanNames();
+    const int derivedFlags = first->getFlags();
     cache->giveBack(first);
     for (int i = 0; i < GfxFontCache::maxFonts + 1; ++i) {
         Object other;
@@ -317,6 +322,11 @@ TEST_F(FontKeepTest, FontMadeAgainNamesItsDamagedProgram) {
     ASSERT_TRUE(kept);
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(damageOf(again), damage);
+    EXPECT_TRUE(again->isFresh());
+    EXPECT_STREQ(again->getName()->getCString(), "Cut");
+    ASSERT_TRUE(again->applyScanNames());
+    EXPECT_STREQ(again->getName()->getCString(), "Derived");
+    EXPECT_EQ(again->getFlags(), derivedFlags);
     cache->giveBack(again);
     dict.free();
 }
