@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -27,7 +28,8 @@ int readFromStream(void* data) {
 
 } // namespace
 
-GfxFont* GfxFont::makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict) {
+GfxFont* GfxFont::makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict,
+                           ProgramCheck* check) {
     GString* nameA = nullptr;
     Object obj1;
     fontDict->lookup("BaseFont", &obj1);
@@ -45,11 +47,36 @@ GfxFont* GfxFont::makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict) {
     GfxFont* font = typeA > fontTrueTypeOT
                         ? (GfxFont*)new GfxCIDFont(xref, tagA, idA, nameA, typeA, embID, fontDict)
                         : (GfxFont*)new Gfx8BitFont(xref, tagA, idA, nameA, typeA, embID, fontDict);
-    font->checkEmbeddedProgram(xref);
+    if (check && check->known) {
+        if (check->part)
+            font->noteDamage(check->part, check->how);
+    } else {
+        font->checkEmbeddedProgram(xref, check);
+    }
     return font;
 }
 
-void GfxFont::checkEmbeddedProgram(XRef* xref) {
+void GfxFont::checkEmbeddedProgram(XRef* xref, ProgramCheck* check) {
+    ProgramCheck found;
+    found.known = true;
+    auto noteDamage = [&](const char* part, const char* how) {
+        if (!found.part) {
+            found.part = part;
+            found.how = how;
+        }
+        this->noteDamage(part, how);
+    };
+    // Filled on every return, the program reading the same each time; a read cut off by what
+    // it threw (memory running out) tells nothing.
+    struct Keep {
+        ProgramCheck* check;
+        ProgramCheck& found;
+        int thrown = std::uncaught_exceptions();
+        ~Keep() {
+            if (check && std::uncaught_exceptions() == thrown)
+                *check = found;
+        }
+    } keep{check, found};
     // A Type 3 font's program is its glyph procedures.
     Dict* procs = type == fontType3 ? ((Gfx8BitFont*)this)->getCharProcs() : nullptr;
     for (int i = 0; procs && i < procs->getLength(); ++i) {

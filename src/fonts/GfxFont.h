@@ -42,8 +42,18 @@ enum {
 
 class GfxFont {
 public:
-    // The font of one /Font entry; never null: test isOk().
-    static GfxFont* makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict);
+    // What reading a font's embedded program through found: the damage it noted first (null
+    // texts when none). Once known, a font made again from the same object notes the same
+    // without reading the program again.
+    struct ProgramCheck {
+        bool known = false;
+        const char* part = nullptr;
+        const char* how = nullptr;
+    };
+    // The font of one /Font entry; never null: test isOk(). With check, the program is read
+    // through only while check is not yet known, and check is filled from it.
+    static GfxFont* makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict,
+                             ProgramCheck* check = nullptr);
     // The font's program type; *embID is the embedded file reference, or {-1, -1}.
     static GfxFontType getFontType(XRef* xref, Dict* fontDict, Ref* embID);
 
@@ -201,8 +211,8 @@ protected:
         }
     }
     // Reads the embedded program through and notes damage in it: data that does not decode,
-    // or a program cut short.
-    void checkEmbeddedProgram(XRef* xref);
+    // or a program cut short. What it finds goes into check as well, when given.
+    void checkEmbeddedProgram(XRef* xref, ProgramCheck* check);
 
 private:
     friend class GfxFontCache;

@@ -10,6 +10,30 @@ GfxFontCache::~GfxFontCache() {
     for (auto& kv : entries) {
         destroy(kv.second);
     }
+    for (auto& kv : known) {
+        delete kv.second.name;
+        delete kv.second.nameReplace;
+    }
+}
+
+void GfxFontCache::keepNames(Known& k, const GfxFont* font) {
+    if (!font->scanNames.valid || k.namesValid) {
+        return;
+    }
+    k.name = font->scanNames.name ? font->scanNames.name->copy() : nullptr;
+    k.nameReplace = font->scanNames.nameReplace ? font->scanNames.nameReplace->copy() : nullptr;
+    k.flags = font->scanNames.flags;
+    k.namesValid = true;
+}
+
+void GfxFontCache::giveNames(const Known& k, GfxFont* font) {
+    if (!k.namesValid || font->scanNames.valid) {
+        return;
+    }
+    font->scanNames.name = k.name ? k.name->copy() : nullptr;
+    font->scanNames.nameReplace = k.nameReplace ? k.nameReplace->copy() : nullptr;
+    font->scanNames.flags = k.flags;
+    font->scanNames.valid = true;
 }
 
 void GfxFontCache::destroy(Entry& e) {
@@ -78,6 +102,10 @@ bool GfxFontCache::evictOne() {
         return false;
     }
     totalBytes -= victim->second.bytes;
+    auto k = known.find(victim->first);
+    if (k != known.end()) {
+        keepNames(k->second, victim->second.font);
+    }
     destroy(victim->second);
     entries.erase(victim);
     return true;
@@ -104,11 +132,19 @@ GfxFont* GfxFontCache::take(XRef* xref, char* tag, Ref id, Dict* fontDict, bool*
         return font;
     }
     Key key(id.num, id.gen);
+    Known& k = known[key];
     if (entries.count(key) != 0) {
         // Handed out already: each resource dictionary gets a font of its own.
-        return GfxFont::makeFont(xref, tag, id, fontDict);
+        GfxFont* own = GfxFont::makeFont(xref, tag, id, fontDict, &k.program);
+        if (own) {
+            giveNames(k, own);
+        }
+        return own;
     }
-    std::unique_ptr<GfxFont> font(GfxFont::makeFont(xref, tag, id, fontDict));
+    std::unique_ptr<GfxFont> font(GfxFont::makeFont(xref, tag, id, fontDict, &k.program));
+    if (font) {
+        giveNames(k, font.get());
+    }
     if (!font || !font->isOk()) {
         return font.release();
     }

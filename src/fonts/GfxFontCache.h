@@ -4,6 +4,7 @@
 // that owns the copy: no lock.
 #pragma once
 
+#include "fonts/GfxFont.h"
 #include "pdf/Object.h"
 #include "pdf/PDFDoc.h"
 
@@ -65,6 +66,21 @@ private:
     bool evictOne();
     static void destroy(Entry& e);
 
+    // What a font object's making and first scan found, kept for good: a font pushed out and
+    // made again (the pages surveyed before any converts make every font twice in a long
+    // document) need not read its program once more nor look its names up again (the names
+    // the page scanner derives depend on the fresh font alone). A few bytes a font.
+    struct Known {
+        GfxFont::ProgramCheck program;
+        bool namesValid = false;
+        GString* name = nullptr;
+        GString* nameReplace = nullptr;
+        int flags = 0;
+    };
+    // Keeps the scan names of a font about to be dropped, and hands them to one made again.
+    static void keepNames(Known& known, const GfxFont* font);
+    static void giveNames(const Known& known, GfxFont* font);
+    std::map<Key, Known> known;
     std::map<Key, Entry> entries;
     std::map<GfxFont*, Key> lentKeys;
     unsigned long useClock = 0;

@@ -91,6 +91,9 @@ public:
     const PDXSight& sight() const { return sight_; }
     // The glyphs a scan before found covered (PDXSight::covered), left out of this scan.
     void keepCovered(std::vector<char> covered) { covered_ = std::move(covered); }
+    // A scan that only reads where the text lies: the clip still hides glyphs, but nothing is
+    // found covered and sight() tells nothing after it (PDXSight::setClipOnly).
+    void seeClipOnly(bool clipOnly) { sight_.setClipOnly(clipOnly); }
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
                                  double dy) override;

@@ -281,6 +281,9 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
                 return -1;
         }
     }
+    // No glyph recorded: no paint is either (notePath and the rest wait for a glyph).
+    if (clipOnly_)
+        return 0;
     // The colour the glyph is painted in; a fill is read once for all the glyphs it paints.
     GfxRGB rgb;
     int render = state->getRender() & 3;
@@ -307,6 +310,8 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
 }
 
 int PDXSight::notePictureItem(GfxState* state) {
+    if (clipOnly_)
+        return 0;
     Glyph g;
     const double* m = state->getCTM();
     g.corner[0] = map(m, 0, 0);

@@ -26,6 +26,10 @@ public:
 
     // Forgets the page before.
     void reset();
+    // Whether only the clip is to be told (a scan that reads where the text lies and nothing
+    // of what covers it): glyphs and paint are not recorded, every glyph the clip shows gets
+    // mark 0, and none is found covered. Kept across reset.
+    void setClipOnly(bool clipOnly) { clipOnly_ = clipOnly; }
 
     // Notes the glyph about to be handed on (its advance dx, dy in text space, as the
     // interpreter reports it) and gives it the next mark; -1 when the clip in force leaves it
@@ -122,6 +126,7 @@ private:
     std::unordered_map<const void*, int> clipShape_;
     std::vector<void*> heldClips_;
     int current_ = -1;
+    bool clipOnly_ = false;
     long hiddenCount_ = 0;
     std::vector<int> clipScratch_;
     // The fill the last glyph was painted with, by the state's stamp, and its colour.

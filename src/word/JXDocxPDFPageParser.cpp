@@ -2503,6 +2503,8 @@ bool JXDocxPDFPageParser::surveyPDFPage(Page* page, int order, JXDocxPageFootSur
     surveyFonts_ = SurveyFonts{};
     surveyFonts_.order = order;
     PDXScanner reader(this, nullptr, stopFlag);
+    // What covers the text counts for nothing here: the conversion reads it again.
+    reader.seeClipOnly(true);
     reader.scanPageAtIndex(page, 0, true, options == nullptr || options->drawAnnotations > 0);
     survey_ = nullptr;
     currentState = nullptr;

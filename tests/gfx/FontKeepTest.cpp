@@ -268,4 +268,67 @@ TEST_F(FontKeepTest, CacheStaysBoundedAndKeepsWhatIsLent) {
     bad.free();
 }
 
+// A font made again (asked for while lent, or after the cache let it go) names the damage of
+// its program as the first making found it, and once pushed out and made again it has the
+// names the scanner derived from the first making.
+TEST_F(FontKeepTest, FontMadeAgainKeepsWhatItsFirstMakingFound) {
+    PdfBuilder b;
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    // An sfnt head whose one table reaches past the program's end.
+    std::string sfnt("\x00\x01\x00\x00\x00\x01\x00\x10\x00\x00\x00\x00", 12);
+    sfnt += std::string("glyf\x00\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x10\x00", 16);
+    b.addStream(3, "", sfnt);
+    b.addObject(4, "<< /Type /FontDescriptor /FontName /Cut /Flags 32 /FontBBox [0 0 500 700] "
+                   "/ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 "
+                   "/FontFile2 3 0 R >>");
+    b.addObject(5, "<< /Type /Font /Subtype /TrueType /BaseFont /Cut /FirstChar 65 /LastChar "
+                   "65 /Widths [500] /FontDescriptor 4 0 R >>");
+    // Enough other fonts to push it out.
+    for (int i = 0; i < GfxFontCache::maxFonts + 1; ++i)
+        b.addObject(6 + i, kFont);
+    open(b);
+    GfxFontCache* cache = GfxFontCache::of(doc.get());
+    char tag[] = "F";
+    Object dict;
+    doc->getXRef()->fetch(5, 0, &dict);
+    auto damageOf = [&](GfxFont* f) {
+        return std::string(f->getDamage() ? f->getDamage() : "") + "/" +
+               (f->getDamageHow() ? f->getDamageHow() : "");
+    };
+    bool kept = false;
+    GfxFont* first = cache->take(doc->getXRef(), tag, Ref{5, 0}, dict.getDict(), &kept);
+    ASSERT_TRUE(kept);
+    const std::string damage = damageOf(first);
+    EXPECT_EQ(damage, "program/is cut short");
+    // Lent: a font of the caller's own.
+    std::unique_ptr<GfxFont> own(cache->take(doc->getXRef(), tag, Ref{5, 0}, dict.getDict(), &kept));
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(damageOf(own.get()), damage);
+    first->setName(new GString("Derived"));
+    first->setFontItalic(1);
+    first->keepScanNames();
+    const int derivedFlags = first->getFlags();
+    cache->giveBack(first);
+    for (int i = 0; i < GfxFontCache::maxFonts + 1; ++i) {
+        Object other;
+        doc->getXRef()->fetch(6 + i, 0, &other);
+        GfxFont* f = cache->take(doc->getXRef(), tag, Ref{6 + i, 0}, other.getDict(), &kept);
+        ASSERT_TRUE(kept);
+        cache->giveBack(f);
+        other.free();
+    }
+    GfxFont* again = cache->take(doc->getXRef(), tag, Ref{5, 0}, dict.getDict(), &kept);
+    ASSERT_TRUE(kept);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(damageOf(again), damage);
+    EXPECT_TRUE(again->isFresh());
+    EXPECT_STREQ(again->getName()->getCString(), "Cut");
+    ASSERT_TRUE(again->applyScanNames());
+    EXPECT_STREQ(again->getName()->getCString(), "Derived");
+    EXPECT_EQ(again->getFlags(), derivedFlags);
+    cache->giveBack(again);
+    dict.free();
+}
+
 } // namespace

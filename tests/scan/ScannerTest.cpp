@@ -343,6 +343,44 @@ TEST_F(ScannerTest, AnEmptyClipHidesEverythingUnderIt) {
     });
 }
 
+// A scan that tells only the clip still leaves out what the clip hides, but records nothing
+// of what covers the text: a glyph painted over is handed on and nothing is found covered.
+TEST_F(ScannerTest, ClipOnlyScanTellsTheClipAlone) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* glyphs;   // handed on, either way
+        bool coveredInFull;   // what a full scan finds
+    };
+    const std::vector<Case> cases = {
+        {"clipped out", "q 0 0 50 50 re W n BT /F1 12 Tf 60 100 Td (ab) Tj ET Q "
+                        "BT /F1 12 Tf 60 200 Td (c) Tj ET",
+         "c", false},
+        {"painted over", "BT /F1 12 Tf 60 100 Td (ab) Tj ET 0 0 300 300 re f", "ab", true},
+        {"stroked over", "BT /F1 12 Tf 60 100 Td (ab) Tj ET 40 w 0 104 m 300 104 l S", "ab",
+         true},
+    };
+    for (const Case& c : cases) {
+        for (bool clipOnly : {false, true}) {
+            GlyphRecorder rec;
+            bool hides = false;
+            withPage(c.content, [&](Page* page, JXString* folder) {
+                std::atomic<bool> stop{false};
+                PDXScanner scanner(&rec, folder, &stop);
+                scanner.seeClipOnly(clipOnly);
+                scanner.scanPageAtIndex(page, 1, true, true);
+                hides = scanner.sight().hidesAny();
+            });
+            std::string text;
+            for (const Glyph& g : rec.glyphs)
+                text += g.text;
+            EXPECT_EQ(text, c.glyphs) << c.name << (clipOnly ? " (clip only)" : "");
+            EXPECT_EQ(hides, c.coveredInFull && !clipOnly)
+                << c.name << (clipOnly ? " (clip only)" : "");
+        }
+    }
+}
+
 // A negative size turns the glyphs by half a turn: the parsers see each glyph at its place,
 // at the positive size under a text matrix so turned, with its advance turned too; the
 // interpreter's state is as it was after each glyph.
