@@ -38,6 +38,9 @@ namespace {
 // Invisible glyphs sampled for the OCR-layer test, and images noted for it.
 constexpr size_t kOCRSampleGlyphs = 4096;
 constexpr size_t kOCRImagesMax = 4096;
+// A mark drawn within this share of the em of a glyph's origin is drawn at that glyph: marks
+// have no advance, and letters are a quarter of an em wide or more.
+constexpr double kMarkPenEm = 0.1;
 
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
@@ -349,7 +352,8 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
         state->setFont(font, size * em);
         handingLayerText_ = layer;
         if (markGlyph(state, text, dx, dy, layer))
-            delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+            delegate_->PDXScannerDelegate_didScanText(this, state, text,
+                                                      JXSize{(float)dx, (float)dy});
         handingLayerText_ = false;
         state->setFont(font, size);
         state->setRender(render);
@@ -376,6 +380,7 @@ inline JXString* glyphString(const char* chars, long length) {
 [[gnu::always_inline]] inline void PDXScanner::deliverText(GfxState* state, const char* chars,
                                                            long length, bool blank, double dx,
                                                            double dy) {
+    ++deliveredGlyphs_;
     int render = state->getRender();
     // Nobody sees text in render mode 3, nor text under a clip that encloses nothing, nor
     // text whose paint is too transparent to show.
@@ -564,7 +569,7 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         // tone marks, Indic vowel signs and the vowels and finals of Hangul jamo often are: it
         // goes on with that letter. Right-to-left marks wait for their letter instead, and other
         // glyphs that do not move are dropped.
-        if (still && (holdMark(state, buffer) || !JXTextJoinsLetterBefore(buffer)))
+        if (still && (holdMark(state, buffer, mark) || !JXTextJoinsLetterBefore(buffer)))
             return 0;
         length = -1;
         for (const char* c = buffer; *c && blank; ++c)
@@ -582,9 +587,19 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     }
     const char* chars = mark.empty() ? buffer : mark.c_str();
     // The common glyph, one printable ASCII code, is no such letter.
-    if (!rightToLeftLetter_)
-        rightToLeftLetter_ = hasRightToLeftLetter(chars);
+    bool letter = hasRightToLeftLetter(chars);
+    rightToLeftLetter_ = rightToLeftLetter_ || letter;
+    // A mark handed on after its letter leaves that letter the last one, for a second mark.
+    bool markAfterLetter = still && lastLetterGlyph_ == deliveredGlyphs_ && deliveredGlyphs_ > 0;
+    JXPoint origin = letter ? glyphOrigin(state) : JXPoint{0, 0};
     deliverText(state, chars, length, blank, dx, dy);
+    if (letter) {
+        lastLetterGlyph_ = deliveredGlyphs_;
+        lastLetterOrigin_ = origin;
+        lastLetterTextObject_ = state->beginTextCount;
+    } else if (markAfterLetter) {
+        lastLetterGlyph_ = deliveredGlyphs_;
+    }
     return 0;
 }
 
@@ -599,15 +614,28 @@ bool PDXScanner::hasRightToLeftLetter(const char* text) {
     return false;
 }
 
-bool PDXScanner::holdMark(GfxState* state, const char* text) {
+bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) {
     // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
-    // letter that carries it, without an advance of its own.
+    // letter that carries it, without an advance of its own. A mark drawn where the letter
+    // just drawn starts is that letter's (text drawn from the right, in reading order).
     const char* p = text;
     while (*p != '\0')
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
             return false;
+    JXPoint pen = glyphOrigin(state);
+    double reach = kMarkPenEm * std::fabs(state->getTransformedFontSize());
+    bool afterLetter = deliveredGlyphs_ > 0 && lastLetterGlyph_ == deliveredGlyphs_ &&
+                       lastLetterTextObject_ == state->beginTextCount;
+    if (held.empty() && afterLetter &&
+        std::hypot(pen.x - lastLetterOrigin_.x, pen.y - lastLetterOrigin_.y) <= reach)
+        return false;
+    if (!held.empty()) {
+        // A second mark over the same letter waits with the first.
+        pendingMark_ = held + text;
+        return true;
+    }
     pendingMark_ = text;
-    pendingMarkPen_ = glyphOrigin(state);
+    pendingMarkPen_ = pen;
     pendingMarkTextObject_ = state->beginTextCount;
     return true;
 }
@@ -821,8 +849,7 @@ bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
 }
 
 void PDXScanner::noteTooManyPixels(const char* key, int width, int height) {
-    if (width > 0 && height > 0 &&
-        size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
+    if (width > 0 && height > 0 && size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
         noteLeftOut(key, width, height);
 }
 
@@ -848,9 +875,8 @@ void PDXScanner::noteLeftOut(const char* key, int width, int height) {
         // is what the page's content calls it.
         std::string name = key ? key : "";
         size_t second = name.rfind('_');
-        size_t first = second == std::string::npos || second == 0
-                           ? std::string::npos
-                           : name.rfind('_', second - 1);
+        size_t first = second == std::string::npos || second == 0 ? std::string::npos
+                                                                  : name.rfind('_', second - 1);
         auto digits = [&](size_t from, size_t to) {
             if (from >= to)
                 return false;
