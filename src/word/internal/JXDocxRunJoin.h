@@ -14,6 +14,7 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/internal/JXDocxLineWords.h"
+#include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,11 +51,18 @@ inline float JXDocxRightToLeftWordGapLeast(const JXDocxRunText* l) {
 }
 
 // Whether a gap between runs l and r, beyond l's letter spacing, is as wide as a word gap of
-// right-to-left letters though narrower than the merge gap.
+// right-to-left letters though narrower than the merge gap; or, l spaced out by character
+// spacing, a step above that spacing that letters spaced exactly alike show (their words carry
+// no blank to tell them by).
 inline bool JXDocxRightToLeftGapOpen(const JXDocxRunText* l, const JXDocxRunText* r, float gap) {
-    float open = gap - std::max(0.0f, l->trackingWidth);
-    return open >= JXDocxRightToLeftWordGapLeast(l) && open < kJXDocxLineMergeGap &&
-           JXDocxRightToLeftLettersAround(l, r);
+    float tracking = std::max(0.0f, l->trackingWidth);
+    float open = gap - tracking;
+    float em = std::fabs(l->ctmInfo.fontSize.width);
+    bool word = open >= JXDocxRightToLeftWordGapLeast(l) && open < kJXDocxLineMergeGap;
+    bool tracked = tracking > 0 &&
+                   gap >= kJXDocxEvenGapStep * tracking - kJXDocxGapRoundingEm * em &&
+                   open >= kJXDocxEvenGapStepEm * em;
+    return (word || tracked) && JXDocxRightToLeftLettersAround(l, r);
 }
 
 // The widest gap after run l that leaves the next run r in its word: l's merge gap, but less
