@@ -38,9 +38,6 @@ namespace {
 // Invisible glyphs sampled for the OCR-layer test, and images noted for it.
 constexpr size_t kOCRSampleGlyphs = 4096;
 constexpr size_t kOCRImagesMax = 4096;
-// A mark drawn within this share of the em of a glyph's origin is drawn at that glyph: marks
-// have no advance, and letters are a quarter of an em wide or more.
-constexpr double kMarkPenEm = 0.1;
 
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
@@ -90,12 +87,17 @@ struct SafeName {
     char text[1024];
 };
 
-// Where the glyph being reported starts, in device space.
-JXPoint glyphOrigin(GfxState* state) {
+// A point of the current text line, in device space.
+JXPoint pointOnLine(GfxState* state, double lineX, double lineY) {
     double ux, uy, x, y;
-    state->textTransform(state->getLineX(), state->getLineY(), &ux, &uy);
+    state->textTransform(lineX, lineY, &ux, &uy);
     state->transform(ux, uy, &x, &y);
     return JXPoint{(float)x, (float)y};
+}
+
+// Where the glyph being reported starts, in device space.
+JXPoint glyphOrigin(GfxState* state) {
+    return pointOnLine(state, state->getLineX(), state->getLineY());
 }
 
 // A point on a picture's box, within a point of it.
@@ -587,15 +589,24 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     }
     const char* chars = mark.empty() ? buffer : mark.c_str();
     // The common glyph, one printable ASCII code, is no such letter.
-    bool letter = hasRightToLeftLetter(chars);
-    rightToLeftLetter_ = rightToLeftLetter_ || letter;
+    bool rightToLeft = hasRightToLeftLetter(chars);
+    rightToLeftLetter_ = rightToLeftLetter_ || rightToLeft;
+    // A letter moves the pen; its marks do not.
+    bool letter = rightToLeft && !still;
     // A mark handed on after its letter leaves that letter the last one, for a second mark.
     bool markAfterLetter = still && lastLetterGlyph_ == deliveredGlyphs_ && deliveredGlyphs_ > 0;
-    JXPoint origin = letter ? glyphOrigin(state) : JXPoint{0, 0};
+    JXPoint origin{0, 0}, end{0, 0};
+    if (letter) {
+        origin = glyphOrigin(state);
+        // Where the letter's own width ends: character spacing moves the pen beyond it.
+        double own = dx - state->getCharSpace() * state->getHorizScaling();
+        end = pointOnLine(state, state->getLineX() + (own > 0 ? own : dx), state->getLineY());
+    }
     deliverText(state, chars, length, blank, dx, dy);
     if (letter) {
         lastLetterGlyph_ = deliveredGlyphs_;
         lastLetterOrigin_ = origin;
+        lastLetterEnd_ = end;
         lastLetterTextObject_ = state->beginTextCount;
     } else if (markAfterLetter) {
         lastLetterGlyph_ = deliveredGlyphs_;
@@ -616,18 +627,23 @@ bool PDXScanner::hasRightToLeftLetter(const char* text) {
 
 bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) {
     // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
-    // letter that carries it, without an advance of its own. A mark drawn where the letter
-    // just drawn starts is that letter's (text drawn from the right, in reading order).
+    // letter that carries it, without an advance of its own, where that letter starts (where
+    // the letter drawn before it ends). A mark drawn just after a letter, nearer where that
+    // letter starts, is that letter's: a word processor draws each mark after its letter, and
+    // text drawn from the right in reading order does too.
     const char* p = text;
     while (*p != '\0')
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
             return false;
     JXPoint pen = glyphOrigin(state);
-    double reach = kMarkPenEm * std::fabs(state->getTransformedFontSize());
     bool afterLetter = deliveredGlyphs_ > 0 && lastLetterGlyph_ == deliveredGlyphs_ &&
                        lastLetterTextObject_ == state->beginTextCount;
-    if (held.empty() && afterLetter &&
-        std::hypot(pen.x - lastLetterOrigin_.x, pen.y - lastLetterOrigin_.y) <= reach)
+    // Nearer the letter's origin than its end, within an em of it (raised or lowered by its
+    // own offset).
+    double toOrigin = std::hypot(pen.x - lastLetterOrigin_.x, pen.y - lastLetterOrigin_.y);
+    double toEnd = std::hypot(pen.x - lastLetterEnd_.x, pen.y - lastLetterEnd_.y);
+    if (held.empty() && afterLetter && toOrigin < toEnd &&
+        toOrigin <= std::fabs(state->getTransformedFontSize()))
         return false;
     if (!held.empty()) {
         // A second mark over the same letter waits with the first.

@@ -232,10 +232,10 @@ private:
     JXPoint pendingMarkPen_{0, 0};
     int pendingMarkTextObject_ = 0;
     // Glyphs handed on so far, and the last right-to-left letter among them: its number in
-    // that count, its origin and its text object.
+    // that count, where it starts and where its width ends, and its text object.
     uint64_t deliveredGlyphs_ = 0;
     uint64_t lastLetterGlyph_ = 0;
-    JXPoint lastLetterOrigin_{0, 0};
+    JXPoint lastLetterOrigin_{0, 0}, lastLetterEnd_{0, 0};
     int lastLetterTextObject_ = -1;
     // Clip-only glyphs, in the order shown (so by text object), with the copies of the state
     // they were shown in: one copy serves the glyphs that differ only in their place on the
