@@ -277,21 +277,23 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     // Gaps from wordGap on part words; gaps up to kerned lie inside them.
     float wordGap = 0, kerned = -1;
     if (rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin) {
-        // Letters all set apart: their gaps, spaced exactly alike, lie a step below the word
-        // gaps.
-        size_t k = kJXPPTXEvenLettersMin - 1;
-        for (; k + 1 < sorted.size(); k++) {
+        // Letters all set apart: the largest step parts them from the word gaps, one of
+        // kJXPPTXWordGapStep, or a lesser one above letter gaps spaced exactly alike.
+        float topStep = 0;
+        for (size_t k = kJXPPTXEvenLettersMin - 1; k + 1 < sorted.size(); k++) {
             float lo = sorted[k]->width, hi = sorted[k + 1]->width, em = sorted[k]->em;
-            if (lo - sorted[0]->width > kJXPPTXEvenGapSpreadEm * em)
-                return;
-            if (hi >= kJXPPTXEvenGapStep * lo - kJXPPTXGapRoundingEm * em &&
-                hi - lo >= kJXPPTXEvenGapStepEm * em)
-                break;
+            bool even = lo - sorted[0]->width <= kJXPPTXEvenGapSpreadEm * em;
+            bool clear = hi >= kJXPPTXWordGapStep * lo && hi - lo >= kJXPPTXWordGapStepEm * em;
+            bool evenStep = even && hi >= kJXPPTXEvenGapStep * lo - kJXPPTXGapRoundingEm * em &&
+                            hi - lo >= kJXPPTXEvenGapStepEm * em;
+            if ((clear || evenStep) && lo > 0 && hi / lo > topStep) {
+                topStep = hi / lo;
+                kerned = lo;
+                wordGap = hi;
+            }
         }
-        if (k + 1 >= sorted.size())
+        if (!(topStep > 0))
             return;
-        kerned = sorted[k]->width;
-        wordGap = sorted[k + 1]->width;
     } else {
         // Of several clear steps the largest parts the kerned pairs from the word gaps (the
         // higher of two alike): a lesser one above it is words set a little apart.

@@ -101,19 +101,22 @@ float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>&
     }
     std::sort(widths.begin(), widths.end());
     letters = widths.empty() ? 0 : widths.back();
-    // The narrower gaps are a word's letters, as many as letters spaced alike must be; spaced
-    // exactly alike, a lesser step parts them from the word gaps.
-    for (size_t i = (size_t)kJXDocxTrackedGapsMin - 1; i + 1 < widths.size(); i++) {
-        float lo = widths[i], hi = widths[i + 1];
-        bool even = lo - widths[0] <= kJXDocxEvenGapSpreadEm * em;
-        float step = even ? kJXDocxEvenGapStep : kJXDocxWordGapStep;
-        float stepEm = even ? kJXDocxEvenGapStepEm : kJXDocxWordGapStepEm;
-        if (hi >= step * lo - kJXDocxGapRoundingEm * em && hi - lo >= stepEm * em) {
-            letters = lo;
-            evenLetters = even;
-            return std::min(across, hi);
+    // The narrower gaps are a word's letters, as many as letters spaced alike must be; where
+    // no clear step stands above them, letters spaced exactly alike are parted from the word
+    // gaps by a lesser one.
+    for (bool even : {false, true})
+        for (size_t i = (size_t)kJXDocxTrackedGapsMin - 1; i + 1 < widths.size(); i++) {
+            float lo = widths[i], hi = widths[i + 1];
+            if (even && lo - widths[0] > kJXDocxEvenGapSpreadEm * em)
+                break;
+            float step = even ? kJXDocxEvenGapStep : kJXDocxWordGapStep;
+            float stepEm = even ? kJXDocxEvenGapStepEm : kJXDocxWordGapStepEm;
+            if (hi >= step * lo - kJXDocxGapRoundingEm * em && hi - lo >= stepEm * em) {
+                letters = lo;
+                evenLetters = even;
+                return std::min(across, hi);
+            }
         }
-    }
     return across;
 }
 
