@@ -85,11 +85,11 @@ bool stringGaps(JXObject* const* slots, long first, long end, std::vector<Gap>& 
 // The narrowest gap of the string that reads as a word gap by the string alone: one across a
 // blank, or the narrowest of the offsets that stand clearly wider than the narrower gaps of
 // the string (a step of kJXDocxWordGapStep from the next narrower one, with at least
-// kJXDocxTrackedGapsMin gaps below it, or of kJXDocxEvenGapStep where those are spaced
-// exactly alike); infinity without one. `letters` becomes the widest gap below it, and
-// evenLetters whether the lesser step parted them.
-float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>& widths,
-                     float& letters, bool& evenLetters) {
+// kJXDocxTrackedGapsMin gaps below it, or of kJXDocxEvenGapStep where those are right-to-left
+// letters spaced exactly alike); infinity without one. `letters` becomes the widest gap below it,
+// and evenLetters whether the lesser step parted them.
+float evidentWordGap(const std::vector<Gap>& gaps, float em, bool rightToLeft,
+                     std::vector<float>& widths, float& letters, bool& evenLetters) {
     constexpr float none = std::numeric_limits<float>::infinity();
     float across = none;
     widths.clear();
@@ -102,12 +102,12 @@ float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>&
     std::sort(widths.begin(), widths.end());
     letters = widths.empty() ? 0 : widths.back();
     // The narrower gaps are a word's letters, as many as letters spaced alike must be; where
-    // no clear step stands above them, letters spaced exactly alike are parted from the word
-    // gaps by a lesser one.
+    // no clear step stands above them, right-to-left letters spaced exactly alike are parted
+    // from the word gaps by a lesser one (such a line draws no blank to tell its words by).
     for (bool even : {false, true})
         for (size_t i = (size_t)kJXDocxTrackedGapsMin - 1; i + 1 < widths.size(); i++) {
             float lo = widths[i], hi = widths[i + 1];
-            if (even && lo - widths[0] > kJXDocxEvenGapSpreadEm * em)
+            if (even && (!rightToLeft || lo - widths[0] > kJXDocxEvenGapSpreadEm * em))
                 break;
             float step = even ? kJXDocxEvenGapStep : kJXDocxWordGapStep;
             float stepEm = even ? kJXDocxEvenGapStepEm : kJXDocxWordGapStepEm;
@@ -144,7 +144,10 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
     float em = head->ctmInfo.fontSize.width;
     float letters = 0;
     bool even = false;
-    float wordGap = evidentWordGap(gaps, em, widths, letters, even);
+    const char* drawn = head->text != nullptr ? head->text->UTF8String() : "";
+    bool rightToLeft =
+        (unsigned char)drawn[0] >= 0x80 && JXDocxIsRightToLeftWordLetter(JXFirstCodePoint(drawn));
+    float wordGap = evidentWordGap(gaps, em, rightToLeft, widths, letters, even);
     // Gaps from this width on part words.
     float parting;
     if (std::isfinite(wordGap)) {
