@@ -38,6 +38,9 @@ namespace {
 // Invisible glyphs sampled for the OCR-layer test, and images noted for it.
 constexpr size_t kOCRSampleGlyphs = 4096;
 constexpr size_t kOCRImagesMax = 4096;
+// A mark drawn just after a letter within this share of the letter's width from where it
+// starts is that letter's.
+constexpr double kMarkAtLetterShare = 0.25;
 
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
@@ -600,6 +603,7 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         origin = glyphOrigin(state);
         // Where the letter's own width ends: character spacing moves the pen beyond it.
         double own = dx - state->getCharSpace() * state->getHorizScaling();
+
         end = pointOnLine(state, state->getLineX() + (own > 0 ? own : dx), state->getLineY());
     }
     deliverText(state, chars, length, blank, dx, dy);
@@ -628,9 +632,9 @@ bool PDXScanner::hasRightToLeftLetter(const char* text) {
 bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) {
     // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
     // letter that carries it, without an advance of its own, where that letter starts (where
-    // the letter drawn before it ends). A mark drawn just after a letter, nearer where that
-    // letter starts, is that letter's: a word processor draws each mark after its letter, and
-    // text drawn from the right in reading order does too.
+    // the letter drawn before it ends). A mark drawn just after a letter, where that letter
+    // starts, is that letter's: a word processor draws each mark after its letter, and text
+    // drawn from the right in reading order does too.
     const char* p = text;
     while (*p != '\0')
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
@@ -638,12 +642,19 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
     JXPoint pen = glyphOrigin(state);
     bool afterLetter = deliveredGlyphs_ > 0 && lastLetterGlyph_ == deliveredGlyphs_ &&
                        lastLetterTextObject_ == state->beginTextCount;
-    // Nearer the letter's origin than its end, within an em of it (raised or lowered by its
-    // own offset).
-    double toOrigin = std::hypot(pen.x - lastLetterOrigin_.x, pen.y - lastLetterOrigin_.y);
-    double toEnd = std::hypot(pen.x - lastLetterEnd_.x, pen.y - lastLetterEnd_.y);
-    if (held.empty() && afterLetter && toOrigin < toEnd &&
-        toOrigin <= std::fabs(state->getTransformedFontSize()))
+    // At the letter's start, or just after it: a shaper that puts a mark before its letter
+    // places it from where the letter before ends, moved back at most half way over a narrow
+    // letter to stand over its own. Raised or lowered by an em at most.
+    double em = std::fabs(state->getTransformedFontSize());
+    // Measured along the letter's line and across it, in device space (a turned page too).
+    double lineX = lastLetterEnd_.x - lastLetterOrigin_.x,
+           lineY = lastLetterEnd_.y - lastLetterOrigin_.y;
+    double width = std::hypot(lineX, lineY);
+    double offX = pen.x - lastLetterOrigin_.x, offY = pen.y - lastLetterOrigin_.y;
+    double along = width > 0 ? (offX * lineX + offY * lineY) / width : 0;
+    double across = width > 0 ? std::fabs(offX * lineY - offY * lineX) / width : 0;
+    if (held.empty() && afterLetter && width > 0 && along <= kMarkAtLetterShare * width &&
+        along >= -em / 2 && across <= em)
         return false;
     if (!held.empty()) {
         // A second mark over the same letter waits with the first.
