@@ -196,7 +196,7 @@ int JXGapBetweenTexts(const char* before, const char* after, float gap, float em
     size_t n = strlen(before);
     if (static_cast<unsigned char>(before[n - 1]) < 0x80)
         return 0;
-    return JXGapBetweenLetters(JXLastCodePoint(before), JXFirstCodePoint(after), gap, em);
+    return JXGapBetweenLetters(JXLastBaseCodePoint(before), JXFirstCodePoint(after), gap, em);
 }
 
 uint32_t JXFirstCodePoint(const char* utf8) {
@@ -212,6 +212,23 @@ uint32_t JXLastCodePoint(const char* utf8) {
     while (p > utf8 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
         p--;
     return jx_decode_utf8(&p);
+}
+
+uint32_t JXLastBaseCodePoint(const char* utf8) {
+    if (utf8 == nullptr || *utf8 == '\0')
+        return 0;
+    const char* end = utf8 + strlen(utf8);
+    while (end > utf8) {
+        const char* p = end - 1;
+        while (p > utf8 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
+            p--;
+        const char* at = p;
+        uint32_t cp = jx_decode_utf8(&p);
+        if (!JXIsRightToLeftMark(cp))
+            return cp;
+        end = at;
+    }
+    return 0;
 }
 
 bool JXIsLeftToRightLetter(uint32_t cp) {

@@ -64,6 +64,9 @@ int JXGapBetweenTexts(const char* before, const char* after, float gap, float em
 // The first and the last code point of a UTF-8 text; 0 for null or empty text.
 uint32_t JXFirstCodePoint(const char* utf8);
 uint32_t JXLastCodePoint(const char* utf8);
+// The last code point that is no right-to-left mark: the letter a word ends in, though its
+// vowel marks follow it.
+uint32_t JXLastBaseCodePoint(const char* utf8);
 
 // 1 when the UTF-8 text has right-to-left letters and no left-to-right letters or digits, -1
 // when it has left-to-right ones, -2 when it has digits of a right-to-left script (Arabic-Indic

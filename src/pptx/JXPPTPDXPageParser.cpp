@@ -536,7 +536,8 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
 
     JXPPTXParagraph* paragraph = currentPage->cachedTextBoxLastParagraph();
     JXPPTXRunText* before = paragraph->lastRunText();
-    uint32_t a = before ? JXLastCodePoint(before->text ? before->text->UTF8String() : nullptr) : 0;
+    uint32_t a =
+        before ? JXLastBaseCodePoint(before->text ? before->text->UTF8String() : nullptr) : 0;
     uint32_t b = JXFirstCodePoint(text->UTF8String());
     float em = C.fontSize.width;
     // Right-to-left text set glyph by glyph from the right: each glyph ends where the one before

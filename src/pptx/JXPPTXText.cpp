@@ -267,32 +267,54 @@ bool hasRightToLeftLetter(const std::string& whole) {
 // however few; those below (a kerning pair after alef, a kerned Hebrew pair) stay inside their
 // words, whatever the face's space made of them.
 void JXPPTXParagraph::settleRightToLeftGaps() {
-    if (rightToLeftGaps.empty() || rightToLeftBlank ||
-        rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin)
+    if (rightToLeftGaps.empty() || rightToLeftBlank)
         return;
     std::vector<const RightToLeftGap*> sorted;
     for (const RightToLeftGap& g : rightToLeftGaps)
         sorted.push_back(&g);
     std::sort(sorted.begin(), sorted.end(),
               [](const RightToLeftGap* a, const RightToLeftGap* b) { return a->width < b->width; });
-    // Of several clear steps the largest parts the kerned pairs from the word gaps (the higher
-    // of two alike): a lesser one above it is words set a little apart.
-    size_t top = 0;
-    float topStep = 0;
-    for (size_t k = 1; k < sorted.size(); k++) {
-        float step = sorted[k]->width / sorted[k - 1]->width;
-        if (step >= kJXPPTXWordGapStep &&
-            sorted[k]->width - sorted[k - 1]->width >= kJXPPTXWordGapStepEm * sorted[k]->em &&
-            step >= topStep) {
-            top = k;
-            topStep = step;
+    // Gaps from wordGap on part words; gaps up to kerned lie inside them.
+    float wordGap = 0, kerned = -1;
+    if (rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin) {
+        // Letters all set apart: the largest step parts them from the word gaps, one of
+        // kJXPPTXWordGapStep, or a lesser one above letter gaps spaced exactly alike.
+        float topStep = 0;
+        for (size_t k = kJXPPTXEvenLettersMin - 1; k + 1 < sorted.size(); k++) {
+            float lo = sorted[k]->width, hi = sorted[k + 1]->width, em = sorted[k]->em;
+            bool even = lo - sorted[0]->width <= kJXPPTXEvenGapSpreadEm * em;
+            bool clear = hi >= kJXPPTXWordGapStep * lo && hi - lo >= kJXPPTXWordGapStepEm * em;
+            bool evenStep = even && hi >= kJXPPTXEvenGapStep * lo - kJXPPTXGapRoundingEm * em &&
+                            hi - lo >= kJXPPTXEvenGapStepEm * em;
+            if ((clear || evenStep) && lo > 0 && hi / lo > topStep) {
+                topStep = hi / lo;
+                kerned = lo;
+                wordGap = hi;
+            }
         }
+        if (!(topStep > 0))
+            return;
+    } else {
+        // Of several clear steps the largest parts the kerned pairs from the word gaps (the
+        // higher of two alike): a lesser one above it is words set a little apart.
+        size_t top = 0;
+        float topStep = 0;
+        for (size_t k = 1; k < sorted.size(); k++) {
+            float step = sorted[k]->width / sorted[k - 1]->width;
+            if (step >= kJXPPTXWordGapStep &&
+                sorted[k]->width - sorted[k - 1]->width >= kJXPPTXWordGapStepEm * sorted[k]->em &&
+                step >= topStep) {
+                top = k;
+                topStep = step;
+            }
+        }
+        const RightToLeftGap& lo = *sorted[top];
+        if (!(lo.width >= kJXPPTXWordGapStep * rightToLeftLetterGap &&
+              lo.width - rightToLeftLetterGap >= kJXPPTXWordGapStepEm * lo.em))
+            return;
+        wordGap = lo.width;
+        kerned = top > 0 ? sorted[top - 1]->width : -1;
     }
-    const RightToLeftGap& lo = *sorted[top];
-    if (!(lo.width >= kJXPPTXWordGapStep * rightToLeftLetterGap &&
-          lo.width - rightToLeftLetterGap >= kJXPPTXWordGapStepEm * lo.em))
-        return;
-    float kerned = top > 0 ? sorted[top - 1]->width : -1;
     // From the last glyph back, so that each change leaves the offsets before it as they are.
     for (size_t k = rightToLeftGaps.size(); k-- > 0;) {
         const RightToLeftGap& g = rightToLeftGaps[k];
@@ -301,7 +323,7 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
             continue;
         std::string bytes(text->UTF8String(), (size_t)text->byteLength);
         long delta = 0;
-        if (g.blanks == 0 && g.width >= lo.width) {
+        if (g.blanks == 0 && g.width >= wordGap) {
             bytes.insert((size_t)g.start, 1, ' ');
             delta = 1;
         } else if (g.blanks > 0 && g.width <= kerned) {

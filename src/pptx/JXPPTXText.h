@@ -26,6 +26,13 @@ constexpr float kJXPPTXRightToLeftGapMinEm = 0.1f;
 constexpr float kJXPPTXWordGapStep = 1.6f;
 constexpr float kJXPPTXWordGapStepEm = 0.05f;
 constexpr long kJXPPTXRightToLeftCloseMin = 2;
+// A line whose right-to-left letters are all set apart (tracked) parts its words where its gaps
+// step this much above letter gaps spaced exactly alike (within kJXPPTXEvenGapSpreadEm), and
+// by this share of the em, with at least kJXPPTXEvenLettersMin such letter gaps.
+constexpr float kJXPPTXEvenGapStep = 1.3f;
+constexpr float kJXPPTXEvenGapStepEm = 0.035f;
+constexpr float kJXPPTXEvenGapSpreadEm = 0.01f;
+constexpr size_t kJXPPTXEvenLettersMin = 3;
 // Gaps measured from positions and widths given to thousandths: within this share of the em a
 // gap reaches a threshold it was drawn at.
 constexpr float kJXPPTXGapRoundingEm = 0.005f;

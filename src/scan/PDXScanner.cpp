@@ -38,6 +38,9 @@ namespace {
 // Invisible glyphs sampled for the OCR-layer test, and images noted for it.
 constexpr size_t kOCRSampleGlyphs = 4096;
 constexpr size_t kOCRImagesMax = 4096;
+// A mark drawn just after a letter within this share of the letter's width from where it
+// starts is that letter's.
+constexpr double kMarkAtLetterShare = 0.25;
 
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
@@ -87,12 +90,17 @@ struct SafeName {
     char text[1024];
 };
 
-// Where the glyph being reported starts, in device space.
-JXPoint glyphOrigin(GfxState* state) {
+// A point of the current text line, in device space.
+JXPoint pointOnLine(GfxState* state, double lineX, double lineY) {
     double ux, uy, x, y;
-    state->textTransform(state->getLineX(), state->getLineY(), &ux, &uy);
+    state->textTransform(lineX, lineY, &ux, &uy);
     state->transform(ux, uy, &x, &y);
     return JXPoint{(float)x, (float)y};
+}
+
+// Where the glyph being reported starts, in device space.
+JXPoint glyphOrigin(GfxState* state) {
+    return pointOnLine(state, state->getLineX(), state->getLineY());
 }
 
 // A point on a picture's box, within a point of it.
@@ -349,7 +357,8 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
         state->setFont(font, size * em);
         handingLayerText_ = layer;
         if (markGlyph(state, text, dx, dy, layer))
-            delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+            delegate_->PDXScannerDelegate_didScanText(this, state, text,
+                                                      JXSize{(float)dx, (float)dy});
         handingLayerText_ = false;
         state->setFont(font, size);
         state->setRender(render);
@@ -376,6 +385,7 @@ inline JXString* glyphString(const char* chars, long length) {
 [[gnu::always_inline]] inline void PDXScanner::deliverText(GfxState* state, const char* chars,
                                                            long length, bool blank, double dx,
                                                            double dy) {
+    ++deliveredGlyphs_;
     int render = state->getRender();
     // Nobody sees text in render mode 3, nor text under a clip that encloses nothing, nor
     // text whose paint is too transparent to show.
@@ -564,7 +574,7 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         // tone marks, Indic vowel signs and the vowels and finals of Hangul jamo often are: it
         // goes on with that letter. Right-to-left marks wait for their letter instead, and other
         // glyphs that do not move are dropped.
-        if (still && (holdMark(state, buffer) || !JXTextJoinsLetterBefore(buffer)))
+        if (still && (holdMark(state, buffer, mark) || !JXTextJoinsLetterBefore(buffer)))
             return 0;
         length = -1;
         for (const char* c = buffer; *c && blank; ++c)
@@ -582,9 +592,29 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     }
     const char* chars = mark.empty() ? buffer : mark.c_str();
     // The common glyph, one printable ASCII code, is no such letter.
-    if (!rightToLeftLetter_)
-        rightToLeftLetter_ = hasRightToLeftLetter(chars);
+    bool rightToLeft = hasRightToLeftLetter(chars);
+    rightToLeftLetter_ = rightToLeftLetter_ || rightToLeft;
+    // A letter moves the pen; its marks do not.
+    bool letter = rightToLeft && !still;
+    // A mark handed on after its letter leaves that letter the last one, for a second mark.
+    bool markAfterLetter = still && lastLetterGlyph_ == deliveredGlyphs_ && deliveredGlyphs_ > 0;
+    JXPoint origin{0, 0}, end{0, 0};
+    if (letter) {
+        origin = glyphOrigin(state);
+        // Where the letter's own width ends: character spacing moves the pen beyond it.
+        double own = dx - state->getCharSpace() * state->getHorizScaling();
+
+        end = pointOnLine(state, state->getLineX() + (own > 0 ? own : dx), state->getLineY());
+    }
     deliverText(state, chars, length, blank, dx, dy);
+    if (letter) {
+        lastLetterGlyph_ = deliveredGlyphs_;
+        lastLetterOrigin_ = origin;
+        lastLetterEnd_ = end;
+        lastLetterTextObject_ = state->beginTextCount;
+    } else if (markAfterLetter) {
+        lastLetterGlyph_ = deliveredGlyphs_;
+    }
     return 0;
 }
 
@@ -599,15 +629,40 @@ bool PDXScanner::hasRightToLeftLetter(const char* text) {
     return false;
 }
 
-bool PDXScanner::holdMark(GfxState* state, const char* text) {
+bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) {
     // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
-    // letter that carries it, without an advance of its own.
+    // letter that carries it, without an advance of its own, where that letter starts (where
+    // the letter drawn before it ends). A mark drawn just after a letter, where that letter
+    // starts, is that letter's: a word processor draws each mark after its letter, and text
+    // drawn from the right in reading order does too.
     const char* p = text;
     while (*p != '\0')
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
             return false;
+    JXPoint pen = glyphOrigin(state);
+    bool afterLetter = deliveredGlyphs_ > 0 && lastLetterGlyph_ == deliveredGlyphs_ &&
+                       lastLetterTextObject_ == state->beginTextCount;
+    // At the letter's start, or just after it: a shaper that puts a mark before its letter
+    // places it from where the letter before ends, moved back at most half way over a narrow
+    // letter to stand over its own. Raised or lowered by an em at most.
+    double em = std::fabs(state->getTransformedFontSize());
+    // Measured along the letter's line and across it, in device space (a turned page too).
+    double lineX = lastLetterEnd_.x - lastLetterOrigin_.x,
+           lineY = lastLetterEnd_.y - lastLetterOrigin_.y;
+    double width = std::hypot(lineX, lineY);
+    double offX = pen.x - lastLetterOrigin_.x, offY = pen.y - lastLetterOrigin_.y;
+    double along = width > 0 ? (offX * lineX + offY * lineY) / width : 0;
+    double across = width > 0 ? std::fabs(offX * lineY - offY * lineX) / width : 0;
+    if (held.empty() && afterLetter && width > 0 && along <= kMarkAtLetterShare * width &&
+        along >= -em / 2 && across <= em)
+        return false;
+    if (!held.empty()) {
+        // A second mark over the same letter waits with the first.
+        pendingMark_ = held + text;
+        return true;
+    }
     pendingMark_ = text;
-    pendingMarkPen_ = glyphOrigin(state);
+    pendingMarkPen_ = pen;
     pendingMarkTextObject_ = state->beginTextCount;
     return true;
 }
@@ -821,8 +876,7 @@ bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
 }
 
 void PDXScanner::noteTooManyPixels(const char* key, int width, int height) {
-    if (width > 0 && height > 0 &&
-        size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
+    if (width > 0 && height > 0 && size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
         noteLeftOut(key, width, height);
 }
 
@@ -848,9 +902,8 @@ void PDXScanner::noteLeftOut(const char* key, int width, int height) {
         // is what the page's content calls it.
         std::string name = key ? key : "";
         size_t second = name.rfind('_');
-        size_t first = second == std::string::npos || second == 0
-                           ? std::string::npos
-                           : name.rfind('_', second - 1);
+        size_t first = second == std::string::npos || second == 0 ? std::string::npos
+                                                                  : name.rfind('_', second - 1);
         auto digits = [&](size_t from, size_t to) {
             if (from >= to)
                 return false;

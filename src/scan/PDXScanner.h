@@ -152,7 +152,7 @@ private:
     void noteImage(GfxState* state);
     // Holds the text of a glyph that does not move the pen for the glyph after it when it is
     // right-to-left marks; false, holding nothing, for other text.
-    bool holdMark(GfxState* state, const char* text);
+    bool holdMark(GfxState* state, const char* text, std::string& held);
     // Whether the glyph being drawn carries the held mark.
     bool marksGlyphAt(GfxState* state);
 
@@ -234,6 +234,12 @@ private:
     std::string pendingMark_;
     JXPoint pendingMarkPen_{0, 0};
     int pendingMarkTextObject_ = 0;
+    // Glyphs handed on so far, and the last right-to-left letter among them: its number in
+    // that count, where it starts and where its width ends, and its text object.
+    uint64_t deliveredGlyphs_ = 0;
+    uint64_t lastLetterGlyph_ = 0;
+    JXPoint lastLetterOrigin_{0, 0}, lastLetterEnd_{0, 0};
+    int lastLetterTextObject_ = -1;
     // Clip-only glyphs, in the order shown (so by text object), with the copies of the state
     // they were shown in: one copy serves the glyphs that differ only in their place on the
     // line, which each keeps with its Unicode units (in heldClipUnicode_).

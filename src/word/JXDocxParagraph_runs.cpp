@@ -23,6 +23,12 @@
 #include <string>
 #include <vector>
 
+// Arabic, and Hebrew, whose letters never join, so that every gap after one is as a gap after
+// an Arabic letter that does not join.
+bool JXDocxIsRightToLeftWordLetter(uint32_t cp) {
+    return JXIsArabicLetter(cp) || (cp >= 0x05D0 && cp <= 0x05F2);
+}
+
 namespace {
 
 JXDocxRunText* textAt(JXArray* runs, long i) {
@@ -363,11 +369,8 @@ long LineConversion::space(long i, JXDocxRunText* R, float gap) {
     return i;
 }
 
-// A letter of a right-to-left script whose gaps the unspaced-word rules read: Arabic, and
-// Hebrew, whose letters never join, so that every gap after one is as a gap after an Arabic
-// letter that does not join.
 bool isRightToLeftWordLetter(uint32_t cp) {
-    return JXIsArabicLetter(cp) || (cp >= 0x05D0 && cp <= 0x05F2);
+    return JXDocxIsRightToLeftWordLetter(cp);
 }
 
 // After this letter a word's next letter would touch it: an Arabic letter that joins the next.
@@ -426,21 +429,21 @@ void LineConversion::measureUnspacedWordGaps() {
         // Right-to-left letters are never ASCII: most lines are answered without decoding.
         if (n == 0 || (unsigned char)before[n - 1] < 0x80)
             continue;
-        uint32_t last = JXLastCodePoint(before);
+        uint32_t last = JXLastBaseCodePoint(before);
         if (!isRightToLeftWordLetter(last) || !isRightToLeftWordLetter(JXFirstCodePoint(own)))
             continue;
         if (l->endsWithBlank || r->startsWithBlank || r->afterBlank)
             continue;
         float gap = r->ctmInfo.xLeft - l->ctmInfo.xRight;
-        float least = std::max(JXDocxLineMergeGapOf(l), l->pdfSpaceWidth * kJXDocxGapSmallShare);
+        float merge = JXDocxLetterMergeGap(l, r);
+        float least = std::max(merge, l->pdfSpaceWidth * kJXDocxGapSmallShare);
         float size = l->ctmInfo.fontSize.width;
         if (gap >= size)
             continue;
         em = std::max(em, size);
         if (joinsNext(last) && gap >= least) {
             widths.push_back(gap);
-        } else if (gap >= JXDocxLineMergeGapOf(l) &&
-                   gap >= (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * size) {
+        } else if (gap >= merge && gap >= (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * size) {
             open.push_back(gap);
             if (JXIsRightJoiningLetter(last) && gap >= kJXDocxWordGapMinEm * size)
                 afterUnjoined.push_back(gap);
@@ -544,11 +547,11 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         // letters part words, however wide the font's space.
         bool unjoinedWordGap = letters <= 0 && unjoinedWordGaps && gap >= unjoinedWordGapLeast &&
                                gap < L->ctmInfo.fontSize.width &&
-                               isRightToLeftWordLetter(JXLastCodePoint(chars(L))) &&
+                               isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&
                                isRightToLeftWordLetter(JXFirstCodePoint(chars(R)));
         if (unjoinedWordGap) {
             letters = 1;
-        } else if (gap <= kernedGapMost && isRightToLeftWordLetter(JXLastCodePoint(chars(L))) &&
+        } else if (gap <= kernedGapMost && isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&
                    isRightToLeftWordLetter(JXFirstCodePoint(chars(R)))) {
             // Gaps a clear step below them are kerned pairs inside a word, whatever the face's
             // space (the line shows none; a guess from other lines' gaps) would make of them.

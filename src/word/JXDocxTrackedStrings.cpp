@@ -47,7 +47,7 @@ Kind kindOf(const JXDocxRunText* r) {
 // One gap of the string between two glyphs that are no blanks: after glyph `at`, and whether
 // blanks stand in it (a word gap the string shows).
 struct Gap {
-    long at;
+    long at, next;
     float width;
     bool acrossBlank;
     Kind before, after;
@@ -74,7 +74,7 @@ bool stringGaps(JXObject* const* slots, long first, long end, std::vector<Gap>& 
             float width = r->ctmInfo.xLeft - before->ctmInfo.xRight;
             if (!blankSince && width < kJXDocxSetCloseShare * JXDocxLineMergeGapOf(before))
                 return false;
-            gaps.push_back(Gap{last, width, blankSince, kindOf(before), kind});
+            gaps.push_back(Gap{last, k, width, blankSince, kindOf(before), kind});
         }
         last = k;
         blankSince = false;
@@ -85,10 +85,11 @@ bool stringGaps(JXObject* const* slots, long first, long end, std::vector<Gap>& 
 // The narrowest gap of the string that reads as a word gap by the string alone: one across a
 // blank, or the narrowest of the offsets that stand clearly wider than the narrower gaps of
 // the string (a step of kJXDocxWordGapStep from the next narrower one, with at least
-// kJXDocxTrackedGapsMin gaps below it); infinity without one. `letters` becomes the widest
-// gap below it.
-float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>& widths,
-                     float& letters) {
+// kJXDocxTrackedGapsMin gaps below it, or of kJXDocxEvenGapStep where those are right-to-left
+// letters spaced exactly alike); infinity without one. `letters` becomes the widest gap below it,
+// and evenLetters whether the lesser step parted them.
+float evidentWordGap(const std::vector<Gap>& gaps, float em, bool rightToLeft,
+                     std::vector<float>& widths, float& letters, bool& evenLetters) {
     constexpr float none = std::numeric_limits<float>::infinity();
     float across = none;
     widths.clear();
@@ -100,15 +101,22 @@ float evidentWordGap(const std::vector<Gap>& gaps, float em, std::vector<float>&
     }
     std::sort(widths.begin(), widths.end());
     letters = widths.empty() ? 0 : widths.back();
-    // The narrower gaps are a word's letters, as many as letters spaced alike must be.
-    for (size_t i = (size_t)kJXDocxTrackedGapsMin - 1; i + 1 < widths.size(); i++) {
-        float lo = widths[i], hi = widths[i + 1];
-        if (hi >= kJXDocxWordGapStep * lo - kJXDocxGapRoundingEm * em &&
-            hi - lo >= kJXDocxWordGapStepEm * em) {
-            letters = lo;
-            return std::min(across, hi);
+    // The narrower gaps are a word's letters, as many as letters spaced alike must be; where
+    // no clear step stands above them, right-to-left letters spaced exactly alike are parted
+    // from the word gaps by a lesser one (such a line draws no blank to tell its words by).
+    for (bool even : {false, true})
+        for (size_t i = (size_t)kJXDocxTrackedGapsMin - 1; i + 1 < widths.size(); i++) {
+            float lo = widths[i], hi = widths[i + 1];
+            if (even && (!rightToLeft || lo - widths[0] > kJXDocxEvenGapSpreadEm * em))
+                break;
+            float step = even ? kJXDocxEvenGapStep : kJXDocxWordGapStep;
+            float stepEm = even ? kJXDocxEvenGapStepEm : kJXDocxWordGapStepEm;
+            if (hi >= step * lo - kJXDocxGapRoundingEm * em && hi - lo >= stepEm * em) {
+                letters = lo;
+                evenLetters = even;
+                return std::min(across, hi);
+            }
         }
-    }
     return across;
 }
 
@@ -135,13 +143,18 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
     JXDocxRunText* head = runAt(slots, first);
     float em = head->ctmInfo.fontSize.width;
     float letters = 0;
-    float wordGap = evidentWordGap(gaps, em, widths, letters);
+    bool even = false;
+    const char* drawn = head->text != nullptr ? head->text->UTF8String() : "";
+    bool rightToLeft =
+        (unsigned char)drawn[0] >= 0x80 && JXDocxIsRightToLeftWordLetter(JXFirstCodePoint(drawn));
+    float wordGap = evidentWordGap(gaps, em, rightToLeft, widths, letters, even);
     // Gaps from this width on part words.
     float parting;
     if (std::isfinite(wordGap)) {
         // Letters read as one word when their gaps are clearly narrower than the word gaps the
         // string shows, however kerning varies them.
-        if (!(kJXDocxWordGapStep * letters <= wordGap + kJXDocxGapRoundingEm * em))
+        float step = even ? kJXDocxEvenGapStep : kJXDocxWordGapStep;
+        if (!(step * letters <= wordGap + kJXDocxGapRoundingEm * em))
             return;
         parting = wordGap;
     } else {
@@ -176,6 +189,17 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
             continue;
         JXDocxRunText* r = runAt(slots, g.at);
         r->trackingWidth = std::max(r->trackingWidth, g.width);
+    }
+    // Word gaps a lesser step above such letters may be narrower than the spacing joins (see
+    // JXDocxJoinGapAfter): they are noted as word gaps.
+    if (!even)
+        return;
+    for (const Gap& g : gaps) {
+        if (g.acrossBlank || g.width < parting)
+            continue;
+        JXDocxRunText* r = runAt(slots, g.next);
+        r->wordGapBefore = 1;
+        r->wordGapFrom = runAt(slots, g.at)->pdfScanIndex;
     }
 }
 

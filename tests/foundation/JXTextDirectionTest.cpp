@@ -68,6 +68,12 @@ TEST(JXTextDirectionTest, DirectionFromLetters) {
     EXPECT_FALSE(JXIsRightToLeftMark(0x0301));    // a Latin accent
     EXPECT_TRUE(JXIsRightJoiningLetter(0x0631));  // reh
     EXPECT_FALSE(JXIsRightJoiningLetter(0x0628)); // beh joins both ways
+    // The letter a word ends in, past the vowel marks drawn over it; a Latin accent is no such
+    // mark.
+    EXPECT_EQ(JXLastBaseCodePoint((kBeh + "\xD9\x90\xD9\x91").c_str()), 0x0628u);
+    EXPECT_EQ(JXLastBaseCodePoint("e\xCC\x81"), 0x0301u);
+    EXPECT_EQ(JXLastBaseCodePoint("\xD9\x8E"), 0u);
+    EXPECT_EQ(JXLastBaseCodePoint(""), 0u);
 }
 
 // Digits are told by their category, whatever their script: they read from the left and count

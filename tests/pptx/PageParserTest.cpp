@@ -649,8 +649,7 @@ TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
          "Noto Sans CJK JP", false},
         {"HiraMinPro-W3", "Japan1", "UniJIS-UTF16-H", u"明朝の文字", "ＭＳ 明朝",
          "Noto Serif CJK JP", false},
-        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", "Noto Serif CJK SC",
-         false},
+        {"STSong-Light", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", "Noto Serif CJK SC", false},
         {"SimSun", "GB1", "UniGB-UTF16-H", u"中文字体", "SimSun", "SimSun", false},
         {"MS-Gothic", "Japan1", "UniJIS-UTF16-H", u"日本語", "MS Gothic", "MS Gothic", false},
     };
@@ -806,7 +805,8 @@ TEST(PageParser, ASlideOfManyPointsGetsItsDrawingAsOnePicture) {
 namespace {
 
 // A page in F3, a composite font whose two-byte codes are the Unicode values of Arabic and
-// Hebrew letters and the blank, every glyph half an em wide.
+// Hebrew letters and the blank, every glyph half an em wide but the vowel marks and
+// superscript alef, which do not advance.
 PageSource rightToLeftPage(const std::string& content) {
     const std::string toUnicode =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -822,7 +822,8 @@ PageSource rightToLeftPage(const std::string& content) {
         "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
         "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
-        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1456 1474 0 "
+        "1611 1618 0 1648 [0]] >>",
         "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode +
             "\nendstream"};
     source.content = content;
@@ -864,6 +865,10 @@ const std::string kKitab = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";  // كتاب
 const std::string kShalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"; // שלום
 const std::string kOlam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";   // עולם
 const std::string kTov = "\xD7\x98\xD7\x95\xD7\x91";            // טוב
+// Words of letters that join none after them.
+const std::string kDar = "\xD8\xAF\xD8\xA7\xD8\xB1";  // دار
+const std::string kZad = "\xD8\xB2\xD8\xA7\xD8\xAF";  // زاد
+const std::string kWard = "\xD9\x88\xD8\xB1\xD8\xAF"; // ورد
 
 } // namespace
 
@@ -924,6 +929,11 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         {{kShalom, kOlam}, 120, 0, kShalom + " " + kOlam},
         {{kShalom}, 0, 150, kShalom},
         {{kShalom, kOlam, kTov}, 750, 0, kShalom + " " + kOlam + " " + kTov, 300},
+        // Letters spaced exactly alike: word gaps 1.4 times as wide part, 1.2 times do not.
+        {{kShalom, kOlam, kTov}, 140, 100, kShalom + " " + kOlam + " " + kTov},
+        {{kShalom, kOlam, kTov}, 120, 100, kShalom + kOlam + kTov},
+        {{kShalom, kOlam, kTov}, 500, 320, kShalom + " " + kOlam + " " + kTov},
+        {{kDar, kZad, kWard}, 140, 100, kDar + " " + kZad + " " + kWard},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";
@@ -938,4 +948,43 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
                                     drawn("\xD9\x83\xD8\xAA\xD8\xA7", 0) + "-250 " +
                                     drawn(kWalad, 0) + "] TJ ET"));
     EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{kWalad + " " + kKitab});
+}
+
+// Vowel marks drawn without an advance stay with their letter whether the line is drawn from
+// the right, each mark after its letter, or from the left, each mark before its letter as a
+// shaper draws it; a mark ending a word leaves the word gap (0.12 em) to part the words.
+TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
+    const std::vector<std::string> words = {
+        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90",  // بِسْمِ
+        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E"}; // كَتَبَ
+    for (bool fromRight : {true, false}) {
+        std::vector<std::pair<float, std::vector<uint32_t>>> placed;
+        float x = 400;
+        for (size_t i = 0; i < words.size(); i++) {
+            x -= i > 0 ? 1.44f : 0;
+            for (uint32_t cp : codePoints(words[i])) {
+                if (cp >= 0x064B && cp <= 0x0652) {
+                    placed.back().second.push_back(cp);
+                    continue;
+                }
+                x -= 6;
+                placed.push_back({x, {cp}});
+            }
+        }
+        if (!fromRight)
+            std::reverse(placed.begin(), placed.end());
+        std::string content = "BT /F3 12 Tf\n";
+        for (const auto& [at, cluster] : placed) {
+            std::string place = "1 0 0 1 " + std::to_string(at) + " 700 Tm ";
+            if (fromRight)
+                for (uint32_t cp : cluster)
+                    content += place + hexCode(cp) + " Tj\n";
+            else
+                for (size_t k = 1; k <= cluster.size(); k++)
+                    content += place + hexCode(cluster[k % cluster.size()]) + " Tj\n";
+        }
+        ParsedPage page(rightToLeftPage(content + "ET"));
+        EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{words[0] + " " + words[1]})
+            << content;
+    }
 }

@@ -6,6 +6,7 @@
 // read from the right keep their breaks at their ends and where their direction changes, and
 // tell a gap after an Arabic letter that does not join by the line's own word gaps.
 #include "../pdf/support/PdfBuilder.h"
+#include "foundation/JXTextDirection.h"
 #include "foundation/jx_utf8.h"
 #include "support/ExportTestSupport.h"
 #include "support/WordTestSupport.h"
@@ -23,8 +24,9 @@ using wordtest::joined;
 namespace {
 
 // A page with F1 Helvetica (its space 0.278 em), F2 a composite font without a space glyph of
-// its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3 em), whose
-// two-byte codes are the Unicode values, F3 Times (its space 0.25 em), F4 Courier (0.6 em)
+// its own, every glyph 0.5 em wide but the Arabic-Indic and Devanagari digits (0.3 em) and the
+// Hebrew and Arabic vowel marks and superscript alef (no advance), whose two-byte codes are
+// the Unicode values, F3 Times (its space 0.25 em), F4 Courier (0.6 em)
 // and F5 a wide face the reader lacks, given by its widths alone: every glyph 0.65 em, its
 // space 0.4 em; F6 is F2 with an alef a sixth of an em wide, which a font without a space
 // glyph takes for its space as its narrowest glyph.
@@ -48,8 +50,8 @@ std::string gapFontsPdf(const std::string& content) {
          "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
          "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
-         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1633 1641 300 "
-         "2406 2415 300] >>",
+         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1456 1474 0 "
+         "1611 1618 0 1633 1641 300 1648 [0] 2406 2415 300] >>",
          PdfBuilder::streamText("", toUnicode),
          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
@@ -716,4 +718,155 @@ TEST(WordGaps, RightToLeftGlyphsDrawnFromTheRight) {
         EXPECT_NE(textOfDocx(docx).find(text), std::string::npos) << fromRight << "\n"
                                                                   << textOfDocx(docx);
     }
+}
+
+namespace {
+
+// Each Unicode character of the UTF-8 text with the marks drawn over it.
+std::vector<std::vector<uint32_t>> clustersOf(const std::string& text) {
+    std::vector<std::vector<uint32_t>> clusters;
+    for (const char* p = text.c_str(); *p != '\0';) {
+        uint32_t cp = jx_decode_utf8(&p);
+        if (JXIsRightToLeftMark(cp) && !clusters.empty())
+            clusters.back().push_back(cp);
+        else
+            clusters.push_back({cp});
+    }
+    return clusters;
+}
+
+// Converts the page of F2 text to txt and docx and expects the line in both.
+void expectRightToLeftLine(const std::string& content, const std::string& line) {
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    writeFile(pdf, gapFontsPdf(content));
+    ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << content;
+    ASSERT_EQ(convertPdf(pdf, docx), 0) << content;
+    EXPECT_NE(readFile(txt).find(line), std::string::npos) << content << "\n" << readFile(txt);
+    EXPECT_NE(textOfDocx(docx).find(line), std::string::npos) << content << "\n"
+                                                              << textOfDocx(docx);
+}
+
+// The words (reading order) as one TJ string drawn from the left, `gap` thousandths of an em
+// apart; with `tracking`, each letter is its own element that far from the next, or, with
+// `charSpacing`, the words are spaced by Tc as much and their gaps set by the rest.
+std::string drawnLine(const std::vector<std::string>& words, float size, int gap, int tracking,
+                      bool charSpacing) {
+    char head[96];
+    snprintf(head, sizeof head, "BT /F2 %g Tf %g Tc 200 700 Td [", size,
+             charSpacing ? tracking * size / 1000 : 0.0f);
+    std::string content = head;
+    for (size_t i = words.size(); i-- > 0;) {
+        std::string drawn = drawnCodes(words[i].c_str());
+        if (tracking == 0 || charSpacing) {
+            content += drawn;
+        } else {
+            for (size_t k = 1; k + 4 < drawn.size(); k += 4)
+                content += "<" + drawn.substr(k, 4) + ">" +
+                           (k + 8 < drawn.size() ? " -" + std::to_string(tracking) + " " : "");
+        }
+        if (i > 0)
+            content += " -" + std::to_string(charSpacing ? gap - tracking : gap) + " ";
+    }
+    return content + "] TJ ET";
+}
+
+const std::vector<std::string> kHebrewWords = {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", // שלום
+                                               "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", // עולם
+                                               "\xD7\x98\xD7\x95\xD7\x91",         // טוב
+                                               "\xD7\x99\xD7\x95\xD7\x9D"};        // יום
+// Words of Arabic letters that join no letter after them: دار زاد ادوار ورد.
+const std::vector<std::string> kUnjoinedWords = {
+    "\xD8\xAF\xD8\xA7\xD8\xB1", "\xD8\xB2\xD8\xA7\xD8\xAF",
+    "\xD8\xA7\xD8\xAF\xD9\x88\xD8\xA7\xD8\xB1", "\xD9\x88\xD8\xB1\xD8\xAF"};
+
+std::string lineOf(const std::vector<std::string>& words, bool apart) {
+    std::string line;
+    for (size_t i = 0; i < words.size(); i++)
+        line += (i > 0 && apart ? " " : "") + words[i];
+    return line;
+}
+
+} // namespace
+
+// Right-to-left words parted by gaps alone in small text: a tenth of an em parts them at 6 and
+// 8 points as at 11, though narrower than the point a merge allows there; 0.08 em does not.
+TEST(WordGaps, RightToLeftGapsInSmallTextByTheEm) {
+    for (const auto* words : {&kHebrewWords, &kUnjoinedWords})
+        for (float size : {6.0f, 8.0f})
+            for (int gap : {80, 110}) {
+                SCOPED_TRACE(std::to_string(size) + " pt, gap " + std::to_string(gap));
+                expectRightToLeftLine(drawnLine(*words, size, gap, 0, false),
+                                      lineOf(*words, gap > 100));
+            }
+}
+
+// Right-to-left letters spaced exactly alike, by offsets or by character spacing, with wider
+// gaps between the words and no blank: word gaps 1.4 times the letter gaps and 0.04 em wider
+// part the words (0.10 em and 0.14 em; 0.32 em and 0.5 em), 1.2 times (0.12 em) do not, and
+// the letters stay together either way.
+TEST(WordGaps, RightToLeftLettersSpacedAlike) {
+    struct Spaced {
+        int tracking, gap;
+        bool apart;
+    };
+    const Spaced cases[] = {{100, 120, false}, {100, 140, true}, {320, 500, true}};
+    for (const auto* words : {&kHebrewWords, &kUnjoinedWords})
+        for (const Spaced& c : cases)
+            for (bool charSpacing : {false, true}) {
+                SCOPED_TRACE(std::to_string(c.tracking) + "/" + std::to_string(c.gap) +
+                             (charSpacing ? " Tc" : " TJ"));
+                expectRightToLeftLine(drawnLine(*words, 10.9f, c.gap, c.tracking, charSpacing),
+                                      lineOf(*words, c.apart));
+            }
+}
+
+// Vowel marks drawn without an advance go with their own letter, however the line is drawn:
+// from the right in reading order, each mark just after its letter where it starts; from the
+// left as a shaper draws them, each mark just before its letter; from the left as a word
+// processor draws them, each mark just after its letter, raised above where it starts. A
+// shadda and a kasra over one letter both stay, and a mark ending a word leaves the words'
+// gaps to part them (0.12 em) or not (0.06 em).
+TEST(WordGaps, RightToLeftMarksStayWithTheirLetter) {
+    const std::vector<std::string> words = {
+        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
+        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
+        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91",         // رَبِّ
+        "\xD8\xB5\xD9\xB0\xD8\xB5\xD9\xB0"};                // صٰصٰ
+    enum class Order { fromRight, shaper, wordProcessor };
+    for (Order order : {Order::fromRight, Order::shaper, Order::wordProcessor})
+        for (int gap : {60, 120}) {
+            // The clusters from the left, each placed by its own matrix.
+            std::vector<std::pair<float, std::vector<uint32_t>>> placed;
+            float x = 400;
+            for (size_t i = 0; i < words.size(); i++) {
+                x -= i > 0 ? gap * 12 / 1000.0f : 0;
+                for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
+                    x -= 6;
+                    placed.push_back({x, cluster});
+                }
+            }
+            if (order != Order::fromRight)
+                std::reverse(placed.begin(), placed.end());
+            std::string content = "BT /F2 12 Tf\n";
+            char glyph[96];
+            for (const auto& [at, cluster] : placed) {
+                auto draw = [&](uint32_t cp, float dx, float dy) {
+                    snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f %.3f Tm <%04X> Tj\n", at + dx,
+                             700 + dy, (unsigned)cp);
+                    content += glyph;
+                };
+                if (order == Order::shaper)
+                    for (size_t k = 1; k < cluster.size(); k++)
+                        draw(cluster[k], 0, 0);
+                draw(cluster[0], 0, 0);
+                if (order != Order::shaper)
+                    for (size_t k = 1; k < cluster.size(); k++)
+                        draw(cluster[k], order == Order::wordProcessor ? 0.4f : 0,
+                             order == Order::wordProcessor ? 2 : 0);
+            }
+            SCOPED_TRACE("order " + std::to_string((int)order) + ", gap " + std::to_string(gap));
+            expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
+        }
 }

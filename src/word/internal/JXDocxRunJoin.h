@@ -9,11 +9,16 @@
 // a line would join runs at all.
 #pragma once
 
+#include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxLineWords.h"
+#include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 // The widest gap after run r that joins the next glyph into its word: kJXDocxLineMergeGap, but
 // less than half the font's word space in text so small (under about 7 points) that a point is
@@ -22,6 +27,50 @@ inline float JXDocxLineMergeGapOf(const JXDocxRunText* r) {
     float space = r->blankWidth > 0 ? r->blankWidth : r->pdfSpaceWidth;
     return space > 0 ? std::min(kJXDocxLineMergeGap, kJXDocxMergeGapSpaceShare * space)
                      : kJXDocxLineMergeGap;
+}
+
+// A letter of a right-to-left script whose words a gap alone may part, with no blank drawn:
+// Arabic, and Hebrew.
+bool JXDocxIsRightToLeftWordLetter(uint32_t cp);
+
+// Whether right-to-left letters stand either side of the gap between runs l and r.
+inline bool JXDocxRightToLeftLettersAround(const JXDocxRunText* l, const JXDocxRunText* r) {
+    const char* a = l->text != nullptr ? l->text->UTF8String() : nullptr;
+    const char* b = r->text != nullptr ? r->text->UTF8String() : nullptr;
+    // Right-to-left letters are never ASCII: most pairs are answered by a byte.
+    if (a == nullptr || b == nullptr || (unsigned char)b[0] < 0x80 || *a == '\0')
+        return false;
+    return JXDocxIsRightToLeftWordLetter(JXFirstCodePoint(b)) &&
+           JXDocxIsRightToLeftWordLetter(JXLastBaseCodePoint(a));
+}
+
+// The narrowest gap between right-to-left letters set in l's size that may part words: a
+// tenth of an em. In text under about 10 points it is narrower than the point a merge allows.
+inline float JXDocxRightToLeftWordGapLeast(const JXDocxRunText* l) {
+    return (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * std::fabs(l->ctmInfo.fontSize.width);
+}
+
+// Whether a gap between runs l and r, beyond l's letter spacing, is as wide as a word gap of
+// right-to-left letters though narrower than the merge gap; or, l spaced out by character
+// spacing, a step above that spacing that letters spaced exactly alike show (their words carry
+// no blank to tell them by).
+inline bool JXDocxRightToLeftGapOpen(const JXDocxRunText* l, const JXDocxRunText* r, float gap) {
+    float tracking = std::max(0.0f, l->trackingWidth);
+    float open = gap - tracking;
+    float em = std::fabs(l->ctmInfo.fontSize.width);
+    bool word = open >= JXDocxRightToLeftWordGapLeast(l) && open < kJXDocxLineMergeGap;
+    bool tracked = tracking > 0 &&
+                   gap >= kJXDocxEvenGapStep * tracking - kJXDocxGapRoundingEm * em &&
+                   open >= kJXDocxEvenGapStepEm * em;
+    return (word || tracked) && JXDocxRightToLeftLettersAround(l, r);
+}
+
+// The widest gap after run l that leaves the next run r in its word: l's merge gap, but less
+// than a tenth of an em between right-to-left letters.
+inline float JXDocxLetterMergeGap(const JXDocxRunText* l, const JXDocxRunText* r) {
+    float merge = JXDocxLineMergeGapOf(l);
+    float least = JXDocxRightToLeftWordGapLeast(l);
+    return least < merge && JXDocxRightToLeftLettersAround(l, r) ? least : merge;
 }
 
 // The widest gap after run prev that joins the next glyph into its word: its merge gap,
@@ -43,7 +92,9 @@ inline bool JXDocxRunJoinsGroup(const JXDocxRunText* first, const JXDocxRunText*
            r->pdfScanIndex == first->pdfScanIndex + n && r->ctmInfo.xLeft > first->ctmInfo.xLeft &&
            (r->wordGapBefore != 0 && r->wordGapFrom == prev->pdfScanIndex
                 ? r->wordGapBefore < 0 && r->ctmInfo.xLeft > prev->ctmInfo.xLeft
-                : r->ctmInfo.xLeft - prev->ctmInfo.xRight < JXDocxJoinGapAfter(prev)) &&
+                : r->ctmInfo.xLeft - prev->ctmInfo.xRight < JXDocxJoinGapAfter(prev) &&
+                      !JXDocxRightToLeftGapOpen(prev, r,
+                                                r->ctmInfo.xLeft - prev->ctmInfo.xRight)) &&
            !r->afterBlank && r->inRightToLeftStretch == first->inRightToLeftStretch &&
            IsEqualRPr(r->rProperty, first->rProperty);
 }

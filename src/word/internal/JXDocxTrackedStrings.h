@@ -10,6 +10,13 @@
 // kJXDocxWordGapStep) when it is also wider by at least this share of the em: gaps of a
 // point or two that differ by less read alike.
 constexpr float kJXDocxWordGapStepEm = 0.05f;
+// Letters spaced exactly alike (within this share of the em, as positions rounded to
+// thousandths leave them) stand apart from word gaps by a lesser step than kerned ones do:
+// this step and this share of the em (Hebrew tracked by a tenth of an em, its words 0.14 em
+// apart; by 0.32 em, its words half an em apart).
+constexpr float kJXDocxEvenGapSpreadEm = 0.01f;
+constexpr float kJXDocxEvenGapStep = 1.3f;
+constexpr float kJXDocxEvenGapStepEm = 0.035f;
 // The word space of a font without a space glyph of its own, as a share of the em: Times sets
 // 0.25, Helvetica and Arial 0.278, Computer Modern 0.333 (Type 3 bitmap fonts of TeX have no
 // space glyph).
