@@ -74,6 +74,8 @@ struct PageFoot {
     std::vector<std::string> boxes;
     // Each line of each box: its runs' widths as the reader sets them, with their spacing.
     std::vector<float> widths;
+    // The boxes keep the text off: text the reader sets lower passes them above and below.
+    bool keepsTextOff = false;
 };
 
 // The feet of the given pages (numbered from 1) of the PDF, as the Word layout finds them.
@@ -103,6 +105,7 @@ std::vector<PageFoot> feetOf(const std::vector<std::string>& contents, std::vect
                     while (!text.empty() && text.back() == ' ')
                         text.pop_back();
                     foot.boxes.push_back(text);
+                    foot.keepsTextOff = foot.keepsTextOff || box->keepsTextOff;
                     for (long k = 0; k < box->paragraphs->count; k++) {
                         auto* line =
                             static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
@@ -183,10 +186,11 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
             if (shape.find("<w:txbxContent>") == std::string::npos)
                 continue;
             boxes.push_back(textOf(shape));
-            // On the page, growing to fit its lines, and pushing no text aside.
+            // On the page, growing to fit its lines; the text, ending well above it, passes it
+            // above and below where the reader sets it lower.
             EXPECT_NE(shape.find("mso-position-vertical-relative:page"), std::string::npos);
             EXPECT_NE(shape.find("mso-fit-shape-to-text:t"), std::string::npos);
-            EXPECT_NE(shape.find("<w10:wrap type=\"none\""), std::string::npos);
+            EXPECT_NE(shape.find("<w10:wrap type=\"topAndBottom\""), std::string::npos);
         }
         EXPECT_EQ(boxes, c.boxes);
         // The foot is written once, with the page's first paragraph, and a reader taking the
@@ -270,8 +274,6 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
         std::vector<std::string> pages;
         // The texts of each page's boxes.
         std::vector<std::vector<std::string>> boxes;
-        // Each page converted alone boxes its foot as the document does.
-        bool alone = false;
     } cases[] = {
         // At the body's size, which a page alone does not take for a foot.
         {"a running footer",
@@ -335,20 +337,17 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
              return textAt(72, 40, 8, "Annual Report 2019") +
                     textAt(530, 40, 8, std::to_string(p));
          }),
-         {{"Annual Report 2019", "1"}, {"Annual Report 2019", "2"}, {"Annual Report 2019", "3"}},
-         true},
+         {{"Annual Report 2019", "1"}, {"Annual Report 2019", "2"}, {"Annual Report 2019", "3"}}},
         {"a footer's title ending in the page number",
          threePages(
              [](int p) { return textAt(250, 40, 8, "Annual Report 2019 \xb7 " + std::to_string(p)); }),
          {{"Annual Report 2019 \xc2\xb7 1"},
           {"Annual Report 2019 \xc2\xb7 2"},
-          {"Annual Report 2019 \xc2\xb7 3"}},
-         true},
+          {"Annual Report 2019 \xc2\xb7 3"}}},
         {"a footer's title after the page number",
          threePages(
              [](int p) { return textAt(250, 40, 8, std::to_string(p) + " | Annual Report 2019"); }),
-         {{"1 | Annual Report 2019"}, {"2 | Annual Report 2019"}, {"3 | Annual Report 2019"}},
-         true},
+         {{"1 | Annual Report 2019"}, {"2 | Annual Report 2019"}, {"3 | Annual Report 2019"}}},
         // Its last line recurs too: the page's text is no footer.
         {"the text's last line on the text's lines",
          threePages([&](int p) { return onTheLines(p, "Company confidential"); }),
@@ -507,15 +506,14 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
         writeFile(pdf, pagesPdf(c.pages));
         ASSERT_EQ(convertPdf(pdf, docx), 0);
         EXPECT_EQ(boxesOf(docx, 1, (int)c.pages.size()), c.boxes);
-        // A page converted alone cannot show what recurs: it keeps the foot the document
-        // gives it, or keeps the rows in its text, never boxing what the document keeps there.
+        // A page converted alone is read beside the pages the list left out: it boxes the
+        // foot the document gives it, and nothing more, and only it is written.
         for (int p = 1; p <= (int)c.pages.size(); p++) {
             SCOPED_TRACE("-p " + std::to_string(p));
             std::string alone = folder.file("alone.docx");
             ASSERT_EQ(convertPdf(pdf, alone, "docx", "-p " + std::to_string(p)), 0);
-            std::vector<std::vector<std::string>> boxes = boxesOf(alone, 1, 1);
-            if (c.alone || !boxes.front().empty())
-                EXPECT_EQ(boxes.front(), c.boxes[(size_t)p - 1]);
+            EXPECT_EQ(boxesOf(alone, 1, 1).front(), c.boxes[(size_t)p - 1]);
+            EXPECT_EQ(documentXmlOf(alone).find("w:name=\"2\""), std::string::npos);
         }
     }
 }
@@ -590,6 +588,42 @@ TEST(PageFoot, TheFootsLimits) {
             feetOf({c.content}, {1}, "", *c.mediaBox ? c.mediaBox : "[0 0 612 792]");
         ASSERT_EQ(feet.size(), 1u);
         EXPECT_EQ(feet[0].boxes, c.boxes);
+    }
+}
+
+// A foot under text that ends two of its lines or more above it keeps the text off: text the
+// reader sets lower (a figure laid out taller) passes it rather than running over it. Under text
+// that runs down to it, the page is full, and text the reader sets lower runs over the page's
+// end anyway: it passes under the foot, pushing nothing.
+TEST(PageFoot, TextEndingShortOfTheFootPassesIt) {
+    // Lines 14 points apart, the last at baseline 320, and the page number the given distance
+    // below it.
+    auto page = [](float below, const std::string& lastLine) {
+        std::string c = "BT /F1 11 Tf 14 TL 72 740 Td\n";
+        for (int line = 740; line > 320; line -= 14)
+            c += "(The body of the page goes on here, line " + std::to_string(line) + ") Tj T*\n";
+        return c + "ET\n" + textAt(72, 320, 11, lastLine) + textAt(300, 320 - below, 9, "17");
+    };
+    const std::string line = "The last line of the body of the page";
+    const struct {
+        const char* name;
+        std::string content;
+        bool keepsTextOff;
+    } cases[] = {
+        {"the foot a line and a half below the text", page(32, line), false},
+        {"the foot two lines and a half below the text", page(44, line), true},
+        // A last line in another face and size: the pitch is its single spacing.
+        {"a heading's line far above the foot", page(90, "") + textAt(72, 300, 16, "Heading"),
+         true},
+        {"a heading's line close above the foot", page(55, "") + textAt(72, 300, 16, "Heading"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PageFoot> feet = feetOf({c.content}, {1});
+        ASSERT_EQ(feet.size(), 1u);
+        EXPECT_EQ(feet[0].boxes, std::vector<std::string>{"17"});
+        EXPECT_EQ(feet[0].keepsTextOff, c.keepsTextOff);
     }
 }
 
