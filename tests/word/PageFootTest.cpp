@@ -15,6 +15,7 @@
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxTextBoxParagraph.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -596,13 +597,15 @@ TEST(PageFoot, TheFootsLimits) {
 // that runs down to it, the page is full, and text the reader sets lower runs over the page's
 // end anyway: it passes under the foot, pushing nothing.
 TEST(PageFoot, TextEndingShortOfTheFootPassesIt) {
-    // Lines 14 points apart, the last at baseline 320, and the page number the given distance
-    // below it.
-    auto page = [](float below, const std::string& lastLine) {
-        std::string c = "BT /F1 11 Tf 14 TL 72 740 Td\n";
-        for (int line = 740; line > 320; line -= 14)
-            c += "(The body of the page goes on here, line " + std::to_string(line) + ") Tj T*\n";
-        return c + "ET\n" + textAt(72, 320, 11, lastLine) + textAt(300, 320 - below, 9, "17");
+    // The page number at baseline 120, the text's last line the given distance above it in the
+    // given size, and forty lines of body 14 points apart over that, the lowest the given lift
+    // above the last line.
+    auto page = [](float below, float size, const std::string& last, float lift) {
+        std::string c;
+        for (int k = 40; k >= 1; k--)
+            c += textAt(72, 120 + below + lift + 14 * (k - 1), 11,
+                        "The body of the page goes on here, line " + std::to_string(41 - k));
+        return c + textAt(72, 120 + below, size, last) + textAt(300, 120, 9, "17");
     };
     const std::string line = "The last line of the body of the page";
     const struct {
@@ -610,13 +613,12 @@ TEST(PageFoot, TextEndingShortOfTheFootPassesIt) {
         std::string content;
         bool keepsTextOff;
     } cases[] = {
-        {"the foot a line and a half below the text", page(32, line), false},
-        {"the foot two lines and a half below the text", page(44, line), true},
-        // A last line in another face and size: the pitch is its single spacing.
-        {"a heading's line far above the foot", page(90, "") + textAt(72, 300, 16, "Heading"),
-         true},
-        {"a heading's line close above the foot", page(55, "") + textAt(72, 300, 16, "Heading"),
-         false},
+        // Two of the body's lines (28 points) between the text's bottom and the foot's top.
+        {"the foot a line and a half below the text", page(32, 11, line, 14), false},
+        {"the foot two lines and a half below the text", page(46, 11, line, 14), true},
+        // A last line in another face and size: the pitch is its single spacing (20 points).
+        {"a heading close above the foot", page(40, 16, "Heading", 24), false},
+        {"a heading far above the foot", page(62, 16, "Heading", 24), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -831,6 +833,61 @@ TEST(PageFoot, ASideBarRunningOffTheSlideStaysOnItsSlide) {
         std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
         ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
         EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
+    }
+}
+
+// A chart's label that the page's end cuts stands in a box that rises to end on the page (a
+// reader would move a box reaching past the end onto a page of its own); a label inside the
+// page keeps its place.
+TEST(PageFoot, ALabelThePagesEndCutsRisesOntoThePage) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    // Body text down to the chart, a curve of many points that stays a picture, labels over it.
+    auto page = [](float lastBaseline) {
+        std::string c = "BT /F1 9 Tf 11 TL 56 740 Td\n";
+        for (int line = 0; line < 46; line++)
+            c += "(the quick brown fox jumps over a lazy dog, line " + std::to_string(line) +
+                 ") Tj T*\n";
+        c += "ET\n0.5 w 0 G 66 182 m 66 2 l 286 2 l S\n";
+        for (int i = 0; i < 60; i++)
+            c += std::to_string(66 + 220 * i / 59.0) + " " +
+                 std::to_string(92 + 60 * std::sin(i / 6.0)) + (i == 0 ? " m " : " l ");
+        c += "S\n";
+        const char* labels[] = {"Speedup", "time (s)", "x", "(a)"};
+        for (int i = 0; i < 4; i++)
+            c += textAt(70 + 37 * i, 32 + 23 * i, 7, labels[i]);
+        return c + "BT /F1 12 Tf 126 " + std::to_string(lastBaseline) + " Td (Edge label) Tj ET\n";
+    };
+    const struct {
+        const char* name;
+        float baseline;
+        bool rises;
+    } cases[] = {{"cut by the page's end", -3, true}, {"inside the page", 12, false}};
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = folder.file("label.pdf"), docx = folder.file("label.docx");
+        writeFile(pdf, makePdf({page(c.baseline)}));
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        bool found = false;
+        for (const std::string& shape : allBetween(documentXmlOf(docx), "<v:shape ", "</v:shape>")) {
+            if (textOf(shape).find("Edge label") == std::string::npos)
+                continue;
+            found = true;
+            size_t top = shape.find("margin-top:"), height = shape.find(";height:");
+            ASSERT_NE(top, std::string::npos);
+            ASSERT_NE(height, std::string::npos);
+            ASSERT_NE(shape.find("mso-position-vertical-relative:page"), std::string::npos);
+            float y = std::stof(shape.substr(top + 11)), h = std::stof(shape.substr(height + 8));
+            // The box's top where the glyphs' ascent puts it, or raised by what passed the end.
+            float drawn = 792 - c.baseline - 12;
+            EXPECT_LE(y + h, 792.5f) << shape;
+            if (c.rises)
+                EXPECT_LT(y, drawn - 1) << shape;
+            else
+                EXPECT_GT(y, drawn - 4) << shape;
+        }
+        EXPECT_TRUE(found);
     }
 }
 
