@@ -395,8 +395,9 @@ void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
 // on); none where the list names every page.
 constexpr int kSurveyBesideReach = 2;
 
-std::vector<int> pagesBesideTheList(
-    const std::deque<VIVIZOzovavariMultiThread_ConversionPageTask>& tasks, int pageCount) {
+std::vector<int>
+pagesBesideTheList(const std::deque<VIVIZOzovavariMultiThread_ConversionPageTask>& tasks,
+                   int pageCount) {
     std::vector<bool> listed((size_t)std::max(0, pageCount) + 1, false);
     for (const auto& t : tasks)
         listed[(size_t)t.pageNumber] = true;

@@ -335,13 +335,13 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
         // the page even where nothing else shows what recurs.
         {"a footer's title beside the page number",
          threePages([](int p) {
-             return textAt(72, 40, 8, "Annual Report 2019") +
-                    textAt(530, 40, 8, std::to_string(p));
+             return textAt(72, 40, 8, "Annual Report 2019") + textAt(530, 40, 8, std::to_string(p));
          }),
          {{"Annual Report 2019", "1"}, {"Annual Report 2019", "2"}, {"Annual Report 2019", "3"}}},
         {"a footer's title ending in the page number",
-         threePages(
-             [](int p) { return textAt(250, 40, 8, "Annual Report 2019 \xb7 " + std::to_string(p)); }),
+         threePages([](int p) {
+             return textAt(250, 40, 8, "Annual Report 2019 \xb7 " + std::to_string(p));
+         }),
          {{"Annual Report 2019 \xc2\xb7 1"},
           {"Annual Report 2019 \xc2\xb7 2"},
           {"Annual Report 2019 \xc2\xb7 3"}}},
