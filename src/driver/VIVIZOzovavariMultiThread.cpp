@@ -367,6 +367,10 @@ void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
             } catch (...) {
                 describePageFailure(text, sizeof(text), task.pageNumber);
             }
+            // A page the list left out fails nothing: without its survey the pages beside it
+            // tell their feet alone.
+            if (task.order >= task.total)
+                text[0] = 0;
             try {
                 copy->doneWithPage(task.pageNumber);
             } catch (...) {
@@ -384,6 +388,29 @@ void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
     }
     std::unique_lock<std::mutex> lock(run.mutex);
     run.cv.wait(lock, [&] { return stop->load() || run.surveyed >= run.survey.size(); });
+}
+
+// The pages a page list leaves out that stand beside its pages, in page order, as far as a
+// foot's recurrence looks (a footer alternating between left and right pages recurs two pages
+// on); none where the list names every page.
+constexpr int kSurveyBesideReach = 2;
+
+std::vector<int>
+pagesBesideTheList(const std::deque<VIVIZOzovavariMultiThread_ConversionPageTask>& tasks,
+                   int pageCount) {
+    std::vector<bool> listed((size_t)std::max(0, pageCount) + 1, false);
+    for (const auto& t : tasks)
+        listed[(size_t)t.pageNumber] = true;
+    std::vector<bool> beside(listed.size(), false);
+    for (const auto& t : tasks)
+        for (int d = -kSurveyBesideReach; d <= kSurveyBesideReach; d++)
+            if (t.pageNumber + d >= 1 && t.pageNumber + d <= pageCount)
+                beside[(size_t)(t.pageNumber + d)] = !listed[(size_t)(t.pageNumber + d)];
+    std::vector<int> pages;
+    for (int p = 1; p <= pageCount; p++)
+        if (beside[(size_t)p])
+            pages.push_back(p);
+    return pages;
 }
 
 // Gives a heavy page's room back however its conversion ends: a worker that left without it
@@ -754,8 +781,13 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     // The font list is built once, on this thread, before any worker needs it.
     JXPDFFontUtilities::SystemFont_Initialize();
     try {
-        if (exporter->wantsPageSurvey())
+        std::vector<int> beside = pagesBesideTheList(run.tasks, pageCount);
+        bool besideToo = !beside.empty() && exporter->surveysUnlistedPages((int)beside.size());
+        if (exporter->wantsPageSurvey()) {
             run.survey.assign(run.tasks.begin(), run.tasks.end());
+            for (size_t i = 0; besideToo && i < beside.size(); i++)
+                run.survey.push_back({beside[i], total + (int)i, total});
+        }
     } catch (...) {
         run.survey.clear(); // the pages convert without it
     }

@@ -192,6 +192,7 @@ JXObject* JXDocxRunPict::copy() {
     p->anchorOffset = anchorOffset;
     p->anchorParagraph = anchorParagraph;
     p->placedOnPage = placedOnPage;
+    p->keepsTextOff = keepsTextOff;
     return p;
 }
 

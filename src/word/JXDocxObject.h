@@ -138,6 +138,9 @@ public:
     // Placed on the page rather than beside its paragraph (the page's foot): the text that
     // flows above it neither carries it along nor is pushed by it.
     bool placedOnPage = false;
+    // The page's foot below text that ends short of it: text the reader sets lower than the
+    // PDF passes it above and below rather than running over it.
+    bool keepsTextOff = false;
 };
 
 class JXDocxRunPictInfo : public JXObject {

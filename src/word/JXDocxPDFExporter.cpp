@@ -71,8 +71,16 @@ void JXDocxPDFExporter::convertPDFBegin(JXString* format, JXString* outputPath, 
     if (!document->isOk())
         throw std::runtime_error("The output could not be opened.");
     // A page alone has nothing its foot could recur on.
+    pageTaskCount_ = count;
     if (document->outputKind == JXDocxOutputKind_Docx && count >= 2)
         document->pageFeet = std::make_unique<JXDocxPageFeet>(count);
+}
+
+bool JXDocxPDFExporter::surveysUnlistedPages(int count) {
+    if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx || count <= 0)
+        return false;
+    document->pageFeet = std::make_unique<JXDocxPageFeet>(pageTaskCount_ + count);
+    return true;
 }
 
 bool JXDocxPDFExporter::wantsPageSurvey() {
@@ -85,7 +93,9 @@ void JXDocxPDFExporter::surveyPDFPage(Page* page, int order, int, std::atomic<bo
     JXDocxPageFootSurvey survey;
     JXDocxPDFPageParser parser(document, stop);
     parser.options = options;
-    if (parser.surveyPDFPage(page, order, &survey) && !(stop != nullptr && stop->load()))
+    // A page only surveyed names no font: the fonts the output lists are those of its pages.
+    bool converts = order <= pageTaskCount_;
+    if (parser.surveyPDFPage(page, order, &survey, converts) && !(stop != nullptr && stop->load()))
         document->pageFeet->keep(order, survey);
 }
 

@@ -47,6 +47,7 @@ public:
     void convertPDFDiscard() override;
     // Word output of two pages or more surveys the pages' feet (JXDocxPageFeet).
     bool wantsPageSurvey() override;
+    bool surveysUnlistedPages(int count) override;
     void surveyPDFPage(Page* page, int order, int total, std::atomic<bool>* stop) override;
 
     void convertPDFPage2ImageThumbnails(Page* page, int pageNumber, int order);
@@ -56,6 +57,8 @@ public:
 private:
     bool stopped() const;
     std::once_flag stopFlagOnce_;
+    // The pages the run converts; survey orders past it are pages only surveyed.
+    int pageTaskCount_ = 0;
 };
 
 // The exporter for "docx" and "txt" with a fresh manager holding the options; null for any

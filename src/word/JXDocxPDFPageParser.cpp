@@ -2490,7 +2490,8 @@ bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage
     return true;
 }
 
-bool JXDocxPDFPageParser::surveyPDFPage(Page* page, int order, JXDocxPageFootSurvey* survey) {
+bool JXDocxPDFPageParser::surveyPDFPage(Page* page, int order, JXDocxPageFootSurvey* survey,
+                                        bool offerFonts) {
     if (page == nullptr || survey == nullptr)
         return false;
     if (!page->isOk())
@@ -2502,6 +2503,7 @@ bool JXDocxPDFPageParser::surveyPDFPage(Page* page, int order, JXDocxPageFootSur
     survey_ = survey;
     surveyFonts_ = SurveyFonts{};
     surveyFonts_.order = order;
+    surveyFonts_.offer = offerFonts;
     PDXScanner reader(this, nullptr, stopFlag);
     // What covers the text counts for nothing here: the conversion reads it again.
     reader.seeClipOnly(true);
@@ -2522,7 +2524,7 @@ void JXDocxPDFPageParser::surveyGlyph(GfxState* state, JXString* text, JXSize ad
         return;
     // A blank's run is written in its font as any other's.
     GfxFont* font = state->getFont();
-    if (font != nullptr)
+    if (font != nullptr && surveyFonts_.offer)
         surveyFont(font);
     if (text->isOnlyWhitespace())
         return;

@@ -144,8 +144,9 @@ public:
     // page's conversion would place them, without building the page: what the foot of the
     // other pages is told by. False only for a null page.
     // The fonts its visible glyphs show are offered to the document with their place (the
-    // page's order, then the glyph's), for the names' answers (JXDocxDocument::offerFontNaming).
-    bool surveyPDFPage(Page* page, int order, JXDocxPageFootSurvey* survey);
+    // page's order, then the glyph's), for the names' answers (JXDocxDocument::offerFontNaming),
+    // unless offerFonts is false (a page only surveyed, never converted).
+    bool surveyPDFPage(Page* page, int order, JXDocxPageFootSurvey* survey, bool offerFonts = true);
     void _reScanPDFPageContent(Page* page, int order, bool isFirstPage, bool isLastPage,
                                bool isOnlyText);
     void setUpCurrentPageInfo(Page* page, int rotation);
@@ -202,6 +203,7 @@ private:
     // The page being surveyed, the visible glyphs read so far and the font offered last.
     struct SurveyFonts {
         int order = 0;
+        bool offer = true;
         uint64_t glyph = 0;
         GfxFont* font = nullptr;
         unsigned long long namesStamp = 0;

@@ -122,13 +122,14 @@ public:
     // A side bar of short items down a slide over a picture that fills it becomes text boxes
     // placed on the page, out of the text flow; Word output only.
     void placeSideBarOnPage();
-    // The runs of the page's foot in a new array (null when the page has none), and the
-    // bottom of the text above it.
-    JXArray* findPageFootRunTexts(float* textBottom);
+    // The runs of the page's foot in a new array (null when the page has none), the bottom of
+    // the text above it, and whether that text ends two of its lines or more above the foot.
+    JXArray* findPageFootRunTexts(float* textBottom, bool* textEndsShort = nullptr);
     // The runs in boxes placed on the page at their place, each part of their rows a box of
     // its own, and out of the main text; none of them reaches past the page's bottom edge.
-    // Whether any box was made.
-    bool placeRunsOnPage(JXArray* runs);
+    // keepsTextOff: the text the reader sets lower passes the boxes above and below. Whether any
+    // box was made.
+    bool placeRunsOnPage(JXArray* runs, bool keepsTextOff = false);
     // A text box of the runs laid out at their place, owned by the caller; null for no runs.
     // It takes the page's next text-box stacking value (1 without a page). The box stands a
     // little outside the runs; given a line frame, it takes that frame's left and width, and

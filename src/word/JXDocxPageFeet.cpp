@@ -469,9 +469,16 @@ void JXDocxPageFeet::settle() const {
     }
     for (Page& page : pages_)
         page.known = page.surveyed && prints[page.bodyPrint] < surveyed;
+    // The pages in the PDF's order: a page list may name them in another, and the pages beside
+    // it that it left out come after its own.
+    std::vector<size_t> inOrder(pages_.size());
+    for (size_t i = 0; i < pages_.size(); i++)
+        inOrder[i] = i;
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+                     [this](size_t a, size_t b) { return pages_[a].number < pages_[b].number; });
     // The parts of every page by their words, in page order.
     std::map<std::string, std::vector<std::pair<int, size_t>>> byKey;
-    for (size_t i = 0; i < pages_.size(); i++)
+    for (size_t i : inOrder)
         for (size_t k = 0; k < pages_[i].parts.size(); k++)
             if (!pages_[i].parts[k].text.key.empty())
                 byKey[pages_[i].parts[k].text.key].emplace_back((int)i, k);
@@ -526,13 +533,16 @@ void JXDocxPageFeet::settle() const {
             carry(n, n - 1);
     }
     // Bars of one shape on two pages, the nearest pages first.
-    for (size_t i = 0; i < pages_.size(); i++) {
+    for (size_t n = 0; n < inOrder.size(); n++) {
+        size_t i = inOrder[n];
         Page& page = pages_[i];
         for (size_t k = 0; k < page.bars.size(); k++) {
             for (size_t step = 1; !page.barRecurs[k] && step <= kFootCandidatesMax; step++) {
-                for (long j : {(long)i - (long)step, (long)i + (long)step}) {
-                    if (j >= 0 && j < (long)pages_.size() && twoPages(i, (size_t)j) &&
-                        hasBar(pages_[(size_t)j], page, page.bars[k]))
+                for (long m : {(long)n - (long)step, (long)n + (long)step}) {
+                    if (m < 0 || m >= (long)inOrder.size())
+                        continue;
+                    size_t j = inOrder[(size_t)m];
+                    if (twoPages(i, j) && hasBar(pages_[j], page, page.bars[k]))
                         page.barRecurs[k] = true;
                 }
             }

@@ -16,6 +16,8 @@
 #include "word/JXDocxTable.h"
 #include "word/internal/JXDocxPageOptions.h"
 
+#include <algorithm>
+
 namespace {
 
 // The cover tests look at the rectangle less this border on each side, when it is wider (or
@@ -194,10 +196,21 @@ void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
         p->insertFloatRunPict(pict);
         anchoredPicts.insert(pict);
     };
+    float pageHeight = sectProperty.pgSz.height;
     for (long i = 0; i < list->count; i++) {
         auto* pict = dynamic_cast<JXDocxRunPict*>(list->slots[i]);
         if (pict == nullptr || isAnchoredPict(pict))
             continue;
+        // A text box the page's end cuts rises to end on the page, all its lines kept: a
+        // reader moves a box reaching past the page's end, and the paragraph that holds it,
+        // onto a page of its own. Turned boxes keep their place.
+        if (auto* box = dynamic_cast<JXDocxRunTextBox*>(pict)) {
+            JXDocxTextBoxInfo* info = box->textBoxInfo;
+            if (info != nullptr && info->rotation == 0 && pageHeight > 0 &&
+                info->displayHeight <= pageHeight &&
+                info->displayY + info->displayHeight > pageHeight)
+                info->displayY = std::max(0.0f, pageHeight - info->displayHeight);
+        }
         // A picture whose file could not be put in the package is written nowhere.
         if (auto* image = dynamic_cast<JXDocxRunImage*>(pict))
             if (image->relationshipId == nullptr || image->relationshipId->byteLength == 0)

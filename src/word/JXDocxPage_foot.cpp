@@ -65,6 +65,14 @@ constexpr long kBodyLineBytesMin = 8;
 // Gaps between the runs of a foot's row wider than this many ems set its parts apart: each
 // keeps its place in a box of its own rather than letter spacing across the gap.
 constexpr float kFootPartGapEm = 1.0f;
+// The text ends short of its foot where it stops at least this many of its lines above it:
+// room for a line more was left unused there, and what the reader sets lower than the PDF
+// (a figure laid out taller) has room to pass below the foot. Text that runs down to its foot
+// fills the page, and the reader's taller text would run over the page's end anyway.
+constexpr float kTextShortLines = 2.0f;
+// Rows of one look further apart than this many ems have something between them: their
+// distance is no line pitch.
+constexpr float kTextPitchMaxEm = 2.5f;
 
 // A band of runs that share their height on the page.
 struct Row {
@@ -341,7 +349,7 @@ std::vector<RowLook> rowLooks(const std::vector<JXDocxRunText*>& runs,
 
 } // namespace
 
-JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
+JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom, bool* textEndsShort) {
     float pageHeight = sectProperty.pgSz.height;
     if (!(pageHeight > 0))
         return nullptr;
@@ -499,6 +507,16 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
         }
         if (textBottom != nullptr)
             *textBottom = rows[first - 1].bottom;
+        if (textEndsShort != nullptr) {
+            // The body's line pitch: that of its last two rows where they are of one look.
+            const RowLook& end = looks[first - 1];
+            float pitch = kSingleLeadingEm * end.size;
+            float above = first >= 2 ? end.top - looks[first - 2].top : 0;
+            if (first >= 2 && sameLook(looks[first - 2], end) && above >= end.size &&
+                above <= kTextPitchMaxEm * end.size)
+                pitch = above;
+            *textEndsShort = pitch > 0 && top - rows[first - 1].bottom >= kTextShortLines * pitch;
+        }
         return foot;
     };
     // The foot grows upwards from the lowest row while the row above stands as close as rows
@@ -530,6 +548,7 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
         // over a footer's title, date and page number) would set those parts as one: the
         // foot is the rows below alone.
         float bottom = textBottom != nullptr ? *textBottom : 0;
+        bool endsShort = textEndsShort != nullptr && *textEndsShort;
         JXArray* below = footFrom(lowestBlock);
         if (foot == nullptr ||
             (below != nullptr && footParts(foot).size() < footParts(below).size())) {
@@ -541,6 +560,8 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
                 below->release();
             if (textBottom != nullptr)
                 *textBottom = bottom;
+            if (textEndsShort != nullptr)
+                *textEndsShort = endsShort;
         }
     }
     // A row that numbers the page as the pages count is the foot without a gap: a footer in
@@ -556,7 +577,7 @@ JXArray* JXDocxPage::findPageFootRunTexts(float* textBottom) {
     return foot;
 }
 
-bool JXDocxPage::placeRunsOnPage(JXArray* runs) {
+bool JXDocxPage::placeRunsOnPage(JXArray* runs, bool keepsTextOff) {
     // Each part has a box of its own, so that one part the reader sets wider does not push the
     // next.
     std::vector<std::vector<JXDocxRunText*>> parts = footBoxes(runs);
@@ -594,6 +615,7 @@ bool JXDocxPage::placeRunsOnPage(JXArray* runs) {
         JXArray* ordered = JXDocxRunTextLine::SortRunTextArrayByIndex(part);
         if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(ordered, this, &frame)) {
             box->placedOnPage = true;
+            box->keepsTextOff = keepsTextOff;
             // A box the page's edge cuts rises to end on the page: a reader moves a box
             // reaching past the page onto a page of its own.
             JXDocxTextBoxInfo* info = box->textBoxInfo;
@@ -616,9 +638,10 @@ void JXDocxPage::convertPageFoot2TextBox() {
     if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx)
         return;
     float textBottom = 0;
+    bool textEndsShort = false;
     bool changed = false;
-    if (JXArray* foot = findPageFootRunTexts(&textBottom)) {
-        if (placeRunsOnPage(foot)) {
+    if (JXArray* foot = findPageFootRunTexts(&textBottom, &textEndsShort)) {
+        if (placeRunsOnPage(foot, textEndsShort)) {
             footTop = textBottom;
             changed = true;
         }

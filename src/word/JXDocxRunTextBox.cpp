@@ -50,6 +50,7 @@ JXObject* JXDocxRunTextBox::copy() {
     b->setParagraphs(paragraphs);
     b->setPageSections(pageSections);
     b->placedOnPage = placedOnPage;
+    b->keepsTextOff = keepsTextOff;
     return b;
 }
 
@@ -299,10 +300,13 @@ void addWrapDistances(jxvml::Style& style, JXDocxTextBoxInfo* info) {
     style.add("mso-wrap-distance-bottom:%0.0fpt;", info->distanceBottom);
 }
 
-// A box placed on the page lets the text flow under it: it pushes nothing aside.
-void writeWrapAtPage(JXXMLFileWriter* w, bool placedOnPage) {
+// A box placed on the page lets the text flow under it: it pushes nothing aside. A foot that
+// keeps the text off has it pass above and below.
+void writeWrapAtPage(JXXMLFileWriter* w, bool placedOnPage, bool keepsTextOff = false) {
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
-    if (placedOnPage)
+    if (keepsTextOff)
+        jxvml::plain(w, "type", "topAndBottom");
+    else if (placedOnPage)
         jxvml::plain(w, "type", "none");
     jxvml::plain(w, "anchorx", "page");
     jxvml::plain(w, "anchory", "page");
@@ -373,7 +377,7 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
                        : placedOnPage    ? "mso-fit-shape-to-text:t"
                                          : nullptr;
     _writeShapeContent(w, info, flow);
-    writeWrapAtPage(w, placedOnPage);
+    writeWrapAtPage(w, placedOnPage, keepsTextOff);
     w->writeEndElement(); // v:shape
 }
 

@@ -135,12 +135,14 @@ TEST_F(FigureLabels, EachLabelIsATextBoxOfItsOwnSizedByTheLayout) {
         ids.push_back(attributeValues(start, "id")[0]);
         spids.push_back(attributeValues(start, "o:spid")[0]);
         // The captions at the pages' foot float on the page in boxes that grow to fit their
-        // lines and push nothing aside; the labels keep the size the layout gave them.
+        // lines; the labels above end more than two of their lines over them, and text the
+        // reader sets lower passes the captions above and below. The labels keep the size the
+        // layout gave them.
         std::string shape = xml.substr(at, xml.find("</v:shape>", at) - at);
         if (shape.find("mso-fit-shape-to-text") == std::string::npos)
             labels++;
         else
-            EXPECT_NE(shape.find("<w10:wrap type=\"none\""), std::string::npos) << shape;
+            EXPECT_NE(shape.find("<w10:wrap type=\"topAndBottom\""), std::string::npos) << shape;
     }
     EXPECT_EQ(labels, kPages * kLabelsPerPage);
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());

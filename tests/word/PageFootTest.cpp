@@ -15,6 +15,7 @@
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxTextBoxParagraph.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -74,6 +75,8 @@ struct PageFoot {
     std::vector<std::string> boxes;
     // Each line of each box: its runs' widths as the reader sets them, with their spacing.
     std::vector<float> widths;
+    // The boxes keep the text off: text the reader sets lower passes them above and below.
+    bool keepsTextOff = false;
 };
 
 // The feet of the given pages (numbered from 1) of the PDF, as the Word layout finds them.
@@ -103,6 +106,7 @@ std::vector<PageFoot> feetOf(const std::vector<std::string>& contents, std::vect
                     while (!text.empty() && text.back() == ' ')
                         text.pop_back();
                     foot.boxes.push_back(text);
+                    foot.keepsTextOff = foot.keepsTextOff || box->keepsTextOff;
                     for (long k = 0; k < box->paragraphs->count; k++) {
                         auto* line =
                             static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
@@ -183,10 +187,11 @@ TEST(PageFoot, TheFootFloatsAtItsPlaceAfterThePageText) {
             if (shape.find("<w:txbxContent>") == std::string::npos)
                 continue;
             boxes.push_back(textOf(shape));
-            // On the page, growing to fit its lines, and pushing no text aside.
+            // On the page, growing to fit its lines; the text, ending well above it, passes it
+            // above and below where the reader sets it lower.
             EXPECT_NE(shape.find("mso-position-vertical-relative:page"), std::string::npos);
             EXPECT_NE(shape.find("mso-fit-shape-to-text:t"), std::string::npos);
-            EXPECT_NE(shape.find("<w10:wrap type=\"none\""), std::string::npos);
+            EXPECT_NE(shape.find("<w10:wrap type=\"topAndBottom\""), std::string::npos);
         }
         EXPECT_EQ(boxes, c.boxes);
         // The foot is written once, with the page's first paragraph, and a reader taking the
@@ -270,8 +275,6 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
         std::vector<std::string> pages;
         // The texts of each page's boxes.
         std::vector<std::vector<std::string>> boxes;
-        // Each page converted alone boxes its foot as the document does.
-        bool alone = false;
     } cases[] = {
         // At the body's size, which a page alone does not take for a foot.
         {"a running footer",
@@ -332,23 +335,20 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
         // the page even where nothing else shows what recurs.
         {"a footer's title beside the page number",
          threePages([](int p) {
-             return textAt(72, 40, 8, "Annual Report 2019") +
-                    textAt(530, 40, 8, std::to_string(p));
+             return textAt(72, 40, 8, "Annual Report 2019") + textAt(530, 40, 8, std::to_string(p));
          }),
-         {{"Annual Report 2019", "1"}, {"Annual Report 2019", "2"}, {"Annual Report 2019", "3"}},
-         true},
+         {{"Annual Report 2019", "1"}, {"Annual Report 2019", "2"}, {"Annual Report 2019", "3"}}},
         {"a footer's title ending in the page number",
-         threePages(
-             [](int p) { return textAt(250, 40, 8, "Annual Report 2019 \xb7 " + std::to_string(p)); }),
+         threePages([](int p) {
+             return textAt(250, 40, 8, "Annual Report 2019 \xb7 " + std::to_string(p));
+         }),
          {{"Annual Report 2019 \xc2\xb7 1"},
           {"Annual Report 2019 \xc2\xb7 2"},
-          {"Annual Report 2019 \xc2\xb7 3"}},
-         true},
+          {"Annual Report 2019 \xc2\xb7 3"}}},
         {"a footer's title after the page number",
          threePages(
              [](int p) { return textAt(250, 40, 8, std::to_string(p) + " | Annual Report 2019"); }),
-         {{"1 | Annual Report 2019"}, {"2 | Annual Report 2019"}, {"3 | Annual Report 2019"}},
-         true},
+         {{"1 | Annual Report 2019"}, {"2 | Annual Report 2019"}, {"3 | Annual Report 2019"}}},
         // Its last line recurs too: the page's text is no footer.
         {"the text's last line on the text's lines",
          threePages([&](int p) { return onTheLines(p, "Company confidential"); }),
@@ -507,15 +507,14 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
         writeFile(pdf, pagesPdf(c.pages));
         ASSERT_EQ(convertPdf(pdf, docx), 0);
         EXPECT_EQ(boxesOf(docx, 1, (int)c.pages.size()), c.boxes);
-        // A page converted alone cannot show what recurs: it keeps the foot the document
-        // gives it, or keeps the rows in its text, never boxing what the document keeps there.
+        // A page converted alone is read beside the pages the list left out: it boxes the
+        // foot the document gives it, and nothing more, and only it is written.
         for (int p = 1; p <= (int)c.pages.size(); p++) {
             SCOPED_TRACE("-p " + std::to_string(p));
             std::string alone = folder.file("alone.docx");
             ASSERT_EQ(convertPdf(pdf, alone, "docx", "-p " + std::to_string(p)), 0);
-            std::vector<std::vector<std::string>> boxes = boxesOf(alone, 1, 1);
-            if (c.alone || !boxes.front().empty())
-                EXPECT_EQ(boxes.front(), c.boxes[(size_t)p - 1]);
+            EXPECT_EQ(boxesOf(alone, 1, 1).front(), c.boxes[(size_t)p - 1]);
+            EXPECT_EQ(documentXmlOf(alone).find("w:name=\"2\""), std::string::npos);
         }
     }
 }
@@ -590,6 +589,43 @@ TEST(PageFoot, TheFootsLimits) {
             feetOf({c.content}, {1}, "", *c.mediaBox ? c.mediaBox : "[0 0 612 792]");
         ASSERT_EQ(feet.size(), 1u);
         EXPECT_EQ(feet[0].boxes, c.boxes);
+    }
+}
+
+// A foot under text that ends two of its lines or more above it keeps the text off: text the
+// reader sets lower (a figure laid out taller) passes it rather than running over it. Under text
+// that runs down to it, the page is full, and text the reader sets lower runs over the page's
+// end anyway: it passes under the foot, pushing nothing.
+TEST(PageFoot, TextEndingShortOfTheFootPassesIt) {
+    // The page number at baseline 120, the text's last line the given distance above it in the
+    // given size, and forty lines of body 14 points apart over that, the lowest the given lift
+    // above the last line.
+    auto page = [](float below, float size, const std::string& last, float lift) {
+        std::string c;
+        for (int k = 40; k >= 1; k--)
+            c += textAt(72, 120 + below + lift + 14 * (k - 1), 11,
+                        "The body of the page goes on here, line " + std::to_string(41 - k));
+        return c + textAt(72, 120 + below, size, last) + textAt(300, 120, 9, "17");
+    };
+    const std::string line = "The last line of the body of the page";
+    const struct {
+        const char* name;
+        std::string content;
+        bool keepsTextOff;
+    } cases[] = {
+        // Two of the body's lines (28 points) between the text's bottom and the foot's top.
+        {"the foot a line and a half below the text", page(32, 11, line, 14), false},
+        {"the foot two lines and a half below the text", page(46, 11, line, 14), true},
+        // A last line in another face and size: the pitch is its single spacing (20 points).
+        {"a heading close above the foot", page(40, 16, "Heading", 24), false},
+        {"a heading far above the foot", page(62, 16, "Heading", 24), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PageFoot> feet = feetOf({c.content}, {1});
+        ASSERT_EQ(feet.size(), 1u);
+        EXPECT_EQ(feet[0].boxes, std::vector<std::string>{"17"});
+        EXPECT_EQ(feet[0].keepsTextOff, c.keepsTextOff);
     }
 }
 
@@ -797,6 +833,61 @@ TEST(PageFoot, ASideBarRunningOffTheSlideStaysOnItsSlide) {
         std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
         ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
         EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
+    }
+}
+
+// A chart's label that the page's end cuts stands in a box that rises to end on the page (a
+// reader would move a box reaching past the end onto a page of its own); a label inside the
+// page keeps its place.
+TEST(PageFoot, ALabelThePagesEndCutsRisesOntoThePage) {
+    if (access(converterPath().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    // Body text down to the chart, a curve of many points that stays a picture, labels over it.
+    auto page = [](float lastBaseline) {
+        std::string c = "BT /F1 9 Tf 11 TL 56 740 Td\n";
+        for (int line = 0; line < 46; line++)
+            c += "(the quick brown fox jumps over a lazy dog, line " + std::to_string(line) +
+                 ") Tj T*\n";
+        c += "ET\n0.5 w 0 G 66 182 m 66 2 l 286 2 l S\n";
+        for (int i = 0; i < 60; i++)
+            c += std::to_string(66 + 220 * i / 59.0) + " " +
+                 std::to_string(92 + 60 * std::sin(i / 6.0)) + (i == 0 ? " m " : " l ");
+        c += "S\n";
+        const char* labels[] = {"Speedup", "time (s)", "x", "(a)"};
+        for (int i = 0; i < 4; i++)
+            c += textAt(70 + 37 * i, 32 + 23 * i, 7, labels[i]);
+        return c + "BT /F1 12 Tf 126 " + std::to_string(lastBaseline) + " Td (Edge label) Tj ET\n";
+    };
+    const struct {
+        const char* name;
+        float baseline;
+        bool rises;
+    } cases[] = {{"cut by the page's end", -3, true}, {"inside the page", 12, false}};
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = folder.file("label.pdf"), docx = folder.file("label.docx");
+        writeFile(pdf, makePdf({page(c.baseline)}));
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        bool found = false;
+        for (const std::string& shape : allBetween(documentXmlOf(docx), "<v:shape ", "</v:shape>")) {
+            if (textOf(shape).find("Edge label") == std::string::npos)
+                continue;
+            found = true;
+            size_t top = shape.find("margin-top:"), height = shape.find(";height:");
+            ASSERT_NE(top, std::string::npos);
+            ASSERT_NE(height, std::string::npos);
+            ASSERT_NE(shape.find("mso-position-vertical-relative:page"), std::string::npos);
+            float y = std::stof(shape.substr(top + 11)), h = std::stof(shape.substr(height + 8));
+            // The box's top where the glyphs' ascent puts it, or raised by what passed the end.
+            float drawn = 792 - c.baseline - 12;
+            EXPECT_LE(y + h, 792.5f) << shape;
+            if (c.rises)
+                EXPECT_LT(y, drawn - 1) << shape;
+            else
+                EXPECT_GT(y, drawn - 4) << shape;
+        }
+        EXPECT_TRUE(found);
     }
 }
 
