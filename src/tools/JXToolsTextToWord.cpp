@@ -9,6 +9,7 @@
 #include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXText2DocxUtilities.h"
+#include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
 #include "tools/JXToolsStop.h"
@@ -107,9 +108,25 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         return 0;
     }
     // Margins that leave less than a line of the text's size, across or down, give a blank
-    // page or a letter to a line.
+    // page or a letter to a line; so do columns narrower than a line (their gaps take the
+    // rest), which Word cannot even lay out.
     const double bothMargins = pageMargin > 0 ? 2 * pageMargin : 0;
     const double lineSize = textFontSize > 1 ? textFontSize : 1;
+    const int columns = std::min(std::max(columnCount, 1), 10);
+    const double across = (landscape ? pageHeight : pageWidth) - bothMargins;
+    const double columnWidth =
+        (across - (columns - 1) * (double)JXText2DocxPageSection::kColumnGap) / columns;
+    if (columns > 1 && across >= lineSize && !(columnWidth >= lineSize) &&
+        pageHeight - bothMargins >= lineSize && pageWidth - bothMargins >= lineSize) {
+        if (errorInfo != nullptr) {
+            snprintf(errorInfo, kErrorInfoSize,
+                     "The page margin of %.2f points leaves %.2f points across the page for "
+                     "%d columns, %.2f points each beside their gaps, less than a line of "
+                     "%g-point text needs.",
+                     pageMargin, across, columns, std::max(columnWidth, 0.0), lineSize);
+        }
+        return 0;
+    }
     if (!(pageWidth - bothMargins >= lineSize) || !(pageHeight - bothMargins >= lineSize)) {
         if (errorInfo != nullptr) {
             const double width = landscape ? pageHeight : pageWidth;
