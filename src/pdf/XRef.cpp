@@ -614,6 +614,11 @@ void ObjectStream::parseKept(int index) {
     Object obj;
     if (parser.getObj(&obj)->isEOF()) {
         obj.initNull();
+    } else {
+        // An object that leaves more in its window began elsewhere: its offset is damaged.
+        Object rest;
+        damaged = damaged || !parser.getObj(&rest)->isEOF();
+        rest.free();
     }
     objects[index] = obj;
     ++parsedCount;
@@ -1461,6 +1466,11 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
             }
             int parsedBefore = os->getParsedCount();
             os->getObject(e->gen, num, obj);
+            if (os->metDamage() && !objStreamDamaged) {
+                // Met in parsing one of its objects, after the stream was read.
+                error(catSyntaxWarning, -1, "Object stream {0:d} is damaged", streamNum);
+                objStreamDamaged = true;
+            }
             if (os->getParsedCount() != parsedBefore) {
                 objStreamParsedObjects += os->getParsedCount() - parsedBefore;
                 trimObjectStreamCache();

@@ -940,4 +940,20 @@ TEST(XRefTest, ObjectStreamHeaderThatDisagreesWithNOrFirst) {
         obj.free();
         EXPECT_EQ(raw.xref->hasDamagedObjectStream(), c.damaged);
     }
+
+    // An offset that leads inside its object (to "/Nine 9 >>") is damage met on parsing it.
+    std::string offset = sound;
+    offset.replace(offset.find(" 9 10 ") + 3, 2, "13");
+    std::vector<PdfObj> objs = kOnePage;
+    objs.push_back({6, offset});
+    ErrorCapture errors;
+    RawXRef raw(xrefStreamPdf(objs, {{7, {2, 6, 0}}, {8, {2, 6, 1}}, {9, {2, 6, 2}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    EXPECT_TRUE(raw.xref->fetch(7, 0, &obj)->isInt());
+    obj.free();
+    EXPECT_FALSE(raw.xref->hasDamagedObjectStream());
+    raw.xref->fetch(9, 0, &obj);
+    obj.free();
+    EXPECT_TRUE(raw.xref->hasDamagedObjectStream());
 }
