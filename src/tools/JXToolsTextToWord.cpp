@@ -15,6 +15,7 @@
 #include "tools/JXToolsStop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -179,13 +180,21 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
     if (!unicode || !JXStringIsCleanUTF8File(inputFile)) {
         // The copy stays in the private folder, never beside the user's file.
         workingPath = std::string(tempRoot->UTF8String()) + "/text.utf-8.txt";
+        errno = 0;
         if (!JXStringConvert2UTF8File(inputFile, workingPath.c_str(), &strays)) {
+            const int cause = errno;
             JXFileNoteWriteErrorPlace(tempPlace);
             if (errorInfo != nullptr) {
-                // The charset name tells the user more than a number would.
-                snprintf(errorInfo, kErrorInfoSize,
-                         "Warring, file is not UTF-8 encoding(%s), it need convert to utf8",
-                         encoding);
+                // The system's cause where it gave one (out of file handles, a full disk); the
+                // charset name tells the user more than a number would.
+                if (cause != 0) {
+                    snprintf(errorInfo, kErrorInfoSize,
+                             "its %s text could not be read into UTF-8: %s", encoding,
+                             strerror(cause));
+                } else {
+                    snprintf(errorInfo, kErrorInfoSize,
+                             "its %s text could not be converted to UTF-8", encoding);
+                }
             }
             return 0;
         }
