@@ -1260,8 +1260,7 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
                 text += bytes[i];
             }
         }
-        const char* name = text.empty() ? nullptr : detectWithoutControls(text.data(), text.size(), mayBeCut);
-        return name;
+        return text.empty() ? nullptr : detectWithoutControls(text.data(), text.size(), mayBeCut);
     }
     return detectWithoutControls(bytes, n, mayBeCut);
 }

@@ -126,8 +126,7 @@ int _addFileToZip(ZipContext* context, const char* filePath, const char* entryNa
         // The cause, where the system gave one: out of file handles, a full disk.
         const int cause = errno;
         if (cause != 0) {
-            noteFailure("cannot add %s to the zip as %s: %s", filePath, entryName,
-                        strerror(cause));
+            noteFailure("cannot add %s to the zip as %s: %s", filePath, entryName, strerror(cause));
         } else {
             noteFailure("cannot add %s to the zip as %s", filePath, entryName);
         }

@@ -270,9 +270,8 @@ private:
     void parseAll(XRef* xref, Stream* str, const std::vector<int>& offsets);
     // Reads the header pairs of a stream read whole; /First is set where the objects begin
     // when it disagrees with the header, and headerDamaged says whether /N or /First did.
-    static bool readHeader(const std::vector<char>& all, int n, int* first,
-                           std::vector<int>* nums, std::vector<int>* offsets,
-                           bool* headerDamaged);
+    static bool readHeader(const std::vector<char>& all, int n, int* first, std::vector<int>* nums,
+                           std::vector<int>* offsets, bool* headerDamaged);
     void parseKept(int index);
     void release();
     // The index of object num in the header, or -1; the lookup table is built on first use.

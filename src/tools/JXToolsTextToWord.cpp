@@ -9,9 +9,9 @@
 #include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXText2DocxUtilities.h"
-#include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
+#include "tools/JXText2DocxPageSection.h"
 #include "tools/JXToolsStop.h"
 
 #include <algorithm>

@@ -420,7 +420,8 @@ TEST_F(FieldAppearance, ListBoxRowsChosenByIndex) {
     // Which rows are drawn chosen (white on the highlight), in order, as a string of 0 and 1.
     auto chosenRows = [&](const std::string& entries) {
         std::string text = generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 60] "
-                                    "/DA (/Helv 10 Tf 0 g) " + entries);
+                                    "/DA (/Helv 10 Tf 0 g) " +
+                                    entries);
         std::string rows;
         for (size_t at = text.find("Tm\n"); at != std::string::npos;
              at = text.find("Tm\n", at + 1)) {
