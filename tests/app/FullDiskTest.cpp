@@ -278,7 +278,7 @@ TEST(FullDisk, FewFileDescriptorsNameTheCauseInTheCreationModes) {
     };
     for (const auto& run : runs) {
         int failed = 0;
-        for (int descriptors = 4; descriptors <= 12; ++descriptors) {
+        for (int descriptors = 6; descriptors <= 14; ++descriptors) {
             RunOptions few;
             few.openFiles = descriptors;
             Result r = s.go(run.args, few);
@@ -288,7 +288,7 @@ TEST(FullDisk, FewFileDescriptorsNameTheCauseInTheCreationModes) {
                 EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
                 EXPECT_NE(r.err.find(strerror(EMFILE)), std::string::npos) << what << "\n" << r.err;
             }
-            failed += r.status != 0;
+            failed += r.status == 1;
             EXPECT_TRUE(listing(s.tmp).empty()) << what;
         }
         EXPECT_GT(failed, 0) << run.what;
