@@ -6,6 +6,8 @@
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/Lexer.h"
+#include "pdf/Parser.h"
 #include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
@@ -56,6 +58,44 @@ GfxFont* GfxFont::makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict,
     return font;
 }
 
+namespace {
+
+// How a glyph procedure breaks off inside a string, array or dictionary, which takes the rest
+// of the glyph with it; null for one read to its end. Inline image data is not read as tokens:
+// a procedure that holds a picture counts as read.
+const char* unclosedInProcedure(XRef* xref, Object* proc) {
+    Lexer* lexer = new Lexer(xref, proc);
+    lexer->setReadAhead();
+    Parser parser(xref, lexer, 0);
+    parser.setOperatorsEndCollections();
+    Object token;
+    while (!parser.getObj(&token)->isEOF()) {
+        const bool inlineImage = token.isCmd("ID");
+        token.free();
+        if (inlineImage) {
+            return nullptr;
+        }
+    }
+    token.free();
+    const char* kind =
+        parser.unclosedCollection() ? parser.unclosedCollection() : lexer->unclosedToken();
+    if (kind == nullptr) {
+        return nullptr;
+    }
+    if (strcmp(kind, "string") == 0) {
+        return "break off inside a string";
+    }
+    if (strcmp(kind, "hex string") == 0) {
+        return "break off inside a hex string";
+    }
+    if (strcmp(kind, "array") == 0) {
+        return "break off inside an array";
+    }
+    return "break off inside a dictionary";
+}
+
+} // namespace
+
 void GfxFont::checkEmbeddedProgram(XRef* xref, ProgramCheck* check) {
     ProgramCheck found;
     found.known = true;
@@ -91,6 +131,9 @@ void GfxFont::checkEmbeddedProgram(XRef* xref, ProgramCheck* check) {
             str->close();
             if (damaged) {
                 noteDamage("glyph procedures", "could not all be decoded to their end");
+                procs = nullptr;
+            } else if (const char* how = unclosedInProcedure(xref, &proc)) {
+                noteDamage("glyph procedures", how);
                 procs = nullptr;
             }
         }

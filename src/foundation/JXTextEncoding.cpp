@@ -388,13 +388,18 @@ size_t oddCharacters(const std::vector<uint32_t>& points) {
         }
         const auto c = category(i);
         const bool afterLetter = i > 0 && letter(i - 1);
+        // A combining mark is part of the letter it follows: a sign after it is after a letter
+        // ("بوً¹" for the Croatian "Čćđš" read as Arabic).
+        const bool afterMark = i > 0 && category(i - 1) >= UTF8PROC_CATEGORY_MN &&
+                               category(i - 1) <= UTF8PROC_CATEGORY_ME;
         const bool sign = c >= UTF8PROC_CATEGORY_SM && c <= UTF8PROC_CATEGORY_SO;
         const bool wordMark = p == 0xA9 || p == 0xAE || p == 0x2020 || p == 0x2021 || p == 0x2122;
         // Such a sign glued to a word by another sign ("©»astný") is as odd.
         const bool oddSign =
             wordMark ? letter(i + 1) || (i + 1 < points.size() && points[i + 1] >= 0x80 &&
                                          !letter(i + 1) && letter(i + 2))
-                     : (sign || c == UTF8PROC_CATEGORY_NO) && (afterLetter || letter(i + 1));
+                     : (sign || c == UTF8PROC_CATEGORY_NO) &&
+                           (afterLetter || afterMark || letter(i + 1));
         // Spanish opens a question or an exclamation with "¿" and "¡", never after a letter,
         // and closes a question it opens before a word with "?" in the same sentence (a Polish
         // "żona" read as "¿ona" has none); a pilcrow stands apart from words.
@@ -778,7 +783,9 @@ const LetterFrequencies kLetterFrequencies[] = {
 // counting as one in a million, and a sign past ASCII after a letter ("ju¿", "pä»") as one in a
 // hundred thousand, in every language alike. Letters of other scripts are left to oddCharacters.
 const double kRareInitialWeight = 10;
-double languageFit(const std::vector<uint32_t>& points) {
+// The languages of kLetterFrequencies before this index are those the Western code pages write.
+const size_t kWesternLanguages = 12;
+double languageFit(const std::vector<uint32_t>& points, size_t* bestLanguage = nullptr) {
     const uint32_t latin = JXTextScriptOf('a');
     auto latinLetter = [&](size_t i) {
         return i < points.size() && isLetterPoint(points[i]) && JXTextScriptOf(points[i]) == latin;
@@ -827,7 +834,12 @@ double languageFit(const std::vector<uint32_t>& points) {
             }
             fit += frequency != 0 ? std::log(frequency / 10000.0) : std::log(1e-6);
         }
-        best = std::max(best, fit);
+        if (fit > best) {
+            best = fit;
+            if (bestLanguage != nullptr) {
+                *bestLanguage = static_cast<size_t>(&language - kLetterFrequencies);
+            }
+        }
     }
     return best;
 }
@@ -900,12 +912,32 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
     // neither Western nor regional stands only where it reads two fewer. Of readings alike,
     // Windows-1252 stands where its letters are clearly a language's and the guessed page's are
     // not (Icelandic "Guðmundur" is no Turkish "Guğmundur").
+    const double fitWestern = languageFit(western);
+    const double fitGuessed = languageFit(guessed);
     if (oddWestern < oddGuessed ||
         (few && page->kind == LatinKind::western && oddWestern == oddGuessed) ||
         (few && page->kind == LatinKind::other && oddWestern < oddGuessed + 2) ||
-        (oddWestern == oddGuessed &&
-         languageFit(western) > languageFit(guessed) + kClearlyBetterFit)) {
+        (oddWestern == oddGuessed && fitWestern > fitGuessed + kClearlyBetterFit)) {
         return "WINDOWS-1252";
+    }
+    // Of a few letters the two pages read alike, the letters both read the same say which:
+    // "Grüße aus Köln, naïve" is German beside the one letter they differ on ("naďve" fits
+    // Slovak as well), and German is written in the Western page.
+    if (few && page->kind == LatinKind::regional && oddWestern == oddGuessed &&
+        fitGuessed <= fitWestern + kClearlyBetterFit && western.size() == guessed.size()) {
+        std::vector<uint32_t> shared;
+        bool markedShared = false;
+        for (size_t i = 0; i < western.size(); ++i) {
+            if (western[i] == guessed[i]) {
+                shared.push_back(western[i]);
+                markedShared = markedShared || (western[i] >= 0x80 && isLetterPoint(western[i]));
+            }
+        }
+        size_t language = SIZE_MAX;
+        if (markedShared && languageFit(shared, &language) > -HUGE_VAL &&
+            language < kWesternLanguages) {
+            return "WINDOWS-1252";
+        }
     }
     return guess;
 }
@@ -1076,14 +1108,26 @@ const char* detectUnicode(const unsigned char* b, size_t n, bool mayBeCut) {
 // stand (a bell, a terminal's colour codes). Binary data holds zero bytes by the dozen, or
 // control characters in one byte in ten and more.
 bool zerosAmongText(const char* bytes, size_t n) {
-    size_t zeros = 0, controls = 0;
+    size_t zeros = 0, controls = 0, plain = 0;
     for (size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         controls += isControlByte(c);
         zeros += c == 0;
+        plain += (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
     }
     const size_t kTextPerStray = 16;
-    return zeros * 2 < n && (controls == 0 || (zeros + controls) * kTextPerStray <= n);
+    if (zeros * 2 >= n) {
+        return false;
+    }
+    if (controls == 0 || (zeros + controls) * kTextPerStray <= n) {
+        return true;
+    }
+    // A short note may hold a few more strays: where nine in ten of its other bytes are plain
+    // ASCII text, a stray in every eight bytes is still a stray (compressed or other binary
+    // data has plain text in fewer than half its bytes).
+    const size_t kPlainTextPerStray = 8;
+    const size_t rest = n - zeros - controls;
+    return (zeros + controls) * kPlainTextPerStray <= n && plain * 10 >= rest * 9;
 }
 
 // uchardet's name for the bytes; null when it reaches no decision.
@@ -1183,6 +1227,8 @@ const char* legacyCharsetOf(const char* bytes, size_t n, bool mayBeCut) {
     return best;
 }
 
+const char* detectWithoutControls(const char* bytes, size_t n, bool mayBeCut);
+
 // The charset of the bytes, or null when none is recognised. mayBeCut: the bytes are the
 // start of a longer text.
 const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
@@ -1201,16 +1247,33 @@ const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
         std::replace(text.begin(), text.end(), '\0', '\n');
         return detectCharset(text.data(), text.size(), mayBeCut);
     }
+    // The other control characters are left out of the text as well: it is weighed without
+    // them, lest a bell or an escape tip a short Latin-1 text into another code page. Only
+    // what they are beside tells whether the bytes are text at all.
+    const bool controls = std::any_of(
+        bytes, bytes + n, [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
+    if (controls) {
+        std::string text;
+        text.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (!isControlByte(static_cast<unsigned char>(bytes[i]))) {
+                text += bytes[i];
+            }
+        }
+        return text.empty() ? nullptr : detectWithoutControls(text.data(), text.size(), mayBeCut);
+    }
+    return detectWithoutControls(bytes, n, mayBeCut);
+}
+
+const char* detectWithoutControls(const char* bytes, size_t n, bool mayBeCut) {
     if (readsAsUTF8(bytes, n, mayBeCut)) {
         return internCharsetName("UTF-8");
     }
     const char* name = askUchardet(bytes, n);
     if (name == nullptr) {
-        // uchardet decides nothing on a few letters alone ("ÆØÅ"); without a control character
-        // they are still text, read as the Latin code page they fit best.
-        const bool controls = std::any_of(
-            bytes, bytes + n, [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
-        return controls ? nullptr : refineCodePage(bytes, n, "WINDOWS-1252");
+        // uchardet decides nothing on a few letters alone ("ÆØÅ"); they are still text, read
+        // as the Latin code page they fit best.
+        return refineCodePage(bytes, n, "WINDOWS-1252");
     }
     return strcmp(name, "UTF-8") == 0 ? legacyCharsetOf(bytes, n, mayBeCut)
                                       : refineCodePage(bytes, n, name);

@@ -644,6 +644,31 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
         }
     }
     value.free();
+    // I lists the chosen rows by index: it tells apart options that show or export the same
+    // text, and chooses alone when there is no V. Indexes that disagree with V are not taken.
+    std::vector<int> listed((size_t)n, 0);
+    bool anyListed = false;
+    if (fieldLookup(field, acroForm, "I", &obj2)->isArray()) {
+        for (int j = 0; j < obj2.arrayGetLength(); ++j) {
+            Object index;
+            if (obj2.arrayGet(j, &index)->isInt() && index.getInt() >= 0 && index.getInt() < n) {
+                listed[(size_t)index.getInt()] = 1;
+            }
+            index.free();
+        }
+    }
+    obj2.free();
+    fieldLookup(field, acroForm, "V", &value);
+    const bool hasValue = value.isString() || value.isArray();
+    value.free();
+    for (int i = 0; i < n; ++i) {
+        anyListed = anyListed || (listed[(size_t)i] && (!hasValue || selected[(size_t)i]));
+    }
+    if (anyListed) {
+        for (int i = 0; i < n; ++i) {
+            selected[(size_t)i] = listed[(size_t)i] && (!hasValue || selected[(size_t)i]);
+        }
+    }
     int topIdx = field->lookup("TI", &obj2)->isInt() ? obj2.getInt() : 0;
     obj2.free();
     if (n > 0) {

@@ -205,6 +205,9 @@ void Gfx::display(Object* obj, int topLevel) {
             topLevelUnclosed = parser->unclosedCollection() ? parser->unclosedCollection()
                                                             : lexer->unclosedToken();
         }
+        if (!topLevelUnclosed && inlineImageUnclosed) {
+            topLevelUnclosed = "inline image";
+        }
         if (topLevel) {
             topLevelDecodeDamaged = topLevelDecodeDamaged || lexer->streamsWithDamage() > 0;
             topLevelUnreadable = topLevelUnreadable ||

@@ -327,6 +327,8 @@ private:
     bool topLevelUnreadable = false;
     bool topLevelDecodeDamaged = false;
     const char* topLevelUnclosed = nullptr; // a static text
+    // An inline image whose data ran to the end of its content without an EI.
+    bool inlineImageUnclosed = false;
     const char* fontDamage = nullptr; // static texts
     const char* fontDamageHow = nullptr;
     std::string fontDamageName;

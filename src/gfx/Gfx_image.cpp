@@ -425,6 +425,8 @@ void Gfx::opBeginImage(Object[], int) {
         c1 = c2;
         c2 = base->getChar();
     }
+    // Without its EI the data took the rest of the content with it.
+    inlineImageUnclosed = inlineImageUnclosed || c2 == EOF;
     delete str;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -880,8 +881,14 @@ int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size
     // A run asked to stop throws its pictures away: none is begun.
     if (JXWorkStopRequested())
         return failLoad("stopped");
+    errno = 0;
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     int type = JXImageFileTypeUnknown;
+    if (path && !f && errno != 0) {
+        // A file that cannot be opened is no file of another kind: say why (out of file
+        // handles, no permission).
+        return failLoad(std::string("cannot be opened: ") + strerror(errno));
+    }
     if (f) {
         // Read at the start without moving the stream, which the decoder then reads from there.
         unsigned char head[16];

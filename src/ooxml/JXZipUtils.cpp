@@ -120,9 +120,16 @@ int _addFileToZip(ZipContext* context, const char* filePath, const char* entryNa
         noteFailure("cannot read %s: %s", filePath, strerror(errno));
         return kJXZipErrStatus;
     }
+    errno = 0;
     JXZipResult zr = ZipAdd(context->hz, entryName, filePath);
     if (zr != JXZipResult_OK) {
-        noteFailure("cannot add %s to the zip as %s", filePath, entryName);
+        // The cause, where the system gave one: out of file handles, a full disk.
+        const int cause = errno;
+        if (cause != 0) {
+            noteFailure("cannot add %s to the zip as %s: %s", filePath, entryName, strerror(cause));
+        } else {
+            noteFailure("cannot add %s to the zip as %s", filePath, entryName);
+        }
         return static_cast<int>(zr);
     }
     return kJXZipOK;

@@ -268,6 +268,10 @@ private:
     // Reads the objects one after another from the stream's windows (the stream stands at the
     // end of its header); every object is parsed.
     void parseAll(XRef* xref, Stream* str, const std::vector<int>& offsets);
+    // Reads the header pairs of a stream read whole; /First is set where the objects begin
+    // when it disagrees with the header, and headerDamaged says whether /N or /First did.
+    static bool readHeader(const std::vector<char>& all, int n, int* first, std::vector<int>* nums,
+                           std::vector<int>* offsets, bool* headerDamaged);
     void parseKept(int index);
     void release();
     // The index of object num in the header, or -1; the lookup table is built on first use.
@@ -334,9 +338,58 @@ void ObjectStream::load(XRef* xref) {
     StreamDecodeCache::excludeChain(str);
     objStr.streamReset();
 
-    // Read the header pairs before allocating anything, so that a count the data does not
-    // back costs nothing.
+    // A stream that stays small is read whole first, so that its header can be checked
+    // against /N and /First: a changed digit in either would otherwise shift every object.
+    // Read through a small buffer and appended: growing the vector itself would zero-fill
+    // 64 KB for every stream, most of which hold a few kilobytes.
+    std::vector<char> all;
+    bool whole = true;
+    {
+        char chunk[16384];
+        for (;;) {
+            int n1 = str->getBlock(chunk, (int)sizeof(chunk));
+            if (n1 <= 0) {
+                break;
+            }
+            if (all.size() + (size_t)n1 > kObjectStreamLazyBytes) {
+                whole = false;
+                break;
+            }
+            all.insert(all.end(), chunk, chunk + n1);
+        }
+    }
     std::vector<int> nums, offsets;
+    if (whole) {
+        bool headerDamaged = false;
+        if (!readHeader(all, n, &first, &nums, &offsets, &headerDamaged)) {
+            objStr.streamClose();
+            objStr.free();
+            return;
+        }
+        n = (int)nums.size();
+        objects = new Object[n];
+        objectNumbers = new int[n];
+        objectCount = n;
+        for (int i = 0; i < n; ++i) {
+            objectNumbers[i] = nums[i];
+        }
+        // The bytes between the header and the first object stay in, so that the header's
+        // offsets index them.
+        bytes.assign(all.begin() + std::min((size_t)first, all.size()), all.end());
+        std::vector<char>().swap(all);
+        bytes.shrink_to_fit();
+        starts = std::move(offsets);
+        damaged = headerDamaged || FilterStream::chainMetDamage(str);
+        objStr.streamClose();
+        objStr.free();
+        ok = true;
+        return;
+    }
+    std::vector<char>().swap(all);
+
+    // A large stream: read the header pairs before allocating anything, so that a count the
+    // data does not back costs nothing, then parse every object as it is read.
+    objStr.streamReset();
     Object noDict;
     noDict.initNull();
     EmbedStream* header = new EmbedStream(str, &noDict, 1, (unsigned int)first);
@@ -373,42 +426,144 @@ void ObjectStream::load(XRef* xref) {
     for (int i = 0; i < n; ++i) {
         objectNumbers[i] = nums[i];
     }
-
-    // The rest of the data, kept while it stays small; the bytes between the header and the
-    // first object stay in too, so that the header's offsets index it.
-    // Read through a small buffer and appended: growing the vector itself would zero-fill
-    // 64 KB for every stream, most of which hold a few kilobytes.
-    bool whole = true;
-    char chunk[16384];
-    for (;;) {
-        int n1 = str->getBlock(chunk, (int)sizeof(chunk));
-        if (n1 <= 0) {
-            break;
-        }
-        if (bytes.size() + (size_t)n1 > kObjectStreamLazyBytes) {
-            whole = false;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n1);
-    }
-    if (!whole) {
-        std::vector<char>().swap(bytes);
-        objStr.streamReset();
-        header = new EmbedStream(str, &noDict, 1, (unsigned int)first);
-        while (header->getChar() != -1) {
-        }
-        delete header;
-        parseAll(xref, str, offsets);
-        while (str->getChar() != -1) {
-        }
-    } else {
-        bytes.shrink_to_fit();
-        starts = std::move(offsets);
+    parseAll(xref, str, offsets);
+    while (str->getChar() != -1) {
     }
     damaged = FilterStream::chainMetDamage(str);
     objStr.streamClose();
     objStr.free();
     ok = true;
+}
+
+namespace {
+
+bool isPdfSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool isPdfDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// Skips white space and comments from *pos.
+void skipSpace(const std::vector<char>& b, size_t end, size_t* pos) {
+    while (*pos < end) {
+        if (isPdfSpace(b[*pos])) {
+            ++*pos;
+        } else if (b[*pos] == '%') {
+            while (*pos < end && b[*pos] != '\n' && b[*pos] != '\r') {
+                ++*pos;
+            }
+        } else {
+            break;
+        }
+    }
+}
+
+// A plain non-negative integer token at *pos (after white space), below end; *pos moves past it.
+bool readPlainInt(const std::vector<char>& b, size_t end, size_t* pos, int* value) {
+    size_t p = *pos;
+    skipSpace(b, end, &p);
+    long long v = 0;
+    size_t digits = 0;
+    while (p < end && b[p] >= '0' && b[p] <= '9') {
+        v = v * 10 + (b[p] - '0');
+        if (v > INT_MAX) {
+            return false;
+        }
+        ++p;
+        ++digits;
+    }
+    if (digits == 0 || (p < end && !isPdfSpace(b[p]) && !isPdfDelimiter(b[p]))) {
+        return false;
+    }
+    *pos = p;
+    *value = (int)v;
+    return true;
+}
+
+} // namespace
+
+bool ObjectStream::readHeader(const std::vector<char>& all, int n, int* first,
+                              std::vector<int>* nums, std::vector<int>* offsets,
+                              bool* headerDamaged) {
+    // Pairs are read for as long as they are pairs, up to /N; where the header ends says
+    // whether /N and /First agree with it.
+    size_t size = all.size();
+    size_t pos = 0, headerEnd = 0;
+    auto readPairs = [&](size_t end, int limit) {
+        while ((int)nums->size() < limit) {
+            size_t p = pos;
+            int num = 0, offset = 0;
+            if (!readPlainInt(all, end, &p, &num) || !readPlainInt(all, end, &p, &offset) ||
+                (!offsets->empty() && offset < offsets->back())) {
+                break;
+            }
+            nums->push_back(num);
+            offsets->push_back(offset);
+            pos = headerEnd = p;
+        }
+    };
+    readPairs(size, n);
+    if (nums->empty()) {
+        return false;
+    }
+    size_t declared = (size_t)*first;
+    size_t afterHeader = headerEnd;
+    skipSpace(all, size, &afterHeader);
+    if (headerEnd <= declared) {
+        size_t p = headerEnd;
+        skipSpace(all, std::min(declared, size), &p);
+        if ((int)nums->size() < n) {
+            // Fewer pairs than /N says: the objects listed are what there is.
+            *headerDamaged = true;
+        } else if (p < declared && declared <= size) {
+            // More before /First than the pairs /N counts: either more pairs (/N too small)
+            // or /First leads past the first object.
+            size_t before = nums->size();
+            readPairs(declared, kMaxObjectsInStream);
+            size_t q = headerEnd;
+            skipSpace(all, declared, &q);
+            if (q < declared) {
+                nums->resize(before);
+                offsets->resize(before);
+                *first = (int)afterHeader;
+            }
+            *headerDamaged = true;
+        }
+    } else if ((int)nums->size() == n) {
+        // /N pairs run past /First: /First is short of the header's end.
+        *first = (int)afterHeader;
+        *headerDamaged = true;
+    } else {
+        // Fewer pairs than /N, reading on into objects that are numbers: only those wholly
+        // before /First are pairs.
+        size_t keep = 0;
+        pos = headerEnd = 0;
+        nums->clear();
+        offsets->clear();
+        readPairs(declared, n);
+        keep = nums->size();
+        if (keep == 0) {
+            return false;
+        }
+        *headerDamaged = true;
+    }
+    // An offset that splits a token, or leads past the data, does not lead to an object.
+    for (size_t i = 0; i < offsets->size(); ++i) {
+        size_t at = (size_t)*first + (size_t)(*offsets)[i];
+        if (at >= size && i + 1 < offsets->size()) {
+            *headerDamaged = true;
+            break;
+        }
+        if (at > 0 && at < size && !isPdfSpace(all[at - 1]) && !isPdfDelimiter(all[at - 1]) &&
+            !isPdfSpace(all[at]) && !isPdfDelimiter(all[at])) {
+            *headerDamaged = true;
+            break;
+        }
+    }
+    return true;
 }
 
 void ObjectStream::parseAll(XRef* xref, Stream* str, const std::vector<int>& offsets) {
@@ -458,6 +613,11 @@ void ObjectStream::parseKept(int index) {
     Object obj;
     if (parser.getObj(&obj)->isEOF()) {
         obj.initNull();
+    } else {
+        // An object that leaves more in its window began elsewhere: its offset is damaged.
+        Object rest;
+        damaged = damaged || !parser.getObj(&rest)->isEOF();
+        rest.free();
     }
     objects[index] = obj;
     ++parsedCount;
@@ -1305,6 +1465,11 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
             }
             int parsedBefore = os->getParsedCount();
             os->getObject(e->gen, num, obj);
+            if (os->metDamage() && !objStreamDamaged) {
+                // Met in parsing one of its objects, after the stream was read.
+                error(catSyntaxWarning, -1, "Object stream {0:d} is damaged", streamNum);
+                objStreamDamaged = true;
+            }
             if (os->getParsedCount() != parsedBefore) {
                 objStreamParsedObjects += os->getParsedCount() - parsedBefore;
                 trimObjectStreamCache();

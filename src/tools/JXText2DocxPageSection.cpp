@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kColumnGap = 20;
+constexpr float kColumnGap = JXText2DocxPageSection::kColumnGap;
 
 bool isTextParagraph(JXObject* o) {
     auto* p = dynamic_cast<JXText2DocxParagraph*>(o);

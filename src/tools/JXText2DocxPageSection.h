@@ -12,6 +12,8 @@ class JXXMLFileWriter;
 
 class JXText2DocxPageSection : public JXText2DocxObject {
 public:
+    // The blank between two columns, in points.
+    static constexpr float kColumnGap = 20;
     JXText2DocxPageSection();
     explicit JXText2DocxPageSection(JXDocx_SectPr sectProperty);
     ~JXText2DocxPageSection() override;

@@ -11,9 +11,11 @@
 #include "ooxml/JXText2DocxUtilities.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
+#include "tools/JXText2DocxPageSection.h"
 #include "tools/JXToolsStop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,9 +109,25 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         return 0;
     }
     // Margins that leave less than a line of the text's size, across or down, give a blank
-    // page or a letter to a line.
+    // page or a letter to a line; so do columns narrower than a line (their gaps take the
+    // rest), which Word cannot even lay out.
     const double bothMargins = pageMargin > 0 ? 2 * pageMargin : 0;
     const double lineSize = textFontSize > 1 ? textFontSize : 1;
+    const int columns = std::min(std::max(columnCount, 1), 10);
+    const double across = (landscape ? pageHeight : pageWidth) - bothMargins;
+    const double columnWidth =
+        (across - (columns - 1) * (double)JXText2DocxPageSection::kColumnGap) / columns;
+    if (columns > 1 && across >= lineSize && !(columnWidth >= lineSize) &&
+        pageHeight - bothMargins >= lineSize && pageWidth - bothMargins >= lineSize) {
+        if (errorInfo != nullptr) {
+            snprintf(errorInfo, kErrorInfoSize,
+                     "The page margin of %.2f points leaves %.2f points across the page for "
+                     "%d columns, %.2f points each beside their gaps, less than a line of "
+                     "%g-point text needs.",
+                     pageMargin, across, columns, std::max(columnWidth, 0.0), lineSize);
+        }
+        return 0;
+    }
     if (!(pageWidth - bothMargins >= lineSize) || !(pageHeight - bothMargins >= lineSize)) {
         if (errorInfo != nullptr) {
             const double width = landscape ? pageHeight : pageWidth;
@@ -162,13 +180,21 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
     if (!unicode || !JXStringIsCleanUTF8File(inputFile)) {
         // The copy stays in the private folder, never beside the user's file.
         workingPath = std::string(tempRoot->UTF8String()) + "/text.utf-8.txt";
+        errno = 0;
         if (!JXStringConvert2UTF8File(inputFile, workingPath.c_str(), &strays)) {
+            const int cause = errno;
             JXFileNoteWriteErrorPlace(tempPlace);
             if (errorInfo != nullptr) {
-                // The charset name tells the user more than a number would.
-                snprintf(errorInfo, kErrorInfoSize,
-                         "Warring, file is not UTF-8 encoding(%s), it need convert to utf8",
-                         encoding);
+                // The system's cause where it gave one (out of file handles, a full disk); the
+                // charset name tells the user more than a number would.
+                if (cause != 0) {
+                    snprintf(errorInfo, kErrorInfoSize,
+                             "its %s text could not be read into UTF-8: %s", encoding,
+                             strerror(cause));
+                } else {
+                    snprintf(errorInfo, kErrorInfoSize,
+                             "its %s text could not be converted to UTF-8", encoding);
+                }
             }
             return 0;
         }

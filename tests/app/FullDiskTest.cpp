@@ -224,7 +224,7 @@ TEST(FullDisk, FewFileDescriptorsGiveTheWholeOutputOrOneLine) {
     if (!have("/usr/bin/unzip"))
         GTEST_SKIP() << "unzip missing";
     std::string pdf = picturesPDF(4);
-    for (const char* output : {"o.docx", "o.html"}) {
+    for (const char* output : {"o.docx", "o.html", "o.pptx"}) {
         Scene s;
         writeFile(s.run + "/pictures.pdf", pdf);
         ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "pictures.pdf", "-o", output}).status, 0);
@@ -252,5 +252,45 @@ TEST(FullDisk, FewFileDescriptorsGiveTheWholeOutputOrOneLine) {
         // The limits span both outcomes: the fewest descriptors cannot hold a run.
         EXPECT_GT(failed, 0) << output;
         EXPECT_LT(failed, 8) << output;
+    }
+}
+
+// The creation modes too: short of descriptors, the one line names that cause, not a text in
+// another encoding or a picture of no known kind.
+TEST(FullDisk, FewFileDescriptorsNameTheCauseInTheCreationModes) {
+    SKIP_WITHOUT_PROGRAM();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' checks fail without descriptors";
+#endif
+    Scene s;
+    writeFile(s.run + "/notes.txt", "Grocery list\nmilk, bread\n");
+    mkdir((s.run + "/pics").c_str(), 0755);
+    std::vector<unsigned char> pixels(20 * 20 * 3, 200);
+    ASSERT_EQ(png_utils_save_buffer_to_png((s.run + "/pics/a.png").c_str(), pixels.data(), 20, 20,
+                                           JXImagePixelFormatRGB),
+              1);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } runs[] = {
+        {"Text2Word", {"-a", "Text2Word", "-i", "notes.txt", "-o", "t.docx"}},
+        {"Images2PDF", {"-a", "Images2PDF", "-i", "pics", "-o", "p.pdf"}},
+    };
+    for (const auto& run : runs) {
+        int failed = 0;
+        for (int descriptors = 6; descriptors <= 14; ++descriptors) {
+            RunOptions few;
+            few.openFiles = descriptors;
+            Result r = s.go(run.args, few);
+            std::string what = std::string(run.what) + " -n " + std::to_string(descriptors);
+            EXPECT_TRUE(r.status == 0 || r.status == 1) << what << "\n" << r.err;
+            if (r.status != 0) {
+                EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
+                EXPECT_NE(r.err.find(strerror(EMFILE)), std::string::npos) << what << "\n" << r.err;
+            }
+            failed += r.status == 1;
+            EXPECT_TRUE(listing(s.tmp).empty()) << what;
+        }
+        EXPECT_GT(failed, 0) << run.what;
     }
 }

@@ -560,6 +560,26 @@ std::string pdfWithPage2ArrayUnclosed() {
     return pdfWithPage2("", "BT /F1 24 Tf 72 700 Td [(PAGE) (2) TJ ET BT 72 600 Td (AFTER) Tj ET");
 }
 
+// Page 2 shows its text in a Type 3 font whose glyph for "P" breaks off inside a string.
+std::string pdfWithPage2Type3Unclosed() {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
+    b.addObject(3, "<< /Type /Font /Subtype /Type3 /Name /Boxes /FontBBox [0 0 1000 1000] "
+                   "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /P 8 0 R /A 9 0 R >> "
+                   "/Encoding << /Type /Encoding /Differences [65 /A 80 /P] >> /FirstChar 65 "
+                   "/LastChar 80 /Widths [600 0 0 0 0 0 0 0 0 0 0 0 0 0 0 600] >>");
+    for (int i = 0; i < 2; ++i) {
+        b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                               "<< /Font << /F1 3 0 R >> >> /Contents " +
+                                   std::to_string(5 + 2 * i) + " 0 R >>");
+        b.addStream(5 + 2 * i, "", i == 1 ? "BT /F1 24 Tf 72 700 Td (PAPA) Tj ET" : "");
+    }
+    b.addStream(8, "", "600 0 0 0 500 700 d1 0 0 500 700 re f (never closed");
+    b.addStream(9, "", "600 0 0 0 500 700 d1 0 0 500 700 re f");
+    return b.finish();
+}
+
 // Page 2 draws a grey picture 1,200,000 pixels wide beside its text: too wide to be written.
 std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::string& height) {
     PdfBuilder b("%PDF-1.4\n");
@@ -705,6 +725,14 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          "x.pdf is damaged: the content of page 2 holds an unclosed array; what the damage took "
          "is not in the output",
          "AFTER"},
+        {"a Type 3 glyph that breaks off inside a string",
+         pdfWithPage2Type3Unclosed(),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.txt"},
+         false,
+         0,
+         "x.pdf is damaged: the glyph procedures of the font F1 on page 2 break off inside a "
+         "string; what the damage took is not in the output",
+         "PAPA"},
         {"a picture too wide to hold (docx)",
          pdfWithPage2PictureTooLarge("1200000", "1"),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},

@@ -484,6 +484,10 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Jyväskylä",
         "Vi åt smörgåsar på ön.",
         "Il a fait son œuvre – “très bien”.",
+        // German whose one letter the pages read apart is "ï" or "ď": the German letters
+        // both read alike say which
+        "Grüße aus Köln, naïve café.",
+        "Fräulein Müller ist naïv.",
         // Spanish questions, opened at the start of a sentence or inside one
         "¿Qué tal?",
         "Él dijo: ¿vienes mañana?",
@@ -540,6 +544,9 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "kuća",
         "Đakovo",
         "Slovenščina",
+        // Letters that Arabic pages read as letters, a mark and number signs ("بوً¹¾")
+        "Čćđšž hrvatski jezik.",
+        "ČĆĐŠŽ",
     };
     struct Group {
         const char* const* texts;
@@ -648,6 +655,16 @@ TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
          std::string("First line of the notes.\0\nA bell \a rings; \x1B[0m done.\n", 53),
          "First line of the notes.\nA bell  rings; [0m done.\n",
          {{24, 0, 0}, {33, 0x07, 0}, {42, 0x1B, 0}}},
+        {"a zero byte and three control characters in a short note",
+         std::string("\0Line one\x1C here\nSecond\x04 line\x1B here\n", 35),
+         "Line one here\nSecond line here\n",
+         {{0, 0, 0}, {9, 0x1C, 0}, {22, 0x04, 0}, {28, 0x1B, 0}}},
+        // Weighed without its control character, the text stays Western.
+        {"a Latin-1 text and a control character",
+         "Gr\xFC\xDF\x14"
+         "e aus K\xF6ln, na\xEFve caf\xE9.\n",
+         "Grüße aus Köln, naïve café.\n",
+         {{4, 0x14, 0}}},
         {"a Latin-1 text and a zero byte",
          std::string("Le caf\xE9 est ouvert.\0 Bonne journ\xE9"
                      "e.\n",

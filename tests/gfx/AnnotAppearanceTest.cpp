@@ -416,6 +416,36 @@ TEST_F(FieldAppearance, ListBox) {
               "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(v) Tj\nET\nQ\nEMC\n");
 }
 
+TEST_F(FieldAppearance, ListBoxRowsChosenByIndex) {
+    // Which rows are drawn chosen (white on the highlight), in order, as a string of 0 and 1.
+    auto chosenRows = [&](const std::string& entries) {
+        std::string text = generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 60] "
+                                    "/DA (/Helv 10 Tf 0 g) " +
+                                    entries);
+        std::string rows;
+        for (size_t at = text.find("Tm\n"); at != std::string::npos;
+             at = text.find("Tm\n", at + 1)) {
+            rows += text.compare(at + 3, 4, "1 g\n") == 0 ? '1' : '0';
+        }
+        return rows;
+    };
+    struct {
+        const char* name;
+        const char* entries;
+        const char* rows;
+    } cases[] = {
+        {"I alone", "/Opt [(a) (b) (c)] /I [1]", "010"},
+        {"I picks one of two alike", "/Opt [(a) (b) (a)] /V (a) /I [2]", "001"},
+        {"I with a V array", "/Opt [(a) (b) (c)] /V [(a) (c)] /I [0 2]", "101"},
+        {"I that disagrees with V", "/Opt [(a) (b) (c)] /V (c) /I [0]", "001"},
+        {"I out of range", "/Opt [(a) (b) (c)] /V (b) /I [7 -1]", "010"},
+        {"I naming export values", "/Opt [[(e) (a)] [(e) (b)]] /V (e) /I [1]", "01"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chosenRows(c.entries), c.rows) << c.name;
+    }
+}
+
 TEST_F(FieldAppearance, StreamAndInheritance) {
     ErrorCapture errors;
     // FT, DA and DR inherited: DA from the AcroForm, the rest from the parent.

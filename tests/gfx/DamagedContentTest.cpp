@@ -234,6 +234,13 @@ TEST(DamagedContent, UnclosedTokensAndCollections) {
         {box + "/Span << /ActualText (x) BDC" + more + " EMC", {"path F", "path F"}, "dictionary"},
         {box + "/P << /MCID BDC" + more + " EMC", {"path F", "path F"}, "dictionary"},
         {box + "/P << /MCID 0", {"path F"}, "dictionary"},
+        // Inline image data without its EI runs to the end, taking what follows.
+        {box + "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04" + more,
+         {"path F", "image 2x2 inline key=Inline1"},
+         "inline image"},
+        {box + "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI" + more,
+         {"path F", "image 2x2 inline key=Inline1", "path F"},
+         nullptr},
         // Sound collections and strings are no damage.
         {"[3 1] 0 d /P << /MCID 0 /A [1 <<>>] >> BDC (a(b)c) <41 42> " + box + "EMC",
          {"path F"},

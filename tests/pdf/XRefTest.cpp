@@ -738,15 +738,17 @@ TEST(XRefTest, BrokenObjectStreamIsRecoveredByScanning) {
     } cases[] = {
         {"sound", zlibStored(objects), "/N 1 /First 4", true, 42, false},
         {"a changed byte, no copy",
-         zlibStored(objects).replace(zlibStored(objects).find("42"), 2, "43"),
-         "/N 1 /First 4", false, 43, true},
+         zlibStored(objects).replace(zlibStored(objects).find("42"), 2, "43"), "/N 1 /First 4",
+         false, 43, true},
         {"a changed byte, a copy elsewhere",
-         zlibStored(objects).replace(zlibStored(objects).find("42"), 2, "43"),
-         "/N 1 /First 4", true, 41, true},
+         zlibStored(objects).replace(zlibStored(objects).find("42"), 2, "43"), "/N 1 /First 4",
+         true, 41, true},
         {"a header that cannot be read, a copy elsewhere", zlibStored(changed), "/N 2 /First 4",
          true, 41, true},
-        {"a header that cannot be read, no copy", zlibStored(changed), "/N 2 /First 4", false, 0,
-         true},
+        {"a header short of /N, no copy: what it lists is read", zlibStored(changed),
+         "/N 2 /First 4", false, 43, true},
+        {"a header that cannot be read, no copy", zlibStored("x 0 << /Answer 43 >>"),
+         "/N 1 /First 4", false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -888,4 +890,70 @@ TEST(XRefTest, StreamWhoseLengthABrokenObjectStreamHeld) {
     }
     obj.free();
     EXPECT_EQ(data, "0 0 1 1 re f\n");
+}
+
+TEST(XRefTest, ObjectStreamHeaderThatDisagreesWithNOrFirst) {
+    // Three objects, the first a number (so that reading pairs on past the header meets a
+    // number too); each row changes /N or /First, keeping the digits' count. Every object is
+    // still found, and the stream is reported damaged.
+    const std::vector<PdfObj> held = {{7, "7"}, {8, "(eight)"}, {9, "<< /Nine 9 >>"}};
+    const std::string sound = objStmBody(held);
+    const size_t firstAt = sound.find("/First ") + 7;
+    const int first = std::atoi(sound.c_str() + firstAt);
+    ASSERT_GE(first, 10);
+    ASSERT_LE(first, 99);
+    auto withEntry = [&](const char* key, const std::string& value) {
+        std::string s = sound;
+        size_t at = s.find(key) + strlen(key);
+        size_t end = s.find(' ', at);
+        s.replace(at, end - at, value);
+        return s;
+    };
+    struct {
+        const char* name;
+        std::string stream;
+        bool damaged;
+    } cases[] = {
+        {"sound", sound, false},
+        {"N one short", withEntry("/N ", "2"), true},
+        {"N one over", withEntry("/N ", "4"), true},
+        {"N far over", withEntry("/N ", "9"), true},
+        {"First past the first object", withEntry("/First ", std::to_string(first + 3)), true},
+        {"First inside the header", withEntry("/First ", std::to_string(first - 4)), true},
+        // On the space before the first object: every object reads as it should.
+        {"First one short", withEntry("/First ", std::to_string(first - 1)), false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PdfObj> objs = kOnePage;
+        objs.push_back({6, c.stream});
+        ErrorCapture errors;
+        RawXRef raw(xrefStreamPdf(objs, {{7, {2, 6, 0}}, {8, {2, 6, 1}}, {9, {2, 6, 2}}}));
+        ASSERT_TRUE(raw.xref->isOk());
+        Object obj;
+        ASSERT_TRUE(raw.xref->fetch(7, 0, &obj)->isInt());
+        EXPECT_EQ(obj.getInt(), 7);
+        obj.free();
+        EXPECT_TRUE(raw.xref->fetch(8, 0, &obj)->isString());
+        obj.free();
+        EXPECT_TRUE(raw.xref->fetch(9, 0, &obj)->isDict());
+        obj.free();
+        EXPECT_EQ(raw.xref->hasDamagedObjectStream(), c.damaged);
+    }
+
+    // An offset that leads inside its object (to "/Nine 9 >>") is damage met on parsing it.
+    std::string offset = sound;
+    offset.replace(offset.find(" 9 10 ") + 3, 2, "13");
+    std::vector<PdfObj> objs = kOnePage;
+    objs.push_back({6, offset});
+    ErrorCapture errors;
+    RawXRef raw(xrefStreamPdf(objs, {{7, {2, 6, 0}}, {8, {2, 6, 1}}, {9, {2, 6, 2}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    EXPECT_TRUE(raw.xref->fetch(7, 0, &obj)->isInt());
+    obj.free();
+    EXPECT_FALSE(raw.xref->hasDamagedObjectStream());
+    raw.xref->fetch(9, 0, &obj);
+    obj.free();
+    EXPECT_TRUE(raw.xref->hasDamagedObjectStream());
 }

@@ -577,25 +577,37 @@ TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
     // Margins that leave less than a line of the 12-point text on the A4 page (595.44 x 841.68
     // points), across or down, are refused with what they leave; a hair less is a page. 105 mm
     // leaves 0.16 points across.
+    // With columns, each must hold a line beside the 20-point gaps between them.
     const struct {
         double margin;
         bool landscape;
+        int columns;
         const char* error;
     } margins[] = {
-        {297.64, false,
+        {297.64, false, 1,
          "The page margin of 297.64 points leaves 0.16 x 246.40 points of the 595.44 x 841.68 "
          "point page, less than a line of 12-point text needs."},
-        {291.73, true,
+        {291.73, true, 1,
          "The page margin of 291.73 points leaves 258.22 x 11.98 points of the 841.68 x 595.44 "
          "point page, less than a line of 12-point text needs."},
-        {360, false,
+        {360, false, 1,
          "The page margin of 360.00 points leaves 0.00 x 121.68 points of the 595.44 x 841.68 "
          "point page, less than a line of 12-point text needs."},
-        {291.71, true, nullptr},
+        {291.71, true, 1, nullptr},
+        {148, false, 10,
+         "The page margin of 148.00 points leaves 299.44 points across the page for 10 "
+         "columns, 11.94 points each beside their gaps, less than a line of 12-point text "
+         "needs."},
+        {252, false, 10,
+         "The page margin of 252.00 points leaves 91.44 points across the page for 10 columns, "
+         "0.00 points each beside their gaps, less than a line of 12-point text needs."},
+        {147, false, 10, nullptr},
+        {291.71, true, 2, nullptr},
     };
     for (const auto& m : margins) {
         writeFile(out, "earlier");
-        EXPECT_EQ(convert(in, out, 1, m.margin, m.landscape), m.error ? 0 : 1) << m.margin;
+        EXPECT_EQ(convert(in, out, m.columns, m.margin, m.landscape), m.error ? 0 : 1)
+            << m.margin << " " << m.columns;
         if (m.error) {
             EXPECT_STREQ(errorInfo, m.error);
             EXPECT_EQ(readFile(out), "earlier");
