@@ -314,10 +314,7 @@ JXString* PDXCutPictures::cut(JXString* file, JXRect* crop, bool upsideDown, con
     if (!PDXPictureFilePixels(file, &width, &height) ||
         !PDXPixelPartOfCrop(width, height, *crop, &part))
         return PDXCutPicture(file, crop, upsideDown, name, folder_, quality);
-    char use[96];
-    snprintf(use, sizeof use, "-cut-%d-%d-%d-%d%s-q%d", part.x0, part.x1, part.r0, part.r1,
-             upsideDown ? "-turned" : "", quality);
-    JXString* picture = made(file, use, [&](const std::string& base, bool stored, JXString* folder) {
+    JXString* picture = made(file, cutUse(part, upsideDown, quality), [&](const std::string& base, bool stored, JXString* folder) {
         JXRect asked = *crop;
         return PDXCutPicture(file, &asked, upsideDown, stored ? base.c_str() : name, folder,
                              quality);
@@ -325,4 +322,11 @@ JXString* PDXCutPictures::cut(JXString* file, JXRect* crop, bool upsideDown, con
     if (picture)
         *crop = PDXCropOfPixelPart(width, height, part);
     return picture;
+}
+
+std::string PDXCutPictures::cutUse(const PDXPixelPart& part, bool upsideDown, int quality) {
+    char use[96];
+    snprintf(use, sizeof use, "-cut-%d-%d-%d-%d%s-q%d", part.x0, part.x1, part.r0, part.r1,
+             upsideDown ? "-turned" : "", quality);
+    return use;
 }

@@ -6,6 +6,7 @@
 #define JX_SCAN_PDXIMAGESTORE_H
 
 #include "foundation/JXGeometry.h"
+#include "image/PDXImageKit.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -119,6 +120,11 @@ public:
     // it (name names a picture not in the store): *crop becomes the part cut. Null when it
     // cannot be made.
     JXString* cut(JXString* file, JXRect* crop, bool upsideDown, const char* name, int quality);
+
+    // What names the part of a picture that cut makes (turned or not, and at the quality)
+    // beside the picture's own name: pictures made elsewhere for the same part take the
+    // same name, and one is made for both.
+    static std::string cutUse(const PDXPixelPart& part, bool upsideDown, int quality);
 
 private:
     // The picture made for one use of file, named by what sets it apart: from the store's key
