@@ -290,14 +290,25 @@ void FlateStream::addToSum(const unsigned char* p, int n) {
     // 5552 bytes is the most that can be summed before the sums must be reduced.
     while (n > 0) {
         int chunk = n < 5552 ? n : 5552;
-        for (int i = 0; i < chunk; ++i) {
-            adlerA += p[i];
+        n -= chunk;
+        // Sixteen bytes at a time: the second sum gains the first sixteen times over and each
+        // byte once for every sum it enters, sums of the bytes alone that the compiler adds
+        // side by side. Byte by byte, a page-size picture spent a quarter of its time here.
+        for (; chunk >= 16; chunk -= 16, p += 16) {
+            uint32_t bytes = 0, weighted = 0;
+            for (int i = 0; i < 16; ++i) {
+                bytes += p[i];
+                weighted += (uint32_t)(16 - i) * p[i];
+            }
+            adlerB += 16 * adlerA + weighted;
+            adlerA += bytes;
+        }
+        for (; chunk > 0; --chunk, ++p) {
+            adlerA += *p;
             adlerB += adlerA;
         }
         adlerA %= 65521;
         adlerB %= 65521;
-        p += chunk;
-        n -= chunk;
     }
 }
 

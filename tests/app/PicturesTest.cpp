@@ -631,6 +631,85 @@ TEST(Pictures, APictureThePageTrimsThinlyIsCroppedAndOneTrimmedFurtherIsCut) {
     }
 }
 
+// A picture the page's edge cuts past a corner is written as the part the page shows, pixel
+// for pixel, a soft-masked one with its alpha; a page that shows the same picture whole has
+// it whole.
+TEST(Pictures, APictureCutPastACornerKeepsThePixelsThePageShows) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    // Each pixel's colour names its place; the mask's level names its column.
+    std::vector<unsigned char> px, mask;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const unsigned char c[3] = {(unsigned char)(4 * x), (unsigned char)(4 * y), 128};
+            px.insert(px.end(), c, c + 3);
+            mask.push_back((unsigned char)(100 + 2 * x));
+        }
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    const std::string resources =
+        " /Resources << /XObject << /Im1 9 0 R /Im2 10 0 R >> >> >>";
+    // 32 points (16 pixels) of each picture lie past the page's left and top edges; on the
+    // second page too, and on the third the pictures lie wholly on it.
+    const char* contents[] = {"q 128 0 0 128 -32 696 cm /Im1 Do Q q 128 0 0 128 300 696 cm "
+                              "/Im2 Do Q",
+                              "q 128 0 0 128 -32 696 cm /Im1 Do Q",
+                              "q 128 0 0 128 100 400 cm /Im1 Do Q q 128 0 0 128 300 400 cm "
+                              "/Im2 Do Q"};
+    for (int i = 0; i < 3; ++i) {
+        b.addObject(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                               std::to_string(6 + i) + " 0 R" + resources);
+        b.addStream(6 + i, "", contents[i]);
+    }
+    const std::string image = "/Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                              "/BitsPerComponent 8 /Filter /FlateDecode ";
+    b.addStream(9, image + "/ColorSpace /DeviceRGB", storedFlate(px));
+    b.addStream(10, image + "/ColorSpace /DeviceRGB /SMask 11 0 R", storedFlate(px));
+    b.addStream(11, image + "/ColorSpace /DeviceGray", storedFlate(mask));
+    const std::string pdf = b.finish();
+    struct Output {
+        const char* format;
+        const char* media;
+    } outputs[] = {{"docx", "word/media/"}, {"pptx", "ppt/media/"}, {"html", ""}};
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(o.format);
+        Converted c(pdf, o.format);
+        ASSERT_TRUE(c.ok);
+        int cut = 0, whole = 0, masked = 0;
+        const std::vector<std::string> files = c.pictures(o.media);
+        EXPECT_EQ(files.size(), 4u);
+        for (const std::string& bytes : files) {
+            agg::rendering_buffer pic;
+            ASSERT_TRUE(loadPicture(bytes, pic));
+            const int w = (int)pic.width(), h = (int)pic.height();
+            // The first page's second picture past the top edge only: its rows from the 17th.
+            const int x0 = w == 48 ? 16 : 0, r0 = w == 64 ? 64 - h : 16;
+            cut += w == 48 && h == 48 ? 1 : 0;
+            whole += w == 64 && h == 64 ? 1 : 0;
+            bool alpha = false;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* p = pic.row_ptr(y) + 4 * x;
+                    ASSERT_EQ(p[0], 4 * (x0 + x)) << x << "," << y << " of " << w << "x" << h;
+                    ASSERT_EQ(p[1], 4 * (r0 + y)) << x << "," << y << " of " << w << "x" << h;
+                    ASSERT_EQ(p[2], 128);
+                    if (p[3] != 255) {
+                        ASSERT_EQ(p[3], 100 + 2 * (x0 + x));
+                        alpha = true;
+                    }
+                }
+            masked += alpha ? 1 : 0;
+            free(pic.buf());
+        }
+        // Im1 cut (on two pages, one picture) and whole; Im2 cut at the top and whole.
+        EXPECT_EQ(cut, 1);
+        EXPECT_EQ(whole, 2);
+        EXPECT_EQ(masked, 2);
+    }
+}
+
 // A stencil (an image mask) is written as the page paints it: in the fill colour where it
 // paints, transparent elsewhere, its decode array followed; drawn in two colours, it is written
 // once in each.
