@@ -638,7 +638,7 @@ TEST(Pictures, APictureCutPastACornerKeepsThePixelsThePageShows) {
     SKIP_WITHOUT_PROGRAM();
     if (!app_test::have("/usr/bin/unzip"))
         GTEST_SKIP() << "unzip is missing";
-    // Each pixel's colour names its place; the mask's level names its column.
+    // Each pixel's colour names its place; the mask's level (two steps a column) its column.
     std::vector<unsigned char> px, mask;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -696,7 +696,8 @@ TEST(Pictures, APictureCutPastACornerKeepsThePixelsThePageShows) {
                     ASSERT_EQ(p[1], 4 * (r0 + y)) << x << "," << y << " of " << w << "x" << h;
                     ASSERT_EQ(p[2], 128);
                     if (p[3] != 255) {
-                        ASSERT_EQ(p[3], 100 + 2 * (x0 + x));
+                        // The mask's level as a luminance: within a step of it.
+                        ASSERT_NEAR(p[3], 100 + 2 * (x0 + x), 1) << x << "," << y;
                         alpha = true;
                     }
                 }
