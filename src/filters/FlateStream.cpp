@@ -287,29 +287,40 @@ int FlateStream::getBlock(char* buf, int size) {
 }
 
 void FlateStream::addToSum(const unsigned char* p, int n) {
+    // The sums are kept in locals and added eight bytes a turn: byte by byte on the members,
+    // a page-size deflated picture spent a quarter of its time here.
+    uint32_t a = adlerA, b = adlerB;
     // 5552 bytes is the most that can be summed before the sums must be reduced.
     while (n > 0) {
         int chunk = n < 5552 ? n : 5552;
         n -= chunk;
-        // Sixteen bytes at a time: the second sum gains the first sixteen times over and each
-        // byte once for every sum it enters, sums of the bytes alone that the compiler adds
-        // side by side. Byte by byte, a page-size picture spent a quarter of its time here.
-        for (; chunk >= 16; chunk -= 16, p += 16) {
-            uint32_t bytes = 0, weighted = 0;
-            for (int i = 0; i < 16; ++i) {
-                bytes += p[i];
-                weighted += (uint32_t)(16 - i) * p[i];
-            }
-            adlerB += 16 * adlerA + weighted;
-            adlerA += bytes;
+        for (; chunk >= 8; chunk -= 8, p += 8) {
+            a += p[0];
+            b += a;
+            a += p[1];
+            b += a;
+            a += p[2];
+            b += a;
+            a += p[3];
+            b += a;
+            a += p[4];
+            b += a;
+            a += p[5];
+            b += a;
+            a += p[6];
+            b += a;
+            a += p[7];
+            b += a;
         }
         for (; chunk > 0; --chunk, ++p) {
-            adlerA += *p;
-            adlerB += adlerA;
+            a += *p;
+            b += a;
         }
-        adlerA %= 65521;
-        adlerB %= 65521;
+        a %= 65521;
+        b %= 65521;
     }
+    adlerA = a;
+    adlerB = b;
 }
 
 void FlateStream::checkSum() {
