@@ -257,6 +257,40 @@ JXString* PDXImageStore::sameContent(JXString* path) {
     return same;
 }
 
+int PDXImageStore::partsMade(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = partsMade_.find(key);
+    return found == partsMade_.end() ? 0 : found->second;
+}
+
+void PDXImageStore::notePartMade(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++partsMade_[key];
+}
+
+PDXDecodedPictureRef PDXImageStore::decoded(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = decoded_.find(key);
+    return found == decoded_.end() ? nullptr : found->second;
+}
+
+bool PDXImageStore::keepsDecoded(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes <= kKeptDecodedBytes - decodedBytes_;
+}
+
+void PDXImageStore::keepDecoded(const std::string& key, const PDXDecodedPictureRef& picture) {
+    if (!picture)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Two threads may decode the same picture at once: one copy is kept.
+    const size_t bytes = picture->pixels.size();
+    if (decoded_.count(key) != 0 || bytes > kKeptDecodedBytes - decodedBytes_)
+        return;
+    decoded_[key] = picture;
+    decodedBytes_ += bytes;
+}
+
 PDXCutPictures::~PDXCutPictures() {
     reset(nullptr, nullptr);
 }
@@ -314,11 +348,12 @@ JXString* PDXCutPictures::cut(JXString* file, JXRect* crop, bool upsideDown, con
     if (!PDXPictureFilePixels(file, &width, &height) ||
         !PDXPixelPartOfCrop(width, height, *crop, &part))
         return PDXCutPicture(file, crop, upsideDown, name, folder_, quality);
-    JXString* picture = made(file, cutUse(part, upsideDown, quality), [&](const std::string& base, bool stored, JXString* folder) {
+    auto make = [&](const std::string& base, bool stored, JXString* folder) {
         JXRect asked = *crop;
         return PDXCutPicture(file, &asked, upsideDown, stored ? base.c_str() : name, folder,
                              quality);
-    });
+    };
+    JXString* picture = made(file, cutUse(part, upsideDown, quality), make);
     if (picture)
         *crop = PDXCropOfPixelPart(width, height, part);
     return picture;

@@ -805,8 +805,7 @@ std::string PDXScanner::sharedImageKey(Object* ref, const char* key, const char*
 // its key is shared; later draws reuse the stored item. A failed export drops that image only.
 template <class Export>
 bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
-                             Export&& make, int width, int height,
-                             const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart) {
+                             Export&& make, int width, int height, const PartExport& makePart) {
     if (sendStoredImage(state, key))
         return true;
     std::string shared = sharedImageKey(ref, key, variant);
@@ -823,9 +822,8 @@ bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
     return file != nullptr;
 }
 
-bool PDXScanner::sendCutAtEdge(
-    GfxState* state, const char* key, const std::string& shared, int width, int height,
-    const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart) {
+bool PDXScanner::sendCutAtEdge(GfxState* state, const char* key, const std::string& shared,
+                               int width, int height, const PartExport& makePart) {
     JXRect crop{{0, 0}, {1, 1}};
     int quality = 0;
     PDXPixelPart part;
@@ -836,7 +834,19 @@ bool PDXScanner::sendCutAtEdge(
     // this part, and this page finds a part cut from it.
     PDXImageStore::Claim claim =
         store_->claim(shared + PDXCutPictures::cutUse(part, false, quality));
-    JXString* file = claim.file() ? claim.file() : claim.finish(makePart(store_->folder(), part));
+    JXString* file = claim.file();
+    if (!file) {
+        // A picture cut in more than one part is decoded whole once, for all but its first.
+        PDXDecodedPictureRef decoded = store_->decoded(shared);
+        const bool keep = !decoded && store_->partsMade(shared) > 0 &&
+                          store_->keepsDecoded(PDXDecodedPictureBytes(width, height));
+        file = claim.finish(
+            makePart(store_->folder(), part, decoded || keep ? &decoded : nullptr));
+        if (keep)
+            store_->keepDecoded(shared, decoded);
+        if (file)
+            store_->notePartMade(shared);
+    }
     if (!file)
         return false;
     auto* image = new PDXXObjectImage();
@@ -915,11 +925,11 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
         return 0;
     SafeName safe(key);
     // A picture of more pixels than can be held is named when it could not be written.
-    std::function<JXString*(JXString*, const PDXPixelPart&)> part;
+    PartExport part;
     if (PDXExportsPartOfSource(str, colorMap, inlineImg))
-        part = [&](JXString* folder, const PDXPixelPart& at) {
+        part = [&](JXString* folder, const PDXPixelPart& at, PDXDecodedPictureRef* decoded) {
             return PDXExportPartOfSource(str, width, height, colorMap, inlineImg, at, safe.text,
-                                         folder);
+                                         folder, decoded);
         };
     if (!exportImage(
             state, ref, key, "i",
@@ -972,11 +982,12 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
-    std::function<JXString*(JXString*, const PDXPixelPart&)> part;
+    PartExport part;
     if (PDXExportsPartOfSoftMasked(str, colorMap, maskStr, maskColorMap))
-        part = [&](JXString* folder, const PDXPixelPart& at) {
+        part = [&](JXString* folder, const PDXPixelPart& at, PDXDecodedPictureRef* decoded) {
             return PDXExportPartOfSoftMasked(str, width, height, colorMap, maskStr, maskWidth,
-                                             maskHeight, maskColorMap, at, safe.text, folder);
+                                             maskHeight, maskColorMap, at, safe.text, folder,
+                                             decoded);
         };
     if (!exportImage(
             state, ref, key, "s",

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -631,10 +633,10 @@ TEST(Pictures, APictureThePageTrimsThinlyIsCroppedAndOneTrimmedFurtherIsCut) {
     }
 }
 
-// A picture the page's edge cuts past a corner is written as the part the page shows, pixel
-// for pixel, a soft-masked one with its alpha; a page that shows the same picture whole has
-// it whole.
-TEST(Pictures, APictureCutPastACornerKeepsThePixelsThePageShows) {
+// A picture the page's edge cuts is written as the part each page shows, pixel for pixel, a
+// soft-masked one with its alpha, however many parts of it the pages show: pages that show the
+// same part share one picture, and a page that shows it whole has it whole.
+TEST(Pictures, APictureThePageCutsKeepsThePixelsEachPageShows) {
     SKIP_WITHOUT_PROGRAM();
     if (!app_test::have("/usr/bin/unzip"))
         GTEST_SKIP() << "unzip is missing";
@@ -646,29 +648,40 @@ TEST(Pictures, APictureCutPastACornerKeepsThePixelsThePageShows) {
             px.insert(px.end(), c, c + 3);
             mask.push_back((unsigned char)(100 + 2 * x));
         }
+    // The pictures are 128 points (64 pixels) wide, placed past the page's edges by whole
+    // pixels: past the left and top, the top, the left, the right and bottom, the right and
+    // top; the first part on two pages; the third page shows both whole.
+    const std::vector<std::string> contents = {
+        "q 128 0 0 128 -32 696 cm /Im1 Do Q q 128 0 0 128 300 696 cm /Im2 Do Q",
+        "q 128 0 0 128 -32 696 cm /Im1 Do Q",
+        "q 128 0 0 128 100 400 cm /Im1 Do Q q 128 0 0 128 300 400 cm /Im2 Do Q",
+        "q 128 0 0 128 -64 400 cm /Im1 Do Q q 128 0 0 128 540 -40 cm /Im2 Do Q",
+        "q 128 0 0 128 548 740 cm /Im1 Do Q q 128 0 0 128 -20 400 cm /Im2 Do Q"};
+    const int n = (int)contents.size();
     PdfBuilder b("%PDF-1.4\n");
     b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-    const std::string resources =
-        " /Resources << /XObject << /Im1 9 0 R /Im2 10 0 R >> >> >>";
-    // 32 points (16 pixels) of each picture lie past the page's left and top edges; on the
-    // second page too, and on the third the pictures lie wholly on it.
-    const char* contents[] = {"q 128 0 0 128 -32 696 cm /Im1 Do Q q 128 0 0 128 300 696 cm "
-                              "/Im2 Do Q",
-                              "q 128 0 0 128 -32 696 cm /Im1 Do Q",
-                              "q 128 0 0 128 100 400 cm /Im1 Do Q q 128 0 0 128 300 400 cm "
-                              "/Im2 Do Q"};
-    for (int i = 0; i < 3; ++i) {
-        b.addObject(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                               std::to_string(6 + i) + " 0 R" + resources);
-        b.addStream(6 + i, "", contents[i]);
-    }
+    std::string kids;
+    for (int i = 0; i < n; ++i)
+        kids += std::to_string(10 + i) + " 0 R ";
+    b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
     const std::string image = "/Type /XObject /Subtype /Image /Width 64 /Height 64 "
                               "/BitsPerComponent 8 /Filter /FlateDecode ";
-    b.addStream(9, image + "/ColorSpace /DeviceRGB", storedFlate(px));
-    b.addStream(10, image + "/ColorSpace /DeviceRGB /SMask 11 0 R", storedFlate(px));
-    b.addStream(11, image + "/ColorSpace /DeviceGray", storedFlate(mask));
+    b.addStream(3, image + "/ColorSpace /DeviceRGB", storedFlate(px));
+    b.addStream(4, image + "/ColorSpace /DeviceRGB /SMask 5 0 R", storedFlate(px));
+    b.addStream(5, image + "/ColorSpace /DeviceGray", storedFlate(mask));
+    for (int i = 0; i < n; ++i) {
+        b.addObject(10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                std::to_string(20 + i) +
+                                " 0 R /Resources << /XObject << /Im1 3 0 R /Im2 4 0 R >> >> >>");
+        b.addStream(20 + i, "", contents[(size_t)i]);
+    }
     const std::string pdf = b.finish();
+    // Each picture's first column and row in the whole one, its size and whether it has alpha.
+    using Part = std::tuple<int, int, int, int, bool>;
+    const std::set<Part> expected = {
+        Part{16, 16, 48, 48, false}, Part{0, 0, 64, 64, false}, Part{32, 0, 32, 64, false},
+        Part{0, 38, 32, 26, false},  Part{0, 16, 64, 48, true}, Part{0, 0, 64, 64, true},
+        Part{0, 0, 36, 44, true},    Part{10, 0, 54, 64, true}};
     struct Output {
         const char* format;
         const char* media;
@@ -677,17 +690,13 @@ TEST(Pictures, APictureCutPastACornerKeepsThePixelsThePageShows) {
         SCOPED_TRACE(o.format);
         Converted c(pdf, o.format);
         ASSERT_TRUE(c.ok);
-        int cut = 0, whole = 0, masked = 0;
+        std::set<Part> parts;
         const std::vector<std::string> files = c.pictures(o.media);
-        EXPECT_EQ(files.size(), 4u);
         for (const std::string& bytes : files) {
             agg::rendering_buffer pic;
             ASSERT_TRUE(loadPicture(bytes, pic));
             const int w = (int)pic.width(), h = (int)pic.height();
-            // The first page's second picture past the top edge only: its rows from the 17th.
-            const int x0 = w == 48 ? 16 : 0, r0 = w == 64 ? 64 - h : 16;
-            cut += w == 48 && h == 48 ? 1 : 0;
-            whole += w == 64 && h == 64 ? 1 : 0;
+            const int x0 = pic.row_ptr(0)[0] / 4, r0 = pic.row_ptr(0)[1] / 4;
             bool alpha = false;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -701,13 +710,11 @@ TEST(Pictures, APictureCutPastACornerKeepsThePixelsThePageShows) {
                         alpha = true;
                     }
                 }
-            masked += alpha ? 1 : 0;
+            parts.insert(Part{x0, r0, w, h, alpha});
             free(pic.buf());
         }
-        // Im1 cut (on two pages, one picture) and whole; Im2 cut at the top and whole.
-        EXPECT_EQ(cut, 1);
-        EXPECT_EQ(whole, 2);
-        EXPECT_EQ(masked, 2);
+        EXPECT_EQ(files.size(), expected.size());
+        EXPECT_EQ(parts, expected);
     }
 }
 
