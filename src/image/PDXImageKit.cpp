@@ -1114,50 +1114,7 @@ JXString* partPath(char* name, JXString* folder) {
     return picturePath(folder, "/IMG_%s_Cut_%s.PNG", nm, 16, true);
 }
 
-// An empty picture of the size and format, its pixels zero; null without the memory.
-std::shared_ptr<PDXDecodedPicture> newDecoded(int width, int height, int format,
-                                              bool photograph) {
-    const size_t bpp = format == JXImagePixelFormatRGBA ? 4 : 3;
-    const size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, bpp);
-    if (bytes == 0) {
-        return nullptr;
-    }
-    try {
-        auto picture = std::make_shared<PDXDecodedPicture>();
-        picture->width = width;
-        picture->height = height;
-        picture->format = format;
-        picture->photograph = photograph;
-        picture->pixels.resize(bytes);
-        return picture;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-// Writes the part at of a picture decoded whole.
-bool savePartOfDecoded(const PDXDecodedPicture& d, const PDXPixelPart& at, const char* path) {
-    const size_t bpp = d.format == JXImagePixelFormatRGBA ? 4 : 3;
-    const size_t rowBytes = (size_t)d.width * bpp;
-    if (!partWithin(at, d.width, d.height) || d.pixels.size() < rowBytes * (size_t)d.height) {
-        return false;
-    }
-    int y = 0;
-    return savePartOfRows(path, d.width, d.format, d.photograph, d.opaque, at,
-                          [&](unsigned char* row) {
-                              if ((y & 63) == 63 && JXWorkStopRequested()) {
-                                  return false;
-                              }
-                              memcpy(row, d.pixels.data() + (size_t)y++ * rowBytes, rowBytes);
-                              return true;
-                          });
-}
-
 } // namespace
-
-size_t PDXDecodedPictureBytes(int width, int height) {
-    return width > 0 && height > 0 ? jx_image::imageBytes((size_t)width, (size_t)height, 4) : 0;
-}
 
 bool PDXExportsPartOfSource(Stream* stream, GfxImageColorMap* colorMap, int inlineImage) {
     return stream && colorMap && !copiesJPEG(stream, colorMap, inlineImage) &&
@@ -1165,37 +1122,21 @@ bool PDXExportsPartOfSource(Stream* stream, GfxImageColorMap* colorMap, int inli
 }
 
 JXString* PDXExportPartOfSource(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
-                                int inlineImage, PDXPixelPart at, char* name, JXString* folder,
-                                PDXDecodedPictureRef* decoded) {
+                                int inlineImage, PDXPixelPart at, char* name, JXString* folder) {
     if (!folder || !PDXExportsPartOfSource(stream, colorMap, inlineImage) ||
         !partWithin(at, width, height) || JXWorkStopRequested()) {
         return nullptr;
     }
     JXString* path = partPath(name, folder);
-    if (!path) {
-        return nullptr;
-    }
-    if (decoded && *decoded) {
-        return savePartOfDecoded(**decoded, at, path->UTF8String()) ? path : nullptr;
-    }
-    std::shared_ptr<PDXDecodedPicture> whole =
-        decoded ? newDecoded(width, height, JXImagePixelFormatRGB, decodesPhotograph(stream))
-                : nullptr;
     bool ok = false;
     {
         StreamedRows rows;
-        if (rows.open(stream, width, colorMap, 3)) {
-            ok = whole ? rows.read(whole->pixels.data(), height)
-                       : savePartOfRows(path->UTF8String(), width, JXImagePixelFormatRGB,
-                                        decodesPhotograph(stream), true, at,
-                                        [&](unsigned char* row) { return rows.next(row); });
-        }
+        ok = path && rows.open(stream, width, colorMap, 3) &&
+             savePartOfRows(path->UTF8String(), width, JXImagePixelFormatRGB,
+                            decodesPhotograph(stream), true, at,
+                            [&](unsigned char* row) { return rows.next(row); });
     }
     stream->close();
-    if (ok && whole) {
-        ok = savePartOfDecoded(*whole, at, path->UTF8String());
-        *decoded = whole;
-    }
     return ok ? path : nullptr;
 }
 
@@ -1208,19 +1149,11 @@ bool PDXExportsPartOfSoftMasked(Stream* stream, GfxImageColorMap* colorMap, Stre
 JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
                                     GfxImageColorMap* colorMap, Stream* maskStream, int maskWidth,
                                     int maskHeight, GfxImageColorMap* maskColorMap,
-                                    PDXPixelPart at, char* name, JXString* folder,
-                                    PDXDecodedPictureRef* decoded) {
+                                    PDXPixelPart at, char* name, JXString* folder) {
     if (!folder || !PDXExportsPartOfSoftMasked(stream, colorMap, maskStream, maskColorMap) ||
         !partWithin(at, width, height) || maskWidth <= 0 || maskHeight <= 0 ||
         JXWorkStopRequested()) {
         return nullptr;
-    }
-    JXString* path = partPath(name, folder);
-    if (!path) {
-        return nullptr;
-    }
-    if (decoded && *decoded) {
-        return savePartOfDecoded(**decoded, at, path->UTF8String()) ? path : nullptr;
     }
     // The mask first: its decoder's buffers are gone before the image's rows are read.
     const int maskBytes = maskChannels(maskColorMap);
@@ -1231,39 +1164,24 @@ JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
     const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
                           (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
                           (unsigned)maskWidth, (unsigned)maskHeight);
-    std::shared_ptr<PDXDecodedPicture> whole =
-        decoded ? newDecoded(width, height, JXImagePixelFormatRGBA, decodesPhotograph(stream))
-                : nullptr;
+    JXString* path = partPath(name, folder);
     PixelArray rgb = clearPixels(jx_image::imageBytes((size_t)width, 1, 3));
     bool ok = false;
     {
         StreamedRows rows;
         unsigned y = 0;
-        auto next = [&](unsigned char* row) {
-            if (!rows.next(rgb.get())) {
-                return false;
-            }
-            alpha.spread(rgb.get(), row, y++);
-            return true;
-        };
-        if (rgb && rows.open(stream, width, colorMap, 3)) {
-            if (whole) {
-                ok = true;
-                for (int r = 0; r < height && ok; ++r) {
-                    ok = next(whole->pixels.data() + (size_t)r * width * 4);
-                }
-            } else {
-                ok = savePartOfRows(path->UTF8String(), width, JXImagePixelFormatRGBA,
-                                    decodesPhotograph(stream), alpha.opaque(), at, next);
-            }
-        }
+        ok = path && rgb && rows.open(stream, width, colorMap, 3) &&
+             savePartOfRows(path->UTF8String(), width, JXImagePixelFormatRGBA,
+                            decodesPhotograph(stream), alpha.opaque(), at,
+                            [&](unsigned char* row) {
+                                if (!rows.next(rgb.get())) {
+                                    return false;
+                                }
+                                alpha.spread(rgb.get(), row, y++);
+                                return true;
+                            });
     }
     stream->close();
-    if (ok && whole) {
-        whole->opaque = alpha.opaque();
-        ok = savePartOfDecoded(*whole, at, path->UTF8String());
-        *decoded = whole;
-    }
     return ok ? path : nullptr;
 }
 

@@ -9,10 +9,6 @@
 #include "foundation/JXTransform.h"
 #include "gfx/GfxColorSpace.h"
 
-#include <cstddef>
-#include <memory>
-#include <vector>
-
 class GfxImageColorMap;
 class JXString;
 class Stream;
@@ -73,37 +69,21 @@ JXRect PDXCropOfPixelPart(int width, int height, PDXPixelPart part);
 // for another kind of file, or a header that cannot be read.
 bool PDXPictureFilePixels(JXString* path, int* width, int* height);
 
-// The pixels of a picture a part export decoded whole (RGB or RGBA rows, top first), kept so
-// that the picture's further parts are cut from memory, not decoded again.
-struct PDXDecodedPicture {
-    int width = 0, height = 0, format = 0;
-    // Written in the photograph style; every alpha 255.
-    bool photograph = false, opaque = true;
-    std::vector<unsigned char> pixels;
-};
-using PDXDecodedPictureRef = std::shared_ptr<const PDXDecodedPicture>;
-// The bytes a picture of the export's pixels takes decoded whole (RGBA at most).
-size_t PDXDecodedPictureBytes(int width, int height);
-
 // The part at of the picture _ExportPDFStreamToImage_Source would write for the image, made
 // straight from its stream (the rows below the part are not decoded): the picture a cut of
 // the whole one would give, without the whole one written and read back. Only for an image
 // the export decodes to RGB (PDXExportsPartOfSource); null otherwise, or when at does not lie
-// within the picture. With decoded given, the part is cut from *decoded where it holds a
-// picture, else the picture is decoded whole into *decoded (left empty when there is no
-// memory for it) and the part cut from it.
+// within the picture.
 bool PDXExportsPartOfSource(Stream* stream, GfxImageColorMap* colorMap, int inlineImage);
 JXString* PDXExportPartOfSource(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
-                                int inlineImage, PDXPixelPart at, char* name, JXString* folder,
-                                PDXDecodedPictureRef* decoded = nullptr);
+                                int inlineImage, PDXPixelPart at, char* name, JXString* folder);
 // The same for _ExportPDFStreamToImage_AfterMaskedSoft, for a soft mask it decodes.
 bool PDXExportsPartOfSoftMasked(Stream* stream, GfxImageColorMap* colorMap, Stream* maskStream,
                                 GfxImageColorMap* maskColorMap);
 JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
                                     GfxImageColorMap* colorMap, Stream* maskStream, int maskWidth,
                                     int maskHeight, GfxImageColorMap* maskColorMap,
-                                    PDXPixelPart at, char* name, JXString* folder,
-                                    PDXDecodedPictureRef* decoded = nullptr);
+                                    PDXPixelPart at, char* name, JXString* folder);
 
 // A new picture file of the part *crop of a picture file (its unit square: x along its rows, y
 // up from its last row), turned upside down when asked, written into the folder as

@@ -268,29 +268,6 @@ void PDXImageStore::notePartMade(const std::string& key) {
     ++partsMade_[key];
 }
 
-PDXDecodedPictureRef PDXImageStore::decoded(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = decoded_.find(key);
-    return found == decoded_.end() ? nullptr : found->second;
-}
-
-bool PDXImageStore::keepsDecoded(size_t bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bytes <= kKeptDecodedBytes - decodedBytes_;
-}
-
-void PDXImageStore::keepDecoded(const std::string& key, const PDXDecodedPictureRef& picture) {
-    if (!picture)
-        return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Two threads may decode the same picture at once: one copy is kept.
-    const size_t bytes = picture->pixels.size();
-    if (decoded_.count(key) != 0 || bytes > kKeptDecodedBytes - decodedBytes_)
-        return;
-    decoded_[key] = picture;
-    decodedBytes_ += bytes;
-}
-
 PDXCutPictures::~PDXCutPictures() {
     reset(nullptr, nullptr);
 }

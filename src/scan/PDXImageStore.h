@@ -71,19 +71,10 @@ public:
     // Whether the file at path must stay until the store goes: a picture of the store, or the
     // first file of its bytes, which later files of the same hash are compared with.
     bool keepsFile(const char* path);
-    // Pictures decoded whole for the parts pages cut of them: the first part of a key's
-    // picture is decoded row by row down to the part alone; the second decodes the picture
-    // whole and keeps it, within kKeptDecodedBytes for all keys, for the parts after it.
-    static constexpr size_t kKeptDecodedBytes = size_t(32) << 20;
-    // The parts made so far of the key's picture.
+    // The parts made so far of the key's picture alone, from its image (see
+    // PDXScanner::sendCutAtEdge).
     int partsMade(const std::string& key);
     void notePartMade(const std::string& key);
-    // The key's picture decoded whole, or null.
-    PDXDecodedPictureRef decoded(const std::string& key);
-    // Whether a picture of these bytes may yet be kept.
-    bool keepsDecoded(size_t bytes);
-    // Keeps the picture for the key unless that passes kKeptDecodedBytes.
-    void keepDecoded(const std::string& key, const PDXDecodedPictureRef& picture);
     // Keeps only the bits of the mask in each half of the hash: with 0, every file of a length
     // has the same hash, as two files whose hashes collide would.
     void setHashMaskForTesting(uint64_t mask) { hashMask_ = mask; }
@@ -111,8 +102,6 @@ private:
     std::map<std::string, JXString*> sameContents_;
     uint64_t hashMask_ = ~uint64_t(0);
     std::map<std::string, int> partsMade_;
-    std::map<std::string, PDXDecodedPictureRef> decoded_;
-    size_t decodedBytes_ = 0;
 };
 
 // The pictures cut from images (PDXCutPicture) for the part a page shows of them, and those

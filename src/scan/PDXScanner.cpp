@@ -805,7 +805,8 @@ std::string PDXScanner::sharedImageKey(Object* ref, const char* key, const char*
 // its key is shared; later draws reuse the stored item. A failed export drops that image only.
 template <class Export>
 bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
-                             Export&& make, int width, int height, const PartExport& makePart) {
+                             Export&& make, int width, int height,
+                             const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart) {
     if (sendStoredImage(state, key))
         return true;
     std::string shared = sharedImageKey(ref, key, variant);
@@ -822,8 +823,9 @@ bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
     return file != nullptr;
 }
 
-bool PDXScanner::sendCutAtEdge(GfxState* state, const char* key, const std::string& shared,
-                               int width, int height, const PartExport& makePart) {
+bool PDXScanner::sendCutAtEdge(
+    GfxState* state, const char* key, const std::string& shared, int width, int height,
+    const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart) {
     JXRect crop{{0, 0}, {1, 1}};
     int quality = 0;
     PDXPixelPart part;
@@ -836,14 +838,11 @@ bool PDXScanner::sendCutAtEdge(GfxState* state, const char* key, const std::stri
         store_->claim(shared + PDXCutPictures::cutUse(part, false, quality));
     JXString* file = claim.file();
     if (!file) {
-        // A picture cut in more than one part is decoded whole once, for all but its first.
-        PDXDecodedPictureRef decoded = store_->decoded(shared);
-        const bool keep = !decoded && store_->partsMade(shared) > 0 &&
-                          store_->keepsDecoded(PDXDecodedPictureBytes(width, height));
-        file = claim.finish(
-            makePart(store_->folder(), part, decoded || keep ? &decoded : nullptr));
-        if (keep)
-            store_->keepDecoded(shared, decoded);
+        // The picture's second part and those after it are cut from the whole picture, made
+        // once: each made from the image would decode it again.
+        if (store_->partsMade(shared) > 0)
+            return false;
+        file = claim.finish(makePart(store_->folder(), part));
         if (file)
             store_->notePartMade(shared);
     }
@@ -925,11 +924,11 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
         return 0;
     SafeName safe(key);
     // A picture of more pixels than can be held is named when it could not be written.
-    PartExport part;
+    std::function<JXString*(JXString*, const PDXPixelPart&)> part;
     if (PDXExportsPartOfSource(str, colorMap, inlineImg))
-        part = [&](JXString* folder, const PDXPixelPart& at, PDXDecodedPictureRef* decoded) {
+        part = [&](JXString* folder, const PDXPixelPart& at) {
             return PDXExportPartOfSource(str, width, height, colorMap, inlineImg, at, safe.text,
-                                         folder, decoded);
+                                         folder);
         };
     if (!exportImage(
             state, ref, key, "i",
@@ -982,12 +981,11 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
-    PartExport part;
+    std::function<JXString*(JXString*, const PDXPixelPart&)> part;
     if (PDXExportsPartOfSoftMasked(str, colorMap, maskStr, maskColorMap))
-        part = [&](JXString* folder, const PDXPixelPart& at, PDXDecodedPictureRef* decoded) {
+        part = [&](JXString* folder, const PDXPixelPart& at) {
             return PDXExportPartOfSoftMasked(str, width, height, colorMap, maskStr, maskWidth,
-                                             maskHeight, maskColorMap, at, safe.text, folder,
-                                             decoded);
+                                             maskHeight, maskColorMap, at, safe.text, folder);
         };
     if (!exportImage(
             state, ref, key, "s",

@@ -5,7 +5,6 @@
 
 #include "foundation/JXGeometry.h"
 #include "gfx/PDXScannerCallbacks.h"
-#include "image/PDXImageKit.h"
 #include "scan/PDXSight.h"
 
 #include <atomic>
@@ -22,6 +21,7 @@ class Page;
 class PDXImageStore;
 class PDXScanner;
 class PDXXObjectImage;
+struct PDXPixelPart;
 
 class PDXScannerDelegate {
 public:
@@ -145,21 +145,19 @@ private:
     void sendExportedImage(GfxState* state, const char* key, JXString* file);
     // The store's key of an image drawn with the variant of its export; empty when it has none.
     std::string sharedImageKey(Object* ref, const char* key, const char* variant) const;
-    // Writes the part of a picture alone into the folder (see PDXExportPartOfSource).
-    using PartExport =
-        std::function<JXString*(JXString*, const PDXPixelPart&, PDXDecodedPictureRef*)>;
     // Sends the image's picture: the one stored for its key, or the one make(folder) writes.
-    // makePart, where given, writes a part of the width x height picture alone.
+    // makePart(folder, part), where given, writes a part of the width x height picture alone.
     template <class Export>
     bool exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
                      Export&& make, int width = 0, int height = 0,
-                     const PartExport& makePart = nullptr);
+                     const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart =
+                         nullptr);
     // Sends the part of a shared picture that the delegate cuts at the page's edge, made once
     // for the document from the image's stream; false when the delegate cuts none or the part
     // cannot be made so.
     bool sendCutAtEdge(GfxState* state, const char* key, const std::string& shared, int width,
                        int height,
-                       const PartExport& makePart);
+                       const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart);
 
     // Whether pictures are kept from the delegate; notes that one was painted when they are.
     bool skipsPicture() {
