@@ -287,18 +287,40 @@ int FlateStream::getBlock(char* buf, int size) {
 }
 
 void FlateStream::addToSum(const unsigned char* p, int n) {
+    // The sums are kept in locals and added eight bytes a turn: byte by byte on the members,
+    // a page-size deflated picture spent a quarter of its time here.
+    uint32_t a = adlerA, b = adlerB;
     // 5552 bytes is the most that can be summed before the sums must be reduced.
     while (n > 0) {
         int chunk = n < 5552 ? n : 5552;
-        for (int i = 0; i < chunk; ++i) {
-            adlerA += p[i];
-            adlerB += adlerA;
-        }
-        adlerA %= 65521;
-        adlerB %= 65521;
-        p += chunk;
         n -= chunk;
+        for (; chunk >= 8; chunk -= 8, p += 8) {
+            a += p[0];
+            b += a;
+            a += p[1];
+            b += a;
+            a += p[2];
+            b += a;
+            a += p[3];
+            b += a;
+            a += p[4];
+            b += a;
+            a += p[5];
+            b += a;
+            a += p[6];
+            b += a;
+            a += p[7];
+            b += a;
+        }
+        for (; chunk > 0; --chunk, ++p) {
+            a += *p;
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
     }
+    adlerA = a;
+    adlerB = b;
 }
 
 void FlateStream::checkSum() {

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -1055,6 +1056,134 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
 }
 
 } // namespace
+
+namespace {
+
+// Writes the part at of a picture whose rows next gives one at a time from the top (width
+// pixels of the format's bytes) as the whole picture's export writes its pixels: a photograph
+// in its own style, streamed when the part is large, other pixels as drawn pictures are. The
+// rows below the part are not read. opaque says every alpha of RGBA rows is 255.
+bool savePartOfRows(const char* path, int width, int format, bool photograph, bool opaque,
+                    const PDXPixelPart& at, const std::function<bool(unsigned char*)>& next) {
+    const size_t bpp = format == JXImagePixelFormatRGBA   ? 4
+                       : format == JXImagePixelFormatGray ? 1
+                                                          : 3;
+    const int pw = at.x1 - at.x0, ph = at.r1 - at.r0;
+    PixelArray line = clearPixels(jx_image::imageBytes((size_t)width, 1, bpp));
+    if (!path || !line) {
+        return false;
+    }
+    int read = 0;
+    auto partRow = [&](unsigned char* row) {
+        for (; read < at.r0; ++read) {
+            if (!next(line.get())) {
+                return false;
+            }
+        }
+        if (!next(line.get())) {
+            return false;
+        }
+        ++read;
+        memcpy(row, line.get() + (size_t)at.x0 * bpp, (size_t)pw * bpp);
+        return true;
+    };
+    if (photograph && jx_image::photographStreams(pw, ph, format)) {
+        return jx_image::savePhotographPngRows(path, pw, ph, format, opaque, partRow) != 0;
+    }
+    PixelArray part = clearPixels(jx_image::imageBytes((size_t)pw, (size_t)ph, bpp));
+    if (!part) {
+        return false;
+    }
+    for (int y = 0; y < ph; ++y) {
+        if (!partRow(part.get() + (size_t)y * pw * bpp)) {
+            return false;
+        }
+    }
+    return photograph ? jx_image::savePhotographPng(path, part.get(), pw, ph, format) != 0
+                      : png_utils_save_buffer_to_png(path, part.get(), pw, ph, format) != 0;
+}
+
+bool partWithin(const PDXPixelPart& at, int width, int height) {
+    return width > 0 && height > 0 && at.x0 >= 0 && at.x0 < at.x1 && at.x1 <= width &&
+           at.r0 >= 0 && at.r0 < at.r1 && at.r1 <= height;
+}
+
+JXString* partPath(char* name, JXString* folder) {
+    char nm[kNameSize];
+    pictureName(name, "Image", nm);
+    return picturePath(folder, "/IMG_%s_Cut_%s.PNG", nm, 16, true);
+}
+
+} // namespace
+
+bool PDXExportsPartOfSource(Stream* stream, GfxImageColorMap* colorMap, int inlineImage) {
+    return stream && colorMap && !copiesJPEG(stream, colorMap, inlineImage) &&
+           !takesSamples(colorMap);
+}
+
+JXString* PDXExportPartOfSource(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
+                                int inlineImage, PDXPixelPart at, char* name, JXString* folder) {
+    if (!folder || !PDXExportsPartOfSource(stream, colorMap, inlineImage) ||
+        !partWithin(at, width, height) || JXWorkStopRequested()) {
+        return nullptr;
+    }
+    JXString* path = partPath(name, folder);
+    bool ok = false;
+    {
+        StreamedRows rows;
+        ok = path && rows.open(stream, width, colorMap, 3) &&
+             savePartOfRows(path->UTF8String(), width, JXImagePixelFormatRGB,
+                            decodesPhotograph(stream), true, at,
+                            [&](unsigned char* row) { return rows.next(row); });
+    }
+    stream->close();
+    return ok ? path : nullptr;
+}
+
+bool PDXExportsPartOfSoftMasked(Stream* stream, GfxImageColorMap* colorMap, Stream* maskStream,
+                                GfxImageColorMap* maskColorMap) {
+    return stream && colorMap && maskStream && maskColorMap && maskStream != stream &&
+           !copiesJPEG(maskStream, maskColorMap, 0);
+}
+
+JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
+                                    GfxImageColorMap* colorMap, Stream* maskStream, int maskWidth,
+                                    int maskHeight, GfxImageColorMap* maskColorMap,
+                                    PDXPixelPart at, char* name, JXString* folder) {
+    if (!folder || !PDXExportsPartOfSoftMasked(stream, colorMap, maskStream, maskColorMap) ||
+        !partWithin(at, width, height) || maskWidth <= 0 || maskHeight <= 0 ||
+        JXWorkStopRequested()) {
+        return nullptr;
+    }
+    // The mask first: its decoder's buffers are gone before the image's rows are read.
+    const int maskBytes = maskChannels(maskColorMap);
+    PixelArray mask = decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes);
+    if (!mask) {
+        return nullptr;
+    }
+    const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
+                          (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
+                          (unsigned)maskWidth, (unsigned)maskHeight);
+    JXString* path = partPath(name, folder);
+    PixelArray rgb = clearPixels(jx_image::imageBytes((size_t)width, 1, 3));
+    bool ok = false;
+    {
+        StreamedRows rows;
+        unsigned y = 0;
+        ok = path && rgb && rows.open(stream, width, colorMap, 3) &&
+             savePartOfRows(path->UTF8String(), width, JXImagePixelFormatRGBA,
+                            decodesPhotograph(stream), alpha.opaque(), at,
+                            [&](unsigned char* row) {
+                                if (!rows.next(rgb.get())) {
+                                    return false;
+                                }
+                                alpha.spread(rgb.get(), row, y++);
+                                return true;
+                            });
+    }
+    stream->close();
+    return ok ? path : nullptr;
+}
 
 JXString* _ExportPDFStreamToImage_AfterMasked(Stream* stream, int width, int height,
                                               GfxImageColorMap* colorMap, Stream* maskStream,

@@ -69,6 +69,22 @@ JXRect PDXCropOfPixelPart(int width, int height, PDXPixelPart part);
 // for another kind of file, or a header that cannot be read.
 bool PDXPictureFilePixels(JXString* path, int* width, int* height);
 
+// The part at of the picture _ExportPDFStreamToImage_Source would write for the image, made
+// straight from its stream (the rows below the part are not decoded): the picture a cut of
+// the whole one would give, without the whole one written and read back. Only for an image
+// the export decodes to RGB (PDXExportsPartOfSource); null otherwise, or when at does not lie
+// within the picture.
+bool PDXExportsPartOfSource(Stream* stream, GfxImageColorMap* colorMap, int inlineImage);
+JXString* PDXExportPartOfSource(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
+                                int inlineImage, PDXPixelPart at, char* name, JXString* folder);
+// The same for _ExportPDFStreamToImage_AfterMaskedSoft, for a soft mask it decodes.
+bool PDXExportsPartOfSoftMasked(Stream* stream, GfxImageColorMap* colorMap, Stream* maskStream,
+                                GfxImageColorMap* maskColorMap);
+JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
+                                    GfxImageColorMap* colorMap, Stream* maskStream, int maskWidth,
+                                    int maskHeight, GfxImageColorMap* maskColorMap,
+                                    PDXPixelPart at, char* name, JXString* folder);
+
 // A new picture file of the part *crop of a picture file (its unit square: x along its rows, y
 // up from its last row), turned upside down when asked, written into the folder as
 // PDXTurnPictureUpsideDown writes. *crop becomes the part cut, its sides on the nearest pixel

@@ -123,6 +123,8 @@ public:
                                         JXSize advance) override;
     void PDXScannerDelegate_didScanImage(PDXScanner* scanner, GfxState* state,
                                          PDXXObjectImage* image) override;
+    bool PDXScannerDelegate_imageCutAtEdge(PDXScanner* scanner, GfxState* state, JXRect* crop,
+                                           int* quality) override;
     void PDXScannerDelegate_didScanPath(PDXScanner* scanner, GfxState* state, JXPath* path,
                                         bool stroke, bool fill, bool evenOdd) override;
     void PDXScannerDelegate_didScanPathPattern(PDXScanner* scanner, GfxState* state, JXPath* path,

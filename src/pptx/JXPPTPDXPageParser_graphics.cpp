@@ -438,11 +438,15 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     bool cropped = false;
     // The clip paths, with the slide's edge among them where the image reaches past it: what
     // lies beyond the slide is hidden as a clip hides it. A soft mask and the picture it masks
-    // are combined pixel for pixel, so neither is cut alone.
-    JXArray* K = state->getClipPathCount() > 0 ? clipPathsOf(state) : nullptr;
+    // are combined pixel for pixel, so neither is cut alone. A part the scanner made alone,
+    // as imageCutAtEdge asked, is placed as it is.
+    JXArray* K = state->getClipPathCount() > 0 && !image->isCut ? clipPathsOf(state) : nullptr;
     const bool masking = info->isSoftMask || !currentPage->softMaskPictures.empty();
-    JXArray* toSlide =
-        masking ? nullptr : PDXClipPathsCutToPage(K, currentPageTransform, slide.size, T);
+    JXArray* toSlide = masking || image->isCut
+                           ? nullptr
+                           : PDXClipPathsCutToPage(K, currentPageTransform, slide.size, T);
+    if (image->isCut)
+        info->setUpWithTransform(PDXCroppedImageTransform(T, image->cut), info->alpha);
     const bool cutToSlide = toSlide != nullptr;
     if (cutToSlide) {
         releaseIf(K);
@@ -513,6 +517,40 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
         picture->setRelationshipID(
             pptxDocument->collectImageWithPath(picture->imagePath, currentPage));
     addSlideShape(picture);
+}
+
+bool JXPPTPDXPageParser::PDXScannerDelegate_imageCutAtEdge(PDXScanner*, GfxState* state,
+                                                           JXRect* crop, int* quality) {
+    if (!state || stopped() || !currentPage || !crop || !quality || state->inSoftMask ||
+        !currentPage->softMaskPictures.empty())
+        return false;
+    // The picture didScanImage cuts at the slide's edge: one reaching past the slide beyond its
+    // margins, neither a soft mask nor masked by one, whose clips with the slide's edge are
+    // upright rectangles.
+    const JXTransform T =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    JXPPTXImageInfo* info = new JXPPTXImageInfo(T, 1);
+    const JXRect D = info->displayRect();
+    info->release();
+    const JXRect slide = {{0, 0}, slideSize()};
+    if (!JXRectIntersectsRect(D, slide))
+        return false;
+    JXArray* K = state->getClipPathCount() > 0 ? clipPathsOf(state) : nullptr;
+    JXArray* toSlide = PDXClipPathsCutToPage(K, currentPageTransform, slide.size, T);
+    releaseIf(K);
+    if (!toSlide)
+        return false;
+    JXRect part{{0, 0}, {1, 1}};
+    const bool cuts = toSlide->count > 0 &&
+                      PDXImageCropOfClips(toSlide, currentPageTransform, T, &part) &&
+                      part.size.width > 0 && part.size.height > 0 &&
+                      !PDXCropCutsOnlyMargins(part);
+    toSlide->release();
+    if (!cuts)
+        return false;
+    *crop = part;
+    *quality = (int)std::lround(kJXPPTXClipJPEGQuality * 100);
+    return true;
 }
 
 // A pattern or shading drawn into an image file becomes a picture shape on the slide.

@@ -257,6 +257,17 @@ JXString* PDXImageStore::sameContent(JXString* path) {
     return same;
 }
 
+int PDXImageStore::partsMade(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = partsMade_.find(key);
+    return found == partsMade_.end() ? 0 : found->second;
+}
+
+void PDXImageStore::notePartMade(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++partsMade_[key];
+}
+
 PDXCutPictures::~PDXCutPictures() {
     reset(nullptr, nullptr);
 }
@@ -314,15 +325,20 @@ JXString* PDXCutPictures::cut(JXString* file, JXRect* crop, bool upsideDown, con
     if (!PDXPictureFilePixels(file, &width, &height) ||
         !PDXPixelPartOfCrop(width, height, *crop, &part))
         return PDXCutPicture(file, crop, upsideDown, name, folder_, quality);
-    char use[96];
-    snprintf(use, sizeof use, "-cut-%d-%d-%d-%d%s-q%d", part.x0, part.x1, part.r0, part.r1,
-             upsideDown ? "-turned" : "", quality);
-    JXString* picture = made(file, use, [&](const std::string& base, bool stored, JXString* folder) {
+    auto make = [&](const std::string& base, bool stored, JXString* folder) {
         JXRect asked = *crop;
         return PDXCutPicture(file, &asked, upsideDown, stored ? base.c_str() : name, folder,
                              quality);
-    });
+    };
+    JXString* picture = made(file, cutUse(part, upsideDown, quality), make);
     if (picture)
         *crop = PDXCropOfPixelPart(width, height, part);
     return picture;
+}
+
+std::string PDXCutPictures::cutUse(const PDXPixelPart& part, bool upsideDown, int quality) {
+    char use[96];
+    snprintf(use, sizeof use, "-cut-%d-%d-%d-%d%s-q%d", part.x0, part.x1, part.r0, part.r1,
+             upsideDown ? "-turned" : "", quality);
+    return use;
 }

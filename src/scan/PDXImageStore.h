@@ -6,6 +6,7 @@
 #define JX_SCAN_PDXIMAGESTORE_H
 
 #include "foundation/JXGeometry.h"
+#include "image/PDXImageKit.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -70,6 +71,10 @@ public:
     // Whether the file at path must stay until the store goes: a picture of the store, or the
     // first file of its bytes, which later files of the same hash are compared with.
     bool keepsFile(const char* path);
+    // The parts made so far of the key's picture alone, from its image (see
+    // PDXScanner::sendCutAtEdge).
+    int partsMade(const std::string& key);
+    void notePartMade(const std::string& key);
     // Keeps only the bits of the mask in each half of the hash: with 0, every file of a length
     // has the same hash, as two files whose hashes collide would.
     void setHashMaskForTesting(uint64_t mask) { hashMask_ = mask; }
@@ -96,6 +101,7 @@ private:
     std::set<std::string> firstFiles_;
     std::map<std::string, JXString*> sameContents_;
     uint64_t hashMask_ = ~uint64_t(0);
+    std::map<std::string, int> partsMade_;
 };
 
 // The pictures cut from images (PDXCutPicture) for the part a page shows of them, and those
@@ -119,6 +125,11 @@ public:
     // it (name names a picture not in the store): *crop becomes the part cut. Null when it
     // cannot be made.
     JXString* cut(JXString* file, JXRect* crop, bool upsideDown, const char* name, int quality);
+
+    // What names the part of a picture that cut makes (turned or not, and at the quality)
+    // beside the picture's own name: pictures made elsewhere for the same part take the
+    // same name, and one is made for both.
+    static std::string cutUse(const PDXPixelPart& part, bool upsideDown, int quality);
 
 private:
     // The picture made for one use of file, named by what sets it apart: from the store's key

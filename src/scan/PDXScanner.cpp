@@ -860,10 +860,13 @@ std::string PDXScanner::sharedImageKey(Object* ref, const char* key, const char*
 // its key is shared; later draws reuse the stored item. A failed export drops that image only.
 template <class Export>
 bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
-                             Export&& make) {
+                             Export&& make, int width, int height,
+                             const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart) {
     if (sendStoredImage(state, key))
         return true;
     std::string shared = sharedImageKey(ref, key, variant);
+    if (!shared.empty() && makePart && sendCutAtEdge(state, key, shared, width, height, makePart))
+        return true;
     if (shared.empty()) {
         JXString* file = make(mediaFolder_);
         sendExportedImage(state, key, file);
@@ -873,6 +876,43 @@ bool PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
     JXString* file = claim.file() ? claim.file() : claim.finish(make(store_->folder()));
     sendExportedImage(state, key, file);
     return file != nullptr;
+}
+
+bool PDXScanner::sendCutAtEdge(
+    GfxState* state, const char* key, const std::string& shared, int width, int height,
+    const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart) {
+    JXRect crop{{0, 0}, {1, 1}};
+    int quality = 0;
+    PDXPixelPart part;
+    if (!store_ || !delegate_->PDXScannerDelegate_imageCutAtEdge(this, state, &crop, &quality) ||
+        !PDXPixelPartOfCrop(width, height, crop, &part))
+        return false;
+    // Named as a cut of the whole stored picture is: a page that has the whole one cut finds
+    // this part, and this page finds a part cut from it.
+    PDXImageStore::Claim claim =
+        store_->claim(shared + PDXCutPictures::cutUse(part, false, quality));
+    JXString* file = claim.file();
+    if (!file) {
+        // The picture's second part and those after it are cut from the whole picture, made
+        // once: each made from the image would decode it again.
+        if (store_->partsMade(shared) > 0)
+            return false;
+        file = claim.finish(makePart(store_->folder(), part));
+        if (file)
+            store_->notePartMade(shared);
+    }
+    if (!file)
+        return false;
+    auto* image = new PDXXObjectImage();
+    image->setFilePath(file);
+    image->setName(key ? key : "");
+    image->transform = JXTransformFromCTM(state->getCTM());
+    image->isCut = true;
+    image->cut = PDXCropOfPixelPart(width, height, part);
+    // Not kept for the key: another draw of the image may show another part of it.
+    delegate_->PDXScannerDelegate_didScanImage(this, state, image);
+    image->release();
+    return true;
 }
 
 void PDXScanner::noteTooManyPixels(const char* key, int width, int height) {
@@ -937,10 +977,19 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
         return 0;
     SafeName safe(key);
     // A picture of more pixels than can be held is named when it could not be written.
-    if (!exportImage(state, ref, key, "i", [&](JXString* folder) {
-            return _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors,
-                                                  inlineImg, safe.text, folder);
-        }))
+    std::function<JXString*(JXString*, const PDXPixelPart&)> part;
+    if (PDXExportsPartOfSource(str, colorMap, inlineImg))
+        part = [&](JXString* folder, const PDXPixelPart& at) {
+            return PDXExportPartOfSource(str, width, height, colorMap, inlineImg, at, safe.text,
+                                         folder);
+        };
+    if (!exportImage(
+            state, ref, key, "i",
+            [&](JXString* folder) {
+                return _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors,
+                                                      inlineImg, safe.text, folder);
+            },
+            width, height, part))
         noteTooManyPixels(key, width, height);
     return 0;
 }
@@ -985,11 +1034,21 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
     if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
-    if (!exportImage(state, ref, key, "s", [&](JXString* folder) {
-            return _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
-                                                           maskWidth, maskHeight, maskColorMap,
-                                                           matte, safe.text, folder);
-        }))
+    std::function<JXString*(JXString*, const PDXPixelPart&)> part;
+    if (PDXExportsPartOfSoftMasked(str, colorMap, maskStr, maskColorMap))
+        part = [&](JXString* folder, const PDXPixelPart& at) {
+            return PDXExportPartOfSoftMasked(str, width, height, colorMap, maskStr, maskWidth,
+                                             maskHeight, maskColorMap, at, safe.text, folder);
+        };
+    if (!exportImage(
+            state, ref, key, "s",
+            [&](JXString* folder) {
+                return _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap,
+                                                               maskStr, maskWidth, maskHeight,
+                                                               maskColorMap, matte, safe.text,
+                                                               folder);
+            },
+            width, height, part))
         noteTooManyPixels(key, std::max(width, maskWidth), std::max(height, maskHeight));
     return 0;
 }

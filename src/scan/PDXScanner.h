@@ -8,6 +8,7 @@
 #include "scan/PDXSight.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class Page;
 class PDXImageStore;
 class PDXScanner;
 class PDXXObjectImage;
+struct PDXPixelPart;
 
 class PDXScannerDelegate {
 public:
@@ -33,6 +35,14 @@ public:
     virtual void PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState*, JXPath*, bool, bool,
                                                        bool) {}
     virtual void PDXScannerDelegate_didScanShadingFill(PDXScanner*, GfxState*, GfxShading*) {}
+    // Whether the image about to be sent with this state will be cut to the part *crop of its
+    // unit square where the page's edge trims it (and how a JPEG cut would be encoded,
+    // *quality from 1 to 100), so that the scanner may hand over that part alone, its item
+    // marked isCut. Asked without side effects; the delegate must then cut it so.
+    virtual bool PDXScannerDelegate_imageCutAtEdge(PDXScanner*, GfxState*, JXRect* /*crop*/,
+                                                   int* /*quality*/) {
+        return false;
+    }
 
 protected:
     ~PDXScannerDelegate() = default;
@@ -139,9 +149,18 @@ private:
     // The store's key of an image drawn with the variant of its export; empty when it has none.
     std::string sharedImageKey(Object* ref, const char* key, const char* variant) const;
     // Sends the image's picture: the one stored for its key, or the one make(folder) writes.
+    // makePart(folder, part), where given, writes a part of the width x height picture alone.
     template <class Export>
     bool exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
-                     Export&& make);
+                     Export&& make, int width = 0, int height = 0,
+                     const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart =
+                         nullptr);
+    // Sends the part of a shared picture that the delegate cuts at the page's edge, made once
+    // for the document from the image's stream; false when the delegate cuts none or the part
+    // cannot be made so.
+    bool sendCutAtEdge(GfxState* state, const char* key, const std::string& shared, int width,
+                       int height,
+                       const std::function<JXString*(JXString*, const PDXPixelPart&)>& makePart);
 
     // Whether pictures are kept from the delegate; notes that one was painted when they are.
     bool skipsPicture() {

@@ -2,6 +2,7 @@
 #ifndef JX_SCAN_PDXXOBJECT_H
 #define JX_SCAN_PDXXOBJECT_H
 
+#include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXTransform.h"
 
@@ -35,6 +36,11 @@ public:
     void setFilePath(JXString* path);
 
     JXString* filePath = nullptr;
+    // The file holds only the part cut of the image's picture (its unit square: x along its
+    // rows, y up from its last row), made at the delegate's ask (see
+    // PDXScannerDelegate_imageCutAtEdge): the whole picture was not made.
+    bool isCut = false;
+    JXRect cut = {{0, 0}, {1, 1}};
 };
 
 // Whether the picture file of an image is a JPEG, as the exporters name one: its name ends in

@@ -2183,6 +2183,37 @@ int qualityPercent(const JXPDFOptions* options) {
 
 } // namespace
 
+bool JXDocxPDFPageParser::PDXScannerDelegate_imageCutAtEdge(PDXScanner* from, GfxState* state,
+                                                             JXRect* crop, int* quality) {
+    if (!from || !state || !currentPage || stopped() || isOnlyText || !crop || !quality)
+        return false;
+    // The picture didScanImage cuts at the page's edge: one reaching past the page beyond its
+    // margins, not mirrored (its cut is turned), whose clips with the page's edge are upright
+    // rectangles.
+    const JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    const ImagePlacement at = placementOf(transformA);
+    const JXRect pageRect{{0, 0}, currentPageCropBox.size};
+    if (at.flipY || !JXRectIntersectsRect(at.display, pageRect))
+        return false;
+    JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
+    JXArray* toPage =
+        PDXClipPathsCutToPage(clips, currentPageTransform, pageRect.size, transformA);
+    if (!toPage)
+        return false;
+    JXRect part{{0, 0}, {1, 1}};
+    const bool cuts = toPage->count > 0 &&
+                      PDXImageCropOfClips(toPage, currentPageTransform, transformA, &part) &&
+                      part.size.width > 0 && part.size.height > 0 &&
+                      !PDXCropCutsOnlyMargins(part);
+    toPage->release();
+    if (!cuts)
+        return false;
+    *crop = part;
+    *quality = qualityPercent(options);
+    return true;
+}
+
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxState* state,
                                                           PDXXObjectImage* image) {
     if (image == nullptr || state == nullptr || currentPage == nullptr)
@@ -2223,7 +2254,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         [](JXArray* a) { a->release(); });
     if (toPage)
         clips = toPage.get();
-    if (clips != nullptr && clips->count > 0 && from != nullptr) {
+    if (image->isCut) {
+        // The scanner made the part alone that the page's edge leaves, as imageCutAtEdge
+        // asked.
+        shown = PDXCroppedImageTransform(shown, image->cut);
+        at = placementOf(shown);
+    } else if (clips != nullptr && clips->count > 0 && from != nullptr) {
         // A photograph cut by rectangles along its sides stays a JPEG: drawing it through the
         // clip made a PNG many times its size, one for each page. Its file is kept, cropped,
         // where the clip trims its margins; otherwise only the part that shows is written. A

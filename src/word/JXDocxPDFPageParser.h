@@ -133,6 +133,8 @@ public:
                                         bool stroke, bool fill, bool eoFill) override;
     void PDXScannerDelegate_didScanImage(PDXScanner* scanner, GfxState* state,
                                          PDXXObjectImage* image) override;
+    bool PDXScannerDelegate_imageCutAtEdge(PDXScanner* scanner, GfxState* state, JXRect* crop,
+                                           int* quality) override;
     void PDXScannerDelegate_didScanPathPattern(PDXScanner* scanner, GfxState* state, JXPath* path,
                                                bool stroke, bool fill, bool eoFill) override;
     void PDXScannerDelegate_didScanShadingFill(PDXScanner* scanner, GfxState* state,

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -628,6 +630,91 @@ TEST(Pictures, APictureThePageTrimsThinlyIsCroppedAndOneTrimmedFurtherIsCut) {
         std::sort(widths.begin(), widths.end());
         // Each kind whole and cut to its last 48 columns.
         EXPECT_EQ(widths, (std::vector<int>{48, 48, 64, 64}));
+    }
+}
+
+// A picture the page's edge cuts is written as the part each page shows, pixel for pixel, a
+// soft-masked one with its alpha, however many parts of it the pages show: pages that show the
+// same part share one picture, and a page that shows it whole has it whole.
+TEST(Pictures, APictureThePageCutsKeepsThePixelsEachPageShows) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    // Each pixel's colour names its place; the mask's level (two steps a column) its column.
+    std::vector<unsigned char> px, mask;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const unsigned char c[3] = {(unsigned char)(4 * x), (unsigned char)(4 * y), 128};
+            px.insert(px.end(), c, c + 3);
+            mask.push_back((unsigned char)(100 + 2 * x));
+        }
+    // The pictures are 128 points (64 pixels) wide, placed past the page's edges by whole
+    // pixels: past the left and top, the top, the left, the right and bottom, the right and
+    // top; the first part on two pages; the third page shows both whole.
+    const std::vector<std::string> contents = {
+        "q 128 0 0 128 -32 696 cm /Im1 Do Q q 128 0 0 128 300 696 cm /Im2 Do Q",
+        "q 128 0 0 128 -32 696 cm /Im1 Do Q",
+        "q 128 0 0 128 100 400 cm /Im1 Do Q q 128 0 0 128 300 400 cm /Im2 Do Q",
+        "q 128 0 0 128 -64 400 cm /Im1 Do Q q 128 0 0 128 540 -40 cm /Im2 Do Q",
+        "q 128 0 0 128 548 740 cm /Im1 Do Q q 128 0 0 128 -20 400 cm /Im2 Do Q"};
+    const int n = (int)contents.size();
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < n; ++i)
+        kids += std::to_string(10 + i) + " 0 R ";
+    b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    const std::string image = "/Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                              "/BitsPerComponent 8 /Filter /FlateDecode ";
+    b.addStream(3, image + "/ColorSpace /DeviceRGB", storedFlate(px));
+    b.addStream(4, image + "/ColorSpace /DeviceRGB /SMask 5 0 R", storedFlate(px));
+    b.addStream(5, image + "/ColorSpace /DeviceGray", storedFlate(mask));
+    for (int i = 0; i < n; ++i) {
+        b.addObject(10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                std::to_string(20 + i) +
+                                " 0 R /Resources << /XObject << /Im1 3 0 R /Im2 4 0 R >> >> >>");
+        b.addStream(20 + i, "", contents[(size_t)i]);
+    }
+    const std::string pdf = b.finish();
+    // Each picture's first column and row in the whole one, its size and whether it has alpha.
+    using Part = std::tuple<int, int, int, int, bool>;
+    const std::set<Part> expected = {
+        Part{16, 16, 48, 48, false}, Part{0, 0, 64, 64, false}, Part{32, 0, 32, 64, false},
+        Part{0, 38, 32, 26, false},  Part{0, 16, 64, 48, true}, Part{0, 0, 64, 64, true},
+        Part{0, 0, 36, 44, true},    Part{10, 0, 54, 64, true}};
+    struct Output {
+        const char* format;
+        const char* media;
+    } outputs[] = {{"docx", "word/media/"}, {"pptx", "ppt/media/"}, {"html", ""}};
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(o.format);
+        Converted c(pdf, o.format);
+        ASSERT_TRUE(c.ok);
+        std::set<Part> parts;
+        const std::vector<std::string> files = c.pictures(o.media);
+        for (const std::string& bytes : files) {
+            agg::rendering_buffer pic;
+            ASSERT_TRUE(loadPicture(bytes, pic));
+            const int w = (int)pic.width(), h = (int)pic.height();
+            const int x0 = pic.row_ptr(0)[0] / 4, r0 = pic.row_ptr(0)[1] / 4;
+            bool alpha = false;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* p = pic.row_ptr(y) + 4 * x;
+                    ASSERT_EQ(p[0], 4 * (x0 + x)) << x << "," << y << " of " << w << "x" << h;
+                    ASSERT_EQ(p[1], 4 * (r0 + y)) << x << "," << y << " of " << w << "x" << h;
+                    ASSERT_EQ(p[2], 128);
+                    if (p[3] != 255) {
+                        // The mask's level as a luminance: within a step of it.
+                        ASSERT_NEAR(p[3], 100 + 2 * (x0 + x), 1) << x << "," << y;
+                        alpha = true;
+                    }
+                }
+            parts.insert(Part{x0, r0, w, h, alpha});
+            free(pic.buf());
+        }
+        EXPECT_EQ(files.size(), expected.size());
+        EXPECT_EQ(parts, expected);
     }
 }
 

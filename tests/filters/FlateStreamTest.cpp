@@ -280,6 +280,13 @@ TEST(FlateStream, HandMadeStreams) {
          sampleData(3000, 4),
          {"Bad checksum in flate stream"},
          true},
+        // Sums of many bytes, the highest too, checked right: reduced in time, none taken for
+        // damage.
+        {"a long run of the highest bytes",
+         zlibCompress(std::string(100003, '\xff'), 6),
+         std::string(100003, '\xff'),
+         {}},
+        {"many mixed bytes", zlibCompress(sampleData(70001, 7), 6), sampleData(70001, 7), {}},
         {"a checksum cut short",
          zlibCompress("hello", 9).substr(0, zlibCompress("hello", 9).size() - 2),
          "hello",
