@@ -519,7 +519,7 @@ TEST(WordGaps, SymbolNamedFacesKeepTheirBlanks) {
 }
 
 // Letters of a slanted face set one by one, as TeX sets a formula's: the gap a slanted letter
-// leaves after it, up to 0.15 em, lies inside the word where the line's word gaps stand
+// leaves after it, up to 0.165 em, lies inside the word where the line's word gaps stand
 // clearly wider; a wider one, an upright letter's, or one the word gaps do not clearly exceed
 // parts words.
 TEST(WordGaps, SlantedLettersSetOneByOne) {
@@ -537,6 +537,7 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
     const SlantCase cases[] = {
         {line("F2", 138, 340), "word and POS(w, A) is a list\n"},
         {line("F2", 145, 340), "word and POS(w, A) is a list\n"},
+        {line("F2", 160, 340), "word and POS(w, A) is a list\n"},
         {line("F2", 170, 340), "word and P OS(w, A) is a list\n"},
         {line("F1", 138, 340), "word and P OS(w, A) is a list\n"},
         {line("F2", 138, 200), "word and P OS(w, A) is a list\n"},
