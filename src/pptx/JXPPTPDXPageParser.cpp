@@ -564,9 +564,12 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
                 .bottomLeft.x;
         float back = nextGlyph.startX - end;
         float most = kJXPPTXWideGapSpaces * sw;
-        if (!rightToLeft)
+        float overlap = kJXPPTXLeftwardOverlapEm * em;
+        if (!rightToLeft) {
             most = std::fmin(most, kJXPPTXLeftwardLatinGapEm * em);
-        if (back > -kJXPPTXLeftwardOverlapEm * em && back < most &&
+            overlap = kJXPPTXLeftwardLatinOverlapEm * em;
+        }
+        if (back > -overlap && back < most &&
             start < nextGlyph.startX - kJXPPTXLeftwardStepEm * em) {
             leftward = true;
             dx = back;

@@ -938,6 +938,15 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
         all += box + " ";
     EXPECT_NE(all.find(" 123 "), std::string::npos) << all;
     EXPECT_EQ(all.find("321"), std::string::npos) << all;
+    // A blank drawn back over a dash, then text on to the right (a table's cells): nothing
+    // drawn from the right, one box.
+    PageSource cells;
+    cells.fonts = "/F1 6 0 R";
+    cells.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    cells.content = "BT /F1 14 Tf 1 0 0 1 100 700 Tm (-) Tj 1 0 0 1 98.2 700 Tm ( ) Tj "
+                    "1 0 0 1 108 700 Tm (\\)) Tj 1 0 0 1 116 700 Tm (%) Tj ET";
+    ParsedPage table(cells);
+    EXPECT_EQ(textBoxes(table.slide()).size(), 1u);
 }
 
 // A right-to-left line parted by gaps alone, drawn from the left: where its words' letters
