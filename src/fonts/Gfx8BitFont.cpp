@@ -326,6 +326,12 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     bool baseIsPDFDoc = false;
     const char** baseEnc = readBaseEncoding(fontDict, &baseIsPDFDoc);
     bool fromProgram = readProgramEncoding(xref, &baseEnc);
+    // An embedded program named Symbol or ZapfDingbats that gives no encoding of its own draws
+    // the built-in one's glyphs, unless it is a TrueType program with a Unicode map: its
+    // codes then draw the letters that map names.
+    if (!baseEnc && embeddedFontID.num >= 0 && base14Symbol() != 0 && !hasUnicodeCmap(xref)) {
+        useBuiltinSymbolEncoding(base14Symbol(), &baseEnc);
+    }
     fillCodeNames(xref, fontDict, builtinFont, baseEnc, fromProgram, baseIsPDFDoc);
     applyDifferences(fontDict);
 
@@ -467,18 +473,11 @@ const char** Gfx8BitFont::readBaseEncoding(Dict* fontDict, bool* baseIsPDFDoc) {
     }
     obj2.free();
     obj1.free();
-    if (base14 && !strcmp(base14->base14Name, "Symbol")) {
-        flags |= fontSymbolic;
-        baseEnc = AdobeSymbolEncodingNames;
-        *baseIsPDFDoc = false;
-        predefinedCharSet = 5;
-        hasEncoding = 1;
-    } else if (base14 && !strcmp(base14->base14Name, "ZapfDingbats")) {
-        flags |= fontSymbolic;
-        baseEnc = ZapfEncodingNames;
-        *baseIsPDFDoc = false;
-        predefinedCharSet = 6;
-        hasEncoding = 1;
+    // The Symbol and ZapfDingbats faces draw their codes by their built-in encodings only
+    // where nothing else reads them: an encoding the font names, or the embedded program's
+    // own (see useBuiltinSymbolEncoding), keeps its letters.
+    if (!baseEnc && embeddedFontID.num < 0 && base14Symbol() != 0) {
+        useBuiltinSymbolEncoding(base14Symbol(), &baseEnc);
     } else if (!baseEnc && embeddedFontID.num < 0) {
         // A Symbol or Dingbats face the page leaves to the reader, under a name of its own
         // and without an encoding, draws its codes by that face's built-in encoding: 0x61 is
@@ -737,6 +736,11 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     for (int code = 0; code < 256; ++code) {
         widths[code] = 0.001 * missingWidth;
     }
+    // A Symbol or ZapfDingbats face read by a Latin encoding finds few of its letters in its
+    // own metrics: the others take a Latin stand-in's widths rather than none.
+    if (builtinFont && base14Symbol() != 0 && predefinedCharSet != base14Symbol()) {
+        applyBuiltinWidths(standInMetrics(), encoding, widths);
+    }
     applyBuiltinWidths(builtinFont, encoding, widths);
     int firstChar = 0, lastChar = 255;
     bool firstKnown = false, lastKnown = false;
@@ -863,6 +867,46 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
         estimateLostWidths(standIn, own);
     }
     obj1.free();
+}
+
+// 5 for a font the base-14 table takes for Symbol, 6 for ZapfDingbats, else 0.
+int Gfx8BitFont::base14Symbol() const {
+    if (!base14) {
+        return 0;
+    }
+    return !strcmp(base14->base14Name, "Symbol")         ? 5
+           : !strcmp(base14->base14Name, "ZapfDingbats") ? 6
+                                                         : 0;
+}
+
+void Gfx8BitFont::useBuiltinSymbolEncoding(int charSet, const char*** baseEnc) {
+    flags |= fontSymbolic;
+    *baseEnc = charSet == 5 ? AdobeSymbolEncodingNames : ZapfEncodingNames;
+    predefinedCharSet = charSet;
+    hasEncoding = 1;
+}
+
+// Whether the embedded program is TrueType with a Unicode character map (3,1), (3,10) or
+// (0,x).
+bool Gfx8BitFont::hasUnicodeCmap(XRef* xref) {
+    if (type != fontTrueType && type != fontTrueTypeOT) {
+        return false;
+    }
+    int len = 0;
+    char* buf = readEmbFontFile(xref, &len);
+    if (!buf) {
+        return false;
+    }
+    bool unicode = false;
+    if (FoFiTrueType* ff = FoFiTrueType::make(buf, len)) {
+        for (int i = 0; i < ff->getNumCmaps() && !unicode; ++i) {
+            int platform = ff->getCmapPlatform(i), encoding = ff->getCmapEncoding(i);
+            unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+        }
+        delete ff;
+    }
+    gfree(buf);
+    return unicode;
 }
 
 void Gfx8BitFont::findMacRomanCodes(XRef* xref, bool* macCodes) {

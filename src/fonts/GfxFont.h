@@ -324,6 +324,9 @@ private:
     // The codes of an embedded TrueType program that only its Mac Roman character map (1,0)
     // draws: set in macCodes. None when the program has a Unicode map or cannot be read.
     void findMacRomanCodes(XRef* xref, bool* macCodes);
+    int base14Symbol() const;
+    void useBuiltinSymbolEncoding(int charSet, const char*** baseEnc);
+    bool hasUnicodeCmap(XRef* xref);
     // Reads the text in an East Asian code page when the font is a system font of one (see
     // internal/WideCodePage.h), setting wideCMap and wideToUnicode.
     void setUpWideCodes(Dict* fontDict);

@@ -178,10 +178,22 @@ bool JXIsHangul(uint32_t cp) {
            (cp >= 0xD7B0 && cp <= 0xD7FF);
 }
 
+namespace {
+
+// A Chinese character, as Korean text writes words of them among its Hangul.
+bool isHanCharacter(uint32_t cp) {
+    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x2FA1F);
+}
+
+} // namespace
+
 int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em) {
-    // A word space is about a quarter of an em; kerning inside a word a tenth at most.
+    // A word space is about a quarter of an em; kerning inside a word a tenth at most. Korean
+    // parts its words by spaces, those it writes in Chinese characters too.
     const float wordGap = em / 6;
-    if (JXIsHangul(before) && JXIsHangul(after))
+    if ((JXIsHangul(before) && (JXIsHangul(after) || isHanCharacter(after))) ||
+        (isHanCharacter(before) && JXIsHangul(after)))
         return gap >= wordGap ? 1 : 0;
     if (JXIsRightJoiningLetter(before) && JXIsArabicLetter(after))
         return gap < wordGap ? -1 : 0;

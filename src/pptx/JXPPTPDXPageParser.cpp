@@ -467,6 +467,17 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     float sw = (r == 90 || r == 270) ? display.height : display.width;
     if (!(sw >= 1))
         sw = 1;
+    // The face's own space, which its word gaps are set by: the blank width above shrinks to
+    // the narrowest glyph seen, and a Helvetica i is narrower than its space.
+    auto faceSpace = [&](float blankWidth) {
+        if (font == nullptr || font->isCIDFont())
+            return blankWidth;
+        double w = static_cast<Gfx8BitFont*>(font)->getWidth(32);
+        if (!(w > 0 && w < 1))
+            return blankWidth;
+        JXSize d = convertToDisplaySpaceWidth((float)(w * fontSize * hScale));
+        return std::fmax(blankWidth, (r == 90 || r == 270) ? d.height : d.width);
+    };
 
     const JXPDFCTMInfo& N = nextGlyph.info;
     float h, dy, dx;
@@ -542,20 +553,29 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     float em = C.fontSize.width;
     // Right-to-left text set glyph by glyph from the right: each glyph ends where the one before
     // it starts, and its gap is measured back from there. A mark drawn over the glyph before
-    // goes with it.
+    // goes with it. The Latin words and digits of such a line, drawn the same way, go on with
+    // it (the box puts its glyphs in order as a whole), but only across a word space: a Latin
+    // string drawn whole from its left end starts further back than that.
     bool leftward = false;
-    if (r == 0 && dx < 0 && rightToLeftPair(a, b) &&
-        (paragraph->drawnLeftward || oneLetter(paragraph))) {
+    const bool rightToLeft = rightToLeftPair(a, b);
+    if (r == 0 && dx < 0 && (paragraph->drawnLeftward || oneLetter(paragraph))) {
         float start = C.bottomLeft.x;
         float end =
             glyphInfo(nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance)))
                 .bottomLeft.x;
         float back = nextGlyph.startX - end;
-        if (back > -kJXPPTXLeftwardOverlapEm * em && back < kJXPPTXWideGapSpaces * sw &&
+        float most = kJXPPTXWideGapSpaces * sw;
+        float overlap = kJXPPTXLeftwardOverlapEm * em;
+        if (!rightToLeft) {
+            most = std::fmin(most, kJXPPTXLeftwardLatinGapEm * em);
+            overlap = kJXPPTXLeftwardLatinOverlapEm * em;
+        }
+        if (back > -overlap && back < most &&
             start < nextGlyph.startX - kJXPPTXLeftwardStepEm * em) {
             leftward = true;
             dx = back;
-        } else if (JXTextIsCombiningMarks(text->UTF8String()) &&
+        } else if ((rightToLeft || paragraph->drawnLeftward) &&
+                   JXTextIsCombiningMarks(text->UTF8String()) &&
                    start >= nextGlyph.startX - kJXPPTXLeftwardOverlapEm * em) {
             // Over a lone letter it shows no direction yet: it follows the letter as drawn.
             leftward = paragraph->drawnLeftward;
@@ -595,7 +615,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
         else if (nextGlyph.slantedFont != nullptr &&
                  nextGlyph.slantedFont == currentState->getFont() &&
                  nextGlyph.fontSize == (float)fontSize && JXIsLetter(a) && JXIsLetter(b) &&
-                 dx <= kJXPPTXSlantGapEm * em && dx < kJXPPTXSlantGapSpaceShare * sw)
+                 dx <= kJXPPTXSlantGapEm * em && dx < kJXPPTXSlantGapSpaceShare * faceSpace(sw))
             spaces = 0;
     }
     int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax

@@ -60,11 +60,18 @@ constexpr float kJXPPTXSingleSpaceGapMin = 0.5f;
 // this share of the em before it, continues its line leftward.
 constexpr float kJXPPTXLeftwardOverlapEm = 0.15f;
 constexpr float kJXPPTXLeftwardStepEm = 0.1f;
+// A Latin letter or digit continues such a line only across this share of the em at most, a
+// word space; the next letter of a Latin string drawn whole lies a letter further back.
+constexpr float kJXPPTXLeftwardLatinGapEm = 0.4f;
+// Latin letters are not kerned into the letter drawn before: a glyph over it by more than this
+// share of the em (a blank drawn over a dash) stands on its own.
+constexpr float kJXPPTXLeftwardLatinOverlapEm = 0.05f;
 // A slanted letter leans into the gap after it: letters of one slanted face set one by one (a
-// formula's letters) stand up to this share of the em apart inside a word, and less than
-// kJXPPTXSlantGapSpaceShare of the face's space, which its word gaps are set by.
-constexpr float kJXPPTXSlantGapEm = 0.15f;
-constexpr float kJXPPTXSlantGapSpaceShare = 0.625f;
+// formula's letters) stand up to this share of the em apart inside a word (0.09 to 0.16 em
+// after an italic f, P or y), and less than kJXPPTXSlantGapSpaceShare of the face's space,
+// which its word gaps are set by (0.16 em is 0.64 of a Times italic space).
+constexpr float kJXPPTXSlantGapEm = 0.165f;
+constexpr float kJXPPTXSlantGapSpaceShare = 0.67f;
 // A glyph this share of the em or more from the one before it was set apart from it.
 constexpr float kJXPPTXSetApartEm = 0.02f;
 // A face whose descriptor leans by at least this many degrees is slanted, whatever its style.

@@ -369,6 +369,41 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         }
         g = h;
     }
+    // Drawn from the right: each glyph from `from` to `to` left of the one before.
+    auto drawnLeftward = [&](long from, long to) {
+        bool leftward = to > from && runAt(from) != nullptr;
+        for (long k = from + 1; k <= to && leftward; k++)
+            leftward = runAt(k) != nullptr &&
+                       runAt(k)->ctmInfo.xRight <=
+                           runAt(k - 1)->ctmInfo.xLeft +
+                               kLeftwardKernEm * std::fabs(runAt(k)->ctmInfo.fontSize.width);
+        return leftward;
+    };
+    auto reverseDrawingOrder = [&](long a, long z) {
+        for (; a < z; a++, z--) {
+            JXDocxRunText* ra = runAt(a);
+            JXDocxRunText* rz = runAt(z);
+            std::swap(ra->pdfScanIndex, rz->pdfScanIndex);
+            std::swap(ra->pdfScanIndex_original, rz->pdfScanIndex_original);
+            std::swap(ra->textScanIndex, rz->textScanIndex);
+            std::swap(runs->slots[a], runs->slots[z]);
+        }
+    };
+    // The Latin words and digits of a line drawn glyph by glyph from the right stand where a
+    // reader sees them already, but in drawing order they follow each other leftward and
+    // would read as letters apart: they are put in order left to right.
+    for (long k = begin; k < end;) {
+        if (resolved[(size_t)(k - begin)] > 0) {
+            k++;
+            continue;
+        }
+        long last = k;
+        while (last + 1 < end && resolved[(size_t)(last + 1 - begin)] <= 0)
+            last++;
+        if (drawnLeftward(k, last))
+            reverseDrawingOrder(k, last);
+        k = last + 1;
+    }
     long i = begin;
     while (i < end) {
         if (resolved[(size_t)(i - begin)] <= 0) {
@@ -381,12 +416,7 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         // Blanks at an end of the stretch move to its other end: the glyphs they parted from
         // the text beside the stretch are then still set apart from it, as after a blank.
         bool blankFirst = isBlankGlyph(runAt(i)), blankLast = isBlankGlyph(runAt(last));
-        // Drawn from the right: each glyph of the stretch left of the one before.
-        bool drawnFromRight = last > i;
-        for (long k = i + 1; k <= last && drawnFromRight; k++)
-            drawnFromRight = runAt(k)->ctmInfo.xRight <=
-                             runAt(k - 1)->ctmInfo.xLeft +
-                                 kLeftwardKernEm * std::fabs(runAt(k)->ctmInfo.fontSize.width);
+        bool drawnFromRight = drawnLeftward(i, last);
         float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
         for (long k = i + 1; k <= last; k++) {
             left = std::min(left, runAt(k)->ctmInfo.xLeft);
@@ -404,18 +434,28 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         // Drawing order follows: the layout reads glyphs that follow each other left to
         // right as one word. A stretch drawn from the right, glyph by glyph, already follows
         // its mirrored places.
-        for (long a = i, z = last; a < z && !drawnFromRight; a++, z--) {
-            JXDocxRunText* ra = runAt(a);
-            JXDocxRunText* rz = runAt(z);
-            std::swap(ra->pdfScanIndex, rz->pdfScanIndex);
-            std::swap(ra->pdfScanIndex_original, rz->pdfScanIndex_original);
-            std::swap(ra->textScanIndex, rz->textScanIndex);
-            std::swap(runs->slots[a], runs->slots[z]);
-        }
+        if (!drawnFromRight)
+            reverseDrawingOrder(i, last);
         if (blankFirst && !isBlankGlyph(runAt(i)))
             runAt(i)->afterBlank = true;
-        if (blankLast && last + 1 < end)
+        if (drawnFromRight) {
+            // Drawn from the right, the last blank lay at the stretch's left end: what it
+            // parted from the stretch now meets the stretch's first letter. The first blank
+            // lay at its right end: the glyph right of the stretch is set apart from it.
+            if (blankLast && !isBlankGlyph(runAt(i)))
+                runAt(i)->afterBlank = true;
+            JXDocxRunText* rightOf = nullptr;
+            for (long k = begin; k < end && blankFirst; k++) {
+                JXDocxRunText* r = runAt(k);
+                if ((k < i || k > last) && r != nullptr && r->ctmInfo.xLeft >= right - 1 &&
+                    (rightOf == nullptr || r->ctmInfo.xLeft < rightOf->ctmInfo.xLeft))
+                    rightOf = r;
+            }
+            if (rightOf != nullptr && !isBlankGlyph(rightOf))
+                rightOf->afterBlank = true;
+        } else if (blankLast && last + 1 < end) {
             runAt(last + 1)->afterBlank = true;
+        }
         i = last + 1;
     }
 }

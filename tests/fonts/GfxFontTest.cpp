@@ -141,14 +141,77 @@ TEST_F(GfxFontTest, StandardFontAliasesGiveBuiltinMetrics) {
     }
 }
 
-TEST_F(GfxFontTest, SymbolFontKeepsItsEncoding) {
-    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding >>");
-    Gfx8BitFont* font = simple(f);
-    EXPECT_EQ(font->getPredefinedCharSet(), 5);
-    EXPECT_TRUE(font->isSymbolic());
-    EXPECT_STREQ(font->getCharName(0x44), "Delta");
-    EXPECT_EQ(f.text(0x61), U{0x3B1});
-    EXPECT_FALSE(font->isUnicodeCompatible());
+// A TrueType program whose one character map, Unicode or symbol, draws codes 0x61 and 0x62.
+std::string trueTypeMapping(int platform, int encoding) {
+    int first = platform == 3 && encoding == 0 ? 0xF061 : 0x61;
+    auto tables = fixtures::basicTables();
+    tables.push_back(
+        {"cmap", fixtures::cmapTable(
+                     {{{platform, encoding},
+                       fixtures::cmapFormat4(
+                           {{first, first + 1, 1 - first, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {})}})});
+    return fixtures::buildSfnt(std::string("\x00\x01\x00\x00", 4), tables);
+}
+
+// The Symbol and ZapfDingbats faces read their codes by their built-in encodings only where
+// nothing else reads them: an encoding the font names, an embedded Type 1 program's own, or an
+// embedded TrueType program with a Unicode map keeps the letters the page draws. Read as
+// letters, the standard Symbol face's metrics, which have none of them, do not leave them 0 wide.
+TEST_F(GfxFontTest, SymbolFacesReadByWhatNamesTheirCodes) {
+    struct Case {
+        const char* font;
+        std::vector<Obj> more;
+        Unicode a, b;  // the text of codes 0x61 and 0x62
+        bool symbolic; // flagged a symbol font
+    };
+    const char* descriptor = "<< /Type /FontDescriptor /Flags 4 /FontFile2 12 0 R >>";
+    const char* type1Descriptor = "<< /Type /FontDescriptor /Flags 4 /FontFile 12 0 R >>";
+    const Case cases[] = {
+        {"/Subtype /Type1 /BaseFont /Symbol", {}, 0x3B1, 0x3B2, true},
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding", {}, 'a', 'b', false},
+        {"/Subtype /TrueType /BaseFont /Symbol,Bold /Encoding /MacRomanEncoding",
+         {},
+         'a',
+         'b',
+         false},
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding << /BaseEncoding /WinAnsiEncoding "
+         "/Differences [98 /beta] >>",
+         {},
+         'a',
+         0x3B2,
+         false},
+        {"/Subtype /Type1 /BaseFont /ZapfDingbats /Encoding /WinAnsiEncoding", {}, 'a', 'b', false},
+        {"/Subtype /TrueType /BaseFont /ABCDEF+Symbol /FontDescriptor 11 0 R",
+         {{11, descriptor}, {12, fontdoc::stream("", trueTypeMapping(3, 1))}},
+         'a',
+         'b',
+         true},
+        {"/Subtype /TrueType /BaseFont /Symbol /FontDescriptor 11 0 R",
+         {{11, descriptor}, {12, fontdoc::stream("", trueTypeMapping(3, 0))}},
+         0x3B1,
+         0x3B2,
+         true},
+        {"/Subtype /Type1 /BaseFont /Symbol /FontDescriptor 11 0 R",
+         {{11, type1Descriptor},
+          {12, fontdoc::stream("", type1("Symbol", "dup 97 /a put\ndup 98 /b put\n"))}},
+         'a',
+         'b',
+         true},
+        {"/Subtype /Type1 /BaseFont /Symbol /FontDescriptor 11 0 R",
+         {{11, type1Descriptor},
+          {12, fontdoc::stream("", type1("Symbol", "dup 97 /alpha put\ndup 98 /beta put\n"))}},
+         0x3B1,
+         0x3B2,
+         true},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font ") + c.font + " >>", c.more);
+        Gfx8BitFont* font = simple(f);
+        EXPECT_EQ(f.text(0x61), U{c.a}) << c.font;
+        EXPECT_EQ(f.text(0x62), U{c.b}) << c.font;
+        EXPECT_EQ(font->isSymbolic() != 0, c.symbolic) << c.font;
+        EXPECT_GT(font->getWidth(0x61), 0.3) << c.font;
+    }
 }
 
 // A Symbol or Dingbats face left to the reader under a name of its own draws its codes by that

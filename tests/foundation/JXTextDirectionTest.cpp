@@ -226,6 +226,7 @@ TEST(JXTextDirectionTest, GapBetweenTextsAsksTheirEndLetters) {
         int expected;
     };
     const std::string kAlefWord = "x" + kAlef, kWordGa = "ab" + kGa;
+    const std::string kChina = "\u4E2D\u570B", kJamoWord = "\u1106\u1161\u11AF\u110A\u119E";
     const Case cases[] = {
         {"Latin words", "ab", "cd", 5, 0},
         {"Korean syllables a word apart", kWordGa.c_str(), kNa.c_str(), 3, 1},
@@ -233,6 +234,12 @@ TEST(JXTextDirectionTest, GapBetweenTextsAsksTheirEndLetters) {
         {"after an alef that does not join", kAlefWord.c_str(), kBeh.c_str(), 1, -1},
         {"after a Latin letter", "x", kBeh.c_str(), 1, 0},
         {"a Korean syllable before a Latin word", kGa.c_str(), "ab", 3, 0},
+        // Korean parts the words it writes in Chinese characters as its others.
+        {"Korean before Chinese characters a word apart", kGa.c_str(), kChina.c_str(), 3, 1},
+        {"old Hangul before Chinese characters", kJamoWord.c_str(), kChina.c_str(), 3, 1},
+        {"Chinese characters before Korean a word apart", kChina.c_str(), kNa.c_str(), 2, 1},
+        {"Chinese characters before Korean close", kChina.c_str(), kNa.c_str(), 1.9f, 0},
+        {"Chinese characters a word apart", kChina.c_str(), kChina.c_str(), 3, 0},
         {"nothing before", "", kNa.c_str(), 3, 0},
         {"no text before", nullptr, kNa.c_str(), 3, 0},
         {"no text after", kGa.c_str(), nullptr, 3, 0},

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace pptxtest;
@@ -199,8 +200,8 @@ TEST(PageParser, GapsLinesAndTransparency) {
 }
 
 // Letters of a slanted face set one by one: the gap a slanted letter leaves before a letter of
-// its face, up to 0.15 em and under the face's word space, is no word gap; a wider one and an
-// upright letter's gap are.
+// its face, up to 0.165 em and under two thirds of the face's word space (not the narrowest
+// glyph's width), is no word gap; a wider one and an upright letter's gap are.
 TEST(PageParser, SlantedLettersSetOneByOne) {
     struct Case {
         const char* face;
@@ -208,8 +209,12 @@ TEST(PageParser, SlantedLettersSetOneByOne) {
         const char* text;
     } cases[] = {
         {"F3", 138, "and POS(w"},
+        {"F3", 160, "and POS(w"},
         {"F3", 170, "and P OS(w"},
         {"F4", 138, "and P OS(w"},
+        // Helvetica's i is narrower than its space: the gap before it is still measured by
+        // the space.
+        {"F5", 160, "and first(w"},
     };
     // Italic words set whole keep their gaps: no letter before them was set on its own.
     PageSource words;
@@ -222,12 +227,16 @@ TEST(PageParser, SlantedLettersSetOneByOne) {
     EXPECT_EQ(paragraphTexts(lines[0]), (std::vector<std::string>{"This is an italic"}));
     for (const Case& c : cases) {
         PageSource source;
-        source.fonts = "/F3 6 0 R /F4 7 0 R";
+        source.fonts = "/F3 6 0 R /F4 7 0 R /F5 8 0 R";
         source.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>",
-                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"};
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>"};
+        std::string gap = "-" + std::to_string(c.afterP);
+        std::string word = strcmp(c.face, "F5") == 0
+                               ? "(f)" + gap + "(i)" + gap + "(r)" + gap + "(s)" + gap + "(t)"
+                               : "(P)" + gap + "(O)-28(S)-57";
         source.content = std::string("BT /F4 10.9 Tf 100 700 Td [(and)-340] TJ /") + c.face +
-                         " 10.9 Tf [(P)-" + std::to_string(c.afterP) +
-                         "(O)-28(S)-57] TJ /F4 10.9 Tf [(\\(w)] TJ ET";
+                         " 10.9 Tf [" + word + "] TJ /F4 10.9 Tf [(\\(w)] TJ ET";
         ParsedPage page(source);
         auto boxes = textBoxes(page.slide());
         ASSERT_EQ(boxes.size(), 1u) << c.afterP;
@@ -805,15 +814,16 @@ TEST(PageParser, ASlideOfManyPointsGetsItsDrawingAsOnePicture) {
 namespace {
 
 // A page in F3, a composite font whose two-byte codes are the Unicode values of Arabic and
-// Hebrew letters and the blank, every glyph half an em wide but the vowel marks and
-// superscript alef, which do not advance.
+// Hebrew letters, Latin letters and digits and the blank, every glyph half an em wide but
+// the vowel marks and superscript alef, which do not advance.
 PageSource rightToLeftPage(const std::string& content) {
     const std::string toUnicode =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-        "3 beginbfrange <0020> <0020> <0020> <0500> <05FF> <0500> <0600> <06FF> <0600> "
+        "4 beginbfrange <0020> <0020> <0020> <0030> <007A> <0030> <0500> <05FF> <0500> "
+        "<0600> <06FF> <0600> "
         "endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
     PageSource source;
@@ -874,13 +884,22 @@ const std::string kWard = "\xD9\x88\xD8\xB1\xD8\xAF"; // ورد
 
 // Right-to-left text set glyph by glyph from the right, each glyph its own string: the glyphs
 // make one box, in reading order, their word gaps read from the gaps left or the blanks drawn.
+// The Latin words and digits among them, drawn from the right too, join the line as its words.
 TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
     struct Case {
-        std::vector<std::string> words;
-        bool blank; // a blank glyph drawn between the words, else a gap of a quarter em
+        std::vector<std::string> words; // from the right
+        bool blank;       // a blank glyph drawn between the words, else a gap of a quarter em
+        std::string text; // empty: the words in drawing order
     } cases[] = {
-        {{kBaba, kWalad, kKitab}, false},
-        {{kShalom, kOlam}, true},
+        {{kBaba, kWalad, kKitab}, false, ""},
+        {{kShalom, kOlam}, true, ""},
+        {{kShalom, "ABC", kOlam, kTov}, false, ""},
+        {{kShalom, "ABC", kOlam, kTov}, true, ""},
+        {{kShalom, kOlam, "2024", kTov}, true, ""},
+        // Beside each other they read left to right, as one run.
+        {{kShalom, "123", "AB", kOlam, kTov}, false, kShalom + " AB 123 " + kOlam + " " + kTov},
+        // A line whose first words from the right are Latin or digits.
+        {{"2024", kShalom, kOlam, kTov}, true, ""},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 12 Tf\n", expected;
@@ -891,15 +910,49 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
                 if (c.blank)
                     content += "1 0 0 1 " + std::to_string(x) + " 700 Tm <0020> Tj\n";
             }
-            for (uint32_t cp : codePoints(c.words[i])) {
+            std::vector<uint32_t> cps = codePoints(c.words[i]);
+            if (cps[0] < 0x80)
+                std::reverse(cps.begin(), cps.end());
+            for (uint32_t cp : cps) {
                 x -= 6;
                 content += "1 0 0 1 " + std::to_string(x) + " 700 Tm " + hexCode(cp) + " Tj\n";
             }
             expected += (i > 0 ? " " : "") + c.words[i];
         }
         ParsedPage page(rightToLeftPage(content + "ET"));
-        EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{expected}) << content;
+        EXPECT_EQ(writtenBoxTexts(page),
+                  std::vector<std::string>{c.text.empty() ? expected : c.text})
+            << content;
     }
+    // A Latin string drawn whole from its left end, among glyphs drawn from the right, keeps
+    // its letters in order.
+    std::string content = "BT /F3 12 Tf\n";
+    float x = 400;
+    for (uint32_t cp : codePoints(kShalom)) {
+        x -= 6;
+        content += "1 0 0 1 " + std::to_string(x) + " 700 Tm " + hexCode(cp) + " Tj\n";
+    }
+    x -= 3 + 18;
+    content += "1 0 0 1 " + std::to_string(x) + " 700 Tm <003100320033> Tj\n";
+    for (uint32_t cp : codePoints(kOlam)) {
+        x -= 6;
+        content += "1 0 0 1 " + std::to_string(x) + " 700 Tm " + hexCode(cp) + " Tj\n";
+    }
+    ParsedPage page(rightToLeftPage(content + "ET"));
+    std::string all;
+    for (const std::string& box : writtenBoxTexts(page))
+        all += box + " ";
+    EXPECT_NE(all.find(" 123 "), std::string::npos) << all;
+    EXPECT_EQ(all.find("321"), std::string::npos) << all;
+    // A blank drawn back over a dash, then text on to the right (a table's cells): nothing
+    // drawn from the right, one box.
+    PageSource cells;
+    cells.fonts = "/F1 6 0 R";
+    cells.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    cells.content = "BT /F1 14 Tf 1 0 0 1 100 700 Tm (-) Tj 1 0 0 1 98.2 700 Tm ( ) Tj "
+                    "1 0 0 1 108 700 Tm (\\)) Tj 1 0 0 1 116 700 Tm (%) Tj ET";
+    ParsedPage table(cells);
+    EXPECT_EQ(textBoxes(table.slide()).size(), 1u);
 }
 
 // A right-to-left line parted by gaps alone, drawn from the left: where its words' letters

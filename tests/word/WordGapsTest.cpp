@@ -457,6 +457,60 @@ TEST(WordGaps, RightToLeftGapAfterLetterThatDoesNotJoin) {
     }
 }
 
+// Hebrew set glyph by glyph from the right, with Latin words and digits among it drawn the same
+// way: the Latin words read in their own order, and the blanks drawn between the two kinds of
+// words, or gaps without blanks, keep them apart, in txt and docx alike.
+TEST(WordGaps, LatinWordsInLinesDrawnFromTheRight) {
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"; // שלום
+    const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";   // עולם
+    const std::string hi = "\xD7\x94\xD7\x99\xD7\x90";             // היא
+    struct Case {
+        std::vector<std::string> words; // from the right
+        bool blank;                     // a blank glyph between words, else a 0.3 em gap
+        std::string text;               // the line in reading order
+    };
+    const Case cases[] = {
+        // Beside each other the Latin words read left to right, as one run.
+        {{shalom, "123", "ABC", olam}, true, shalom + " ABC 123 " + olam},
+        {{shalom, "123", "ABC", olam}, false, shalom + " ABC 123 " + olam},
+        {{"2024", hi, shalom}, true, "2024 " + hi + " " + shalom},
+        {{shalom, hi, "Test"}, true, shalom + " " + hi + " Test"},
+    };
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (const Case& c : cases) {
+        // Each glyph its own string, each left of the one before; Latin words backwards.
+        std::string content = "BT /F2 12 Tf\n";
+        float x = 500;
+        char place[80];
+        auto draw = [&](uint32_t cp) {
+            x -= 6;
+            snprintf(place, sizeof place, "1 0 0 1 %.2f 700 Tm <%04X> Tj\n", x, (unsigned)cp);
+            content += place;
+        };
+        for (size_t i = 0; i < c.words.size(); i++) {
+            if (i > 0 && c.blank)
+                draw(' ');
+            else if (i > 0)
+                x -= 3.6f;
+            std::vector<uint32_t> cps;
+            for (const char* p = c.words[i].c_str(); *p != '\0';)
+                cps.push_back(jx_decode_utf8(&p));
+            if (cps[0] < 0x80)
+                std::reverse(cps.begin(), cps.end());
+            for (uint32_t cp : cps)
+                draw(cp);
+        }
+        writeFile(pdf, gapFontsPdf(content + "ET"));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0) << c.text;
+        ASSERT_EQ(convertPdf(pdf, docx), 0) << c.text;
+        EXPECT_NE(readFile(txt).find(c.text), std::string::npos) << c.text << "\n" << readFile(txt);
+        EXPECT_NE(textOfDocx(docx).find(c.text), std::string::npos) << c.text << "\n"
+                                                                    << textOfDocx(docx);
+    }
+}
+
 namespace {
 
 // A page with F1 Times-Roman, F2 Times-Italic, F3 a TrueType face the reader lacks, named
@@ -521,7 +575,7 @@ TEST(WordGaps, SymbolNamedFacesKeepTheirBlanks) {
 }
 
 // Letters of a slanted face set one by one, as TeX sets a formula's: the gap a slanted letter
-// leaves after it, up to 0.15 em, lies inside the word where the line's word gaps stand
+// leaves after it, up to 0.165 em, lies inside the word where the line's word gaps stand
 // clearly wider; a wider one, an upright letter's, or one the word gaps do not clearly exceed
 // parts words.
 TEST(WordGaps, SlantedLettersSetOneByOne) {
@@ -539,6 +593,7 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
     const SlantCase cases[] = {
         {line("F2", 138, 340), "word and POS(w, A) is a list\n"},
         {line("F2", 145, 340), "word and POS(w, A) is a list\n"},
+        {line("F2", 160, 340), "word and POS(w, A) is a list\n"},
         {line("F2", 170, 340), "word and P OS(w, A) is a list\n"},
         {line("F1", 138, 340), "word and P OS(w, A) is a list\n"},
         {line("F2", 138, 200), "word and P OS(w, A) is a list\n"},

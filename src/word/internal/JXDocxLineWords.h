@@ -56,9 +56,9 @@ constexpr float kJXDocxCarriedGapShare = 0.75f;
 // tracking) at 0.64, tracked acronyms ("H T M L" at 0.12 em) at 0.43.
 constexpr float kJXDocxOneLetterWordsSpaceShare = 0.55f;
 // A slanted letter leans into the gap after it: letters of a slanted face set one by one, as
-// TeX sets a formula's letters, stand up to this share of the em apart inside a word (0.11 to
-// 0.14 em after an italic f or P), which a line's word gaps clearly exceed.
-constexpr float kJXDocxSlantGapEm = 0.15f;
+// TeX sets a formula's letters, stand up to this share of the em apart inside a word (0.09 to
+// 0.16 em after an italic f, P or y), which a line's word gaps clearly exceed.
+constexpr float kJXDocxSlantGapEm = 0.165f;
 // Glyphs of one size placed by separate strings differ in size by rounding: within this share
 // they are of a size.
 constexpr float kJXDocxSameSizeShare = 0.01f;
