@@ -156,12 +156,18 @@ void JXDocxPage::placeSideBarOnPage() {
         if (paragraph || items.size() < kItemsMin || bottom - top < kSpanShare * height ||
             bottom < (1 - kLowShare) * height)
             continue;
-        // Nothing else stands in the bar's band: text reaching into it is the slide's own.
-        bool alone = true;
+        // Nothing else stands in the bar's band: text reaching into it is the slide's own. And
+        // some of the page's own text stands beside the bar: without any, the items are the
+        // page's text (a form's labels, a list under its heading), which flows in their order
+        // and keeps to its page.
+        bool alone = true, besideText = false;
         for (const Part& p : parts) {
-            if (p.bytes > 0 && !atSide(p) && p.right > left && p.left < right && p.bottom > top &&
-                p.top < bottom)
+            if (p.bytes == 0 || atSide(p) || p.bottom <= top || p.top >= bottom)
+                continue;
+            if (p.right > left && p.left < right)
                 alone = false;
+            else
+                besideText = true;
         }
         size_t shared = 0;
         for (const Part* item : items) {
@@ -172,7 +178,7 @@ void JXDocxPage::placeSideBarOnPage() {
                                         kSameLineEm * std::min(p.size, item->size));
             shared += onLine ? 1 : 0;
         }
-        if (!alone || shared > kSharedLineShare * items.size())
+        if (!alone || !besideText || shared > kSharedLineShare * items.size())
             continue;
         auto* bar = new JXArray();
         for (const Part* p : items)

@@ -55,15 +55,20 @@ TEST(SideBar, ASlidesBarOfItemsStandsOnItsSlideAndATablesColumnStaysInTheText) {
         bool rightSide;  // the bar at the page's right, else its left
         float lastAbove; // the last item's baseline over the bottom edge
         bool values;     // each item has a value on its line further right (a table's column)
+        bool beside;     // the slide's title and points stand beside the bar, else only a
+                         // heading above the items (a form's labels)
         bool barred;     // the items are expected in boxes placed on the page
     } cases[] = {
-        {"16:9, the last item a few points over the edge", 720, 405, false, false, 6, false, true},
+        {"16:9, the last item a few points over the edge", 720, 405, false, false, 6, false, true,
+         true},
         {"4:3 at the right, buttons drawn behind, ending on the edge", 720, 540, false, true, 2,
-         false, true},
-        {"a portrait page over a fill that covers it", 612, 792, true, false, 9, false, true},
+         false, true, true},
+        {"a portrait page over a fill that covers it", 612, 792, true, false, 9, false, true, true},
         {"a landscape price list: a value on each label's line", 720, 405, false, false, 6, true,
-         false},
-        {"a portrait page without a backdrop", 612, 792, false, false, 9, false, false},
+         true, false},
+        {"a portrait page without a backdrop", 612, 792, false, false, 9, false, true, false},
+        {"a landscape form: labels under a heading, nothing beside them", 720, 405, false, false, 6,
+         false, false, false},
     };
     TempFolder folder;
     int n = 0;
@@ -90,6 +95,10 @@ TEST(SideBar, ASlidesBarOfItemsStandsOnItsSlideAndATablesColumnStaysInTheText) {
                 if (c.values)
                     slide += textAt(c.width * 0.6f, y, size, std::to_string(100 + i) + ".00");
             }
+            if (!c.beside) {
+                slides.push_back(slide + textAt(x, c.height - 14, 10, "Form " + std::to_string(s)));
+                continue;
+            }
             // The slide's title on the third item's line, and its points below.
             slide += textAt(body, c.height - 30 - 2 * step, 28, "Slide " + std::to_string(s));
             slide += "BT /F1 16 Tf 24 TL " + std::to_string(body) + " " +
@@ -115,7 +124,8 @@ TEST(SideBar, ASlidesBarOfItemsStandsOnItsSlideAndATablesColumnStaysInTheText) {
                     EXPECT_EQ(place, Place::Flow) << item;
             }
             // The slide's own text stays in the flow.
-            EXPECT_EQ(placeOf(xml, "Point 1 of this slide goes here"), Place::Flow);
+            if (c.beside)
+                EXPECT_EQ(placeOf(xml, "Point 1 of this slide goes here"), Place::Flow);
         }
         if (!c.barred || !haveCommand("soffice") || !haveCommand("qpdf"))
             continue;
