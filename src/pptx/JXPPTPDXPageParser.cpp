@@ -544,7 +544,9 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     // it starts, and its gap is measured back from there. A mark drawn over the glyph before
     // goes with it.
     bool leftward = false;
-    if (r == 0 && dx < 0 && rightToLeftPair(a, b) &&
+    // A second mark over the same letter is drawn where the first was, without a step back.
+    bool marks = JXTextIsCombiningMarks(text->UTF8String());
+    if (r == 0 && (dx < 0 || (marks && dx <= 0)) && rightToLeftPair(a, b) &&
         (paragraph->drawnLeftward || oneLetter(paragraph))) {
         float start = C.bottomLeft.x;
         float end =
@@ -555,8 +557,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
             start < nextGlyph.startX - kJXPPTXLeftwardStepEm * em) {
             leftward = true;
             dx = back;
-        } else if (JXTextIsCombiningMarks(text->UTF8String()) &&
-                   start >= nextGlyph.startX - kJXPPTXLeftwardOverlapEm * em) {
+        } else if (marks && start >= nextGlyph.startX - kJXPPTXLeftwardOverlapEm * em) {
             // Over a lone letter it shows no direction yet: it follows the letter as drawn.
             leftward = paragraph->drawnLeftward;
             nextGlyph.keepStart = true;
