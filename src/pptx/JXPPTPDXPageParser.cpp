@@ -558,7 +558,10 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     // string drawn whole from its left end starts further back than that.
     bool leftward = false;
     const bool rightToLeft = rightToLeftPair(a, b);
-    if (r == 0 && dx < 0 && (paragraph->drawnLeftward || oneLetter(paragraph))) {
+    // A second mark over the same letter is drawn where the first was, without a step back.
+    const bool marks = JXTextIsCombiningMarks(text->UTF8String());
+    if (r == 0 && (dx < 0 || (marks && dx <= 0)) &&
+        (paragraph->drawnLeftward || oneLetter(paragraph))) {
         float start = C.bottomLeft.x;
         float end =
             glyphInfo(nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance)))
@@ -574,8 +577,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
             start < nextGlyph.startX - kJXPPTXLeftwardStepEm * em) {
             leftward = true;
             dx = back;
-        } else if ((rightToLeft || paragraph->drawnLeftward) &&
-                   JXTextIsCombiningMarks(text->UTF8String()) &&
+        } else if ((rightToLeft || paragraph->drawnLeftward) && marks &&
                    start >= nextGlyph.startX - kJXPPTXLeftwardOverlapEm * em) {
             // Over a lone letter it shows no direction yet: it follows the letter as drawn.
             leftward = paragraph->drawnLeftward;

@@ -282,7 +282,10 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
         float topStep = 0;
         for (size_t k = kJXPPTXEvenLettersMin - 1; k + 1 < sorted.size(); k++) {
             float lo = sorted[k]->width, hi = sorted[k + 1]->width, em = sorted[k]->em;
-            bool even = lo - sorted[0]->width <= kJXPPTXEvenGapSpreadEm * em;
+            // So slight a step shows words only where it recurs: one pair kerned a little
+            // wider inside a tracked word is no word gap.
+            bool even = lo - sorted[0]->width <= kJXPPTXEvenGapSpreadEm * em &&
+                        sorted.size() - (k + 1) >= kJXPPTXEvenWordGapsMin;
             bool clear = hi >= kJXPPTXWordGapStep * lo && hi - lo >= kJXPPTXWordGapStepEm * em;
             bool evenStep = even && hi >= kJXPPTXEvenGapStep * lo - kJXPPTXGapRoundingEm * em &&
                             hi - lo >= kJXPPTXEvenGapStepEm * em;

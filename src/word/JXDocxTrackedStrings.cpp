@@ -109,6 +109,10 @@ float evidentWordGap(const std::vector<Gap>& gaps, float em, bool rightToLeft,
             float lo = widths[i], hi = widths[i + 1];
             if (even && (!rightToLeft || lo - widths[0] > kJXDocxEvenGapSpreadEm * em))
                 break;
+            // So slight a step shows words only where it recurs: one pair kerned a little
+            // wider inside a tracked word (a heading of one word) is no word gap.
+            if (even && widths.size() - (i + 1) < kJXDocxEvenWordGapsMin)
+                break;
             float step = even ? kJXDocxEvenGapStep : kJXDocxWordGapStep;
             float stepEm = even ? kJXDocxEvenGapStepEm : kJXDocxWordGapStepEm;
             if (hi >= step * lo - kJXDocxGapRoundingEm * em && hi - lo >= stepEm * em) {

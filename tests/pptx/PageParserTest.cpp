@@ -1005,11 +1005,13 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
 
 // Vowel marks drawn without an advance stay with their letter whether the line is drawn from
 // the right, each mark after its letter, or from the left, each mark before its letter as a
-// shaper draws it; a mark ending a word leaves the word gap (0.12 em) to part the words.
+// shaper draws it; a mark ending a word leaves the word gap (0.12 em) to part the words. A
+// kasra and a shadda over one letter, drawn one after the other where it starts, both stay.
 TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
     const std::vector<std::string> words = {
-        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90",  // بِسْمِ
-        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E"}; // كَتَبَ
+        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
+        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
+        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
     for (bool fromRight : {true, false}) {
         std::vector<std::pair<float, std::vector<uint32_t>>> placed;
         float x = 400;
@@ -1037,7 +1039,16 @@ TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
                     content += place + hexCode(cluster[k % cluster.size()]) + " Tj\n";
         }
         ParsedPage page(rightToLeftPage(content + "ET"));
-        EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{words[0] + " " + words[1]})
+        EXPECT_EQ(writtenBoxTexts(page),
+                  std::vector<std::string>{words[0] + " " + words[1] + " " + words[2]})
             << content;
     }
+}
+
+// Letters all set apart by character spacing, one pair kerned 0.036 em wider: one word.
+TEST(PageParser, TrackedRightToLeftWordWithOneWiderPair) {
+    ParsedPage page(rightToLeftPage("BT /F3 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 "
+                                    "<05D8> <05DE> <05EA> <05DE>] TJ ET"));
+    EXPECT_EQ(writtenBoxTexts(page),
+              std::vector<std::string>{"\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"});
 }

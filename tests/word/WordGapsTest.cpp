@@ -925,3 +925,19 @@ TEST(WordGaps, RightToLeftMarksStayWithTheirLetter) {
             expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
         }
 }
+
+// A word whose letters are all set a tenth of an em apart, one pair kerned 0.036 em wider (a
+// heading of one word), stays whole, by offsets and by character spacing: so slight a step
+// parts words only where it recurs: three such words 0.14 em apart still part.
+TEST(WordGaps, TrackedRightToLeftWordWithOneWiderPair) {
+    const std::string word = "\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"; // מתמטיקה
+    expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05D4> -100 <05E7> -100 <05D9> -136 <05D8> "
+                          "-100 <05DE> -100 <05EA> -100 <05DE>] TJ ET",
+                          word);
+    expectRightToLeftLine("BT /F2 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 <05D8> "
+                          "<05DE> <05EA> <05DE>] TJ ET",
+                          word);
+    const std::vector<std::string> three = {kHebrewWords[0], kHebrewWords[1], kHebrewWords[2]};
+    for (bool charSpacing : {false, true})
+        expectRightToLeftLine(drawnLine(three, 10.9f, 140, 100, charSpacing), lineOf(three, true));
+}

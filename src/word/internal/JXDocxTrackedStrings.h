@@ -17,6 +17,8 @@ constexpr float kJXDocxWordGapStepEm = 0.05f;
 constexpr float kJXDocxEvenGapSpreadEm = 0.01f;
 constexpr float kJXDocxEvenGapStep = 1.3f;
 constexpr float kJXDocxEvenGapStepEm = 0.035f;
+// The lesser step parts words only with at least this many gaps above it.
+constexpr size_t kJXDocxEvenWordGapsMin = 2;
 // The word space of a font without a space glyph of its own, as a share of the em: Times sets
 // 0.25, Helvetica and Arial 0.278, Computer Modern 0.333 (Type 3 bitmap fonts of TeX have no
 // space glyph).
