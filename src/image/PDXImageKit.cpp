@@ -18,6 +18,7 @@
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 #include "pdf/Stream.h"
+#include "pdf/StreamDecodeCache.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -1127,6 +1128,9 @@ JXString* PDXExportPartOfSource(Stream* stream, int width, int height, GfxImageC
         !partWithin(at, width, height) || JXWorkStopRequested()) {
         return nullptr;
     }
+    // Each part reads the stream again, mostly stopping short of its end: the file's cache
+    // of decoded streams would copy the bytes on every read and keep none.
+    StreamDecodeCache::excludeChain(stream);
     JXString* path = partPath(name, folder);
     bool ok = false;
     {
@@ -1164,6 +1168,7 @@ JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
     const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
                           (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
                           (unsigned)maskWidth, (unsigned)maskHeight);
+    StreamDecodeCache::excludeChain(stream);
     JXString* path = partPath(name, folder);
     PixelArray rgb = clearPixels(jx_image::imageBytes((size_t)width, 1, 3));
     bool ok = false;
