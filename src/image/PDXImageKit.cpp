@@ -1100,8 +1100,14 @@ bool savePartOfRows(const char* path, int width, int format, bool photograph, bo
             return false;
         }
     }
-    return photograph ? jx_image::savePhotographPng(path, part.get(), pw, ph, format) != 0
-                      : png_utils_save_buffer_to_png(path, part.get(), pw, ph, format) != 0;
+    const bool saved =
+        photograph ? jx_image::savePhotographPng(path, part.get(), pw, ph, format) != 0
+                   : png_utils_save_buffer_to_png(path, part.get(), pw, ph, format) != 0;
+    // The part's buffer is not kept as the thread's spare: held on, it stayed in memory
+    // beside the encoding of every part made after it.
+    part.reset();
+    jx_image::releaseSparePixels();
+    return saved;
 }
 
 bool partWithin(const PDXPixelPart& at, int width, int height) {
