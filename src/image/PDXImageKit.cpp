@@ -18,6 +18,7 @@
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 #include "pdf/Stream.h"
+#include "pdf/StreamDecodeCache.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -1099,8 +1100,14 @@ bool savePartOfRows(const char* path, int width, int format, bool photograph, bo
             return false;
         }
     }
-    return photograph ? jx_image::savePhotographPng(path, part.get(), pw, ph, format) != 0
-                      : png_utils_save_buffer_to_png(path, part.get(), pw, ph, format) != 0;
+    const bool saved =
+        photograph ? jx_image::savePhotographPng(path, part.get(), pw, ph, format) != 0
+                   : png_utils_save_buffer_to_png(path, part.get(), pw, ph, format) != 0;
+    // The part's buffer is not kept as the thread's spare: held on, it stayed in memory
+    // beside the encoding of every part made after it.
+    part.reset();
+    jx_image::releaseSparePixels();
+    return saved;
 }
 
 bool partWithin(const PDXPixelPart& at, int width, int height) {
@@ -1127,6 +1134,9 @@ JXString* PDXExportPartOfSource(Stream* stream, int width, int height, GfxImageC
         !partWithin(at, width, height) || JXWorkStopRequested()) {
         return nullptr;
     }
+    // Each part reads the stream again, mostly stopping short of its end: the file's cache
+    // of decoded streams would copy the bytes on every read and keep none.
+    StreamDecodeCache::excludeChain(stream);
     JXString* path = partPath(name, folder);
     bool ok = false;
     {
@@ -1164,6 +1174,7 @@ JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
     const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
                           (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
                           (unsigned)maskWidth, (unsigned)maskHeight);
+    StreamDecodeCache::excludeChain(stream);
     JXString* path = partPath(name, folder);
     PixelArray rgb = clearPixels(jx_image::imageBytes((size_t)width, 1, 3));
     bool ok = false;

@@ -257,17 +257,6 @@ JXString* PDXImageStore::sameContent(JXString* path) {
     return same;
 }
 
-int PDXImageStore::partsMade(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = partsMade_.find(key);
-    return found == partsMade_.end() ? 0 : found->second;
-}
-
-void PDXImageStore::notePartMade(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++partsMade_[key];
-}
-
 PDXCutPictures::~PDXCutPictures() {
     reset(nullptr, nullptr);
 }

@@ -71,10 +71,6 @@ public:
     // Whether the file at path must stay until the store goes: a picture of the store, or the
     // first file of its bytes, which later files of the same hash are compared with.
     bool keepsFile(const char* path);
-    // The parts made so far of the key's picture alone, from its image (see
-    // PDXScanner::sendCutAtEdge).
-    int partsMade(const std::string& key);
-    void notePartMade(const std::string& key);
     // Keeps only the bits of the mask in each half of the hash: with 0, every file of a length
     // has the same hash, as two files whose hashes collide would.
     void setHashMaskForTesting(uint64_t mask) { hashMask_ = mask; }
@@ -101,7 +97,6 @@ private:
     std::set<std::string> firstFiles_;
     std::map<std::string, JXString*> sameContents_;
     uint64_t hashMask_ = ~uint64_t(0);
-    std::map<std::string, int> partsMade_;
 };
 
 // The pictures cut from images (PDXCutPicture) for the part a page shows of them, and those

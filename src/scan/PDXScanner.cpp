@@ -892,15 +892,11 @@ bool PDXScanner::sendCutAtEdge(
     PDXImageStore::Claim claim =
         store_->claim(shared + PDXCutPictures::cutUse(part, false, quality));
     JXString* file = claim.file();
-    if (!file) {
-        // The picture's second part and those after it are cut from the whole picture, made
-        // once: each made from the image would decode it again.
-        if (store_->partsMade(shared) > 0)
-            return false;
+    // Each part is made from the image, decoding its rows down to the part's last: cheaper
+    // than the whole picture written, read back and cut for every part, and nothing of the
+    // image is kept between parts.
+    if (!file)
         file = claim.finish(makePart(store_->folder(), part));
-        if (file)
-            store_->notePartMade(shared);
-    }
     if (!file)
         return false;
     auto* image = new PDXXObjectImage();
