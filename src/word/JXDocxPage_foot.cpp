@@ -13,6 +13,7 @@
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
 #include "word/internal/JXDocxPageFeet.h"
+#include "word/internal/JXDocxRunRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,13 +91,8 @@ struct RowLook {
     long bytes = 0;
 };
 
-float topOf(JXDocxRunText* run) {
-    return run->ctmInfo.frame.origin.y;
-}
-
-float bottomOf(JXDocxRunText* run) {
-    return run->ctmInfo.frame.origin.y + run->ctmInfo.frame.size.height;
-}
+constexpr auto topOf = JXDocxRunTop;
+constexpr auto bottomOf = JXDocxRunBottom;
 
 bool isUprightText(JXDocxRunText* run) {
     return !JXDocxIsSideRunText(run) && run->text != nullptr && run->text->byteLength > 0 &&
@@ -210,20 +206,8 @@ std::vector<std::vector<JXDocxRunText*>> footBoxes(JXArray* foot) {
     std::vector<JXDocxRunText*> runs;
     for (long i = 0; i < foot->count; i++)
         runs.push_back(static_cast<JXDocxRunText*>(foot->slots[i]));
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](JXDocxRunText* a, JXDocxRunText* b) { return topOf(a) < topOf(b); });
     // Rows: runs whose middles lie within the row's band.
-    std::vector<std::vector<JXDocxRunText*>> rows;
-    float bottom = 0;
-    for (JXDocxRunText* run : runs) {
-        float middle = (topOf(run) + bottomOf(run)) / 2;
-        if (rows.empty() || middle > bottom) {
-            rows.emplace_back();
-            bottom = bottomOf(run);
-        }
-        rows.back().push_back(run);
-        bottom = std::max(bottom, bottomOf(run));
-    }
+    std::vector<std::vector<JXDocxRunText*>> rows = JXDocxRowsByMiddle(std::move(runs));
     struct Box {
         std::vector<JXDocxRunText*> runs;
         float left, right;

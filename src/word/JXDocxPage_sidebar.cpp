@@ -11,6 +11,7 @@
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
+#include "word/internal/JXDocxRunRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +36,8 @@ constexpr size_t kItemsMin = 8;
 constexpr float kSpanShare = 0.5f;
 constexpr float kLowShare = 0.15f;
 
-float topOf(JXDocxRunText* run) {
-    return run->ctmInfo.frame.origin.y;
-}
-
-float bottomOf(JXDocxRunText* run) {
-    return run->ctmInfo.frame.origin.y + run->ctmInfo.frame.size.height;
-}
+constexpr auto topOf = JXDocxRunTop;
+constexpr auto bottomOf = JXDocxRunBottom;
 
 bool isUpright(JXDocxRunText* run) {
     return !JXDocxIsSideRunText(run) && run->text != nullptr && run->text->byteLength > 0 &&
@@ -67,19 +63,7 @@ std::vector<Part> partsOf(JXArray* texts) {
         if (isUpright(run))
             runs.push_back(run);
     }
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](JXDocxRunText* a, JXDocxRunText* b) { return topOf(a) < topOf(b); });
-    std::vector<std::vector<JXDocxRunText*>> rows;
-    float bottom = 0;
-    for (JXDocxRunText* run : runs) {
-        float middle = (topOf(run) + bottomOf(run)) / 2;
-        if (rows.empty() || middle > bottom) {
-            rows.emplace_back();
-            bottom = bottomOf(run);
-        }
-        rows.back().push_back(run);
-        bottom = std::max(bottom, bottomOf(run));
-    }
+    std::vector<std::vector<JXDocxRunText*>> rows = JXDocxRowsByMiddle(std::move(runs));
     std::vector<Part> parts;
     for (std::vector<JXDocxRunText*>& row : rows) {
         std::stable_sort(row.begin(), row.end(), [](JXDocxRunText* a, JXDocxRunText* b) {
