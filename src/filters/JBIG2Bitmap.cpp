@@ -2,6 +2,7 @@
 #include "filters/internal/JBIG2Segments.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -50,10 +51,30 @@ JBIG2Bitmap* JBIG2Bitmap::getSlice(unsigned int x, unsigned int y, unsigned int 
     if (wA > (unsigned int)INT_MAX || hA > (unsigned int)INT_MAX) {
         throw GMemException();
     }
-    JBIG2Bitmap* slice = new JBIG2Bitmap(0, (int)wA, (int)hA);
-    slice->clearToZero();
-    if (x <= (unsigned int)INT_MAX && y <= (unsigned int)INT_MAX) {
-        slice->combine(this, -(int)x, -(int)y, 0);
+    JBIG2Bitmap* slice = new JBIG2Bitmap(0, (int)wA, (int)hA, true);
+    if (x >= (unsigned int)w || y >= (unsigned int)h) {
+        return slice;
+    }
+    // Whole bytes at a time: a pattern dictionary cuts tens of thousands of slices from one
+    // bitmap. Pixels past this bitmap's right edge are masked off, whatever its row holds there.
+    long long valid = std::min((long long)wA, (long long)w - x);
+    int shift = (int)(x & 7);
+    int rows = (int)std::min((long long)hA, (long long)h - y);
+    for (int r = 0; r < rows; ++r) {
+        const unsigned char* src = data + (size_t)(y + r) * line + (x >> 3);
+        const unsigned char* srcEnd = data + (size_t)(y + r + 1) * line;
+        unsigned char* dst = slice->data + (size_t)r * slice->line;
+        for (long long j = 0; 8 * j < valid; ++j) {
+            unsigned int v = (unsigned int)src[j] << shift;
+            if (shift && src + j + 1 < srcEnd) {
+                v |= src[j + 1] >> (8 - shift);
+            }
+            long long n = valid - 8 * j;
+            if (n < 8) {
+                v &= 0xffu << (8 - n);
+            }
+            dst[j] = (unsigned char)v;
+        }
     }
     return slice;
 }

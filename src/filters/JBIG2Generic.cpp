@@ -9,10 +9,27 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Work units of one MMR code, against one for an arithmetic decision.
 static const unsigned int mmrCodeWork = 1024;
+// White bytes on each side of the rows a generic region is decoded from: adaptive pixels lie
+// at most 255 pixels to the side, the fixed template pixels 4.
+static const int marginBytes = 40;
+static const int marginBits = 8 * marginBytes;
+
+namespace {
+
+// Pixel px of a row copied with margins; px may reach into the margins. Inlined even in the
+// unoptimised fuzz build, where a call for each template pixel was most of the cost.
+[[gnu::always_inline]] inline unsigned int marginPixel(const unsigned char* row, int px) {
+    px += marginBits;
+    return (row[px >> 3] >> (7 - (px & 7))) & 1;
+}
+
+} // namespace
 
 void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsigned int length) {
     unsigned int w, h, x, y, segInfoFlags, flags, rowCount;
@@ -61,23 +78,131 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
     unsigned char* data = bitmap->getDataPtr();
     int line = bitmap->getLineSize();
 
+    // The row being decoded and the rows its template reads are kept as copies with margins of
+    // white on both sides, so every template pixel is read without a bounds test: a bitmap a
+    // few rows high and hundreds of thousands of pixels wide (a pattern dictionary's) would
+    // otherwise spend most of its time on those tests.
+    size_t padded = (size_t)line + 2 * marginBytes;
+    int nAT = templ == 0 ? 4 : 1;
+    // This row and the two above; rows above those are white until there are rows.
+    std::vector<unsigned char> rowBuf(3 * padded, 0);
+    unsigned char* cur = rowBuf.data();
+    unsigned char* up1 = cur + padded;
+    unsigned char* up2 = up1 + padded;
+    // Adaptive pixels elsewhere (further up, below, or far to the side: rare) read a row of
+    // their own, copied for each row decoded.
+    std::vector<unsigned char> farBuf;
+    const unsigned char* atRow[4] = {cur, cur, cur, cur};
+    bool atFar[4] = {false, false, false, false};
+    for (int i = 0; i < nAT; ++i) {
+        atFar[i] =
+            aty[i] < -2 || aty[i] > 0 || atx[i] <= -marginBits + 8 || atx[i] >= marginBits - 8;
+        if (atFar[i] && farBuf.empty()) {
+            farBuf.resize(4 * padded, 0);
+        }
+    }
+    int atDx[4] = {0, 0, 0, 0};
+
     // The typical-prediction contexts in this decoder's context numbering.
     static const unsigned int sltpContext[4] = {0x9b25, 0x0795, 0x00e5, 0x0195};
     int ltp = 0;
-    auto pix = [&](const unsigned char* row, int px) -> unsigned int {
-        return (row && px >= 0 && px < w) ? (row[px >> 3] >> (7 - (px & 7))) & 1 : 0;
-    };
-    int nAT = templ == 0 ? 4 : 1;
 
     // Decisions since the last check of the segment's data, which runs at every row and
     // every few thousand pixels of a wide one.
     unsigned int work = 0;
     bool ended = false;
+
+    // One row in template T; the template and whether cells are skipped are constants, so
+    // that the loop tests nothing per pixel but its end.
+    auto decodeRow = [&](auto templTag, auto skipTag, int y) {
+        constexpr int T = decltype(templTag)::value;
+        constexpr bool skipping = decltype(skipTag)::value;
+        const unsigned char* row1 = up1;
+        const unsigned char* row2 = up2;
+        // Windows over the fixed template pixels of the rows above and of this row.
+        unsigned int r2 = 0, r1, r0 = 0;
+        if constexpr (T == 0) {
+            r2 = (marginPixel(row2, -1) << 2) | (marginPixel(row2, 0) << 1) | marginPixel(row2, 1);
+            r1 = (marginPixel(row1, -2) << 4) | (marginPixel(row1, -1) << 3) |
+                 (marginPixel(row1, 0) << 2) | (marginPixel(row1, 1) << 1) | marginPixel(row1, 2);
+        } else if constexpr (T == 1) {
+            r2 = (marginPixel(row2, -1) << 3) | (marginPixel(row2, 0) << 2) |
+                 (marginPixel(row2, 1) << 1) | marginPixel(row2, 2);
+            r1 = (marginPixel(row1, -2) << 4) | (marginPixel(row1, -1) << 3) |
+                 (marginPixel(row1, 0) << 2) | (marginPixel(row1, 1) << 1) | marginPixel(row1, 2);
+        } else if constexpr (T == 2) {
+            r2 = (marginPixel(row2, -1) << 2) | (marginPixel(row2, 0) << 1) | marginPixel(row2, 1);
+            r1 = (marginPixel(row1, -2) << 3) | (marginPixel(row1, -1) << 2) |
+                 (marginPixel(row1, 0) << 1) | marginPixel(row1, 1);
+        } else {
+            r1 = (marginPixel(row1, -3) << 4) | (marginPixel(row1, -2) << 3) |
+                 (marginPixel(row1, -1) << 2) | (marginPixel(row1, 0) << 1) | marginPixel(row1, 1);
+        }
+        // The data is checked every few thousand pixels of a wide row.
+        for (int x = 0, x1; x < w; x = x1) {
+            x1 = (int)std::min((long long)w, (long long)x + 8192 - work);
+            if (x > 0) {
+                if (segmentDataEnded(work)) {
+                    ended = true;
+                    return;
+                }
+                work = 0;
+                x1 = (int)std::min((long long)w, (long long)x + 8192);
+            }
+            work += (unsigned int)(x1 - x);
+            for (; x < x1; ++x) {
+                if (skipping && skip->getPixel(x, y)) {
+                    // Not coded: stays 0, but still moves through the windows.
+                    r0 <<= 1;
+                } else {
+                    unsigned int cx;
+                    if constexpr (T == 0) {
+                        cx = (marginPixel(atRow[3], x + atDx[3]) << 15) | ((r2 & 7) << 12) |
+                             (marginPixel(atRow[2], x + atDx[2]) << 11) |
+                             (marginPixel(atRow[1], x + atDx[1]) << 10) | ((r1 & 0x1f) << 5) |
+                             (marginPixel(atRow[0], x + atDx[0]) << 4) | (r0 & 0xf);
+                    } else if constexpr (T == 1) {
+                        cx = ((r2 & 0xf) << 9) | ((r1 & 0x1f) << 4) |
+                             (marginPixel(atRow[0], x + atDx[0]) << 3) | (r0 & 7);
+                    } else if constexpr (T == 2) {
+                        cx = ((r2 & 7) << 7) | ((r1 & 0xf) << 3) |
+                             (marginPixel(atRow[0], x + atDx[0]) << 2) | (r0 & 3);
+                    } else {
+                        cx = ((r1 & 0x1f) << 5) | (marginPixel(atRow[0], x + atDx[0]) << 4) |
+                             (r0 & 0xf);
+                    }
+                    unsigned int bit =
+                        (unsigned int)arithDecoder->decodeBit(cx, genericRegionStats);
+                    int px = x + marginBits;
+                    cur[px >> 3] |= (unsigned char)(bit << (7 - (px & 7)));
+                    r0 = (r0 << 1) | bit;
+                }
+                if constexpr (T == 0 || T == 2) {
+                    r2 = (r2 << 1) | marginPixel(row2, x + 2);
+                } else if constexpr (T == 1) {
+                    r2 = (r2 << 1) | marginPixel(row2, x + 3);
+                }
+                if constexpr (T <= 1) {
+                    r1 = (r1 << 1) | marginPixel(row1, x + 3);
+                } else {
+                    r1 = (r1 << 1) | marginPixel(row1, x + 2);
+                }
+            }
+        }
+    };
+
     for (int y = 0; y < h && !ended; ++y) {
         if (segmentDataEnded(work)) {
             break;
         }
         work = 1;
+        // The rows move up: the oldest buffer is cleared for this one.
+        if (y > 0) {
+            std::swap(up2, up1);
+            std::swap(up1, cur);
+            memset(cur, 0, padded);
+        }
+        unsigned char* row0 = data + y * line;
         if (tpgdOn) {
             if (arithDecoder->decodeBit(sltpContext[templ], genericRegionStats)) {
                 ltp = !ltp;
@@ -85,92 +210,50 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
             if (ltp) {
                 if (y > 0) {
                     bitmap->duplicateRow(y, y - 1);
+                    memcpy(cur, up1, padded);
                 }
                 continue;
             }
         }
-        unsigned char* row0 = data + y * line;
-        const unsigned char* row1 = y >= 1 ? row0 - line : nullptr;
-        const unsigned char* row2 = y >= 2 ? row0 - 2 * line : nullptr;
-        // Windows over the fixed template pixels of the rows above and of this row.
-        unsigned int r2, r1, r0 = 0;
-        switch (templ) {
-        case 0:
-            r2 = (pix(row2, -1) << 2) | (pix(row2, 0) << 1) | pix(row2, 1);
-            r1 = (pix(row1, -2) << 4) | (pix(row1, -1) << 3) | (pix(row1, 0) << 2) |
-                 (pix(row1, 1) << 1) | pix(row1, 2);
-            break;
-        case 1:
-            r2 = (pix(row2, -1) << 3) | (pix(row2, 0) << 2) | (pix(row2, 1) << 1) | pix(row2, 2);
-            r1 = (pix(row1, -2) << 4) | (pix(row1, -1) << 3) | (pix(row1, 0) << 2) |
-                 (pix(row1, 1) << 1) | pix(row1, 2);
-            break;
-        case 2:
-            r2 = (pix(row2, -1) << 2) | (pix(row2, 0) << 1) | pix(row2, 1);
-            r1 = (pix(row1, -2) << 3) | (pix(row1, -1) << 2) | (pix(row1, 0) << 1) | pix(row1, 1);
-            break;
-        default:
-            r2 = 0;
-            r1 = (pix(row1, -3) << 4) | (pix(row1, -2) << 3) | (pix(row1, -1) << 2) |
-                 (pix(row1, 0) << 1) | pix(row1, 1);
-            break;
-        }
-        for (int x = 0; x < w; ++x) {
-            if (++work >= 8192) {
-                if (segmentDataEnded(work)) {
-                    ended = true;
-                    break;
-                }
-                work = 0;
+        // Adaptive pixels: rows below this one, and pixels of it not yet decoded, are white.
+        // Those more than 256 pixels to the side are never asked for and read as white.
+        for (int i = 0; i < nAT; ++i) {
+            atDx[i] = atx[i];
+            if (!atFar[i]) {
+                atRow[i] = aty[i] == 0 ? cur : aty[i] == -1 ? up1 : up2;
+                continue;
             }
-            if (useSkip && skip->getPixel(x, y)) {
-                // Not coded: stays 0, but still moves through the windows.
-                r0 <<= 1;
+            unsigned char* copy = farBuf.data() + i * padded;
+            int ay = y + aty[i];
+            if (aty[i] < 0 && ay >= 0 && atx[i] > -marginBits + 8 && atx[i] < marginBits - 8) {
+                memcpy(copy + marginBytes, data + (size_t)ay * line, (size_t)line);
             } else {
-                unsigned int a[4] = {0, 0, 0, 0};
-                for (int i = 0; i < nAT; ++i) {
-                    a[i] = (unsigned int)bitmap->getPixel(x + atx[i], y + aty[i]);
-                }
-                unsigned int cx;
-                switch (templ) {
-                case 0:
-                    cx = (a[3] << 15) | ((r2 & 7) << 12) | (a[2] << 11) | (a[1] << 10) |
-                         ((r1 & 0x1f) << 5) | (a[0] << 4) | (r0 & 0xf);
-                    break;
-                case 1:
-                    cx = ((r2 & 0xf) << 9) | ((r1 & 0x1f) << 4) | (a[0] << 3) | (r0 & 7);
-                    break;
-                case 2:
-                    cx = ((r2 & 7) << 7) | ((r1 & 0xf) << 3) | (a[0] << 2) | (r0 & 3);
-                    break;
-                default:
-                    cx = ((r1 & 0x1f) << 5) | (a[0] << 4) | (r0 & 0xf);
-                    break;
-                }
-                unsigned int bit = (unsigned int)arithDecoder->decodeBit(cx, genericRegionStats);
-                if (bit) {
-                    row0[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-                }
-                r0 = (r0 << 1) | bit;
+                memset(copy, 0, padded);
             }
+            atRow[i] = copy;
+        }
+        auto decodeIn = [&](auto skipTag) {
             switch (templ) {
             case 0:
-                r2 = (r2 << 1) | pix(row2, x + 2);
-                r1 = (r1 << 1) | pix(row1, x + 3);
+                decodeRow(std::integral_constant<int, 0>(), skipTag, y);
                 break;
             case 1:
-                r2 = (r2 << 1) | pix(row2, x + 3);
-                r1 = (r1 << 1) | pix(row1, x + 3);
+                decodeRow(std::integral_constant<int, 1>(), skipTag, y);
                 break;
             case 2:
-                r2 = (r2 << 1) | pix(row2, x + 2);
-                r1 = (r1 << 1) | pix(row1, x + 2);
+                decodeRow(std::integral_constant<int, 2>(), skipTag, y);
                 break;
             default:
-                r1 = (r1 << 1) | pix(row1, x + 2);
+                decodeRow(std::integral_constant<int, 3>(), skipTag, y);
                 break;
             }
+        };
+        if (useSkip) {
+            decodeIn(std::true_type());
+        } else {
+            decodeIn(std::false_type());
         }
+        memcpy(row0, cur + marginBytes, (size_t)line);
     }
     return bitmap;
 }

@@ -19,6 +19,14 @@ const unsigned long long maxPaintWork = 1ULL << 28;
 const unsigned long long gridCellsPerPixel = 4;
 // Arithmetic-coded decisions one byte of data can hold at most: one bit codes at most 32768.
 const unsigned long long decisionsPerByte = 8ULL * 32768;
+// The patterns of a dictionary are the gray levels of a halftone, each unlike the others, and
+// cost a coder bits each: real dictionaries spend a few hundred decisions a byte. Past a
+// floor that small dictionaries stay under, one asking for more decisions a byte than this is
+// all but blank, and a few hundred bytes of it kept the decoder busy for seconds.
+const unsigned long long patternFloorDecisions = 1 << 16;
+const unsigned long long patternDecisionsPerByte = 2048;
+// Bytes of a pattern dictionary segment before its bitmap.
+const unsigned int patternHeaderBytes = 7;
 // Bytes of a halftone region segment before its gray-scale data.
 const unsigned int halftoneHeaderBytes = 17 + 21;
 
@@ -48,10 +56,19 @@ void JBIG2Stream::readPatternDictSeg(unsigned int segNum, unsigned int length) {
         error(catSyntaxError, getPos(), "Too many patterns in JBIG2 pattern dictionary");
         return;
     }
+    unsigned long long decisions = collW * patternH;
+    unsigned long long dataBytes = length > patternHeaderBytes ? length - patternHeaderBytes : 0;
+    if (!mmr && length != 0xffffffff && decisions > patternFloorDecisions &&
+        decisions > patternDecisionsPerByte * (dataBytes + 8)) {
+        error(catSyntaxError, getPos(),
+              "Too many patterns for the data of JBIG2 pattern dictionary");
+        return;
+    }
     int atx[4] = {-(int)patternW, -3, 2, -2};
     int aty[4] = {0, -1, -2, -2};
-    std::unique_ptr<JBIG2Bitmap> bitmap(readGenericBitmap(
-        mmr, (int)collW, (int)patternH, templ, false, false, nullptr, atx, aty, (int)(length - 7)));
+    std::unique_ptr<JBIG2Bitmap> bitmap(readGenericBitmap(mmr, (int)collW, (int)patternH, templ,
+                                                          false, false, nullptr, atx, aty,
+                                                          (int)(length - patternHeaderBytes)));
     std::unique_ptr<JBIG2PatternDict> patternDict(new JBIG2PatternDict(segNum, grayMax + 1));
     unsigned int x = 0;
     for (unsigned int i = 0; i <= grayMax; ++i) {

@@ -205,13 +205,14 @@ std::string patternDictionary(const std::vector<Bits>& patterns, int size) {
            be32((unsigned int)patterns.size() - 1) + encodeGeneric(coll, 0, false, patAT);
 }
 
-// A halftone region's two gray-value planes over a width x height grid, Gray-coded and the
-// higher bit first, as the region decodes them.
+// A halftone region's gray-value planes (two unless said) over a width x height grid,
+// Gray-coded and the higher bit first, as the region decodes them.
 std::string grayPlanes(unsigned int width, unsigned int height,
-                       const std::function<unsigned int(unsigned int m, unsigned int n)>& gray) {
+                       const std::function<unsigned int(unsigned int m, unsigned int n)>& gray,
+                       int planes = 2) {
     MQEncoder enc;
     std::vector<int> planeAT = {3, -1, -3, -1, 2, -2, -2, -2};
-    for (int bit = 1; bit >= 0; --bit) {
+    for (int bit = planes - 1; bit >= 0; --bit) {
         Bits plane((int)width, (int)height);
         for (unsigned int m = 0; m < height; ++m) {
             for (unsigned int n = 0; n < width; ++n) {
@@ -424,6 +425,66 @@ TEST(JBIG2TextRegionTest, PatternDictionaryAndHalftone) {
         decodePage(page(r.w, r.h) + segment(1, 16, {}, pd) + segment(2, 22, {1}, grid), &e5);
         ASSERT_FALSE(e5.empty());
         EXPECT_EQ("Bad grid size in JBIG2 halftone segment", e5.at(0));
+    }
+}
+
+TEST(JBIG2TextRegionTest, PatternDictionaryBoundedByItsData) {
+    // A real dictionary: 1024 gray levels of a 32 x 32 ordered dither, each level one more
+    // pixel black than the last, a million pixels in all. Four of its cells are painted.
+    const int size = 32, levels = 1024;
+    std::vector<int> order(1, 0);
+    for (int n = 1; n < size; n *= 2) {
+        std::vector<int> next((size_t)4 * n * n);
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                int v = 4 * order[(size_t)y * n + x];
+                next[(size_t)y * 2 * n + x] = v;
+                next[(size_t)y * 2 * n + x + n] = v + 2;
+                next[(size_t)(y + n) * 2 * n + x] = v + 3;
+                next[(size_t)(y + n) * 2 * n + x + n] = v + 1;
+            }
+        }
+        order = next;
+    }
+    std::vector<Bits> ramp;
+    for (int g = 0; g < levels; ++g) {
+        Bits b(size, size);
+        for (int i = 0; i < size * size; ++i) {
+            b.set(i % size, i / size, order[(size_t)i] < g);
+        }
+        ramp.push_back(b);
+    }
+    std::string pd = patternDictionary(ramp, size);
+    const unsigned int shown[4] = {0, 1, 500, 1023};
+    std::string ht = regionInfo(4 * size, size, 0, 0) + (char)0 + be32(4) + be32(1) + be32(0) +
+                     be32(0) + be16(size * 256) + be16(0) +
+                     grayPlanes(4, 1, [&](unsigned int, unsigned int n) { return shown[n]; }, 10);
+    Bits expected(4 * size, size);
+    for (int n = 0; n < 4; ++n) {
+        for (int i = 0; i < size * size; ++i) {
+            expected.set(n * size + i % size, i / size, ramp[shown[n]].get(i % size, i / size));
+        }
+    }
+    std::vector<std::string> errors;
+    EXPECT_EQ(expected.packed(),
+              decodePage(page(4 * size, size) + segment(1, 16, {}, pd) + segment(2, 22, {1}, ht),
+                         &errors));
+    EXPECT_TRUE(errors.empty());
+
+    // 60,929 patterns of 4 x 4, a bitmap 243,716 pixels wide, from 200 bytes: refused before
+    // decoding, which took seconds in the fuzz build. Under the bound, the same bytes decode.
+    std::string filler;
+    for (int i = 0; i < 200; ++i) {
+        filler += (char)(i * 73 + 19);
+    }
+    for (unsigned int count : {60929u, 4000u}) {
+        SCOPED_TRACE(count);
+        std::string blank = std::string(1, '\0') + (char)4 + (char)4 + be32(count - 1) + filler;
+        std::vector<std::string> e;
+        decodePage(page(16, 16) + segment(1, 16, {}, blank), &e);
+        bool refused = !e.empty() &&
+                       e[0] == "Too many patterns for the data of JBIG2 pattern dictionary";
+        EXPECT_EQ(count > 4000, refused);
     }
 }
 
