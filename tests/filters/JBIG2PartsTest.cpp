@@ -73,6 +73,15 @@ TEST(JBIG2BitmapTest, SliceExpandAndCursor) {
     std::unique_ptr<JBIG2Bitmap> slice(b->getSlice(8, 0, 5, 2));
     EXPECT_EQ("11000", pixels(slice.get(), 0));
     EXPECT_EQ("00000", pixels(slice.get(), 1));
+    // Not on a byte boundary, and reaching past the right edge (whatever the row's last byte
+    // holds there) and past the last row.
+    b->getDataPtr()[1] |= 0x3f;
+    for (auto c : {std::make_pair(3, "0110011"), std::make_pair(7, "0110000"),
+                   std::make_pair(10, "0000000")}) {
+        slice.reset(b->getSlice((unsigned int)c.first, 0, 7, 2));
+        EXPECT_EQ(c.second, pixels(slice.get(), 0)) << c.first;
+        EXPECT_EQ("0000000", pixels(slice.get(), 1));
+    }
 
     JBIG2Bitmap grow(0, 12, 3);
     grow.clearToZero();
