@@ -112,11 +112,22 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
     unsigned int work = 0;
     bool ended = false;
 
-    // One row in template T; the template and whether cells are skipped are constants, so
-    // that the loop tests nothing per pixel but its end.
+    // Current-row adaptive pixels less than a byte to the left come from the row's window of
+    // decoded pixels (their shift); the others from bytes loaded at each group of eight.
+    int atShift[4] = {0, 0, 0, 0};
+    unsigned int atFromRow[4] = {0, 0, 0, 0};
+    unsigned int atFromBytes[4] = {0, 0, 0, 0};
+
+    // One row in template T; the template and whether cells are skipped are constants. Pixels
+    // go in groups of eight, one byte of the row: each template pixel is taken from a register
+    // loaded once a group, so a pixel costs no memory access but its decision.
     auto decodeRow = [&](auto templTag, auto skipTag, int y) {
         constexpr int T = decltype(templTag)::value;
         constexpr bool skipping = decltype(skipTag)::value;
+        constexpr int nA = T == 0 ? 4 : 1;
+        // Offsets of the pixels the windows take in, ahead of the one decoded.
+        constexpr int ahead1 = T <= 1 ? 3 : 2;
+        constexpr int ahead2 = T == 1 ? 3 : 2;
         const unsigned char* row1 = up1;
         const unsigned char* row2 = up2;
         // Windows over the fixed template pixels of the rows above and of this row.
@@ -138,55 +149,76 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
             r1 = (marginPixel(row1, -3) << 4) | (marginPixel(row1, -2) << 3) |
                  (marginPixel(row1, -1) << 2) | (marginPixel(row1, 0) << 1) | marginPixel(row1, 1);
         }
-        // The data is checked every few thousand pixels of a wide row.
-        for (int x = 0, x1; x < w; x = x1) {
-            x1 = (int)std::min((long long)w, (long long)x + 8192 - work);
+        // 24 bits from pixel px on, the first at bit 23.
+        auto load = [](const unsigned char* row, int px) -> unsigned int {
+            px += marginBits;
+            const unsigned char* p = row + (px >> 3);
+            return (((unsigned int)p[0] << 16) | ((unsigned int)p[1] << 8) | p[2]) << (px & 7);
+        };
+        // The data is checked every 8192 pixels of a wide row.
+        for (int x = 0; x < w;) {
             if (x > 0) {
                 if (segmentDataEnded(work)) {
                     ended = true;
                     return;
                 }
                 work = 0;
-                x1 = (int)std::min((long long)w, (long long)x + 8192);
             }
+            int x1 = (int)std::min((long long)w, (long long)x + 8192);
             work += (unsigned int)(x1 - x);
-            for (; x < x1; ++x) {
-                if (skipping && skip->getPixel(x, y)) {
-                    // Not coded: stays 0, but still moves through the windows.
-                    r0 <<= 1;
-                } else {
-                    unsigned int cx;
-                    if constexpr (T == 0) {
-                        cx = (marginPixel(atRow[3], x + atDx[3]) << 15) | ((r2 & 7) << 12) |
-                             (marginPixel(atRow[2], x + atDx[2]) << 11) |
-                             (marginPixel(atRow[1], x + atDx[1]) << 10) | ((r1 & 0x1f) << 5) |
-                             (marginPixel(atRow[0], x + atDx[0]) << 4) | (r0 & 0xf);
-                    } else if constexpr (T == 1) {
-                        cx = ((r2 & 0xf) << 9) | ((r1 & 0x1f) << 4) |
-                             (marginPixel(atRow[0], x + atDx[0]) << 3) | (r0 & 7);
-                    } else if constexpr (T == 2) {
-                        cx = ((r2 & 7) << 7) | ((r1 & 0xf) << 3) |
-                             (marginPixel(atRow[0], x + atDx[0]) << 2) | (r0 & 3);
-                    } else {
-                        cx = ((r1 & 0x1f) << 5) | (marginPixel(atRow[0], x + atDx[0]) << 4) |
-                             (r0 & 0xf);
+            for (; x < x1; x += 8) {
+                unsigned int in1 = load(row1, x + ahead1);
+                unsigned int in2 = 0;
+                if constexpr (T != 3) {
+                    in2 = load(row2, x + ahead2);
+                }
+                unsigned int in0 = load(atRow[0], x + atDx[0]) & atFromBytes[0];
+                unsigned int in1a = 0, in2a = 0, in3a = 0;
+                if constexpr (nA == 4) {
+                    in1a = load(atRow[1], x + atDx[1]) & atFromBytes[1];
+                    in2a = load(atRow[2], x + atDx[2]) & atFromBytes[2];
+                    in3a = load(atRow[3], x + atDx[3]) & atFromBytes[3];
+                }
+                unsigned int out = 0;
+                int n = std::min(8, x1 - x);
+                for (int k = 0; k < n; ++k) {
+                    unsigned int bit = 0;
+                    if (!skipping || !skip->getPixel(x + k, y)) {
+                        unsigned int a0 = ((in0 >> 23) | ((r0 >> atShift[0]) & atFromRow[0])) & 1;
+                        unsigned int cx;
+                        if constexpr (T == 0) {
+                            unsigned int a1 =
+                                ((in1a >> 23) | ((r0 >> atShift[1]) & atFromRow[1])) & 1;
+                            unsigned int a2 =
+                                ((in2a >> 23) | ((r0 >> atShift[2]) & atFromRow[2])) & 1;
+                            unsigned int a3 =
+                                ((in3a >> 23) | ((r0 >> atShift[3]) & atFromRow[3])) & 1;
+                            cx = (a3 << 15) | ((r2 & 7) << 12) | (a2 << 11) | (a1 << 10) |
+                                 ((r1 & 0x1f) << 5) | (a0 << 4) | (r0 & 0xf);
+                        } else if constexpr (T == 1) {
+                            cx = ((r2 & 0xf) << 9) | ((r1 & 0x1f) << 4) | (a0 << 3) | (r0 & 7);
+                        } else if constexpr (T == 2) {
+                            cx = ((r2 & 7) << 7) | ((r1 & 0xf) << 3) | (a0 << 2) | (r0 & 3);
+                        } else {
+                            cx = ((r1 & 0x1f) << 5) | (a0 << 4) | (r0 & 0xf);
+                        }
+                        bit = (unsigned int)arithDecoder->decodeBit(cx, genericRegionStats);
                     }
-                    unsigned int bit =
-                        (unsigned int)arithDecoder->decodeBit(cx, genericRegionStats);
-                    int px = x + marginBits;
-                    cur[px >> 3] |= (unsigned char)(bit << (7 - (px & 7)));
+                    // A skipped pixel stays 0 but still moves through the windows.
                     r0 = (r0 << 1) | bit;
+                    out = (out << 1) | bit;
+                    r1 = (r1 << 1) | ((in1 >> 23) & 1);
+                    r2 = (r2 << 1) | ((in2 >> 23) & 1);
+                    in1 <<= 1;
+                    in2 <<= 1;
+                    in0 <<= 1;
+                    if constexpr (nA == 4) {
+                        in1a <<= 1;
+                        in2a <<= 1;
+                        in3a <<= 1;
+                    }
                 }
-                if constexpr (T == 0 || T == 2) {
-                    r2 = (r2 << 1) | marginPixel(row2, x + 2);
-                } else if constexpr (T == 1) {
-                    r2 = (r2 << 1) | marginPixel(row2, x + 3);
-                }
-                if constexpr (T <= 1) {
-                    r1 = (r1 << 1) | marginPixel(row1, x + 3);
-                } else {
-                    r1 = (r1 << 1) | marginPixel(row1, x + 2);
-                }
+                cur[(x + marginBits) >> 3] = (unsigned char)(out << (8 - n));
             }
         }
     };
@@ -219,8 +251,20 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
         // Those more than 256 pixels to the side are never asked for and read as white.
         for (int i = 0; i < nAT; ++i) {
             atDx[i] = atx[i];
+            atShift[i] = 0;
+            atFromRow[i] = 0;
+            atFromBytes[i] = ~0u;
             if (!atFar[i]) {
-                atRow[i] = aty[i] == 0 ? cur : aty[i] == -1 ? up1 : up2;
+                if (aty[i] == 0 && atx[i] < 0 && atx[i] > -8) {
+                    // Within the group being decoded: taken from the window of this row.
+                    atShift[i] = -atx[i] - 1;
+                    atFromRow[i] = 1;
+                    atFromBytes[i] = 0;
+                    atRow[i] = cur;
+                } else {
+                    // Pixels of this row at or past the one decoded are still white in cur.
+                    atRow[i] = aty[i] == 0 ? cur : aty[i] == -1 ? up1 : up2;
+                }
                 continue;
             }
             unsigned char* copy = farBuf.data() + i * padded;

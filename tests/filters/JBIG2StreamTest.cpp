@@ -129,6 +129,10 @@ TEST(JBIG2StreamTest, AdaptivePixelsAwayFromTheirNominalPlaces) {
         {0, {-9, 0, 9, -1, -1, -3, 0, -1}}, // far left, far right, two rows up, overlapping
         {1, {-12, -2}},
         {3, {20, -1}},
+        {2, {-5, 0}}, // this row, within the byte being decoded
+        {1, {-8, 0}},
+        {3, {2, 0}}, // not yet decoded: white
+        {0, {-128, -1, 127, -2, -4, 0, 1, 1}}, // far to both sides, and below
     };
     for (const Case& c : cases) {
         Decoded d = decode(page(30, 12) + genericRegion(1, b, c.templ, false, c.at));
