@@ -118,6 +118,14 @@ TEST(JBIG2StreamTest, GenericRegionsInEveryTemplate) {
             EXPECT_TRUE(d.errors.empty());
         }
     }
+    // Rows wider than the stretch of pixels decoded between checks of the data, ending
+    // inside a byte.
+    Bits wide = Bits::pattern(8203, 3, 11);
+    for (int templ = 0; templ < 4; ++templ) {
+        std::vector<int> at = templ == 0 ? nominalAT0 : std::vector<int>{2, -1};
+        Decoded d = decode(page(8203, 3) + genericRegion(1, wide, templ, false, at));
+        EXPECT_EQ(wide.packed(), d.bytes) << templ;
+    }
 }
 
 TEST(JBIG2StreamTest, AdaptivePixelsAwayFromTheirNominalPlaces) {
