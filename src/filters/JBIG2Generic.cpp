@@ -269,10 +269,14 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
             }
             unsigned char* copy = farBuf.data() + i * padded;
             int ay = y + aty[i];
-            if (aty[i] < 0 && ay >= 0 && atx[i] > -marginBits + 8 && atx[i] < marginBits - 8) {
+            bool beside = atx[i] > -marginBits + 8 && atx[i] < marginBits - 8;
+            if (aty[i] < 0 && ay >= 0 && beside) {
                 memcpy(copy + marginBytes, data + (size_t)ay * line, (size_t)line);
             } else {
                 memset(copy, 0, padded);
+            }
+            if (!beside) {
+                atDx[i] = 0;
             }
             atRow[i] = copy;
         }
