@@ -471,6 +471,18 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
              return p < 3 ? std::string() : textAt(72, 50, 11, "Jane Q. Smith, Director");
          }),
          {{}, {}, {}}},
+        // A footer without a number on every third page: a page listed alone finds it three
+        // pages on, or back, as the whole run does.
+        {"a footer every third page",
+         [] {
+             std::vector<std::string> pages;
+             for (int p = 1; p <= 7; p++)
+                 pages.push_back(textAt(72, 760, 11, "Part " + std::to_string(p)) +
+                                 bodyAnd(p % 3 == 1 ? textAt(240, 40, 9, "Every third footer")
+                                                    : std::string()));
+             return pages;
+         }(),
+         {{"Every third footer"}, {}, {}, {"Every third footer"}, {}, {}, {"Every third footer"}}},
     };
     // Each page's boxes in the docx, between its bookmark and the next page's.
     auto boxesOf = [](const std::string& docx, int from, int to) {
