@@ -390,26 +390,31 @@ void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
     run.cv.wait(lock, [&] { return stop->load() || run.surveyed >= run.survey.size(); });
 }
 
-// The pages a page list leaves out that stand beside its pages, in page order, as far as a
-// foot's recurrence looks (a footer alternating between left and right pages recurs two pages
-// on); none where the list names every page.
-constexpr int kSurveyBesideReach = 2;
-
+// The pages a page list leaves out that stand within the reach of its pages, in page order;
+// none where the list names every page.
 std::vector<int>
 pagesBesideTheList(const std::deque<VIVIZOzovavariMultiThread_ConversionPageTask>& tasks,
-                   int pageCount) {
-    std::vector<bool> listed((size_t)std::max(0, pageCount) + 1, false);
-    for (const auto& t : tasks)
-        listed[(size_t)t.pageNumber] = true;
-    std::vector<bool> beside(listed.size(), false);
-    for (const auto& t : tasks)
-        for (int d = -kSurveyBesideReach; d <= kSurveyBesideReach; d++)
-            if (t.pageNumber + d >= 1 && t.pageNumber + d <= pageCount)
-                beside[(size_t)(t.pageNumber + d)] = !listed[(size_t)(t.pageNumber + d)];
+                   int pageCount, int reach) {
     std::vector<int> pages;
-    for (int p = 1; p <= pageCount; p++)
-        if (beside[(size_t)p])
+    if (pageCount <= 0 || reach <= 0)
+        return pages;
+    std::vector<bool> listed((size_t)pageCount + 2, false);
+    // Where each listed page's reach opens (+1) and closes (-1): linear in the pages however
+    // long the list and the reach.
+    std::vector<int> opens((size_t)pageCount + 2, 0);
+    for (const auto& t : tasks) {
+        if (t.pageNumber < 1 || t.pageNumber > pageCount)
+            continue;
+        listed[(size_t)t.pageNumber] = true;
+        opens[(size_t)std::max(1, t.pageNumber - reach)]++;
+        opens[(size_t)std::min(pageCount, t.pageNumber + reach) + 1]--;
+    }
+    int open = 0;
+    for (int p = 1; p <= pageCount; p++) {
+        open += opens[(size_t)p];
+        if (open > 0 && !listed[(size_t)p])
             pages.push_back(p);
+    }
     return pages;
 }
 
@@ -781,7 +786,8 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     // The font list is built once, on this thread, before any worker needs it.
     JXPDFFontUtilities::SystemFont_Initialize();
     try {
-        std::vector<int> beside = pagesBesideTheList(run.tasks, pageCount);
+        std::vector<int> beside =
+            pagesBesideTheList(run.tasks, pageCount, exporter->unlistedSurveyReach());
         bool besideToo = !beside.empty() && exporter->surveysUnlistedPages((int)beside.size());
         if (exporter->wantsPageSurvey()) {
             run.survey.assign(run.tasks.begin(), run.tasks.end());

@@ -39,10 +39,13 @@ public:
     // Whether every page is to be surveyed (surveyPDFPage) before any page converts: what a
     // page's conversion needs to know of the other pages. Asked after convertPDFBegin.
     virtual bool wantsPageSurvey() { return false; }
+    // How many pages before and after a page a page list names the survey would see too, to
+    // see what recurs from page to page as a run of every page would; 0 for none. Asked after
+    // convertPDFBegin.
+    virtual int unlistedSurveyReach() { return 0; }
     // Offered, after convertPDFBegin and before any survey, the count of pages a page list
-    // left out that stand beside pages it names: true where the survey wants them too (at the
-    // orders after the run's own pages), to see what recurs from page to page as a run of every
-    // page would. They are surveyed only, never converted.
+    // left out that stand within that reach of pages it names: true where the survey takes
+    // them (at the orders after the run's own pages). They are surveyed only, never converted.
     virtual bool surveysUnlistedPages(int /*count*/) { return false; }
     // Reads what the conversion needs of the page at the order (from 1 among total); runs on
     // the workers, concurrently, and never fails the run: a page it cannot read is left out.

@@ -76,6 +76,12 @@ void JXDocxPDFExporter::convertPDFBegin(JXString* format, JXString* outputPath, 
         document->pageFeet = std::make_unique<JXDocxPageFeet>(count);
 }
 
+int JXDocxPDFExporter::unlistedSurveyReach() {
+    if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx)
+        return 0;
+    return JXDocxPageFeet::kReach;
+}
+
 bool JXDocxPDFExporter::surveysUnlistedPages(int count) {
     if (document == nullptr || document->outputKind != JXDocxOutputKind_Docx || count <= 0)
         return false;

@@ -47,6 +47,7 @@ public:
     void convertPDFDiscard() override;
     // Word output of two pages or more surveys the pages' feet (JXDocxPageFeet).
     bool wantsPageSurvey() override;
+    int unlistedSurveyReach() override;
     bool surveysUnlistedPages(int count) override;
     void surveyPDFPage(Page* page, int order, int total, std::atomic<bool>* stop) override;
 

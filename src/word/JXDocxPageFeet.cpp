@@ -17,10 +17,9 @@ namespace {
 // to a tenth of a point; a row taller or lower by half a line is another row.
 constexpr float kFootPlaceShare = 0.25f;
 constexpr float kFootPlaceMin = 1.5f;
-// A page asks at most this many parts of the same words on the nearest other pages: a page
-// number recurs on the next page or the one after, a chapter's first page's number in a book
-// some tens of pages on.
-constexpr size_t kFootCandidatesMax = 200;
+// A page asks at most this many parts of the same words on the nearest other pages, and of
+// the pages as near (JXDocxPageFeet::kReach).
+constexpr size_t kFootCandidatesMax = (size_t)JXDocxPageFeet::kReach;
 // Bars of two pages are of one shape when each side lies within this many points.
 constexpr float kFootBarTolerance = 1.0f;
 // A word of up to this many Arabic or Hebrew letters that is all a part says may be an abjad
@@ -498,9 +497,13 @@ void JXDocxPageFeet::settle() const {
                     long m = (long)n + side * (long)step;
                     if (m < 0 || m >= (long)list.size())
                         continue;
+                    int j = list[(size_t)m].first;
+                    // The list is in page order: what lies beyond the reach on one side, all
+                    // beyond it does too.
+                    if (std::abs(pages_[(size_t)j].number - pages_[(size_t)i].number) > kReach)
+                        continue;
                     any = true;
                     asked++;
-                    int j = list[(size_t)m].first;
                     const Part& b = pages_[(size_t)j].parts[list[(size_t)m].second];
                     if (!twoPages((size_t)i, (size_t)j) ||
                         !samePlace(pages_[(size_t)i], a, pages_[(size_t)j], b))
@@ -542,7 +545,8 @@ void JXDocxPageFeet::settle() const {
                     if (m < 0 || m >= (long)inOrder.size())
                         continue;
                     size_t j = inOrder[(size_t)m];
-                    if (twoPages(i, j) && hasBar(pages_[j], page, page.bars[k]))
+                    if (std::abs(pages_[j].number - page.number) <= kReach && twoPages(i, j) &&
+                        hasBar(pages_[j], page, page.bars[k]))
                         page.barRecurs[k] = true;
                 }
             }

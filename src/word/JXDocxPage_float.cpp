@@ -30,6 +30,34 @@ constexpr float kTableCoverShrinkLimit = 6.0f;
 constexpr float kTableCoverShrink = 3.0f;
 // A page with more floating objects than this anchors them all in its first paragraph.
 constexpr long kAnchorEachMax = 50;
+// A cut box looks for the boxes it would rise onto among at most this many of the page's
+// floating objects; a page of more rises its cut boxes all the way.
+constexpr long kRiseNeighboursMax = 2000;
+
+// Where a text box the page's end cuts rises to: its end on the page, but not onto an upright
+// box standing above it (a chart's row of labels over its cut axis label stays readable). It
+// then rises as far as that box's foot, if at all, and still reaches past the page's end, as
+// boxes that draw over nothing may.
+float riseOntoPage(JXArray* list, JXDocxRunTextBox* box, float pageHeight) {
+    JXRect cut = box->displayRect();
+    float top = std::max(0.0f, pageHeight - cut.size.height);
+    if (list->count > kRiseNeighboursMax)
+        return top;
+    for (long i = 0; i < list->count; i++) {
+        auto* other = dynamic_cast<JXDocxRunTextBox*>(list->slots[i]);
+        if (other == nullptr || other == box || other->textBoxInfo == nullptr ||
+            other->textBoxInfo->rotation != 0)
+            continue;
+        JXRect r = other->displayRect();
+        float bottom = r.origin.y + r.size.height;
+        bool across =
+            std::min(JXRectGetMaxX(r), JXRectGetMaxX(cut)) > std::max(r.origin.x, cut.origin.x);
+        if (across && r.origin.y < cut.origin.y && bottom > top)
+            top = std::min(cut.origin.y, bottom);
+    }
+    return top;
+}
+
 // Anything drawn from the run's own index up to this one counts as drawn over it.
 constexpr int kCoverLastIndex = 99999;
 // Pictures this faint or fainter stay behind the text.
@@ -209,7 +237,7 @@ void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
             if (info != nullptr && info->rotation == 0 && pageHeight > 0 &&
                 info->displayHeight <= pageHeight &&
                 info->displayY + info->displayHeight > pageHeight)
-                info->displayY = std::max(0.0f, pageHeight - info->displayHeight);
+                info->displayY = riseOntoPage(list, box, pageHeight);
         }
         // A picture whose file could not be put in the package is written nowhere.
         if (auto* image = dynamic_cast<JXDocxRunImage*>(pict))

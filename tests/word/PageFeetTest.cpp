@@ -251,6 +251,24 @@ TEST(PageFeet, WhatRecursAtItsPlace) {
     }
 }
 
+// A footer recurs on a page as far away as the reach, not one page further.
+TEST(PageFeet, WhatRecursWithinTheReach) {
+    const JXRect kBar{{0, 750}, {612, 30}};
+    for (int apart : {JXDocxPageFeet::kReach, JXDocxPageFeet::kReach + 1}) {
+        SCOPED_TRACE(apart);
+        JXDocxPageFeet feet(2);
+        feet.keep(1, numbered(surveyOf({{72, 760, "Annual report"}}), 10));
+        feet.keep(2, numbered(surveyOf({{72, 760, "Annual report"}}), 10 + apart));
+        EXPECT_EQ(isOf(feet.bandIn(1, row(760))),
+                  apart <= JXDocxPageFeet::kReach ? "recurring" : "nothing");
+        JXDocxPageFeet bars(2);
+        bars.keep(1, numbered(surveyOf({{200, 760, "Introduction"}}, {kBar}), 10));
+        bars.keep(2, numbered(surveyOf({{200, 760, "Results"}}, {kBar}), 10 + apart));
+        EXPECT_EQ(isOf(bars.bandIn(2, row(760))),
+                  apart <= JXDocxPageFeet::kReach ? "recurring" : "nothing");
+    }
+}
+
 // A foot numbers the page, or something of it recurs and nothing is gainsaid: a ledger's last
 // row, its word recurring beside a total that rises as no page number does, is none.
 TEST(PageFeet, WhatABandSaysOfTheFoot) {

@@ -471,6 +471,18 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
              return p < 3 ? std::string() : textAt(72, 50, 11, "Jane Q. Smith, Director");
          }),
          {{}, {}, {}}},
+        // A footer without a number on every third page: a page listed alone finds it three
+        // pages on, or back, as the whole run does.
+        {"a footer every third page",
+         [] {
+             std::vector<std::string> pages;
+             for (int p = 1; p <= 7; p++)
+                 pages.push_back(textAt(72, 760, 11, "Part " + std::to_string(p)) +
+                                 bodyAnd(p % 3 == 1 ? textAt(240, 40, 9, "Every third footer")
+                                                    : std::string()));
+             return pages;
+         }(),
+         {{"Every third footer"}, {}, {}, {"Every third footer"}, {}, {}, {"Every third footer"}}},
     };
     // Each page's boxes in the docx, between its bookmark and the next page's.
     auto boxesOf = [](const std::string& docx, int from, int to) {
@@ -837,13 +849,13 @@ TEST(PageFoot, ASideBarRunningOffTheSlideStaysOnItsSlide) {
 }
 
 // A chart's label that the page's end cuts stands in a box that rises to end on the page (a
-// reader would move a box reaching past the end onto a page of its own); a label inside the
-// page keeps its place.
+// reader would move a box reaching past the end onto a page of its own), unless it would rise
+// onto a label above it; a label inside the page keeps its place.
 TEST(PageFoot, ALabelThePagesEndCutsRisesOntoThePage) {
     if (access(converterPath().c_str(), X_OK) != 0)
         GTEST_SKIP() << "program missing";
     // Body text down to the chart, a curve of many points that stays a picture, labels over it.
-    auto page = [](float lastBaseline) {
+    auto page = [](float lastBaseline, const std::string& above) {
         std::string c = "BT /F1 9 Tf 11 TL 56 740 Td\n";
         for (int line = 0; line < 46; line++)
             c += "(the quick brown fox jumps over a lazy dog, line " + std::to_string(line) +
@@ -856,18 +868,27 @@ TEST(PageFoot, ALabelThePagesEndCutsRisesOntoThePage) {
         const char* labels[] = {"Speedup", "time (s)", "x", "(a)"};
         for (int i = 0; i < 4; i++)
             c += textAt(70 + 37 * i, 32 + 23 * i, 7, labels[i]);
-        return c + "BT /F1 12 Tf 126 " + std::to_string(lastBaseline) + " Td (Edge label) Tj ET\n";
+        return c + above + "BT /F1 12 Tf 126 " + std::to_string(lastBaseline) +
+               " Td (Edge label) Tj ET\n";
     };
+    // A row of small labels just over the cut one: rising onto them would hide both.
+    std::string row;
+    for (int i = 0; i < 8; i++)
+        row += textAt(70 + 24 * i, 10, 6, "L" + std::to_string(i));
     const struct {
         const char* name;
         float baseline;
+        std::string above;
         bool rises;
-    } cases[] = {{"cut by the page's end", -3, true}, {"inside the page", 12, false}};
+    } cases[] = {{"cut by the page's end", -3, "", true},
+                 {"inside the page", 12, "", false},
+                 {"cut under a row of labels", -3, row, false},
+                 {"cut under labels beside it", -3, textAt(240, 10, 6, "L9"), true}};
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string pdf = folder.file("label.pdf"), docx = folder.file("label.docx");
-        writeFile(pdf, makePdf({page(c.baseline)}));
+        writeFile(pdf, makePdf({page(c.baseline, c.above)}));
         ASSERT_EQ(convertPdf(pdf, docx), 0);
         bool found = false;
         for (const std::string& shape : allBetween(documentXmlOf(docx), "<v:shape ", "</v:shape>")) {
@@ -879,13 +900,15 @@ TEST(PageFoot, ALabelThePagesEndCutsRisesOntoThePage) {
             ASSERT_NE(height, std::string::npos);
             ASSERT_NE(shape.find("mso-position-vertical-relative:page"), std::string::npos);
             float y = std::stof(shape.substr(top + 11)), h = std::stof(shape.substr(height + 8));
-            // The box's top where the glyphs' ascent puts it, or raised by what passed the end.
+            // The box's top where the glyphs' ascent puts it, or raised by what passed the end
+            // to end on the page.
             float drawn = 792 - c.baseline - 12;
-            EXPECT_LE(y + h, 792.5f) << shape;
-            if (c.rises)
+            if (c.rises) {
+                EXPECT_LE(y + h, 792.5f) << shape;
                 EXPECT_LT(y, drawn - 1) << shape;
-            else
+            } else {
                 EXPECT_GT(y, drawn - 4) << shape;
+            }
         }
         EXPECT_TRUE(found);
     }

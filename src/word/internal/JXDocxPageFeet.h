@@ -112,6 +112,12 @@ public:
     // A page number rises by one from page to page, or by this many where each page shows
     // that many pages of a book (a spread).
     static constexpr int kPagesOfASpread = 2;
+    // A page's foot is compared with the pages at most this many pages before and after it
+    // (as the PDF numbers them), and with at most this many parts of its words: a page number
+    // recurs on the next page or the one after, a footer every third page, a chapter's first
+    // page's number in a book some tens of pages on. A page list is surveyed with the pages
+    // this near its own, so that its pages give the feet a run of every page gives them.
+    static constexpr int kReach = 200;
     // Parts of a row stand apart when their gap is this many ems: a tab's gap.
     static constexpr float kPartGapEm = 3.0f;
     // Within a part, a gap of this many ems parts two words.
