@@ -459,8 +459,10 @@ constexpr double kMaxTilePixels = 2048;
 // The mean colour is taken from a tile of this many pixels across.
 constexpr int kMeanTilePixels = 16;
 // How many repeats of the cell either way of its own may reach into one repeat's area (a
-// bounding box much larger than the step); more are not drawn.
+// bounding box much larger than the step), and how many path points a tile may take to draw;
+// the farther repeats are not drawn.
 constexpr int kMaxCellReach = 16;
+constexpr double kMaxTilePoints = 500000;
 
 JXCanvas::LineCap capOf(int cap) {
     return cap == 1 ? JXCanvas::RoundCap : cap == 2 ? JXCanvas::SquareCap : JXCanvas::ButtCap;
@@ -488,6 +490,17 @@ void drawCellRepeat(JXCanvas& tile, const GfxTilingCell& cell, GfxTilingPattern*
     int i0, i1, j0, j1;
     range(x1, x2, xs, &i0, &i1);
     range(y1, y2, ys, &j0, &j1);
+    double points = 1;
+    for (const GfxTilingCellPaint& paint : cell.paints) {
+        for (int k = 0; k < paint.path->getNumSubpaths(); ++k) {
+            points += paint.path->getSubpath(k)->getNumPoints();
+        }
+    }
+    const int reach = (int)std::floor((std::sqrt(kMaxTilePoints / points) - 1) / 2);
+    i0 = std::max(i0, -reach);
+    j0 = std::max(j0, -reach);
+    i1 = std::min(i1, reach);
+    j1 = std::min(j1, reach);
     const agg::trans_affine toTile = agg::trans_affine_scaling(tw / xs, th / ys);
     for (int j = j0; j <= j1; ++j) {
         for (int i = i0; i <= i1; ++i) {
