@@ -5,6 +5,7 @@
 #include "fonts/GfxFont.h"
 #include "fonts/GfxFontCache.h"
 #include "fonts/GlobalParams.h"
+#include "gfx/GfxPattern.h"
 #include "gfx/GfxResources.h"
 #include "gfx/PDXScannerCallbacks.h"
 #include "pdf/Catalog.h"
@@ -501,6 +502,10 @@ PDXScannerCallbacks* Gfx::getKeyedScanner(char* key, const char* pattern, const 
 }
 
 void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx, double dy) {
+    if (cellRecording != nullptr) {
+        cellRecording->drawable = false;
+        return;
+    }
     if (checkAbort() || !st->getFont()) {
         return;
     }
@@ -530,6 +535,10 @@ void Gfx::sendCallback_didScanPathPattern(GfxState* st, bool stroke, bool fill, 
 }
 
 void Gfx::sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, char* name) {
+    if (cellRecording != nullptr) {
+        cellRecording->drawable = false;
+        return;
+    }
     char key[1024];
     if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_ShadingFill_%s", name)) {
         scanner->pdx_callBack_didScanShadingFill(st, shading, key);
@@ -539,6 +548,10 @@ void Gfx::sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, cha
 void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width, int height,
                                     GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
                                     char* name) {
+    if (cellRecording != nullptr) {
+        cellRecording->drawable = false;
+        return;
+    }
     char key[1024];
     if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImage(st, ref, str, width, height, colorMap, maskColors,
@@ -551,6 +564,10 @@ void Gfx::sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str
                                           int maskWidth, int maskHeight,
                                           GfxImageColorMap* maskColorMap, int maskInvert,
                                           char* name) {
+    if (cellRecording != nullptr) {
+        cellRecording->drawable = false;
+        return;
+    }
     char key[1024];
     if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImageMasked(st, ref, str, width, height, colorMap, maskStr,
@@ -564,6 +581,10 @@ void Gfx::sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream*
                                               Stream* maskStr, int maskWidth, int maskHeight,
                                               GfxImageColorMap* maskColorMap, double* matte,
                                               char* name) {
+    if (cellRecording != nullptr) {
+        cellRecording->drawable = false;
+        return;
+    }
     char key[1024];
     if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImageMaskedSoft(st, ref, str, width, height, colorMap, maskStr,
@@ -575,6 +596,10 @@ void Gfx::sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream*
 void Gfx::sendCallback_didScanImageMask(GfxState* st, Object* ref, Stream* str, int width,
                                         int height, GfxImageColorMap* colorMap, int invert,
                                         int inlineImg, GfxRGB rgb, char* name) {
+    if (cellRecording != nullptr) {
+        cellRecording->drawable = false;
+        return;
+    }
     char key[1024];
     if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImageMask(st, ref, str, width, height, colorMap, invert,

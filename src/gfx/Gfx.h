@@ -25,6 +25,7 @@ class GfxResources;
 class GfxShading;
 class GfxPattern;
 class GfxTilingPattern;
+struct GfxTilingCell;
 class GfxShadingPattern;
 class GfxImageColorMap;
 class AnnotBorderStyle;
@@ -250,6 +251,14 @@ private:
     void doPatternImageMask(Object* ref, Stream* str, int width, int height, int invert,
                             int inlineImg);
     void doTilingPatternFill(GfxTilingPattern* tPat, int stroke, int eoFill, int text);
+    // Reads the cell of a tiling pattern about to paint a path (once for each pattern set) and
+    // sets the pattern's space for that path, so that the page's scanner can draw it.
+    void prepareTilingPattern(GfxTilingPattern* pattern, bool stroke);
+    // Keeps the state's current path as a paint of the cell being read.
+    void recordCellPaint(bool stroke, bool fill, bool eoFill);
+    // The map from pattern space (matrix) to the current user space; false when the current
+    // transform has no inverse.
+    bool patternSpace(const double* matrix, double* out);
     void doShadingPatternFill(GfxShadingPattern* sPat, int stroke, int eoFill, int text);
 
     // text
@@ -348,6 +357,9 @@ private:
     int pageNum;
     PDXScannerCallbacks* pageScanner = nullptr;
     bool pageScannerKnown = false;
+    // The tiling cell being read, whose paths are kept instead of being reported; null when
+    // none is.
+    GfxTilingCell* cellRecording = nullptr;
     // Counts inline images so that each gets a key of its own.
     int inlineImageCount;
     // Forms on the current drawing chain (object number and generation); a form that is

@@ -139,8 +139,11 @@ GfxTilingPattern::~GfxTilingPattern() {
 }
 
 GfxPattern* GfxTilingPattern::copy() {
-    return new GfxTilingPattern(paintType, tilingType, bbox, xStep, yStep, &resDict, matrix,
-                                &contentStream, name);
+    auto* twin = new GfxTilingPattern(paintType, tilingType, bbox, xStep, yStep, &resDict, matrix,
+                                      &contentStream, name);
+    twin->cell = cell;
+    twin->setSpace(space);
+    return twin;
 }
 
 //------------------------------------------------------------------------ shading

@@ -4,9 +4,34 @@
 #ifndef JX_GFX_GFXPATTERN_H
 #define JX_GFX_GFXPATTERN_H
 
+#include "gfx/GfxColorSpace.h"
+#include "gfx/GfxPath.h"
 #include "pdf/Object.h"
 
+#include <memory>
+#include <vector>
+
 class GfxShading;
+
+// One path a tiling pattern's cell paints: the path in the user space of the cell's content,
+// which ctm maps into pattern space, and how it was painted.
+struct GfxTilingCellPaint {
+    std::unique_ptr<GfxPath> path;
+    double ctm[6] = {1, 0, 0, 1, 0, 0};
+    bool fill = false, stroke = false, eoFill = false;
+    GfxRGB fillRGB{}, strokeRGB{};
+    double fillOpacity = 1, strokeOpacity = 1;
+    double lineWidth = 1, miterLimit = 10;
+    int lineCap = 0, lineJoin = 0;
+};
+
+// What a tiling pattern's cell paints, as the interpreter read it. Only a cell that paints
+// nothing but plain paths is drawable; text, pictures, shadings and patterns within it are not
+// kept.
+struct GfxTilingCell {
+    std::vector<GfxTilingCellPaint> paints;
+    bool drawable = true;
+};
 
 class GfxPattern {
 public:
@@ -51,6 +76,18 @@ public:
     double* getMatrix() { return matrix; }
     Object* getContentStream() { return &contentStream; }
 
+    // The cell as the interpreter recorded it when the pattern was first painted; null
+    // before. An uncoloured pattern's cell carries the colour it was painted with.
+    const GfxTilingCell* getCell() const { return cell.get(); }
+    void setCell(std::shared_ptr<const GfxTilingCell> cellA) { cell = std::move(cellA); }
+    // Pattern space to the user space of the path last painted with the pattern (the pattern
+    // matrix lies on the page's or form's own space, not on the current transform).
+    const double* getSpace() const { return space; }
+    void setSpace(const double* m) {
+        for (int i = 0; i < 6; ++i)
+            space[i] = m[i];
+    }
+
 private:
     int paintType;
     int tilingType;
@@ -59,6 +96,8 @@ private:
     Object resDict;
     double matrix[6];
     Object contentStream;
+    std::shared_ptr<const GfxTilingCell> cell;
+    double space[6] = {1, 0, 0, 1, 0, 0};
 };
 
 class GfxShadingPattern : public GfxPattern {

@@ -117,6 +117,11 @@ void Gfx::skipImageData(Stream* str, long long nBytes) {
 }
 
 void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
+    // A tiling cell keeps paths only; its pictures are drawn from the pattern's resources.
+    if (cellRecording != nullptr) {
+        cellRecording->drawable = false;
+        return;
+    }
     Dict* dict = str->getDict();
     int bits = 0;
     StreamColorSpaceMode csMode = streamCSNone;

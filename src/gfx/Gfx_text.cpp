@@ -240,6 +240,13 @@ void Gfx::doShowText(GString* s) {
     if (!font) {
         return;
     }
+    // A tiling cell keeps paths only: one that shows text cannot be drawn from them.
+    if (cellRecording != nullptr) {
+        if (state->getRender() != 3) {
+            cellRecording->drawable = false;
+        }
+        return;
+    }
     int wMode = font->getWMode();
     int render = state->getRender();
     bool patternText = !(render & 1) && state->getFillColorSpace()->getMode() == csPattern;

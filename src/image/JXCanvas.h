@@ -191,6 +191,9 @@ public:
         double xStep = 0, yStep = 0;
         PatternTiling tiling = 0;
         bool flag = false;
+        // Whether the tile's alpha is read (straight, not premultiplied): a cell drawn with
+        // shapes leaves what lies between them showing.
+        bool translucent = false;
         RenderingBuffer tile;
 
         Pattern() {}

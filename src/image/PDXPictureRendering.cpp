@@ -449,9 +449,206 @@ void _DrawShading_AxialShFill(JXCanvas& canvas, GfxPath* path, GfxAxialShading* 
     canvas.drawPath(JXCanvas::FillOnly);
 }
 
+namespace {
+
+// A cell whose repeat is narrower than this many pixels either way is painted as its mean
+// colour: its shapes cannot be told apart at that size, and sampling so small a tile would
+// alias into stripes. The tile of a larger one is drawn at most this many pixels across.
+constexpr double kMinTilePixels = 3;
+constexpr double kMaxTilePixels = 2048;
+// The mean colour is taken from a tile of this many pixels across.
+constexpr int kMeanTilePixels = 16;
+// How many repeats of the cell either way of its own may reach into one repeat's area (a
+// bounding box much larger than the step), and how many path points a tile may take to draw;
+// the farther repeats are not drawn.
+constexpr int kMaxCellReach = 16;
+constexpr double kMaxTilePoints = 500000;
+
+JXCanvas::LineCap capOf(int cap) {
+    return cap == 1 ? JXCanvas::RoundCap : cap == 2 ? JXCanvas::SquareCap : JXCanvas::ButtCap;
+}
+
+JXCanvas::LineJoin joinOf(int join) {
+    return join == 1 ? JXCanvas::RoundJoin : join == 2 ? JXCanvas::BevelJoin : JXCanvas::MiterJoin;
+}
+
+// Draws one repeat (xs by ys in pattern space) of the cell's paths onto the tile canvas,
+// tw x th pixels: every copy of the cell, clipped to its bounding box, that reaches into it.
+void drawCellRepeat(JXCanvas& tile, const GfxTilingCell& cell, GfxTilingPattern* pattern, double xs,
+                    double ys, int tw, int th) {
+    const double* b = pattern->getBBox();
+    const double x1 = std::min(b[0], b[2]), x2 = std::max(b[0], b[2]);
+    const double y1 = std::min(b[1], b[3]), y2 = std::max(b[1], b[3]);
+    if (!(x2 > x1) || !(y2 > y1)) {
+        return;
+    }
+    auto range = [](double lo, double hi, double step, int* first, int* last) {
+        double f = std::floor(-hi / step), l = std::ceil((step - lo) / step);
+        *first = (int)std::max(f, (double)-kMaxCellReach);
+        *last = (int)std::min(l, (double)kMaxCellReach);
+    };
+    int i0, i1, j0, j1;
+    range(x1, x2, xs, &i0, &i1);
+    range(y1, y2, ys, &j0, &j1);
+    double points = 1;
+    for (const GfxTilingCellPaint& paint : cell.paints) {
+        for (int k = 0; k < paint.path->getNumSubpaths(); ++k) {
+            points += paint.path->getSubpath(k)->getNumPoints();
+        }
+    }
+    const int reach = (int)std::floor((std::sqrt(kMaxTilePoints / points) - 1) / 2);
+    i0 = std::max(i0, -reach);
+    j0 = std::max(j0, -reach);
+    i1 = std::min(i1, reach);
+    j1 = std::min(j1, reach);
+    const agg::trans_affine toTile = agg::trans_affine_scaling(tw / xs, th / ys);
+    for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) {
+            agg::trans_affine shift = agg::trans_affine_translation(i * xs, j * ys);
+            shift *= toTile;
+            tile.resetClip();
+            tile.setTransformCTM(shift);
+            tile.clipToRect(x1, y1, x2 - x1, y2 - y1);
+            for (const GfxTilingCellPaint& paint : cell.paints) {
+                const double* c = paint.ctm;
+                agg::trans_affine m(c[0], c[1], c[2], c[3], c[4], c[5]);
+                m *= shift;
+                tile.setTransformCTM(m);
+                agg::path_storage p = AGGPathFromGfxPath(paint.path.get(), paint.stroke ? 0 : 1);
+                if (paint.fill) {
+                    tile.setFillColor(
+                        colToByte(paint.fillRGB.r), colToByte(paint.fillRGB.g),
+                        colToByte(paint.fillRGB.b),
+                        (unsigned)std::lround(255 * std::clamp(paint.fillOpacity, 0.0, 1.0)));
+                }
+                if (paint.stroke) {
+                    tile.setStrokeColor(
+                        colToByte(paint.strokeRGB.r), colToByte(paint.strokeRGB.g),
+                        colToByte(paint.strokeRGB.b),
+                        (unsigned)std::lround(255 * std::clamp(paint.strokeOpacity, 0.0, 1.0)));
+                    // A hairline is one pixel of the tile, as of the page.
+                    double scale = std::sqrt(std::fabs(m.determinant()));
+                    double width = paint.lineWidth;
+                    if (scale > 0 && width * scale < 1) {
+                        width = 1 / scale;
+                    }
+                    tile.setLineWidth(width);
+                    tile.setLineCap(capOf(paint.lineCap));
+                    tile.setLineJoin(joinOf(paint.lineJoin));
+                }
+                tile.resetPath();
+                tile.addPath(p);
+                tile.drawPath(paint.fill && paint.stroke ? JXCanvas::FillThenStroke
+                              : paint.fill               ? JXCanvas::FillOnly
+                                                         : JXCanvas::StrokeOnly,
+                              paint.eoFill);
+            }
+        }
+    }
+}
+
+// Paints the area with a tiling pattern whose cell draws shapes. False when the pattern has no
+// such cell (the caller then tries its pictures).
+bool paintTilingCell(JXCanvas& canvas, agg::path_storage& area, GfxTilingPattern* pattern,
+                     bool stroke, bool evenOdd) {
+    const GfxTilingCell* cell = pattern->getCell();
+    if (cell == nullptr || !cell->drawable) {
+        return false;
+    }
+    const double xs = std::fabs(pattern->getXStep()), ys = std::fabs(pattern->getYStep());
+    const double* sp = pattern->getSpace();
+    agg::trans_affine toUser(sp[0], sp[1], sp[2], sp[3], sp[4], sp[5]);
+    agg::trans_affine toPixels = toUser;
+    toPixels *= canvas.transformCTM();
+    // A step's length in pixels along either axis of the pattern.
+    const double ux = xs * std::hypot(toPixels.sx, toPixels.shy);
+    const double uy = ys * std::hypot(toPixels.shx, toPixels.sy);
+    if (!(xs > 0) || !(ys > 0) || !std::isfinite(ux) || !std::isfinite(uy) || ux <= 0 || uy <= 0) {
+        return true;
+    }
+    const bool flat = ux < kMinTilePixels || uy < kMinTilePixels;
+    const int tw = flat ? kMeanTilePixels : (int)std::ceil(std::min(ux, kMaxTilePixels));
+    const int th = flat ? kMeanTilePixels : (int)std::ceil(std::min(uy, kMaxTilePixels));
+    std::vector<unsigned char> pixels;
+    try {
+        pixels.assign((size_t)tw * (size_t)th * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    JXCanvas tile;
+    tile.attachBuffer(pixels.data(), (unsigned)tw, (unsigned)th, tw * 4);
+    tile.clearAll(0, 0, 0, 0);
+    drawCellRepeat(tile, *cell, pattern, xs, ys, tw, th);
+    // Straight colours weighted by their alpha: the cell's mean colour.
+    double a = 0, r = 0, g = 0, bl = 0;
+    for (size_t k = 0; k < pixels.size(); k += 4) {
+        double al = pixels[k + 3];
+        r += pixels[k] * al;
+        g += pixels[k + 1] * al;
+        bl += pixels[k + 2] * al;
+        a += al;
+    }
+    if (a <= 0) {
+        return true;
+    }
+    const unsigned char mr = (unsigned char)std::lround(r / a);
+    const unsigned char mg = (unsigned char)std::lround(g / a);
+    const unsigned char mb = (unsigned char)std::lround(bl / a);
+
+    canvas.setLineJoin(JXCanvas::RoundJoin);
+    canvas.setLineCap(JXCanvas::RoundCap);
+    canvas.setLineWidth(2);
+    canvas.resetPath();
+    canvas.addPath(area);
+    if (flat) {
+        JXCanvas::Color mean(mr, mg, mb, (unsigned)std::lround(a / ((double)tw * th)));
+        if (stroke) {
+            canvas.setStrokeColor(mean);
+        } else {
+            canvas.setFillColor(mean);
+        }
+    } else {
+        // The tile is sampled between pixels in straight colours: the clear pixels take the
+        // cell's colour, so that a shape's edge fades out rather than darkening.
+        for (size_t k = 0; k < pixels.size(); k += 4) {
+            if (pixels[k + 3] == 0) {
+                pixels[k] = mr;
+                pixels[k + 1] = mg;
+                pixels[k + 2] = mb;
+            }
+        }
+        // One tile pixel to pattern space, then to the canvas's user space.
+        agg::trans_affine tileToUser = agg::trans_affine_scaling(xs / tw, ys / th);
+        tileToUser *= toUser;
+        JXCanvas::Pattern record;
+        record.matrix = tileToUser;
+        record.xStep = xs;
+        record.yStep = ys;
+        record.tiling = pattern->getTilingType();
+        record.translucent = true;
+        record.attach(JXCanvas::RenderingBuffer(pixels.data(), (unsigned)tw, (unsigned)th, tw * 4));
+        if (stroke) {
+            canvas.setStrokeColorPattern(record);
+        } else {
+            canvas.setFillColorPattern(record);
+        }
+    }
+    canvas.drawPath(stroke ? JXCanvas::StrokeOnly : JXCanvas::FillOnly, evenOdd && !stroke);
+    // The record points into this function's tile.
+    canvas.setFillColorTransparent();
+    canvas.setStrokeColorTransparent();
+    return true;
+}
+
+} // namespace
+
 void _DrawPattern_Tiling(JXCanvas& canvas, GfxPath* path, GfxTilingPattern* pattern, bool stroke,
                          bool, JXTransform, char* name, JXString* folder) {
     if (!pattern || !path) {
+        return;
+    }
+    agg::path_storage area = AGGPathFromGfxPath(path, stroke ? 0 : 1);
+    if (paintTilingCell(canvas, area, pattern, stroke, path->clipType == clipEvenOdd)) {
         return;
     }
     Dict* resources = pattern->getResDict();

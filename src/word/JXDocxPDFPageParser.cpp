@@ -281,8 +281,8 @@ bool shadingPaints(GfxShading* shading) {
            shading->getType() <= kLastMeshShading;
 }
 
-// What the canvas can paint of a pattern: a shading, or a tiling whose cell holds an
-// image (cells drawn with paths or text are not painted).
+// What the canvas can paint of a pattern: a shading, or a tiling whose cell draws paths or
+// holds an image (cells drawn with text are not painted).
 bool patternPaints(GfxPattern* pattern) {
     if (pattern == nullptr)
         return false;
@@ -290,6 +290,9 @@ bool patternPaints(GfxPattern* pattern) {
         return shadingPaints(static_cast<GfxShadingPattern*>(pattern)->getShading());
     if (pattern->getType() != kTilingPattern)
         return false;
+    const GfxTilingCell* cell = static_cast<GfxTilingPattern*>(pattern)->getCell();
+    if (cell != nullptr && cell->drawable)
+        return true;
     Dict* resources = static_cast<GfxTilingPattern*>(pattern)->getResDict();
     if (resources == nullptr)
         return false;

@@ -703,4 +703,71 @@ TEST(GfxInterpTest, AllocationFailureInsideFormsUnwindsCleanly) {
     EXPECT_EQ(r.scanner.events, (Events{"path F"}));
 }
 
+// A tiling pattern's cell is read once it paints: its paths in pattern space with their colours
+// (an uncoloured cell in the colour the pattern was set with), and the pattern's space for the
+// path being painted. A cell that shows anything but paths, or is itself made of patterns, is
+// not drawable; nothing in a cell reaches the page's events.
+TEST(GfxInterpTest, TilingCellsAreReadAsTheirPaths) {
+    auto tiling = [](int paintType, const std::string& cell, const std::string& extra = "") {
+        return "<< /PatternType 1 /PaintType " + std::to_string(paintType) +
+               " /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << " + extra +
+               " >> /Length " + std::to_string(cell.size()) + " >>\nstream\n" + cell +
+               "\nendstream";
+    };
+    struct Case {
+        const char* what;
+        std::string pattern;
+        const char* content;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"hatching", tiling(1, "0.2 w 0 0 m 4 4 l S"), "/Pattern cs /P scn 0 0 50 50 re f",
+         "S 0,0,0 0.2"},
+        {"its own colours", tiling(1, "1 0 0 rg 0 0 2 2 re f 0 0 1 RG 1 1 m 3 3 l S"),
+         "/Pattern cs /P scn 0 0 50 50 re f", "F 255,0,0 S 0,0,255 1"},
+        {"uncoloured", tiling(2, "1 0 0 rg 1 0 0 RG 0 0 2 2 re B"),
+         "/CS0 cs 0 0.6 0 /P scn 0 0 50 50 re f", "F 0,153,0 S 0,153,0 1"},
+        {"stroked with", tiling(1, "0 0 2 2 re f"), "/Pattern CS /P SCN 0 0 50 50 re S", "F 0,0,0"},
+        {"text", tiling(1, "BT /F1 2 Tf 0 0 Td (x) Tj ET 0 0 1 1 re f", "/Font << /F1 4 0 R >>"),
+         "/Pattern cs /P scn 0 0 50 50 re f", "undrawable"},
+        {"shading",
+         tiling(1, "/Sh sh",
+                "/Shading << /Sh << /ShadingType 2 /ColorSpace "
+                "/DeviceGray /Coords [0 0 4 0] /Function << "
+                "/FunctionType 2 /Domain [0 1] /N 1 >> >> >>"),
+         "/Pattern cs /P scn 0 0 50 50 re f", "undrawable"},
+        {"itself", tiling(1, "/Pattern cs /P scn 0 0 2 2 re f", "/Pattern << /P 5 0 R >>"),
+         "/Pattern cs /P scn 0 0 50 50 re f", "undrawable"},
+        {"nothing", tiling(1, "0 0 m"), "/Pattern cs /P scn 0 0 50 50 re f", "undrawable"},
+    };
+    for (const Case& c : cases) {
+        PageDesc desc;
+        desc.resources = "<< /Pattern << /P 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] "
+                         ">> /Font << /F1 4 0 R >> >>";
+        desc.objects = {c.pattern};
+        desc.content = c.content;
+        PageRunner r(desc);
+        Events ev = r.run();
+        ASSERT_EQ(ev.size(), 1u) << c.what;
+        EXPECT_EQ(ev[0].rfind("pattern-path", 0), 0u) << c.what;
+        EXPECT_EQ(r.scanner.lastCell, c.cell) << c.what;
+    }
+}
+
+// The pattern matrix lies on the page's space: under a scaled CTM, the pattern's space for the
+// path undoes the scale.
+TEST(GfxInterpTest, TilingPatternSpaceIsThePagesNotTheCurrentTransform) {
+    PageDesc desc;
+    desc.resources = "<< /Pattern << /P 5 0 R >> >>";
+    desc.objects = {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 "
+                    "/YStep 4 /Matrix [1 0 0 1 3 0] /Resources << >> /Length 11 >>\nstream\n"
+                    "0 0 1 1 re f\nendstream"};
+    desc.content = "0.5 0 0 0.25 10 20 cm /Pattern cs /P scn 0 0 50 50 re f";
+    PageRunner r(desc);
+    r.run();
+    const double want[6] = {2, 0, 0, 4, (3 - 10) * 2.0, -20 * 4.0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(r.scanner.lastPatternSpace[i], want[i], 1e-9) << i;
+}
+
 } // namespace

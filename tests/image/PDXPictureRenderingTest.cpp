@@ -607,6 +607,76 @@ TEST_F(PDXPictureRenderingTest, TilingPatternTilesItsImage) {
     clips->release();
 }
 
+// A cell drawn with shapes (a bar a quarter of the step wide) is repeated over the area at the
+// picture's resolution, in its own colour up to the edges of its shapes, with the area between
+// them left clear; turned by the pattern's space; and, where the step is under three pixels,
+// as a flat tone of the cell's mean colour and coverage.
+TEST_F(PDXPictureRenderingTest, TilingCellOfShapesRepeatsWithItsGrey) {
+    GfxTestDoc doc({gfxStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] "
+                              "/XStep 4 /YStep 4 /Resources << >>",
+                              "")});
+    struct Case {
+        const char* what;
+        double space[6];
+        float scale;
+        bool rows; // the bars run across the picture's rows, not down its columns
+        bool flat;
+    };
+    const Case cases[] = {
+        {"upright", {1, 0, 0, 1, 0, 0}, 1, false, false},
+        {"turned a quarter", {0, 1, -1, 0, 0, 0}, 1, true, false},
+        {"two pixels a step", {1, 0, 0, 1, 0, 0}, 0.5f, false, true},
+    };
+    for (const Case& c : cases) {
+        Object o;
+        doc.fetch(3, &o);
+        std::unique_ptr<GfxPattern> pattern(GfxPattern::parse(&o));
+        o.free();
+        ASSERT_TRUE(pattern);
+        auto* tiling = static_cast<GfxTilingPattern*>(pattern.get());
+        auto cell = std::make_shared<GfxTilingCell>();
+        GfxTilingCellPaint bar;
+        bar.path.reset(rectGfxPath(0, 0, 1, 4));
+        bar.fill = true;
+        bar.fillRGB = GfxRGB{0, dblToCol(0.6), 0};
+        cell->paints.push_back(std::move(bar));
+        tiling->setCell(cell);
+        tiling->setSpace(c.space);
+
+        std::unique_ptr<GfxPath> area(rectGfxPath(0, 0, 80, 80));
+        const JXTransform scale = {c.scale, 0, 0, c.scale, 0, 0};
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(PDXDrawPatternInContextSize(
+            {80, 80}, area.get(), pattern.get(), nullptr, false, true, false, kIdentity, scale,
+            kIdentity, nullptr, &out, nullptr, (char*)"Fill", folder))))
+            << c.what;
+        double alpha = 0;
+        int opaque = 0, n = 0;
+        for (int y = 2; y < pic.height - 2; ++y) {
+            for (int x = 2; x < pic.width - 2; ++x) {
+                const unsigned char* v = pic.at(x, y);
+                alpha += v[3];
+                ++n;
+                opaque += v[3] > 250;
+                if (v[3] > 8) {
+                    EXPECT_NEAR(v[1], 153, 3) << c.what << " at " << x << "," << y;
+                    EXPECT_LE(v[0] + v[2], 4) << c.what;
+                }
+                // Every pixel of a bar's row (or column) is alike.
+                const unsigned char* along = c.rows ? pic.at(2, y) : pic.at(x, 2);
+                EXPECT_NEAR(v[3], along[3], 2) << c.what << " at " << x << "," << y;
+            }
+        }
+        EXPECT_NEAR(alpha / n, 255 / 4.0, 4) << c.what;
+        if (c.flat) {
+            EXPECT_EQ(opaque, 0) << c.what;
+        } else {
+            EXPECT_NEAR(opaque, n / 4, n / 40) << c.what;
+        }
+    }
+}
+
 TEST_F(PDXPictureRenderingTest, ClipPathVisibility) {
     JXPath* clip = new JXPath();
     clip->addRect(JXRect{{10, 10}, {20, 20}});

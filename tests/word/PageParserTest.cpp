@@ -306,8 +306,9 @@ TEST(PageParser, ShapesAreWrittenBehindTheText) {
     EXPECT_NE(p.xml.find(">Text<"), std::string::npos);
 }
 
-// Shadings and pattern-painted paths become pictures where their clip or path lies; what the
-// picture canvas cannot paint gives no picture rather than an empty one.
+// Shadings and pattern-painted paths (a cell of a picture or of lines) become pictures where
+// their clip or path lies; what the picture canvas cannot paint gives no picture rather than an
+// empty one.
 TEST(PageParser, PatternsAndShadingsBecomePictures) {
     struct Case {
         const char* content;
@@ -319,7 +320,7 @@ TEST(PageParser, PatternsAndShadingsBecomePictures) {
         {"/Pattern CS /PAx SCN 10 w 100 500 200 100 re S", true},
         {"q 100 500 200 100 re W n /Rad sh Q", true},
         {"/Pattern cs /PRad scn 100 500 200 100 re f", true},
-        {"/Pattern cs /PCell scn 100 500 200 100 re f", false},
+        {"/Pattern cs /PCell scn 100 500 200 100 re f", true},
     };
     for (const auto& c : cases) {
         ParsedImages p = parseImages(c.content);

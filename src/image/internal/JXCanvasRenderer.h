@@ -120,14 +120,6 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill) {
         if (p.tile.width() == 0 || p.tile.height() == 0 || p.tile.buf() == nullptr) {
             return;
         }
-        // The tile is read as RGB (its fourth byte skipped), so the pattern paints opaque.
-        typedef agg::image_accessor_wrap<agg::pixfmt_rgbx32, agg::wrap_mode_repeat_auto_pow2,
-                                         agg::wrap_mode_repeat_auto_pow2>
-            PatternSource;
-        typedef agg::span_image_filter_rgb_2x2<PatternSource, Interpolator> PatternSpan;
-        agg::rendering_buffer rb(p.tile);
-        agg::pixfmt_rgbx32 pf(rb);
-        PatternSource source(pf);
         agg::trans_affine m = p.matrix;
         m *= currentTransform;
         m.invert();
@@ -146,7 +138,27 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill) {
         }
         Interpolator inter(m);
         agg::image_filter_lut hanning(agg::image_filter_hanning(), true);
-        PatternSpan sg(source, inter, hanning);
+        agg::rendering_buffer rb(p.tile);
+        if (p.translucent) {
+            typedef agg::image_accessor_wrap<agg::pixfmt_rgba32, agg::wrap_mode_repeat_auto_pow2,
+                                             agg::wrap_mode_repeat_auto_pow2>
+                PatternSource;
+            agg::pixfmt_rgba32 pf(rb);
+            PatternSource source(pf);
+            // Bilinear: the filters with a kernel take the colours as premultiplied and clamp
+            // them to the alpha, which darkens a straight colour's edges.
+            agg::span_image_filter_rgba_bilinear<PatternSource, Interpolator> sg(source, inter);
+            agg::render_scanlines_aa(src, sl, base, spanAllocator, sg);
+            return;
+        }
+        // Otherwise the tile is read as RGB (its fourth byte skipped): the pattern paints
+        // opaque.
+        typedef agg::image_accessor_wrap<agg::pixfmt_rgbx32, agg::wrap_mode_repeat_auto_pow2,
+                                         agg::wrap_mode_repeat_auto_pow2>
+            PatternSource;
+        agg::pixfmt_rgbx32 pf(rb);
+        PatternSource source(pf);
+        agg::span_image_filter_rgb_2x2<PatternSource, Interpolator> sg(source, inter, hanning);
         agg::render_scanlines_aa(src, sl, base, spanAllocator, sg);
         return;
     }

@@ -1,6 +1,7 @@
 #include "RecordingScanner.h"
 
 #include "fonts/GfxFont.h"
+#include "gfx/GfxPattern.h"
 #include "gfx/GfxState.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
@@ -83,6 +84,29 @@ int RecordingScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, boo
 int RecordingScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool patternStroke,
                                                       bool patternFill, bool eoFill, char* key) {
     note(state);
+    GfxPattern* pattern = patternFill ? state->getFillPattern() : state->getStrokePattern();
+    if (pattern != nullptr && pattern->getType() == 1) {
+        auto* tiling = static_cast<GfxTilingPattern*>(pattern);
+        const GfxTilingCell* cell = tiling->getCell();
+        lastCell = cell == nullptr ? "unread" : !cell->drawable ? "undrawable" : "";
+        for (size_t i = 0; cell != nullptr && cell->drawable && i < cell->paints.size(); ++i) {
+            const GfxTilingCellPaint& p = cell->paints[i];
+            char part[96];
+            if (p.fill) {
+                snprintf(part, sizeof part, "%sF %d,%d,%d", lastCell.empty() ? "" : " ",
+                         colToByte(p.fillRGB.r), colToByte(p.fillRGB.g), colToByte(p.fillRGB.b));
+                lastCell += part;
+            }
+            if (p.stroke) {
+                snprintf(part, sizeof part, "%sS %d,%d,%d %g", lastCell.empty() ? "" : " ",
+                         colToByte(p.strokeRGB.r), colToByte(p.strokeRGB.g),
+                         colToByte(p.strokeRGB.b), p.lineWidth);
+                lastCell += part;
+            }
+        }
+        for (int i = 0; i < 6; ++i)
+            lastPatternSpace[i] = tiling->getSpace()[i];
+    }
     events.push_back(std::string("pattern-path") + (patternStroke ? " S" : "") +
                      (patternFill ? " F" : "") + (eoFill ? " EO" : "") + " key=" + key);
     return 0;

@@ -27,6 +27,11 @@ public:
     // For each event, the state's knockout group and "*" when that group is the innermost.
     std::vector<std::string> knockouts;
     double lastFillOpacity = 1;
+    // The cell of the last tiling pattern a pattern path was filled (else stroked) with:
+    // "unread", "undrawable", or its paints, each as "F r,g,b" / "S r,g,b w" in bytes and
+    // points; and the pattern's space for that path.
+    std::string lastCell;
+    double lastPatternSpace[6] = {1, 0, 0, 1, 0, 0};
 
     static int abortCheck(void* data);
 
