@@ -2618,13 +2618,13 @@ void JXDocxPDFPageParser::surveyGlyph(GfxState* state, JXString* text, JXSize ad
     if (!(em.width >= kJXDocxGlyphEmVisibleMin) || !std::isfinite(em.width))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
-    float right = displayTransformAt(ts, pen, true, advance.width, advance.height).tx;
     float w = currentPageCropBox.size.width, h = currentPageCropBox.size.height;
     float middle = (box.yTop + box.yBottom) / 2;
     if (std::isfinite(middle) && middle < (1 - kJXDocxFootZone) * h) {
         survey_->noteBody(text->UTF8String(), (size_t)text->byteLength);
         return;
     }
+    float right = displayTransformAt(ts, pen, true, advance.width, advance.height).tx;
     if (!std::isfinite(box.xLeft) || !std::isfinite(right) || !std::isfinite(middle) ||
         middle > h || box.xLeft > w || right < 0)
         return;
