@@ -2653,6 +2653,8 @@ void JXDocxPDFPageParser::surveyFont(GfxFont* font) {
     s.namesStamp = font->getNamesStamp();
     s.styleBits = styleBits;
     namesKeyInto(s.key, document, font, styleBits);
+    if (!s.offered.insert(s.key).second)
+        return;
     uint64_t place =
         (uint64_t)(uint32_t)s.order << 32 | (uint32_t)std::min<uint64_t>(s.glyph, UINT32_MAX);
     document->offerFontNaming(s.key, place, [font] { return fontNamingOf(font); });
