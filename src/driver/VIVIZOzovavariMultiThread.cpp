@@ -86,6 +86,10 @@ constexpr long long kHeavyPageContentBytes = 256 << 10;
 // file's heavy pages together and the peak is their sum. A tighter bound lined a long
 // document's heavy pages up behind each other, longer than all its other pages took.
 constexpr long long kHeavyPagesContentBudget = 4 << 20;
+// The longest stretch of neighbouring pages one worker surveys at a time: about one source
+// document of a long mixed file, and little enough that the others do not wait long for the
+// last one.
+constexpr size_t kSurveyStretchMax = 32;
 
 // The C library gives every thread that allocates at once a heap of its own, and a heap keeps
 // the most its threads ever held: freed memory stays resident, pinned by the few objects that
@@ -208,8 +212,26 @@ struct RunQueue {
     // The pages surveyed before any converts (JXPDFExporter::wantsPageSurvey), in request
     // order; empty without a survey. The next one to take, and those done (under mutex).
     std::vector<VIVIZOzovavariMultiThread_ConversionPageTask> survey;
-    std::atomic<size_t> surveyNext{0};
+    size_t surveyNext = 0;
     size_t surveyed = 0;
+
+    // Takes the next stretch of pages to survey, [*from, *to), or false when none is left.
+    // Neighbouring pages tend to share their fonts and forms: a worker that surveys a stretch
+    // makes them once in its copy, where pages taken one by one had every worker's copy make
+    // nearly every font of the document. The stretches shrink as the pages run out, so that
+    // the workers end their surveys close together.
+    bool takeSurveyStretch(int workers, size_t* from, size_t* to) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (surveyNext >= survey.size())
+            return false;
+        size_t left = survey.size() - surveyNext;
+        size_t stretch = left / (2 * (size_t)std::max(1, workers));
+        stretch = std::max<size_t>(1, std::min(stretch, kSurveyStretchMax));
+        *from = surveyNext;
+        *to = surveyNext + stretch;
+        surveyNext = *to;
+        return true;
+    }
 
     // The pages the file could not give (damaged), converted as empty pages.
     std::atomic<int> unreadable{0};
@@ -347,11 +369,11 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
 // page converts before every page was surveyed. A page that cannot be read is left out of the
 // survey, and its conversion says what is wrong with it; a page whose survey fails, or runs out
 // of memory, fails the run under its own number, as its conversion would.
-void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run,
+void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run, int workers,
                  std::atomic<bool>* stop) {
-    for (;;) {
-        size_t i = run.surveyNext.fetch_add(1);
-        if (i >= run.survey.size())
+    size_t i = 0, end = 0;
+    for (;; i++) {
+        if (i >= end && !run.takeSurveyStretch(workers, &i, &end))
             break;
         const VIVIZOzovavariMultiThread_ConversionPageTask& task = run.survey[i];
         if (!stop->load()) {
@@ -523,7 +545,7 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
     // converts. A second copy would read the document's fonts once more and hold two copies at
     // once.
     if (!run.survey.empty())
-        surveyPages(exporter, copy, run, stop);
+        surveyPages(exporter, copy, run, workers, stop);
     // Nothing thrown leaves the thread: memory running out fails the page at hand (and with it
     // the run), and the worker goes on to the next, as with any failed page.
     for (;;) {

@@ -238,6 +238,9 @@ bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
 }
 
 int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool layer) {
+    // Seeing the clip only, a glyph no clip can hide is seen wherever it lies.
+    if (clipOnly_ && (blank || state->getClipPathCount() <= 0))
+        return 0;
     Glyph g;
     const double size = state->getFontSize();
     const double x = state->getLineX(), y = state->getLineY() + state->getRise();

@@ -2621,13 +2621,13 @@ void JXDocxPDFPageParser::surveyGlyph(GfxState* state, JXString* text, JXSize ad
     if (!(em.width >= kJXDocxGlyphEmVisibleMin) || !std::isfinite(em.width))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
-    float right = displayTransformAt(ts, pen, true, advance.width, advance.height).tx;
     float w = currentPageCropBox.size.width, h = currentPageCropBox.size.height;
     float middle = (box.yTop + box.yBottom) / 2;
     if (std::isfinite(middle) && middle < (1 - kJXDocxFootZone) * h) {
         survey_->noteBody(text->UTF8String(), (size_t)text->byteLength);
         return;
     }
+    float right = displayTransformAt(ts, pen, true, advance.width, advance.height).tx;
     if (!std::isfinite(box.xLeft) || !std::isfinite(right) || !std::isfinite(middle) ||
         middle > h || box.xLeft > w || right < 0)
         return;
@@ -2656,6 +2656,8 @@ void JXDocxPDFPageParser::surveyFont(GfxFont* font) {
     s.namesStamp = font->getNamesStamp();
     s.styleBits = styleBits;
     namesKeyInto(s.key, document, font, styleBits);
+    if (!s.offered.insert(s.key).second)
+        return;
     uint64_t place =
         (uint64_t)(uint32_t)s.order << 32 | (uint32_t)std::min<uint64_t>(s.glyph, UINT32_MAX);
     document->offerFontNaming(s.key, place, [font] { return fontNamingOf(font); });

@@ -202,7 +202,8 @@ private:
     // The survey being read (surveyPDFPage), or null while a page converts.
     JXDocxPageFootSurvey* survey_ = nullptr;
     void surveyGlyph(GfxState* state, JXString* text, JXSize advance);
-    // The page being surveyed, the visible glyphs read so far and the font offered last.
+    // The page being surveyed, the visible glyphs read so far, the font offered last and the
+    // names offered on the page: a later glyph of the page never comes first in page order.
     struct SurveyFonts {
         int order = 0;
         bool offer = true;
@@ -211,6 +212,7 @@ private:
         unsigned long long namesStamp = 0;
         int styleBits = 0;
         std::string key;
+        std::set<std::string> offered;
     } surveyFonts_;
     void surveyFont(GfxFont* font);
     void surveyPath(GfxState* state, JXPath* path, bool fill);

@@ -105,6 +105,8 @@ public:
     int surveyFailsAt = 0; // the survey of this page throws surveyFailure
     std::function<void()> surveyFailure;
     std::vector<int> surveyed; // orders, as surveyed
+    std::vector<std::thread::id> surveyors; // the thread of each, beside it
+    int surveyMillis = 0; // every page's survey takes this long, so that the workers interleave
     int convertedBeforeSurveyed = 0;
 
     bool wantsPageSurvey() override { return survey; }
@@ -117,9 +119,12 @@ public:
         // The first page takes a while: a worker that did not wait would convert meanwhile.
         if (order == 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (surveyMillis > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(surveyMillis));
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(total, beginCount);
         surveyed.push_back(order);
+        surveyors.push_back(std::this_thread::get_id());
     }
 
     void convertPDFBegin(JXString* format, JXString* path, int count) override {
@@ -437,6 +442,33 @@ TEST(Driver, SurveysEveryPageBeforeAnyConverts) {
         EXPECT_EQ(exporter.surveyed, all) << threads << " threads";
         EXPECT_EQ(exporter.convertedBeforeSurveyed, 0) << threads << " threads";
         EXPECT_EQ(exporter.merged, all);
+    }
+    // Each worker surveys stretches of neighbouring pages, which tend to share their fonts,
+    // not pages taken one by one: a page mostly follows the page before it on its thread.
+    {
+        std::string longer = writeTempPDF(80);
+        std::vector<int> pages;
+        for (int p = 1; p <= 80; p++)
+            pages.push_back(p);
+        RecordingExporter exporter;
+        exporter.survey = true;
+        exporter.surveyMillis = 2;
+        RunResult r = runDriver(exporter, longer, pages, 4);
+        EXPECT_TRUE(r.delegate->success) << r.delegate->message;
+        int followers = 0;
+        for (size_t i = 0; i < exporter.surveyed.size(); i++) {
+            for (size_t j = i; j-- > 0;) {
+                if (exporter.surveyors[j] == exporter.surveyors[i]) {
+                    followers += exporter.surveyed[j] + 1 == exporter.surveyed[i];
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(followers, 48);
+        std::sort(exporter.surveyed.begin(), exporter.surveyed.end());
+        EXPECT_EQ(exporter.surveyed, pages);
+        EXPECT_EQ(exporter.convertedBeforeSurveyed, 0);
+        unlink(longer.c_str());
     }
     RecordingExporter stopped;
     stopped.survey = true;

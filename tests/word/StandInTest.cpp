@@ -204,6 +204,23 @@ TEST(StandIn, FontsOfOneNameTakeTheFaceOfTheFirstInPageOrder) {
     }
     EXPECT_NE(pages[0].find("Bookman Old Style"), std::string::npos);
     EXPECT_TRUE(pages[0] == pages[1]) << "the pages differ on 1 and 4 threads";
+
+    // On one page, the font that shows the names first there: the broad subset, though the
+    // narrow one shows them more often on that page and first on the next.
+    std::string mixed = folder.file("mixed.pdf");
+    writeFile(mixed,
+              facesPdf({{"AAAAAA+Probe", 1.0}, {"BBBBBB+Probe", 1.4}},
+                       {"BT /F2 12 Tf 72 700 Td (Broad first) Tj /F1 12 Tf 0 -20 Td "
+                        "(Narrow after) Tj 0 -20 Td (Narrow again) Tj /F2 12 Tf 0 -20 Td (Broad "
+                        "after) Tj ET",
+                        "BT /F1 12 Tf 72 700 Td (Narrow words on page two) Tj ET"}));
+    for (const char* threads : {"-t 1", "-t 4"}) {
+        SCOPED_TRACE(threads);
+        std::string docx = folder.file("mixed.docx");
+        ASSERT_EQ(convertPdf(mixed, docx, "docx", threads), 0);
+        EXPECT_EQ(familyOfWord(docx, "Narrow"), "Bookman Old Style");
+        EXPECT_EQ(familyOfWord(docx, "Broad"), "Bookman Old Style");
+    }
 }
 
 // Full pages of justified text in a face the office suite lacks keep their count: set in its
