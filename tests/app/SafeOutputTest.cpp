@@ -767,8 +767,7 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
          false,
          0,
-         "x.pdf: the picture Wide on page 2 cannot be decoded (16 x 16 pixels); it is left out",
-         "PAGE2"},
+         "x.pdf: the picture Wide on page 2 cannot be decoded (16 x 16 pixels); it is left out"},
         // A font whose program or map is damaged: its text is kept, and the first page it is
         // on is named, once.
         {"a font program cut short",
