@@ -688,7 +688,8 @@ std::vector<std::string> leftOutPictureWarnings(const std::string& file,
     for (size_t i = 0; i < pictures.size() && i < shown; i++) {
         const VIVIZOzovavariLeftOutPicture& p = pictures[i];
         lines.push_back(file + ": the picture " + (p.name.empty() ? "" : p.name + " ") +
-                        "on page " + std::to_string(p.page) + " is too large to hold (" +
+                        "on page " + std::to_string(p.page) +
+                        (p.undecodable ? " cannot be decoded (" : " is too large to hold (") +
                         std::to_string(p.width) + " x " + std::to_string(p.height) +
                         " pixels); it is left out");
     }
@@ -696,7 +697,7 @@ std::vector<std::string> leftOutPictureWarnings(const std::string& file,
         const size_t more = pictures.size() - shown;
         lines.push_back(file + ": " + std::to_string(more) +
                         (more == 1 ? " more picture is" : " more pictures are") +
-                        " too large to hold; left out");
+                        " too large to hold or cannot be decoded; left out");
     }
     return lines;
 }

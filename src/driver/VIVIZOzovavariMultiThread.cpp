@@ -259,7 +259,7 @@ struct RunQueue {
             return;
         std::lock_guard<std::mutex> lock(messageMutex);
         for (const Page::LeftOutPicture& p : pictures)
-            leftOutPictures.push_back({page, p.name, p.width, p.height});
+            leftOutPictures.push_back({page, p.name, p.width, p.height, p.undecodable});
     }
     // A worker's copy had to repair the file to read its pages: the damage may lie in what
     // only the pages use (a content stream's place in the table), which opening never reads.

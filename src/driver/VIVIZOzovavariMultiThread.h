@@ -48,12 +48,13 @@ struct VIVIZOzovavariDamagedPage {
     const char* unclosed = nullptr;
 };
 
-// A picture left out of a converted page as too large to hold.
+// A picture left out of a converted page as too large to hold or undecodable.
 struct VIVIZOzovavariLeftOutPicture {
     int page = 0;
     std::string name; // as the page's content calls it
     int width = 0;
     int height = 0;
+    bool undecodable = false; // else too large to hold
 };
 
 // A font of a converted page whose own data (its program, its ToUnicode map) was damaged.

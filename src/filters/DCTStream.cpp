@@ -118,6 +118,7 @@ void DCTStream::clearState() {
     std::memset(componentInfo, 0, sizeof(componentInfo));
     std::memset(&scan, 0, sizeof(scan));
     componentCount = 0;
+    dataEnded = false;
     colorTransform = colorTransformParam;
     sawJFIF = sawAdobe = false;
     restartEvery = 0;
@@ -142,6 +143,11 @@ void DCTStream::reset() {
     if (!readHeader()) {
         outY = imageHeight;
         return;
+    }
+    // A frame of height 0 leaves it to a marker after the first rows: sequential data is read
+    // row by row until it ends, as far as a frame could reach.
+    if (imageHeight == 0 && !progressiveMode && interleavedScan) {
+        imageHeight = 65535;
     }
 
     if (componentCount == 1) {
@@ -496,10 +502,27 @@ void DCTStream::readScan() {
 bool DCTStream::readMCURow() {
     int data[64];
     uint8_t samples[64];
+    if (dataEnded) {
+        return false;
+    }
     int mcusX = bufferWidth / mcuWidth;
+    // Data that ends inside a row keeps the row's blocks read so far, the rest mid-grey as
+    // other readers show it: a frame claiming more than its data holds still shows the data.
+    auto endInRow = [&](int mx) {
+        dataEnded = true;
+        if (mx == 0) {
+            return false;
+        }
+        for (int c = 0; c < componentCount; ++c) {
+            for (int y = 0; y < mcuHeight; ++y) {
+                std::memset(rowBuffers[c][y] + mx * mcuWidth, 128, size_t(bufferWidth - mx * mcuWidth));
+            }
+        }
+        return true;
+    };
     for (int mx = 0; mx < mcusX; ++mx) {
         if (!handleRestart()) {
-            return false;
+            return endInRow(mx);
         }
         for (int c = 0; c < componentCount; ++c) {
             const DCTComponentInfo& ci = componentInfo[c];
@@ -508,7 +531,7 @@ bool DCTStream::readMCURow() {
                     if (!readDataUnit(&dcTables[scan.dcTableSelector[c]],
                                       &acTables[scan.acTableSelector[c]],
                                       &componentInfo[c].dcPredictor, data)) {
-                        return false;
+                        return endInRow(mx);
                     }
                     transformDataUnit(quantMatrices[ci.quantSelector], data, samples);
                     int x0, y0;

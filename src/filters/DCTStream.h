@@ -97,6 +97,7 @@ private:
 
     bool progressiveMode;
     bool interleavedScan;
+    bool dataEnded = false; // a row's data broke off: no row follows
     int imageWidth, imageHeight;
     int mcuWidth, mcuHeight;
     int bufferWidth, bufferHeight;

@@ -1113,7 +1113,9 @@ bool zerosAmongText(const char* bytes, size_t n) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         controls += isControlByte(c);
         zeros += c == 0;
-        plain += (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+        // Bytes from 0xA0 up are the letters of legacy Latin code pages: a short Polish or
+        // Czech note holds one in three.
+        plain += (c >= 0x20 && c < 0x7F) || c >= 0xA0 || c == '\t' || c == '\n' || c == '\r';
     }
     const size_t kTextPerStray = 16;
     if (zeros * 2 >= n) {
@@ -1123,8 +1125,8 @@ bool zerosAmongText(const char* bytes, size_t n) {
         return true;
     }
     // A short note may hold a few more strays: where nine in ten of its other bytes are plain
-    // ASCII text, a stray in every eight bytes is still a stray (compressed or other binary
-    // data has plain text in fewer than half its bytes).
+    // text, a stray in every eight bytes is still a stray (compressed or other binary data has
+    // such bytes in three of four, the rest in 0x80 to 0x9F and below 0x20).
     const size_t kPlainTextPerStray = 8;
     const size_t rest = n - zeros - controls;
     return (zeros + controls) * kPlainTextPerStray <= n && plain * 10 >= rest * 9;

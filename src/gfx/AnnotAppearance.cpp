@@ -32,6 +32,7 @@ const int fieldFlagPassword = 1 << 13;
 const int fieldFlagRadio = 1 << 15;
 const int fieldFlagPushbutton = 1 << 16;
 const int fieldFlagCombo = 1 << 17;
+const int fieldFlagMultiSelect = 1 << 21;
 const int fieldFlagComb = 1 << 24;
 
 bool nonEmptyArray(Object* obj) {
@@ -630,9 +631,11 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
     };
     Object value;
     fieldLookup(field, acroForm, "V", &value);
+    // A value written as a name (/four) is met too: its text is the option's.
+    GString* named = value.isName() ? new GString(value.getName()) : nullptr;
     for (int i = 0; i < n; ++i) {
-        if (value.isString()) {
-            selected[(size_t)i] = chooses(value.getString(), i);
+        if (value.isString() || named) {
+            selected[(size_t)i] = chooses(named ? named : value.getString(), i);
         } else if (value.isArray()) {
             for (int j = 0; j < value.arrayGetLength() && !selected[(size_t)i]; ++j) {
                 Object v;
@@ -643,6 +646,7 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
             }
         }
     }
+    delete named;
     value.free();
     // I lists the chosen rows by index: it tells apart options that show or export the same
     // text, and chooses alone when there is no V. Indexes that disagree with V are not taken.
@@ -659,7 +663,8 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
     }
     obj2.free();
     fieldLookup(field, acroForm, "V", &value);
-    const bool hasValue = value.isString() || value.isArray();
+    const bool hasValue = value.isString() || value.isName() || value.isArray();
+    const bool oneValue = hasValue && !value.isArray();
     value.free();
     for (int i = 0; i < n; ++i) {
         anyListed = anyListed || (listed[(size_t)i] && (!hasValue || selected[(size_t)i]));
@@ -667,6 +672,14 @@ void Annot::drawChoiceField(Dict* field, Dict* acroForm, int ff, const FieldText
     if (anyListed) {
         for (int i = 0; i < n; ++i) {
             selected[(size_t)i] = listed[(size_t)i] && (!hasValue || selected[(size_t)i]);
+        }
+    }
+    // One value in a list that chooses one row shows one row: of options alike, the first.
+    if (oneValue && !(ff & fieldFlagMultiSelect)) {
+        bool chosen = false;
+        for (int i = 0; i < n; ++i) {
+            selected[(size_t)i] = selected[(size_t)i] && !chosen;
+            chosen = chosen || selected[(size_t)i];
         }
     }
     int topIdx = field->lookup("TI", &obj2)->isInt() ? obj2.getInt() : 0;

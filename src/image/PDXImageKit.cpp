@@ -64,6 +64,88 @@ bool fileExists(JXString* path) {
     return path && JXFileManagerIsExistItemS(path, &isDirectory) && !isDirectory;
 }
 
+unsigned bigEndian16(const unsigned char* p) {
+    return (unsigned)p[0] << 8 | p[1];
+}
+
+// The frame header of a JPEG: its segments are walked from the start up to the first
+// start-of-frame marker, each skipped by its length. The height may be 0 (set by a later
+// marker).
+bool jpegFrameHeader(FILE* f, int* width, int* height, int* components) {
+    unsigned char head[2];
+    if (fread(head, 1, 2, f) != 2 || head[0] != 0xFF || head[1] != 0xD8) {
+        return false;
+    }
+    // Far more segments than a real file puts before its frame.
+    for (int segments = 0; segments < 4096; ++segments) {
+        int c = fgetc(f);
+        if (c != 0xFF) {
+            return false;
+        }
+        while ((c = fgetc(f)) == 0xFF) {
+        }
+        if (c == EOF) {
+            return false;
+        }
+        // Markers without a segment: restarts, TEM.
+        if ((c >= 0xD0 && c <= 0xD7) || c == 0x01) {
+            continue;
+        }
+        unsigned char length[2];
+        if (fread(length, 1, 2, f) != 2 || bigEndian16(length) < 2) {
+            return false;
+        }
+        const unsigned n = bigEndian16(length) - 2;
+        const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+        if (frame) {
+            unsigned char sof[6];
+            if (n < 6 || fread(sof, 1, 6, f) != 6) {
+                return false;
+            }
+            *height = (int)bigEndian16(sof + 1);
+            *width = (int)bigEndian16(sof + 3);
+            *components = sof[5];
+            return true;
+        }
+        if (c == 0xD9 || c == 0xDA || fseek(f, (long)n, SEEK_CUR) != 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether the JPEG file's frame states the size and components of the image that the page
+// draws. A reader sizes the picture by the file alone: a frame claiming 65000 x 65000 pixels
+// over a few blocks of data has it allocate for the claim or show garbage, and one of another
+// size shows other pixels than the page does.
+bool jpegFileAgrees(const char* path, int width, int height, int components) {
+    FILE* f = jx_fopen_utf8(path, "rb");
+    if (!f) {
+        return false;
+    }
+    int w = 0, h = 0, n = 0;
+    const bool read = jpegFrameHeader(f, &w, &h, &n);
+    fclose(f);
+    return read && w == width && h == height && n == components;
+}
+
+// The picture of a JPEG whose data our decoder could not read at all is left out; the page
+// that drew it says so.
+thread_local bool t_undecodable = false;
+
+// Whether the decoder gives any sample of the stream.
+bool decodesAnything(Stream* stream) {
+    bool any = false;
+    try {
+        stream->reset();
+        any = stream->getChar() != EOF;
+    } catch (GMemException&) {
+        any = false;
+    }
+    stream->close();
+    return any;
+}
+
 // Copies the encoded JPEG data in front of the DCT decoder to path. A copy that fails or that
 // does not start like a JPEG file is removed. A write that fails is noted as the savers note
 // theirs: the picture would be left out of a page that passes for whole.
@@ -809,7 +891,19 @@ JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
     // Without a reachable encoded stream the copy is impossible: decode instead.
     if (copiesJPEG(stream, colorMap, inlineImage)) {
         JXString* path = picturePath(folder, "/IMG_%s_%s.JPEG", nm, 16, true);
-        return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
+        if (!path || !copyJPEGData(stream, path->UTF8String())) {
+            return nullptr;
+        }
+        if (jpegFileAgrees(path->UTF8String(), width, height, colorMap->getNumPixelComps())) {
+            return path;
+        }
+        // The page draws what the decoder reads of the data at the dictionary's size: so
+        // does the picture.
+        jx_unlink_utf8(path->UTF8String());
+        if (!decodesAnything(stream)) {
+            t_undecodable = true;
+            return nullptr;
+        }
     }
     JXString* path = picturePath(folder, "/IMG_%s_%s.PNG", nm, 16, true);
     return decodeAndSave(stream, width, height, colorMap, 3, path);
@@ -1792,59 +1886,22 @@ JXRect PDXCropOfPixelPart(int width, int height, PDXPixelPart part) {
 
 namespace {
 
-unsigned bigEndian16(const unsigned char* p) {
-    return (unsigned)p[0] << 8 | p[1];
-}
-
 uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
-// The frame header's size of a JPEG: its segments are walked from the start up to the first
-// start-of-frame marker, each skipped by its length.
 bool jpegFramePixels(FILE* f, int* width, int* height) {
-    unsigned char head[2];
-    if (fread(head, 1, 2, f) != 2 || head[0] != 0xFF || head[1] != 0xD8) {
-        return false;
-    }
-    // Far more segments than a real file puts before its frame.
-    for (int segments = 0; segments < 4096; ++segments) {
-        int c = fgetc(f);
-        if (c != 0xFF) {
-            return false;
-        }
-        while ((c = fgetc(f)) == 0xFF) {
-        }
-        if (c == EOF) {
-            return false;
-        }
-        // Markers without a segment: restarts, TEM.
-        if ((c >= 0xD0 && c <= 0xD7) || c == 0x01) {
-            continue;
-        }
-        unsigned char length[2];
-        if (fread(length, 1, 2, f) != 2 || bigEndian16(length) < 2) {
-            return false;
-        }
-        const unsigned n = bigEndian16(length) - 2;
-        const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
-        if (frame) {
-            unsigned char sof[5];
-            if (n < 5 || fread(sof, 1, 5, f) != 5) {
-                return false;
-            }
-            *height = (int)bigEndian16(sof + 1);
-            *width = (int)bigEndian16(sof + 3);
-            return *width > 0 && *height > 0;
-        }
-        if (c == 0xD9 || c == 0xDA || fseek(f, (long)n, SEEK_CUR) != 0) {
-            return false;
-        }
-    }
-    return false;
+    int components = 0;
+    return jpegFrameHeader(f, width, height, &components) && *width > 0 && *height > 0;
 }
 
 } // namespace
+
+bool PDXTakePictureUndecodable() {
+    const bool was = t_undecodable;
+    t_undecodable = false;
+    return was;
+}
 
 bool PDXPictureFilePixels(JXString* path, int* width, int* height) {
     if (!path || !width || !height) {

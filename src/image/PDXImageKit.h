@@ -27,6 +27,9 @@ JXString* PDXExportPDFStreamToImageXObject(Stream* stream, int inlineImage, char
 JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
                                          GfxImageColorMap* colorMap, int* maskColors,
                                          int inlineImage, char* name, JXString* folder);
+// Whether the last export on this thread that returned null left the picture out because its
+// data gave not one sample (a JPEG whose frame the data does not hold); the call clears it.
+bool PDXTakePictureUndecodable();
 // A one-bit stencil mask as a grey picture: white where it paints, black elsewhere.
 // A one-bit stencil as the page shows it: the fill colour where it paints, transparent
 // elsewhere (an RGBA PNG). Glyph shapes take this form; null when nothing was written.

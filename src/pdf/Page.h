@@ -118,18 +118,21 @@ public:
     const char* fontDamage() const { return fontDamageWhat; }
     const char* fontDamageManner() const { return fontDamageHow; }
     const std::string& damagedFontName() const { return fontDamageName; }
-    // A picture of the page left out as too large to hold: its name and size.
+    // A picture of the page left out as too large to hold, or as data that decodes to
+    // nothing: its name and size.
     struct LeftOutPicture {
         std::string name;
         int width;
         int height;
+        bool undecodable;
     };
     // Once per name: the page may be scanned more than once.
-    void notePictureLeftOut(const std::string& name, int width, int height) {
+    void notePictureLeftOut(const std::string& name, int width, int height,
+                            bool undecodable = false) {
         for (const LeftOutPicture& p : leftOut)
             if (p.name == name)
                 return;
-        leftOut.push_back({name, width, height});
+        leftOut.push_back({name, width, height, undecodable});
     }
     const std::vector<LeftOutPicture>& leftOutPictures() const { return leftOut; }
     int getNum() const { return num; }

@@ -276,6 +276,9 @@ private:
     void release();
     // The index of object num in the header, or -1; the lookup table is built on first use.
     int findByNumber(int num);
+    // Whether the number the header lists at index is not that object's: the table does not
+    // place it in this stream, or the header lists it twice.
+    bool headerNumberWrong(int index);
     std::vector<std::pair<int, int>> byNumber; // (object number, index), sorted by number
     XRef* xref;
     int streamNum;
@@ -285,6 +288,7 @@ private:
     // The bytes after the header and where each object starts in them; empty once parsed whole.
     std::vector<char> bytes;
     std::vector<int> starts;
+    std::vector<int> ends;
     int parsedCount = 0;
     bool ok = false;
     bool damaged = false;
@@ -304,33 +308,27 @@ void ObjectStream::load(XRef* xref) {
     Object objStr;
     // Freed however this ends; the explicit frees below leave it empty.
     FreeOnExit objStrGuard(&objStr);
-    if (!xref->fetch(streamNum, 0, &objStr)->isStream()) {
+    if (!xref->fetchObjectStream(streamNum, &objStr)->isStream()) {
         objStr.free();
         return;
     }
     Object obj;
-    int n = 0, first = 0;
-    bool good = true;
-    if (!objStr.streamGetDict()->lookup("N", &obj)->isInt() || obj.getInt() <= 0) {
-        good = false;
-    } else {
+    // -1: the entry is missing or no count. A stream read whole is read by its header then.
+    int n = -1, first = -1;
+    if (objStr.streamGetDict()->lookup("N", &obj)->isInt() && obj.getInt() > 0) {
         n = obj.getInt();
     }
     obj.free();
-    if (!objStr.streamGetDict()->lookup("First", &obj)->isInt() || obj.getInt() < 0) {
-        good = false;
-    } else {
+    if (objStr.streamGetDict()->lookup("First", &obj)->isInt() && obj.getInt() >= 0) {
         first = obj.getInt();
     }
     obj.free();
-    if (good && n > kMaxObjectsInStream) {
+    if (n > kMaxObjectsInStream) {
         error(catSyntaxError, -1, "Too many objects in an object stream");
-        good = false;
-    }
-    if (!good) {
         objStr.free();
         return;
     }
+    bool good = n > 0 && first >= 0;
 
     Stream* str = objStr.getStream();
     // The object stream keeps its bytes or its objects itself; the decode cache does not
@@ -360,7 +358,10 @@ void ObjectStream::load(XRef* xref) {
     }
     std::vector<int> nums, offsets;
     if (whole) {
-        bool headerDamaged = false;
+        bool headerDamaged = !good;
+        if (n < 0) {
+            n = kMaxObjectsInStream;
+        }
         if (!readHeader(all, n, &first, &nums, &offsets, &headerDamaged)) {
             objStr.streamClose();
             objStr.free();
@@ -379,6 +380,15 @@ void ObjectStream::load(XRef* xref) {
         std::vector<char>().swap(all);
         bytes.shrink_to_fit();
         starts = std::move(offsets);
+        // Each object's window ends where the next object in the data begins: the header's
+        // pairs may come in another order.
+        std::vector<int> sorted(starts);
+        std::sort(sorted.begin(), sorted.end());
+        ends.resize(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            auto next = std::upper_bound(sorted.begin(), sorted.end(), starts[i]);
+            ends[i] = next == sorted.end() ? INT_MAX : *next;
+        }
         damaged = headerDamaged || FilterStream::chainMetDamage(str);
         objStr.streamClose();
         objStr.free();
@@ -386,6 +396,11 @@ void ObjectStream::load(XRef* xref) {
         return;
     }
     std::vector<char>().swap(all);
+    if (!good) {
+        objStr.streamClose();
+        objStr.free();
+        return;
+    }
 
     // A large stream: read the header pairs before allocating anything, so that a count the
     // data does not back costs nothing, then parse every object as it is read.
@@ -483,6 +498,72 @@ bool readPlainInt(const std::vector<char>& b, size_t end, size_t* pos, int* valu
     return true;
 }
 
+// Where the object begins after an "N G obj" line at start, or start when there is none.
+size_t objectKeywordEnd(const std::vector<char>& b, size_t start, size_t end) {
+    size_t p = start;
+    int value = 0;
+    if (!readPlainInt(b, end, &p, &value) || !readPlainInt(b, end, &p, &value)) {
+        return start;
+    }
+    skipSpace(b, end, &p);
+    if (end - p < 3 || memcmp(&b[p], "obj", 3) != 0 ||
+        (p + 3 < end && !isPdfSpace(b[p + 3]) && !isPdfDelimiter(b[p + 3]))) {
+        return start;
+    }
+    return p + 3;
+}
+
+// readPlainInt with a sign allowed.
+bool readSignedInt(const std::vector<char>& b, size_t end, size_t* pos, int* value) {
+    size_t p = *pos;
+    skipSpace(b, end, &p);
+    const bool negative = p < end && b[p] == '-';
+    if (p < end && (b[p] == '-' || b[p] == '+')) {
+        ++p;
+        if (p >= end || b[p] < '0' || b[p] > '9') {
+            return false;
+        }
+    }
+    if (!readPlainInt(b, end, &p, value)) {
+        return false;
+    }
+    *value = negative ? -*value : *value;
+    *pos = p;
+    return true;
+}
+
+bool closesToken(char c) {
+    return c == ')' || c == '>' || c == ']' || c == '}';
+}
+
+// How many of the offsets from first lead to where an object can begin: a token's start,
+// after white space or a closing bracket, and not inside an open bracket or after a name's
+// slash (the last mark before it closes a token).
+int tokenStarts(const std::vector<char>& b, size_t first, const std::vector<int>& offsets) {
+    int count = 0;
+    for (int offset : offsets) {
+        size_t at = first + (size_t)offset;
+        if (at >= b.size() || isPdfSpace(b[at]) || closesToken(b[at]) || b[at] == '%') {
+            continue;
+        }
+        if (at == first) {
+            ++count;
+            continue;
+        }
+        if (!isPdfSpace(b[at - 1]) && !closesToken(b[at - 1])) {
+            continue;
+        }
+        size_t p = at;
+        while (p > first && isPdfSpace(b[p - 1])) {
+            --p;
+        }
+        if (p == first || !isPdfDelimiter(b[p - 1]) || closesToken(b[p - 1])) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 bool ObjectStream::readHeader(const std::vector<char>& all, int n, int* first,
@@ -492,16 +573,24 @@ bool ObjectStream::readHeader(const std::vector<char>& all, int n, int* first,
     // whether /N and /First agree with it.
     size_t size = all.size();
     size_t pos = 0, headerEnd = 0;
+    // A pair with a negative offset leads nowhere: it is passed over, and counted. One with a
+    // negative number keeps its place, for the cross-reference table to name (-1).
+    int skipped = 0;
+    auto listed = [&]() { return (int)nums->size() + skipped; };
     auto readPairs = [&](size_t end, int limit) {
-        while ((int)nums->size() < limit) {
+        while (listed() < limit) {
             size_t p = pos;
             int num = 0, offset = 0;
-            if (!readPlainInt(all, end, &p, &num) || !readPlainInt(all, end, &p, &offset) ||
-                (!offsets->empty() && offset < offsets->back())) {
+            if (!readSignedInt(all, end, &p, &num) || !readSignedInt(all, end, &p, &offset)) {
                 break;
             }
-            nums->push_back(num);
-            offsets->push_back(offset);
+            if (offset < 0) {
+                ++skipped;
+            } else {
+                nums->push_back(num < 0 ? -1 : num);
+                offsets->push_back(offset);
+            }
+            *headerDamaged = *headerDamaged || num < 0 || offset < 0;
             pos = headerEnd = p;
         }
     };
@@ -509,30 +598,41 @@ bool ObjectStream::readHeader(const std::vector<char>& all, int n, int* first,
     if (nums->empty()) {
         return false;
     }
-    size_t declared = (size_t)*first;
     size_t afterHeader = headerEnd;
     skipSpace(all, size, &afterHeader);
+    if (*first < 0 || (size_t)*first > size) {
+        // No /First, or one past the data: the objects begin after the pairs.
+        *first = (int)afterHeader;
+        *headerDamaged = true;
+    }
+    size_t declared = (size_t)*first;
     if (headerEnd <= declared) {
         size_t p = headerEnd;
         skipSpace(all, std::min(declared, size), &p);
-        if ((int)nums->size() < n) {
+        if (listed() < n) {
             // Fewer pairs than /N says: the objects listed are what there is.
             *headerDamaged = true;
         } else if (p < declared && declared <= size) {
             // More before /First than the pairs /N counts: either more pairs (/N too small)
             // or /First leads past the first object.
             size_t before = nums->size();
+            int skippedBefore = skipped;
             readPairs(declared, kMaxObjectsInStream);
             size_t q = headerEnd;
             skipSpace(all, declared, &q);
             if (q < declared) {
                 nums->resize(before);
                 offsets->resize(before);
-                *first = (int)afterHeader;
+                skipped = skippedBefore;
+                // Not pairs: /First leads into the objects, or something else stands in
+                // the header. The start that puts more objects where a token begins is taken.
+                if (tokenStarts(all, afterHeader, *offsets) > tokenStarts(all, declared, *offsets)) {
+                    *first = (int)afterHeader;
+                }
             }
             *headerDamaged = true;
         }
-    } else if ((int)nums->size() == n) {
+    } else if (listed() == n) {
         // /N pairs run past /First: /First is short of the header's end.
         *first = (int)afterHeader;
         *headerDamaged = true;
@@ -541,6 +641,7 @@ bool ObjectStream::readHeader(const std::vector<char>& all, int n, int* first,
         // before /First are pairs.
         size_t keep = 0;
         pos = headerEnd = 0;
+        skipped = 0;
         nums->clear();
         offsets->clear();
         readPairs(declared, n);
@@ -599,7 +700,14 @@ void ObjectStream::parseKept(int index) {
     static char noBytes[1];
     size_t size = bytes.size();
     size_t start = std::min((size_t)starts[(size_t)index], size);
-    size_t end = index + 1 < objectCount ? std::min((size_t)starts[(size_t)index + 1], size) : size;
+    size_t end = std::max(start, std::min((size_t)ends[(size_t)index], size));
+    // An object written as a file's own objects are, "12 0 obj" before it, is read after
+    // that line; the stream is damaged all the same.
+    size_t body = objectKeywordEnd(bytes, start, end);
+    if (body != start) {
+        start = body;
+        damaged = true;
+    }
     Object noDict;
     noDict.initNull();
     MemStream* window = new MemStream(size ? bytes.data() : noBytes, (unsigned int)start,
@@ -653,18 +761,57 @@ void ObjectStream::release() {
 }
 
 Object* ObjectStream::getObject(int index, int num, Object* obj) {
-    if (index < 0 || index >= objectCount || objectNumbers[index] != num) {
+    // A pair whose number was damaged (-1) takes the one the table gives its place.
+    if (index < 0 || index >= objectCount ||
+        (objectNumbers[index] != num && objectNumbers[index] != -1)) {
         // The table's index is wrong (a writer that stored it in too few bytes wraps round
         // past 65,535): the stream's own header says where num is.
-        index = findByNumber(num);
-        if (index < 0) {
+        int listed = findByNumber(num);
+        if (listed < 0 && !headerNumberWrong(index)) {
             return obj->initNull();
         }
+        // Not in the header, and the number the header gives that place is not placed there
+        // by the table: the header's number is damaged, and the table names the object.
+        damaged = damaged || listed < 0;
+        index = listed >= 0 ? listed : index;
     }
     if (objects[index].isNone()) {
         parseKept(index);
     }
     return objects[index].copy(obj);
+}
+
+Object* XRef::fetchObjectStream(int num, Object* obj) {
+    if (fetch(num, 0, obj)->isStream()) {
+        return obj;
+    }
+    obj->free();
+    obj->initNull();
+    unsigned int found = 0;
+    Object copy;
+    if (findMisplacedObject(num, 0, &found) && fetchAt(found, num, 0, &copy, 0)) {
+        if (copy.isStream()) {
+            noteTableRepaired(num);
+            *obj = copy;
+            return obj;
+        }
+        copy.free();
+    }
+    return obj;
+}
+
+bool ObjectStream::headerNumberWrong(int index) {
+    if (index < 0 || index >= objectCount) {
+        return false;
+    }
+    const XRefSlot* slot = xref->getEntry(objectNumbers[index]);
+    if (!slot || slot->type != slotCompressed || (int)slot->offset != streamNum) {
+        return true;
+    }
+    // Placed at another index of this stream: a table whose indexes wrapped round, unless
+    // the header lists the number there too (written twice, once in place of another).
+    return slot->gen != index && slot->gen >= 0 && slot->gen < objectCount &&
+           objectNumbers[slot->gen] == objectNumbers[index];
 }
 
 int ObjectStream::findByNumber(int num) {
@@ -1251,8 +1398,14 @@ bool XRef::finishRebuild(std::vector<ScannedTrailer>& trailers,
     std::vector<unsigned int> compressedPos;
     if (!encryptedFile) {
         std::sort(objStms.begin(), objStms.end());
+        // An object stream is never inside another: a header that lists one is not followed.
+        std::vector<int> streamNums;
         for (const std::pair<unsigned int, int>& os : objStms) {
-            indexObjectStream(os.second, os.first, compressedPos);
+            streamNums.push_back(os.second);
+        }
+        std::sort(streamNums.begin(), streamNums.end());
+        for (const std::pair<unsigned int, int>& os : objStms) {
+            indexObjectStream(os.second, os.first, compressedPos, streamNums);
         }
     }
 
@@ -1379,11 +1532,13 @@ void XRef::buildTrailer(int catalogNum, int catalogGen, std::vector<ScannedTrail
 }
 
 void XRef::indexObjectStream(int streamNum, unsigned int streamPos,
-                             std::vector<unsigned int>& compressedPos) {
+                             std::vector<unsigned int>& compressedPos,
+                             const std::vector<int>& streamNums) {
     std::vector<int> nums = readObjectStreamNumbers(this, streamNum);
     for (int i = 0; i < (int)nums.size(); ++i) {
         int n = nums[i];
-        if (n <= 0 || n == streamNum || n >= maxSlots) {
+        if (n <= 0 || n == streamNum || n >= maxSlots ||
+            std::binary_search(streamNums.begin(), streamNums.end(), n)) {
             continue;
         }
         if (n >= size && !growTo(n + 1, false)) {
@@ -1445,7 +1600,14 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
         }
     } else if (e->type == slotCompressed) {
         int streamNum = (int)e->offset;
-        if (e->offset >= (unsigned int)size || entries[streamNum].type != slotUncompressed) {
+        // A stream the table places inside an object stream (no stream is) is read where the
+        // file holds it, if it does.
+        unsigned int plain = 0;
+        if (e->offset >= (unsigned int)size || streamNum == num ||
+            (entries[streamNum].type != slotUncompressed &&
+             !(entries[streamNum].type == slotCompressed &&
+               (int)entries[streamNum].offset != streamNum &&
+               findMisplacedObject(streamNum, 0, &plain)))) {
             error(catSyntaxError, -1, "Invalid object stream");
             obj->initNull();
         } else {

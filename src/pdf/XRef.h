@@ -109,6 +109,11 @@ public:
         Object dict;
     };
 
+    // Object stream num into obj: where the table's entry gives no stream (one that places it
+    // inside another object stream, say), a plain copy found by scanning the file, with a
+    // note that the table was repaired.
+    Object* fetchObjectStream(int num, Object* obj);
+
     // Leading decimal digits of `s`, stopping before a digit that would overflow 32 bits.
     static unsigned int strToUnsigned(const char* s);
 
@@ -138,8 +143,10 @@ private:
     // the trailer and catalog. False when no catalog can be found.
     bool finishRebuild(std::vector<ScannedTrailer>& trailers,
                        const std::vector<XRefSlot>* damagedTable);
+    // streamNums: the object streams the scan found, sorted; none of them is indexed.
     void indexObjectStream(int streamNum, unsigned int streamPos,
-                           std::vector<unsigned int>& compressedPos);
+                           std::vector<unsigned int>& compressedPos,
+                           const std::vector<int>& streamNums);
     bool resolvesToDict(int num, int gen);
     void buildTrailer(int catalogNum, int catalogGen, std::vector<ScannedTrailer>& trailers);
     // Grows the table to cover `needed` slots, in doubling steps; false when that would pass

@@ -932,7 +932,7 @@ bool PDXScanner::leavesOutPicture(const char* key, int width, int height) {
     return true;
 }
 
-void PDXScanner::noteLeftOut(const char* key, int width, int height) {
+void PDXScanner::noteLeftOut(const char* key, int width, int height, bool undecodable) {
     if (page_) {
         // An image XObject's key is its resource name and object number ("Im1_6_0"): the name
         // is what the page's content calls it.
@@ -951,7 +951,7 @@ void PDXScanner::noteLeftOut(const char* key, int width, int height) {
         if (first != std::string::npos && first > 0 && digits(first + 1, second) &&
             digits(second + 1, name.size()))
             name.resize(first);
-        page_->notePictureLeftOut(name, width, height);
+        page_->notePictureLeftOut(name, width, height, undecodable);
     }
 }
 
@@ -979,14 +979,19 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
             return PDXExportPartOfSource(str, width, height, colorMap, inlineImg, at, safe.text,
                                          folder);
         };
+    PDXTakePictureUndecodable();
     if (!exportImage(
             state, ref, key, "i",
             [&](JXString* folder) {
                 return _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors,
                                                       inlineImg, safe.text, folder);
             },
-            width, height, part))
-        noteTooManyPixels(key, width, height);
+            width, height, part)) {
+        if (PDXTakePictureUndecodable())
+            noteLeftOut(key, width, height, true);
+        else
+            noteTooManyPixels(key, width, height);
+    }
     return 0;
 }
 

@@ -217,7 +217,7 @@ private:
     // notes as left out under the name its content gives it.
     bool leavesOutPicture(const char* key, int width, int height);
     // Names a picture left out of the page (too wide, or of more pixels than can be held).
-    void noteLeftOut(const char* key, int width, int height);
+    void noteLeftOut(const char* key, int width, int height, bool undecodable = false);
     void noteTooManyPixels(const char* key, int width, int height);
     bool imageUnseen(GfxState* state, bool stencil);
     void dropHeldClipText();

@@ -581,7 +581,9 @@ std::string pdfWithPage2Type3Unclosed() {
 }
 
 // Page 2 draws a grey picture 1,200,000 pixels wide beside its text: too wide to be written.
-std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::string& height) {
+std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::string& height,
+                                        const std::string& filter = "",
+                                        const std::string& data = std::string(1000, '\x80')) {
     PdfBuilder b("%PDF-1.4\n");
     b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.addObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
@@ -596,8 +598,8 @@ std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::str
                         "BT /F1 24 Tf 72 700 Td (PAGE" + std::to_string(i + 1) + ") Tj ET");
     }
     b.addStream(8, "/Type /XObject /Subtype /Image /Width " + width + " /Height " + height +
-                       " /ColorSpace /DeviceGray /BitsPerComponent 8",
-                std::string(1000, '\x80'));
+                       " /ColorSpace /DeviceGray /BitsPerComponent 8" + filter,
+                data);
     return b.finish();
 }
 
@@ -755,6 +757,17 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
          0,
          "x.pdf: the picture Wide on page 2 is too large to hold (8192 x 8193 pixels); it is left "
          "out"},
+        // A JPEG frame of 65000 x 16 pixels where the page draws 16 x 16, without its tables
+        // and data: no reader could show it.
+        {"a JPEG whose frame is not the picture's and whose data is missing",
+         pdfWithPage2PictureTooLarge(
+             "16", "16", " /Filter /DCTDecode",
+             std::string("\xff\xd8\xff\xc0\x00\x0b\x08\x00\x10\xfd\xe8\x01\x01\x11\x00\xff\xd9",
+                         17)),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         0,
+         "x.pdf: the picture Wide on page 2 cannot be decoded (16 x 16 pixels); it is left out"},
         // A font whose program or map is damaged: its text is kept, and the first page it is
         // on is named, once.
         {"a font program cut short",

@@ -369,6 +369,8 @@ struct HandMadeJpeg {
     bool defineTables = true;
     int restartInterval = 0;
     int restartMarkerShift = 0; // added to the RSTn code written
+    // The size the frame states, when not the one the data holds.
+    int frameWidth = -1, frameHeight = -1;
 
     Bytes build() const {
         Bytes b = {0xFF, 0xD8};
@@ -393,8 +395,10 @@ struct HandMadeJpeg {
         if (restartInterval) {
             b.insert(b.end(), {0xFF, 0xDD, 0x00, 0x04, 0x00, Byte(restartInterval)});
         }
-        b.insert(b.end(), {0xFF, Byte(sofMarker), 0x00, 0x0B, Byte(precision), Byte(height >> 8),
-                           Byte(height), Byte(width >> 8), Byte(width), 0x01, 0x01, 0x11, 0x00});
+        const int fw = frameWidth < 0 ? width : frameWidth;
+        const int fh = frameHeight < 0 ? height : frameHeight;
+        b.insert(b.end(), {0xFF, Byte(sofMarker), 0x00, 0x0B, Byte(precision), Byte(fh >> 8),
+                           Byte(fh), Byte(fw >> 8), Byte(fw), 0x01, 0x01, 0x11, 0x00});
         b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01,
                            Byte((scanDcTable << 4) | scanAcTable), 0x00, 0x3F, 0x00});
         // Each block: DC code 00000000 (size 0), then EOB code 0: 9 zero bits. Pad per MCU row
@@ -444,6 +448,10 @@ TEST(DCTStreamTest, HandMadeStreamsDecodeOrEndCleanly) {
     wrongRestart.restartMarkerShift = 1;
     HandMadeJpeg zeroWidth = ok;
     zeroWidth.width = 0;
+    HandMadeJpeg zeroHeight = ok;
+    zeroHeight.frameHeight = 0;
+    HandMadeJpeg claimsMore = ok;
+    claimsMore.frameWidth = claimsMore.frameHeight = 65000;
     const Case cases[] = {
         {"valid", ok, 16 * 8},
         {"12-bit precision", twelveBit, 0},
@@ -454,9 +462,14 @@ TEST(DCTStreamTest, HandMadeStreamsDecodeOrEndCleanly) {
         {"no tables at all", noTables, 0},
         // 16 MCUs: restart markers D0..D7, D0..D6 in order.
         {"restart markers in order", restarts, 64 * 16},
-        // D1 where D0 is due, at the second MCU: nothing of the first MCU row survives.
-        {"wrong restart marker", wrongRestart, 0},
+        // D1 where D0 is due, at the second MCU: the first MCU row keeps its first MCU, then
+        // the data ends.
+        {"wrong restart marker", wrongRestart, 64 * 8},
         {"zero width", zeroWidth, 0},
+        // The height left to a later marker: rows as long as the data lasts.
+        {"zero height", zeroHeight, 16 * 8},
+        // The two blocks of data start the first row of a far larger frame.
+        {"frame far larger than its data", claimsMore, 65000 * 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,14 +487,25 @@ TEST(DCTStreamTest, TruncatedDataEndsCleanly) {
     Bytes baseline = encode({64, 64, Space::ycc, 2, 2}, px);
     Bytes expected = oracleDecode(baseline);
     // Cut the baseline data in the middle of its entropy-coded segment: the complete MCU rows
-    // before the cut come out (matching libjpeg's), then the data ends.
+    // before the cut come out (matching libjpeg's), then the row the cut falls in, its blocks
+    // read so far as decoded; then the data ends.
+    const size_t band = 64 * 3 * 16;
     size_t sos = findMarker(baseline, 0xDA);
     Bytes cut(baseline.begin(), baseline.begin() + sos + (baseline.size() - sos) / 2);
     Bytes out = ourDecode(cut);
-    EXPECT_EQ(out.size() % (64 * 3 * 16), 0u);
-    EXPECT_GT(out.size(), 0u);
+    ASSERT_EQ(out.size() % band, 0u);
+    ASSERT_GT(out.size(), band);
     EXPECT_LT(out.size(), expected.size());
-    EXPECT_LE(maxDifference(out, expected), colorTolerance);
+    const size_t whole = out.size() - band;
+    EXPECT_LE(maxDifference(Bytes(out.begin(), out.begin() + whole), expected), colorTolerance);
+    // The last row's first MCU was read (the rest of a row the cut falls in is mid-grey, as
+    // the hand-made streams show).
+    EXPECT_LE(maxDifference(Bytes(out.begin() + whole, out.begin() + whole + 16 * 3),
+                            Bytes(expected.begin() + whole, expected.begin() + whole + 16 * 3)),
+              colorTolerance);
+    // Data that ends at a row's start gives nothing of that row.
+    Bytes noData(baseline.begin(), baseline.begin() + sos + 14);
+    EXPECT_TRUE(ourDecode(noData).empty());
 
     // A progressive image cut anywhere still gives the whole image, never more.
     Bytes progressive = encode({64, 64, Space::ycc, 2, 2, true}, px);

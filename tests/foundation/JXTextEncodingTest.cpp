@@ -659,6 +659,13 @@ TEST_F(JXTextEncodingTest, StrayBytesAreKeptAndListed) {
          std::string("\0Line one\x1C here\nSecond\x04 line\x1B here\n", 35),
          "Line one here\nSecond line here\n",
          {{0, 0, 0}, {9, 0x1C, 0}, {22, 0x04, 0}, {28, 0x1B, 0}}},
+        // A third of a Polish note's bytes are letters past ASCII: text all the same.
+        {"a zero byte, a bell and an escape in a short ISO-8859-2 note",
+         std::string("Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1, \xB3\xF3"
+                     "d\xBC\x00 i\x07 \xB6wiat\x1B.\n",
+                     36),
+         "Zażółć gęślą jaźń, łódź i świat.\n",
+         {{23, 0, 0}, {26, 0x07, 0}, {33, 0x1B, 0}}},
         // Weighed without its control character, the text stays Western.
         {"a Latin-1 text and a control character",
          "Gr\xFC\xDF\x14"

@@ -440,6 +440,15 @@ TEST_F(FieldAppearance, ListBoxRowsChosenByIndex) {
         {"I that disagrees with V", "/Opt [(a) (b) (c)] /V (c) /I [0]", "001"},
         {"I out of range", "/Opt [(a) (b) (c)] /V (b) /I [7 -1]", "010"},
         {"I naming export values", "/Opt [[(e) (a)] [(e) (b)]] /V (e) /I [1]", "01"},
+        {"I unsorted", "/Opt [(a) (b) (c)] /V [(a) (c)] /I [2 0] /Ff 2097152", "101"},
+        {"I not an array", "/Opt [(a) (b) (c)] /V (b) /I 0", "010"},
+        // Without I, one value in a list of one choice shows the first of options alike;
+        // a multiple-choice list shows every option it names.
+        {"one value, options alike", "/Opt [(a) (b) (b)] /V (b)", "010"},
+        {"one value, options alike, multiple choice", "/Opt [(a) (b) (b)] /V (b) /Ff 2097152",
+         "011"},
+        {"V a name", "/Opt [(a) (b) (c)] /V /c", "001"},
+        {"V a name with export values", "/Opt [[(x) (a)] [(y) (b)]] /V /y", "01"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chosenRows(c.entries), c.rows) << c.name;

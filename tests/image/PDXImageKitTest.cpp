@@ -105,6 +105,80 @@ TEST_F(PDXImageKitTest, DCTImageIsCopiedByteForByteUnlessInline) {
     EXPECT_EQ(pic.height, 8);
 }
 
+// A JPEG is copied only where its frame states the image the page draws. A frame that claims
+// another size (far more than its data holds, say) or other components is decoded at the
+// dictionary's size, as the page shows it; one whose data gives nothing is left out, said.
+TEST_F(PDXImageKitTest, DCTImageIsCopiedOnlyWhereItsFrameAgreesWithTheDictionary) {
+    const int w = 16, h = 16;
+    std::vector<unsigned char> px(w * h * 3);
+    for (size_t i = 0; i < px.size(); i += 3) {
+        px[i] = 200;
+        px[i + 1] = px[i + 2] = 30;
+    }
+    std::string jpgPath = tmp.path("red.jpg");
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpgPath.c_str(), px.data(), w, h, 90, 2));
+    std::vector<unsigned char> bytes = jx_test::readFile(jpgPath);
+    unlink(jpgPath.c_str());
+    const std::string jpg(bytes.begin(), bytes.end());
+    const size_t sof = jpg.find("\xff\xc0");
+    ASSERT_NE(sof, std::string::npos);
+    auto framed = [&](int fw, int fh, size_t keep = std::string::npos) {
+        std::string j = jpg.substr(0, keep);
+        j[sof + 5] = (char)(fh >> 8);
+        j[sof + 6] = (char)fh;
+        j[sof + 7] = (char)(fw >> 8);
+        j[sof + 8] = (char)fw;
+        return j;
+    };
+    const size_t scanData = jpg.find("\xff\xda") + 14; // past a three-component scan header
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* space;
+        enum { copied, decoded, leftOut } result;
+    };
+    const Case cases[] = {
+        {"frame as the dictionary", jpg, "/DeviceRGB", Case::copied},
+        {"frame of 65000 x 65000", framed(65000, 65000), "/DeviceRGB", Case::decoded},
+        {"frame twice as wide", framed(32, 16), "/DeviceRGB", Case::decoded},
+        {"frame of height 0", framed(16, 0), "/DeviceRGB", Case::decoded},
+        {"colour frame, grey dictionary", jpg, "/DeviceGray", Case::decoded},
+        {"larger frame, no data", framed(65000, 16, scanData), "/DeviceRGB", Case::leftOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string image = gfxStream(std::string("/Subtype /Image /Width 16 /Height 16 "
+                                                  "/BitsPerComponent 8 /Filter /DCTDecode "
+                                                  "/ColorSpace ") +
+                                          c.space,
+                                      c.data);
+        PDXTakePictureUndecodable();
+        std::string out = pathOf(exportObject({image}, "Im1"));
+        EXPECT_EQ(PDXTakePictureUndecodable(), c.result == Case::leftOut);
+        if (c.result == Case::leftOut) {
+            EXPECT_EQ(out, "");
+            EXPECT_TRUE(listDir(dir).empty());
+            continue;
+        }
+        if (c.result == Case::copied) {
+            ASSERT_TRUE(endsWith(out, ".JPEG")) << out;
+            EXPECT_EQ(jx_test::readFile(out), bytes);
+            unlink(out.c_str());
+            continue;
+        }
+        ASSERT_TRUE(endsWith(out, ".PNG")) << out;
+        // The JPEG's copy is gone: only the picture written is left.
+        EXPECT_EQ(listDir(dir).size(), 1u);
+        Picture pic;
+        ASSERT_TRUE(pic.load(out.c_str()));
+        EXPECT_EQ(pic.width, 16);
+        EXPECT_EQ(pic.height, 16);
+        // The data's first pixels start the picture.
+        EXPECT_NEAR(pic.at(0, 0)[0], 200, 40);
+        unlink(out.c_str());
+    }
+}
+
 TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
     // 4x2 RGB image; the soft mask is 2x1: opaque left half, transparent right half.
     std::string rgb;

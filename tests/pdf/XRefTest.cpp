@@ -909,6 +909,21 @@ TEST(XRefTest, ObjectStreamHeaderThatDisagreesWithNOrFirst) {
         s.replace(at, end - at, value);
         return s;
     };
+    auto withoutEntry = [&](const char* key) {
+        std::string s = sound;
+        size_t at = s.find(key);
+        s.erase(at, s.find(' ', at + strlen(key)) - at);
+        return s;
+    };
+    // The same objects after another header, /First where the objects begin unless given.
+    const std::string data = sound.substr(sound.find("stream\n") + 7 + first);
+    auto withHeader = [&](const std::string& header, int firstValue = -1) {
+        std::string all = header + data.substr(0, data.size() - 10);
+        return "<< /Type /ObjStm /N 3 /First " +
+               std::to_string(firstValue < 0 ? (int)header.size() : firstValue) + " /Length " +
+               std::to_string(all.size()) + " >>\nstream\n" + all + "\nendstream";
+    };
+    ASSERT_EQ(withHeader("7 0 8 2 9 10 "), sound);
     struct {
         const char* name;
         std::string stream;
@@ -922,6 +937,21 @@ TEST(XRefTest, ObjectStreamHeaderThatDisagreesWithNOrFirst) {
         {"First inside the header", withEntry("/First ", std::to_string(first - 4)), true},
         // On the space before the first object: every object reads as it should.
         {"First one short", withEntry("/First ", std::to_string(first - 1)), false},
+        {"First past the data", withEntry("/First ", "9999"), true},
+        {"First negative", withEntry("/First ", "-4"), true},
+        {"First a real number", withEntry("/First ", std::to_string(first) + ".0"), true},
+        {"no First", withoutEntry("/First "), true},
+        {"N zero", withEntry("/N ", "0"), true},
+        {"no N", withoutEntry("/N "), true},
+        // Each object's window ends where the next in the data begins.
+        {"pairs out of order", withHeader("8 2 7 0 9 10 "), false},
+        {"pairs in reverse order", withHeader("9 10 8 2 7 0 "), false},
+        {"comments and line ends in the header", withHeader("% pairs\r\n7 0\t8 2\n9 10\r\n"),
+         false},
+        // The table places object 7 first: a number the header got wrong takes it.
+        {"a negative number", withHeader("-7 0 8 2 9 10 "), true},
+        {"a number the table places elsewhere", withHeader("3 0 8 2 9 10 "), true},
+        {"a word before First where /First is right", withHeader("7 0 8 2 9 10 xx "), true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -939,6 +969,33 @@ TEST(XRefTest, ObjectStreamHeaderThatDisagreesWithNOrFirst) {
         EXPECT_TRUE(raw.xref->fetch(9, 0, &obj)->isDict());
         obj.free();
         EXPECT_EQ(raw.xref->hasDamagedObjectStream(), c.damaged);
+    }
+
+    // An object written as a file's own, with its "obj" line, is read after that line.
+    {
+        std::vector<PdfObj> objs = kOnePage;
+        objs.push_back({6, objStmBody({{7, "7 0 obj 7 endobj"}, {8, "(eight)"}})});
+        ErrorCapture errors;
+        RawXRef raw(xrefStreamPdf(objs, {{7, {2, 6, 0}}, {8, {2, 6, 1}}}));
+        Object obj;
+        ASSERT_TRUE(raw.xref->fetch(7, 0, &obj)->isInt());
+        EXPECT_EQ(obj.getInt(), 7);
+        obj.free();
+        EXPECT_TRUE(raw.xref->hasDamagedObjectStream());
+    }
+
+    // A table that places the object stream itself inside another: the stream the file holds
+    // under its number is read.
+    {
+        std::vector<PdfObj> objs = kOnePage;
+        objs.push_back({5, "null\nendobj\n6 0 obj\n" + sound});
+        objs.push_back({10, objStmBody({{6, "<< >>"}})});
+        ErrorCapture errors;
+        RawXRef raw(xrefStreamPdf(objs, {{6, {2, 10, 0}}, {7, {2, 6, 0}}, {9, {2, 6, 2}}}));
+        ASSERT_TRUE(raw.xref->isOk());
+        Object obj;
+        EXPECT_TRUE(raw.xref->fetch(9, 0, &obj)->isDict());
+        obj.free();
     }
 
     // An offset that leads inside its object (to "/Nine 9 >>") is damage met on parsing it.
