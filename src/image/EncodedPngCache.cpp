@@ -205,12 +205,15 @@ bool EncodedPngCache::worthKeeping(const PngRows& rows) {
 
 uint64_t EncodedPngCache::hashOf(const PngRows& rows) {
     // Words mixed by multiplication in four independent lanes, so that the multiplications
-    // overlap: a wrong guess only costs a check.
+    // overlap: a wrong guess only costs a check. Multiplying by an odd number loses no
+    // difference, so the words are taken in without a shift; the lanes' results are mixed
+    // with one.
     const uint64_t k = 0x9E3779B97F4A7C15ull;
     auto mix = [k](uint64_t h, uint64_t w) {
         h = (h ^ w) * k;
         return h ^ (h >> 29);
     };
+    auto take = [k](uint64_t h, uint64_t w) { return (h ^ w) * k; };
     uint64_t h[4] = {uint64_t(rows.width) * k, uint64_t(rows.height) * k, 1, 2};
     const size_t rowBytes = size_t(rows.width) * size_t(rows.bytesPerPixel);
     std::vector<unsigned char> made(rows.source ? rowBytes : 0);
@@ -221,12 +224,12 @@ uint64_t EncodedPngCache::hashOf(const PngRows& rows) {
             uint64_t w[4];
             std::memcpy(w, p, 32);
             for (int j = 0; j < 4; ++j)
-                h[j] = mix(h[j], w[j]);
+                h[j] = take(h[j], w[j]);
         }
         for (; n >= 8; n -= 8, p += 8) {
             uint64_t w;
             std::memcpy(&w, p, 8);
-            h[0] = mix(h[0], w);
+            h[0] = take(h[0], w);
         }
         uint64_t tail = 0;
         std::memcpy(&tail, p, n);

@@ -28,6 +28,7 @@
 #include "image/FontEngineFreeType.h"
 #include "image/GlyphMetricsCache.h"
 #include "image/MappedAllocator.h"
+#include "image/SolidSpans.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -518,6 +519,8 @@ private:
     template <class Source> void renderWithPaint(Source& src, bool fill);
     template <class Source, class Scanline, class Base>
     void renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill);
+    // What renderPaintOn's solid colours blended over the plain pixels lately.
+    jx_canvas::SolidBlends solidBlends;
     void fillToStorage(Rasterizer& ras, ScanlineStorage& out);
     // The scanlines of the rows [top, bottom) of the main rasterizer, which holds exact cells
     // for those rows only (see drawCoverage).

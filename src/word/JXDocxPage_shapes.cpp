@@ -242,6 +242,11 @@ JXArray* JXDocxPage::findIntersectRunPathArray(JXArray* paths, bool skipLargeFir
             continue;
         candidates.push_back(c);
     }
+    // Each candidate's box grown once, not once for every member it is held against.
+    std::vector<JXRect> grownBoxes;
+    grownBoxes.reserve(candidates.size());
+    for (JXDocxRunPath* c : candidates)
+        grownBoxes.push_back(JXRectInset(c->boundingBox, grow.width, grow.height));
     std::vector<char> joined(candidates.size(), 0);
     for (long m = 0; m < group->count; m++) {
         if (isStopped())
@@ -250,8 +255,7 @@ JXArray* JXDocxPage::findIntersectRunPathArray(JXArray* paths, bool skipLargeFir
         for (size_t c = 0; c < candidates.size(); c++) {
             if (joined[c])
                 continue;
-            JXRect grown = JXRectInset(candidates[c]->boundingBox, grow.width, grow.height);
-            if (jxpath::overlapsMoreThan(grown, member, kTouchOverlap)) {
+            if (jxpath::overlapsMoreThan(grownBoxes[c], member, kTouchOverlap)) {
                 joined[c] = 1;
                 group->addObject(candidates[c]);
             }

@@ -14,6 +14,7 @@
 #include <queue>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -124,7 +125,11 @@ bool touchesLine(JXDocxRunPath* k, JXDocxRunPath* r) {
 // Some run of others drawn before p overlaps it by more than a point.
 bool coveredEarlier(JXDocxRunPath* p, JXArray* others, bool useDisplayRect) {
     for (long i = 0; others != nullptr && i < others->count; i++) {
-        JXDocxRun* o = dynamic_cast<JXDocxRun*>(others->slots[i]);
+        // Nearly all are paths: their exact class answers without a search of the class tree.
+        JXObject* slot = others->slots[i];
+        JXDocxRun* o = slot != nullptr && &typeid(*slot) == &typeid(JXDocxRunPath)
+                           ? static_cast<JXDocxRunPath*>(slot)
+                           : dynamic_cast<JXDocxRun*>(slot);
         if (o == nullptr || o->pdfScanIndex >= p->pdfScanIndex) {
             continue;
         }

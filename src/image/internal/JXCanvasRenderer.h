@@ -12,6 +12,7 @@
 #include "image/JXCanvas.h"
 
 #include <cmath>
+#include <type_traits>
 
 // Farthest source coordinate (image or tile pixels) that a span's interpolator may reach: it
 // holds them in int at 1/256 pixel.
@@ -162,7 +163,12 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill) {
         agg::render_scanlines_aa(src, sl, base, spanAllocator, sg);
         return;
     }
-    agg::render_scanlines_aa_solid(src, sl, base, fill ? fillSolidColor : strokeSolidColor);
+    const Color& solid = fill ? fillSolidColor : strokeSolidColor;
+    if constexpr (std::is_same_v<Base, RendererBase> && std::is_same_v<Scanline, agg::scanline_u8>) {
+        jx_canvas::renderSolidPlain(src, sl, base, solid, solidBlends);
+    } else {
+        agg::render_scanlines_aa_solid(src, sl, base, solid);
+    }
 }
 
 template <class Source> void JXCanvas::renderWithPaint(Source& src, bool fill) {

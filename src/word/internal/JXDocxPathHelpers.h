@@ -35,6 +35,13 @@ inline bool isEmptyBox(JXRect r) {
 
 // The overlap of the two boxes is wider and higher than the limit.
 inline bool overlapsMoreThan(JXRect a, JXRect b, float limit) {
+    // An overlap of positive size is an intersection, and boxes apart overlap by a zero box:
+    // for a limit of zero or more the intersection test adds nothing (grouping a drawing's
+    // paths asks this of every pair).
+    if (limit >= 0) {
+        JXRect i = JXRectIntersection(a, b);
+        return i.size.width > limit && i.size.height > limit;
+    }
     if (!JXRectIntersectsRect(a, b)) {
         return false;
     }
