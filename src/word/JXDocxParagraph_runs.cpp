@@ -549,6 +549,11 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
                                gap < L->ctmInfo.fontSize.width &&
                                isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&
                                isRightToLeftWordLetter(JXFirstCodePoint(chars(R)));
+        // So do the gaps a step above the letter spacing of a tracked right-to-left line, also
+        // beside a Latin word or a number in it.
+        unjoinedWordGap = unjoinedWordGap || (letters <= 0 && JXDocxTrackedGapOpen(L, gap) &&
+                                              gap < L->ctmInfo.fontSize.width &&
+                                              JXDocxRightToLeftLetterBeside(L, R));
         if (unjoinedWordGap) {
             letters = 1;
         } else if (gap <= kernedGapMost && isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&
