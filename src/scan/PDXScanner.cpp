@@ -608,6 +608,13 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     }
     deliverText(state, chars, length, blank, dx, dy);
     if (letter) {
+        // Along the new letter's line, where the letter before stands.
+        double lineX = end.x - origin.x, lineY = end.y - origin.y;
+        lastLetterLeftward_ = lastLetterTextObject_ == state->beginTextCount &&
+                              lastLetterGlyph_ > 0 &&
+                              (lastLetterOrigin_.x - origin.x) * lineX +
+                                      (lastLetterOrigin_.y - origin.y) * lineY >
+                                  0;
         lastLetterGlyph_ = deliveredGlyphs_;
         lastLetterOrigin_ = origin;
         lastLetterEnd_ = end;
@@ -653,8 +660,11 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
     double offX = pen.x - lastLetterOrigin_.x, offY = pen.y - lastLetterOrigin_.y;
     double along = width > 0 ? (offX * lineX + offY * lineY) / width : 0;
     double across = width > 0 ? std::fabs(offX * lineY - offY * lineX) / width : 0;
-    if (held.empty() && afterLetter && width > 0 && along <= kMarkAtLetterShare * width &&
-        along >= -em / 2 && across <= em)
+    // Where the letters are drawn from the right, the next one lies back past this one's
+    // start: a mark anywhere over this letter, at its end too, is this letter's.
+    double reach = lastLetterLeftward_ ? width : kMarkAtLetterShare * width;
+    if (held.empty() && afterLetter && width > 0 && along <= reach && along >= -em / 2 &&
+        across <= em)
         return false;
     if (!held.empty()) {
         // A second mark over the same letter waits with the first.

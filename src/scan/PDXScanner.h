@@ -259,6 +259,9 @@ private:
     uint64_t lastLetterGlyph_ = 0;
     JXPoint lastLetterOrigin_{0, 0}, lastLetterEnd_{0, 0};
     int lastLetterTextObject_ = -1;
+    // The last letter was drawn back along its line from the one before, in one text object:
+    // its line is drawn from the right, in reading order.
+    bool lastLetterLeftward_ = false;
     // Clip-only glyphs, in the order shown (so by text object), with the copies of the state
     // they were shown in: one copy serves the glyphs that differ only in their place on the
     // line, which each keeps with its Unicode units (in heldClipUnicode_).
