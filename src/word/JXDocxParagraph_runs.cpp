@@ -549,8 +549,8 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
                                gap < L->ctmInfo.fontSize.width &&
                                isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&
                                isRightToLeftWordLetter(JXFirstCodePoint(chars(R)));
-        // So do the gaps a step above the letter spacing of a tracked right-to-left line, also
-        // beside a Latin word or a number in it.
+        // A Latin word or a number in a tracked right-to-left line stands a step above the
+        // line's letter spacing from the letters beside it, as the line's words do.
         unjoinedWordGap = unjoinedWordGap || (letters <= 0 && JXDocxTrackedGapOpen(L, gap) &&
                                               gap < L->ctmInfo.fontSize.width &&
                                               JXDocxRightToLeftLetterBeside(L, R));

@@ -941,3 +941,97 @@ TEST(WordGaps, TrackedRightToLeftWordWithOneWiderPair) {
     for (bool charSpacing : {false, true})
         expectRightToLeftLine(drawnLine(three, 10.9f, 140, 100, charSpacing), lineOf(three, true));
 }
+
+// A Latin word and a number in a right-to-left line spaced out alike, by character spacing or
+// by offsets, with no blank: the gaps a step above the letter spacing part them from the
+// Hebrew words beside them, as they part those words.
+TEST(WordGaps, TrackedRightToLeftLineWithLatinAndDigits) {
+    const std::vector<std::string> words = {kHebrewWords[0], "ABC", kHebrewWords[1], "123",
+                                            kHebrewWords[2]};
+    for (int gap : {140, 200})
+        for (bool charSpacing : {false, true}) {
+            // The words from the left, the Hebrew ones drawn in reverse; each letter 0.1 em
+            // from the next by character spacing or by an offset of its own.
+            std::string content = "BT /F2 12 Tf " + std::string(charSpacing ? "1.2" : "0") +
+                                  " Tc 100 700 Td [";
+            for (size_t i = words.size(); i-- > 0;) {
+                std::vector<uint32_t> cps;
+                for (const char* p = words[i].c_str(); *p != '\0';)
+                    cps.push_back(jx_decode_utf8(&p));
+                if (cps[0] >= 0x80)
+                    std::reverse(cps.begin(), cps.end());
+                for (size_t k = 0; k < cps.size(); k++) {
+                    char code[16];
+                    snprintf(code, sizeof code, "<%04X> ", (unsigned)cps[k]);
+                    content += code;
+                    if (!charSpacing && k + 1 < cps.size())
+                        content += "-100 ";
+                }
+                if (i > 0)
+                    content += "-" + std::to_string(charSpacing ? gap - 100 : gap) + " ";
+            }
+            SCOPED_TRACE(std::to_string(gap) + (charSpacing ? " Tc" : " TJ"));
+            expectRightToLeftLine(content + "] TJ ET", lineOf(words, true));
+        }
+}
+
+// Vowel marks drawn after their letters in a line drawn from the right, centred over the
+// letter or at its end: each stays with its letter, not the next one drawn.
+TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
+    const std::vector<std::string> words = {
+        "\xD9\x85\xD9\x86",                                  // من
+        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
+        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
+    for (float at : {3.0f, 6.0f}) {
+        std::string content = "BT /F2 12 Tf\n";
+        char glyph[96];
+        float x = 400;
+        for (size_t i = 0; i < words.size(); i++) {
+            x -= i > 0 ? 1.5f : 0;
+            for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
+                x -= 6;
+                for (size_t k = 0; k < cluster.size(); k++) {
+                    snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f %d Tm <%04X> Tj\n",
+                             x + (k > 0 ? at : 0), k > 0 ? 702 : 700, (unsigned)cluster[k]);
+                    content += glyph;
+                }
+            }
+        }
+        SCOPED_TRACE("mark at " + std::to_string(at));
+        expectRightToLeftLine(content + "ET", lineOf(words, true));
+    }
+}
+
+// Hebrew turned a quarter either way, glyph by glyph as it shows along its line: its words
+// read in order, parted by gaps of a tenth of an em and more (0.11 em), not by 0.06 em.
+TEST(WordGaps, TurnedHebrewGlyphByGlyph) {
+    const std::vector<std::string> words = {kHebrewWords[0], kHebrewWords[1], kHebrewWords[2]};
+    for (int turn : {90, 270})
+        for (int gap : {60, 110}) {
+            // Places along the line, from the line's start as it is shown (its left end).
+            std::vector<std::pair<float, uint32_t>> glyphs;
+            float along = 300;
+            for (size_t i = 0; i < words.size(); i++) {
+                along -= i > 0 ? gap * 12 / 1000.0f : 0;
+                const char* p = words[i].c_str();
+                while (*p != '\0') {
+                    along -= 6;
+                    glyphs.push_back({along, jx_decode_utf8(&p)});
+                }
+            }
+            std::reverse(glyphs.begin(), glyphs.end());
+            std::string content = "BT /F2 12 Tf\n";
+            char glyph[96];
+            for (const auto& [u, cp] : glyphs) {
+                if (turn == 90)
+                    snprintf(glyph, sizeof glyph, "0 1 -1 0 300 %.3f Tm <%04X> Tj\n", u + 200,
+                             (unsigned)cp);
+                else
+                    snprintf(glyph, sizeof glyph, "0 -1 1 0 300 %.3f Tm <%04X> Tj\n", 800 - u,
+                             (unsigned)cp);
+                content += glyph;
+            }
+            SCOPED_TRACE(std::to_string(turn) + " degrees, gap " + std::to_string(gap));
+            expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
+        }
+}

@@ -52,7 +52,7 @@ inline float JXDocxRightToLeftWordGapLeast(const JXDocxRunText* l) {
 }
 
 // Whether a right-to-left letter stands on one side of the gap between runs l and r and a
-// letter or digit of any script on the other: a Latin word or a number set in a tracked
+// letter or digit of another script on the other: a Latin word or a number set in a tracked
 // right-to-left line is spaced as the line's words are.
 inline bool JXDocxRightToLeftLetterBeside(const JXDocxRunText* l, const JXDocxRunText* r) {
     const char* a = l->text != nullptr ? l->text->UTF8String() : nullptr;
@@ -65,7 +65,8 @@ inline bool JXDocxRightToLeftLetterBeside(const JXDocxRunText* l, const JXDocxRu
     uint32_t before = JXLastBaseCodePoint(a), after = JXFirstCodePoint(b);
     bool left = JXDocxIsRightToLeftWordLetter(before), right = JXDocxIsRightToLeftWordLetter(after);
     uint32_t other = left ? after : before;
-    return (left && right) || ((left || right) && (JXIsLetter(other) || JXIsDigit(other)));
+    return left != right && !JXIsRightToLeftLetter(other) &&
+           (JXIsLetter(other) || JXIsDigit(other));
 }
 
 // Whether a gap after run l, spaced out by character spacing, stands a step above that spacing
@@ -85,7 +86,8 @@ inline bool JXDocxRightToLeftGapOpen(const JXDocxRunText* l, const JXDocxRunText
     bool word = open >= JXDocxRightToLeftWordGapLeast(l) && open < kJXDocxLineMergeGap;
     if (word && JXDocxRightToLeftLettersAround(l, r))
         return true;
-    return JXDocxTrackedGapOpen(l, gap) && JXDocxRightToLeftLetterBeside(l, r);
+    return JXDocxTrackedGapOpen(l, gap) &&
+           (JXDocxRightToLeftLettersAround(l, r) || JXDocxRightToLeftLetterBeside(l, r));
 }
 
 // The widest gap after run l that leaves the next run r in its word: l's merge gap, but less
