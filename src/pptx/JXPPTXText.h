@@ -110,7 +110,8 @@ public:
     // The glyphs were drawn from the right, each left of the one before (right-to-left text set
     // glyph by glyph): the runs hold them in that order, right to left on the slide.
     bool drawnLeftward = false;
-    // A gap of a tenth of an em or more between letters of right-to-left words, before the
+    // A gap of a tenth of an em or more between letters of right-to-left words (or between
+    // such a letter and a Latin letter or digit beside it), before the
     // glyph that starts at byte `start` of `run`'s text; `blanks` blanks went into it (at
     // `start`), `blanksWidth` wide.
     struct RightToLeftGap {
