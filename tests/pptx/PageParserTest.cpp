@@ -958,11 +958,15 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
 // A right-to-left line parted by gaps alone, drawn from the left: where its words' letters
 // touch, its gaps of a tenth of an em or more are word gaps however few, and narrower ones are
 // not; a kerning gap after alef clearly below the line's word gaps stays in its word, and
-// letters each set apart (a tracked word) read as one word.
+// letters each set apart (a tracked word) read as one word, a Latin word or number among them
+// too.
 TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
     // A kern falls between the word's second and third letters.
     auto drawn = [](const std::string& word, int tracking, int kern = 0) {
         std::vector<uint32_t> cps = codePoints(word);
+        // A Latin word or a number is drawn as it reads.
+        if (cps[0] < 0x80)
+            std::reverse(cps.begin(), cps.end());
         std::string out;
         for (size_t k = cps.size(); k-- > 0;)
             out += hexCode(cps[k]) +
@@ -987,6 +991,9 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         {{kShalom, kOlam, kTov}, 120, 100, kShalom + kOlam + kTov},
         {{kShalom, kOlam, kTov}, 500, 320, kShalom + " " + kOlam + " " + kTov},
         {{kDar, kZad, kWard}, 140, 100, kDar + " " + kZad + " " + kWard},
+        // A Latin word and a number among such letters, spaced alike, part as the words do.
+        {{kShalom, "ABC", kOlam, "123", kTov}, 200, 100,
+         kShalom + " ABC " + kOlam + " 123 " + kTov},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";

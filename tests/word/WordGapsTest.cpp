@@ -976,10 +976,11 @@ TEST(WordGaps, TrackedRightToLeftLineWithLatinAndDigits) {
 }
 
 // Vowel marks drawn after their letters in a line drawn from the right, centred over the
-// letter or at its end: each stays with its letter, not the next one drawn.
+// letter or at its end: each stays with its letter, not the next one drawn, the line's first
+// letter's too.
 TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
     const std::vector<std::string> words = {
-        "\xD9\x85\xD9\x86",                                  // من
+        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
         "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
         "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
     for (float at : {3.0f, 6.0f}) {
