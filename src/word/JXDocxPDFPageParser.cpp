@@ -1835,19 +1835,23 @@ void JXDocxPDFPageParser::settleTurnedLine() {
 void JXDocxPDFPageParser::readTurnedLineInOrder() {
     // The box holds the line's glyphs as drawn along it; one that reads from the right is
     // put in reading order, as an upright line's stretches are. The line is the tail of its
-    // runs: each glyph's text, after the blanks its gap was given.
+    // run: each glyph's text, after the blanks its gap was given. A line of several runs
+    // (faces or directions changing along it) is left as drawn: its runs cannot be reordered
+    // here, and a stretch of one alone would lose the gaps that part it from the next.
     const std::vector<TurnedGlyph>& line = turnedLine_;
     bool rightToLeft = false;
-    for (const TurnedGlyph& g : line)
-        rightToLeft = rightToLeft || JXTextMayHoldRightToLeftLetter(g.text.data(), (long)g.text.size());
+    for (const TurnedGlyph& g : line) {
+        if (g.run != line[0].run)
+            return;
+        rightToLeft =
+            rightToLeft || JXTextMayHoldRightToLeftLetter(g.text.data(), (long)g.text.size());
+    }
     if (!rightToLeft)
         return;
     std::vector<long> ends;
     for (size_t i = 0; i < line.size();) {
         JXDocxRunText* run = line[i].run;
-        size_t j = i;
-        while (j < line.size() && line[j].run == run)
-            j++;
+        size_t j = line.size();
         if (run == nullptr || run->text == nullptr || line[i].at < 0 ||
             line[i].at > run->text->byteLength) {
             i = j;
