@@ -617,11 +617,9 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     if (letter) {
         // Along the new letter's line, where the letter before stands.
         double lineX = end.x - origin.x, lineY = end.y - origin.y;
-        lastLetterLeftward_ = lastLetterTextObject_ == state->beginTextCount &&
-                              lastLetterGlyph_ > 0 &&
-                              (lastLetterOrigin_.x - origin.x) * lineX +
-                                      (lastLetterOrigin_.y - origin.y) * lineY >
-                                  0;
+        lastLetterLeftward_ =
+            lastLetterTextObject_ == state->beginTextCount && lastLetterGlyph_ > 0 &&
+            (lastLetterOrigin_.x - origin.x) * lineX + (lastLetterOrigin_.y - origin.y) * lineY > 0;
         lastLetterGlyph_ = deliveredGlyphs_;
         lastLetterOrigin_ = origin;
         lastLetterEnd_ = end;
@@ -679,8 +677,8 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
         return true;
     }
     // Over the letter, its line's direction unknown (its first letter): the next letter tells.
-    pendingMarkOverLetter_ = afterLetter && width > 0 && !lastLetterLeftward_ &&
-                             along <= width && along >= -em / 2 && across <= em;
+    pendingMarkOverLetter_ = afterLetter && width > 0 && !lastLetterLeftward_ && along <= width &&
+                             along >= -em / 2 && across <= em;
     if (pendingMarkOverLetter_) {
         memcpy(pendingMarkMatrix_, state->getTextMat(), sizeof pendingMarkMatrix_);
         pendingMarkLineX_ = state->getLineX();
@@ -701,8 +699,8 @@ bool PDXScanner::drawnBackPastLetter(GfxState* state) const {
     if (!(width > 0))
         return false;
     JXPoint pen = glyphOrigin(state);
-    double along = ((pen.x - lastLetterOrigin_.x) * lineX + (pen.y - lastLetterOrigin_.y) * lineY) /
-                   width;
+    double along =
+        ((pen.x - lastLetterOrigin_.x) * lineX + (pen.y - lastLetterOrigin_.y) * lineY) / width;
     // Back by about a letter: a word's next letter, not one of another line or column.
     double em = std::fabs(state->getTransformedFontSize());
     return along < -kMarkAtLetterShare * width && along >= -2 * em;

@@ -41,8 +41,8 @@
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxLineWords.h"
-#include "word/internal/JXDocxRunJoin.h"
 #include "word/internal/JXDocxPageFeet.h"
+#include "word/internal/JXDocxRunJoin.h"
 #include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
@@ -1873,7 +1873,8 @@ void JXDocxPDFPageParser::readTurnedLineInOrder() {
             ends.push_back((long)at);
         }
         if (found && at == tail.size()) {
-            std::string ordered = all.substr(0, (size_t)line[i].at) + JXTextInReadingOrder(tail, ends);
+            std::string ordered =
+                all.substr(0, (size_t)line[i].at) + JXTextInReadingOrder(tail, ends);
             run->takeRunText(new JXString((long)ordered.size(), ordered.data()));
         }
         i = j;

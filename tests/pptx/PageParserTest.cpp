@@ -992,7 +992,9 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         {{kShalom, kOlam, kTov}, 500, 320, kShalom + " " + kOlam + " " + kTov},
         {{kDar, kZad, kWard}, 140, 100, kDar + " " + kZad + " " + kWard},
         // A Latin word and a number among such letters, spaced alike, part as the words do.
-        {{kShalom, "ABC", kOlam, "123", kTov}, 200, 100,
+        {{kShalom, "ABC", kOlam, "123", kTov},
+         200,
+         100,
          kShalom + " ABC " + kOlam + " 123 " + kTov},
     };
     for (const Case& c : cases) {

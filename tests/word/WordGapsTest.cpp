@@ -952,8 +952,8 @@ TEST(WordGaps, TrackedRightToLeftLineWithLatinAndDigits) {
         for (bool charSpacing : {false, true}) {
             // The words from the left, the Hebrew ones drawn in reverse; each letter 0.1 em
             // from the next by character spacing or by an offset of its own.
-            std::string content = "BT /F2 12 Tf " + std::string(charSpacing ? "1.2" : "0") +
-                                  " Tc 100 700 Td [";
+            std::string content =
+                "BT /F2 12 Tf " + std::string(charSpacing ? "1.2" : "0") + " Tc 100 700 Td [";
             for (size_t i = words.size(); i-- > 0;) {
                 std::vector<uint32_t> cps;
                 for (const char* p = words[i].c_str(); *p != '\0';)
