@@ -4,7 +4,9 @@
 // never read as a spaced-out word; tiny text keeps its word gaps, turned too; the words of a
 // wide face, a line narrowed by character spacing and a tracked heading read as set; lines
 // read from the right keep their breaks at their ends and where their direction changes, and
-// tell a gap after an Arabic letter that does not join by the line's own word gaps.
+// tell a gap after an Arabic letter that does not join by the line's own word gaps; tracked
+// right-to-left lines part their Latin words and numbers too; vowel marks stay over their
+// letters; turned Hebrew reads in order.
 #include "../pdf/support/PdfBuilder.h"
 #include "foundation/JXTextDirection.h"
 #include "foundation/jx_utf8.h"
