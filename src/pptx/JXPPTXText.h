@@ -33,6 +33,8 @@ constexpr float kJXPPTXEvenGapStep = 1.3f;
 constexpr float kJXPPTXEvenGapStepEm = 0.035f;
 constexpr float kJXPPTXEvenGapSpreadEm = 0.01f;
 constexpr size_t kJXPPTXEvenLettersMin = 3;
+// Letters set apart alike by no more than this share of the em are one tracked word.
+constexpr float kJXPPTXTrackingEmMax = 0.5f;
 // The lesser step parts words only with at least this many gaps above it.
 constexpr size_t kJXPPTXEvenWordGapsMin = 2;
 // Gaps measured from positions and widths given to thousandths: within this share of the em a
