@@ -1065,9 +1065,9 @@ TEST(PageParser, TrackedRightToLeftWordWithOneWiderPair) {
           "BT /F3 12 Tf 200 700 Td [<05D4> -200 <05E7> -200 <05D9> -270 <05D8> -200 <05DE> -200 "
           "<05EA> -200 <05DE>] TJ ET"}) {
         ParsedPage page(rightToLeftPage(content));
-        EXPECT_EQ(writtenBoxTexts(page),
-                  std::vector<std::string>{
-                      "\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"})
+        EXPECT_EQ(
+            writtenBoxTexts(page),
+            std::vector<std::string>{"\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"})
             << content;
     }
 }
