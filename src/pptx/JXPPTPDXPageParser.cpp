@@ -114,6 +114,15 @@ bool isRightToLeftWordLetter(uint32_t cp) {
     return JXIsArabicLetter(cp) || (cp >= 0x05D0 && cp <= 0x05F2);
 }
 
+// A right-to-left letter beside a letter or digit of another script: a Latin word or a number
+// in a right-to-left line stands as far from its neighbours as the line's words do.
+bool besideRightToLeftLetter(uint32_t a, uint32_t b) {
+    bool left = isRightToLeftWordLetter(a), right = isRightToLeftWordLetter(b);
+    uint32_t other = left ? b : a;
+    return left != right && !JXIsRightToLeftLetter(other) &&
+           (JXIsLetter(other) || JXIsDigit(other));
+}
+
 // A pair of glyphs of right-to-left text: one a right-to-left letter, neither a letter or digit
 // that reads from the left.
 bool rightToLeftPair(uint32_t a, uint32_t b) {
@@ -651,7 +660,8 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     bool drawnBlank = own != nullptr && *own != '\0' && strspn(own, " ") == strlen(own);
     if (drawnBlank && JXIsRightToLeftLetter(a))
         paragraph->rightToLeftBlank = true;
-    if (!isRightToLeftWordLetter(a) || !isRightToLeftWordLetter(b))
+    if (!(isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b)) &&
+        !besideRightToLeftLetter(a, b))
         return;
     if (dx >= (kJXPPTXRightToLeftGapMinEm - kJXPPTXGapRoundingEm) * em) {
         size_t glyphs = run->glyphEnds.size();

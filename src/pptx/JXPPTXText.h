@@ -33,6 +33,8 @@ constexpr float kJXPPTXEvenGapStep = 1.3f;
 constexpr float kJXPPTXEvenGapStepEm = 0.035f;
 constexpr float kJXPPTXEvenGapSpreadEm = 0.01f;
 constexpr size_t kJXPPTXEvenLettersMin = 3;
+// Letters set apart alike by no more than this share of the em are one tracked word.
+constexpr float kJXPPTXTrackingEmMax = 0.5f;
 // The lesser step parts words only with at least this many gaps above it.
 constexpr size_t kJXPPTXEvenWordGapsMin = 2;
 // Gaps measured from positions and widths given to thousandths: within this share of the em a
@@ -110,7 +112,8 @@ public:
     // The glyphs were drawn from the right, each left of the one before (right-to-left text set
     // glyph by glyph): the runs hold them in that order, right to left on the slide.
     bool drawnLeftward = false;
-    // A gap of a tenth of an em or more between letters of right-to-left words, before the
+    // A gap of a tenth of an em or more between letters of right-to-left words (or between
+    // such a letter and a Latin letter or digit beside it), before the
     // glyph that starts at byte `start` of `run`'s text; `blanks` blanks went into it (at
     // `start`), `blanksWidth` wide.
     struct RightToLeftGap {

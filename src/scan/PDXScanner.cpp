@@ -543,8 +543,11 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
                                 double dy, bool still) {
     // A mark held from the glyph before goes with this glyph only.
     std::string mark;
-    if (!pendingMark_.empty())
+    bool markOverLetter = false;
+    if (!pendingMark_.empty()) {
         mark.swap(pendingMark_);
+        markOverLetter = pendingMarkOverLetter_;
+    }
     char buffer[17];
     long length = 1;
     bool blank = true;
@@ -582,6 +585,10 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     }
     if (mark.empty()) {
         // Nearly every glyph: no mark waits for it.
+    } else if (markOverLetter && !still && drawnBackPastLetter(state)) {
+        // The line is drawn from the right: the mark stood over the letter before.
+        handMarkToLetter(state, mark);
+        mark.clear();
     } else if (marksGlyphAt(state)) {
         // The mark follows its letter in the text, as it is read.
         mark.insert(0, buffer);
@@ -608,6 +615,11 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     }
     deliverText(state, chars, length, blank, dx, dy);
     if (letter) {
+        // Along the new letter's line, where the letter before stands.
+        double lineX = end.x - origin.x, lineY = end.y - origin.y;
+        lastLetterLeftward_ =
+            lastLetterTextObject_ == state->beginTextCount && lastLetterGlyph_ > 0 &&
+            (lastLetterOrigin_.x - origin.x) * lineX + (lastLetterOrigin_.y - origin.y) * lineY > 0;
         lastLetterGlyph_ = deliveredGlyphs_;
         lastLetterOrigin_ = origin;
         lastLetterEnd_ = end;
@@ -653,18 +665,59 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
     double offX = pen.x - lastLetterOrigin_.x, offY = pen.y - lastLetterOrigin_.y;
     double along = width > 0 ? (offX * lineX + offY * lineY) / width : 0;
     double across = width > 0 ? std::fabs(offX * lineY - offY * lineX) / width : 0;
-    if (held.empty() && afterLetter && width > 0 && along <= kMarkAtLetterShare * width &&
-        along >= -em / 2 && across <= em)
+    // Where the letters are drawn from the right, the next one lies back past this one's
+    // start: a mark anywhere over this letter, at its end too, is this letter's.
+    double reach = lastLetterLeftward_ ? width : kMarkAtLetterShare * width;
+    if (held.empty() && afterLetter && width > 0 && along <= reach && along >= -em / 2 &&
+        across <= em)
         return false;
     if (!held.empty()) {
         // A second mark over the same letter waits with the first.
         pendingMark_ = held + text;
         return true;
     }
+    // Over the letter, its line's direction unknown (its first letter): the next letter tells.
+    pendingMarkOverLetter_ = afterLetter && width > 0 && !lastLetterLeftward_ && along <= width &&
+                             along >= -em / 2 && across <= em;
+    if (pendingMarkOverLetter_) {
+        memcpy(pendingMarkMatrix_, state->getTextMat(), sizeof pendingMarkMatrix_);
+        pendingMarkLineX_ = state->getLineX();
+        pendingMarkLineY_ = state->getLineY();
+    }
     pendingMark_ = text;
     pendingMarkPen_ = pen;
     pendingMarkTextObject_ = state->beginTextCount;
     return true;
+}
+
+bool PDXScanner::drawnBackPastLetter(GfxState* state) const {
+    if (state->beginTextCount != lastLetterTextObject_ || lastLetterGlyph_ != deliveredGlyphs_)
+        return false;
+    double lineX = lastLetterEnd_.x - lastLetterOrigin_.x,
+           lineY = lastLetterEnd_.y - lastLetterOrigin_.y;
+    double width = std::hypot(lineX, lineY);
+    if (!(width > 0))
+        return false;
+    JXPoint pen = glyphOrigin(state);
+    double along =
+        ((pen.x - lastLetterOrigin_.x) * lineX + (pen.y - lastLetterOrigin_.y) * lineY) / width;
+    // Back by about a letter: a word's next letter, not one of another line or column.
+    double em = std::fabs(state->getTransformedFontSize());
+    return along < -kMarkAtLetterShare * width && along >= -2 * em;
+}
+
+void PDXScanner::handMarkToLetter(GfxState* state, const std::string& mark) {
+    double matrix[6];
+    memcpy(matrix, state->getTextMat(), sizeof matrix);
+    double lineX = state->getLineX(), lineY = state->getLineY();
+    const double* m = pendingMarkMatrix_;
+    state->setTextMat(m[0], m[1], m[2], m[3], m[4], m[5]);
+    state->textMoveTo(pendingMarkLineX_, pendingMarkLineY_);
+    deliverText(state, mark.c_str(), -1, false, 0, 0);
+    // The letter stays the last one, for a mark drawn after the next.
+    lastLetterGlyph_ = deliveredGlyphs_;
+    state->setTextMat(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+    state->textMoveTo(lineX, lineY);
 }
 
 bool PDXScanner::marksGlyphAt(GfxState* state) {

@@ -253,12 +253,25 @@ private:
     std::string pendingMark_;
     JXPoint pendingMarkPen_{0, 0};
     int pendingMarkTextObject_ = 0;
+    // The held mark stands over the letter drawn just before it, whose line's direction is
+    // not known yet: where the next letter is drawn back past that letter's start, the mark
+    // is that letter's. The text matrix and line position it was drawn at.
+    bool pendingMarkOverLetter_ = false;
+    double pendingMarkMatrix_[6] = {1, 0, 0, 1, 0, 0};
+    double pendingMarkLineX_ = 0, pendingMarkLineY_ = 0;
+    // Whether the glyph to be drawn starts back along the last letter's line past its start.
+    bool drawnBackPastLetter(GfxState* state) const;
+    // Hands the held mark on where it was drawn, after the letter before it.
+    void handMarkToLetter(GfxState* state, const std::string& mark);
     // Glyphs handed on so far, and the last right-to-left letter among them: its number in
     // that count, where it starts and where its width ends, and its text object.
     uint64_t deliveredGlyphs_ = 0;
     uint64_t lastLetterGlyph_ = 0;
     JXPoint lastLetterOrigin_{0, 0}, lastLetterEnd_{0, 0};
     int lastLetterTextObject_ = -1;
+    // The last letter was drawn back along its line from the one before, in one text object:
+    // its line is drawn from the right, in reading order.
+    bool lastLetterLeftward_ = false;
     // Clip-only glyphs, in the order shown (so by text object), with the copies of the state
     // they were shown in: one copy serves the glyphs that differ only in their place on the
     // line, which each keeps with its Unicode units (in heldClipUnicode_).

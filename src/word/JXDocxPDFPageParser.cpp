@@ -42,6 +42,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxLineWords.h"
 #include "word/internal/JXDocxPageFeet.h"
+#include "word/internal/JXDocxRunJoin.h"
 #include "word/internal/JXDocxTrackedStrings.h"
 
 #include <algorithm>
@@ -1798,6 +1799,23 @@ void JXDocxPDFPageParser::settleTurnedLine() {
         blank = false;
     }
     JXDocxTellLineGaps(gaps);
+    // Right-to-left letters are left to their own rule: a tenth of an em parts their words,
+    // as on an upright line, but a kerning gap after an Arabic letter that joins none.
+    for (size_t k = 0; k < gaps.size(); k++) {
+        JXDocxLineGap& gap = gaps[k];
+        const TurnedGlyph& p = line[glyphs[k]];
+        float em = std::max(p.em, line[glyphs[k + 1]].em);
+        if (gap.verdict != 0 || gap.blank || !(em > 0) || gap.width >= em ||
+            !JXTextMayHoldRightToLeftLetter(gap.leftText, (long)p.text.size()) ||
+            !JXDocxIsRightToLeftWordLetter(JXLastBaseCodePoint(gap.leftText)) ||
+            !JXDocxIsRightToLeftWordLetter(JXFirstCodePoint(gap.rightText)))
+            continue;
+        if (gap.width >= (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * em &&
+            JXGapBetweenTexts(gap.leftText, gap.rightText, gap.width, em) >= 0)
+            gap.verdict = 1;
+        else if (gap.width < kJXDocxWordGapMinEm * em)
+            gap.verdict = -1;
+    }
     // From the line's end, so that the places of the glyphs before stay.
     for (size_t k = gaps.size(); k-- > 0;) {
         TurnedGlyph& g = line[glyphs[k + 1]];
@@ -1813,7 +1831,57 @@ void JXDocxPDFPageParser::settleTurnedLine() {
             t.erase((size_t)g.at, (size_t)g.spaces);
         g.run->takeRunText(new JXString((long)t.size(), t.data()));
     }
+    readTurnedLineInOrder();
     line.clear();
+}
+
+void JXDocxPDFPageParser::readTurnedLineInOrder() {
+    // The box holds the line's glyphs as drawn along it; one that reads from the right is
+    // put in reading order, as an upright line's stretches are. The line is the tail of its
+    // run: each glyph's text, after the blanks its gap was given. A line of several runs
+    // (faces or directions changing along it) is left as drawn: its runs cannot be reordered
+    // here, and a stretch of one alone would lose the gaps that part it from the next.
+    const std::vector<TurnedGlyph>& line = turnedLine_;
+    bool rightToLeft = false;
+    for (const TurnedGlyph& g : line) {
+        if (g.run != line[0].run)
+            return;
+        rightToLeft =
+            rightToLeft || JXTextMayHoldRightToLeftLetter(g.text.data(), (long)g.text.size());
+    }
+    if (!rightToLeft)
+        return;
+    std::vector<long> ends;
+    for (size_t i = 0; i < line.size();) {
+        JXDocxRunText* run = line[i].run;
+        size_t j = line.size();
+        if (run == nullptr || run->text == nullptr || line[i].at < 0 ||
+            line[i].at > run->text->byteLength) {
+            i = j;
+            continue;
+        }
+        std::string all(run->text->UTF8String(), (size_t)run->text->byteLength);
+        std::string tail = all.substr((size_t)line[i].at);
+        ends.clear();
+        size_t at = 0;
+        bool found = true;
+        for (size_t k = i; k < j && found; k++) {
+            const std::string& t = line[k].text;
+            if (t.empty() || t.find_first_not_of(' ') == std::string::npos)
+                continue;
+            while (at < tail.size() && tail[at] == ' ')
+                at++;
+            found = tail.compare(at, t.size(), t) == 0;
+            at += t.size();
+            ends.push_back((long)at);
+        }
+        if (found && at == tail.size()) {
+            std::string ordered =
+                all.substr(0, (size_t)line[i].at) + JXTextInReadingOrder(tail, ends);
+            run->takeRunText(new JXString((long)ordered.size(), ordered.data()));
+        }
+        i = j;
+    }
 }
 
 void JXDocxPDFPageParser::endTextBoxWritingIfNeed() {

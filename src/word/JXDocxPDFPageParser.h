@@ -232,6 +232,8 @@ private:
     void noteTurnedGlyph(JXString* text, int spaces, float along, bool afterGap);
     // Tells the gaps of the line being written and mends its spaces; the line is done.
     void settleTurnedLine();
+    // Puts the glyphs of the line being written that read from the right in reading order.
+    void readTurnedLineInOrder();
     // The current glyph's box, mirrored when its determinant says so; and the rotation of its
     // line: upright glyphs that the pen moves down or up the page take the pen's direction.
     JXPDFCTMInfo currentGlyphBox();

@@ -549,6 +549,11 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
                                gap < L->ctmInfo.fontSize.width &&
                                isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&
                                isRightToLeftWordLetter(JXFirstCodePoint(chars(R)));
+        // A Latin word or a number in a tracked right-to-left line stands a step above the
+        // line's letter spacing from the letters beside it, as the line's words do.
+        unjoinedWordGap = unjoinedWordGap ||
+                          (letters <= 0 && JXDocxTrackedGapOpen(L, gap) &&
+                           gap < L->ctmInfo.fontSize.width && JXDocxRightToLeftLetterBeside(L, R));
         if (unjoinedWordGap) {
             letters = 1;
         } else if (gap <= kernedGapMost && isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&

@@ -958,11 +958,15 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
 // A right-to-left line parted by gaps alone, drawn from the left: where its words' letters
 // touch, its gaps of a tenth of an em or more are word gaps however few, and narrower ones are
 // not; a kerning gap after alef clearly below the line's word gaps stays in its word, and
-// letters each set apart (a tracked word) read as one word.
+// letters each set apart (a tracked word) read as one word, a Latin word or number among them
+// too.
 TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
     // A kern falls between the word's second and third letters.
     auto drawn = [](const std::string& word, int tracking, int kern = 0) {
         std::vector<uint32_t> cps = codePoints(word);
+        // A Latin word or a number is drawn as it reads.
+        if (cps[0] < 0x80)
+            std::reverse(cps.begin(), cps.end());
         std::string out;
         for (size_t k = cps.size(); k-- > 0;)
             out += hexCode(cps[k]) +
@@ -987,6 +991,11 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         {{kShalom, kOlam, kTov}, 120, 100, kShalom + kOlam + kTov},
         {{kShalom, kOlam, kTov}, 500, 320, kShalom + " " + kOlam + " " + kTov},
         {{kDar, kZad, kWard}, 140, 100, kDar + " " + kZad + " " + kWard},
+        // A Latin word and a number among such letters, spaced alike, part as the words do.
+        {{kShalom, "ABC", kOlam, "123", kTov},
+         200,
+         100,
+         kShalom + " ABC " + kOlam + " 123 " + kTov},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";
@@ -1045,10 +1054,20 @@ TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
     }
 }
 
-// Letters all set apart by character spacing, one pair kerned 0.036 em wider: one word.
+// Letters all set apart by character spacing, one pair kerned 0.036 em wider: one word; so are
+// letters offset 0.32 em apart alike, or 0.2 em with one pair at 0.27 em.
 TEST(PageParser, TrackedRightToLeftWordWithOneWiderPair) {
-    ParsedPage page(rightToLeftPage("BT /F3 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 "
-                                    "<05D8> <05DE> <05EA> <05DE>] TJ ET"));
-    EXPECT_EQ(writtenBoxTexts(page),
-              std::vector<std::string>{"\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"});
+    for (const char* content :
+         {"BT /F3 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 <05D8> <05DE> <05EA> <05DE>] "
+          "TJ ET",
+          "BT /F3 12 Tf 200 700 Td [<05D4> -320 <05E7> -320 <05D9> -320 <05D8> -320 <05DE> -320 "
+          "<05EA> -320 <05DE>] TJ ET",
+          "BT /F3 12 Tf 200 700 Td [<05D4> -200 <05E7> -200 <05D9> -270 <05D8> -200 <05DE> -200 "
+          "<05EA> -200 <05DE>] TJ ET"}) {
+        ParsedPage page(rightToLeftPage(content));
+        EXPECT_EQ(
+            writtenBoxTexts(page),
+            std::vector<std::string>{"\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"})
+            << content;
+    }
 }

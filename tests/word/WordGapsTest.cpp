@@ -4,7 +4,9 @@
 // never read as a spaced-out word; tiny text keeps its word gaps, turned too; the words of a
 // wide face, a line narrowed by character spacing and a tracked heading read as set; lines
 // read from the right keep their breaks at their ends and where their direction changes, and
-// tell a gap after an Arabic letter that does not join by the line's own word gaps.
+// tell a gap after an Arabic letter that does not join by the line's own word gaps; tracked
+// right-to-left lines part their Latin words and numbers too; vowel marks stay over their
+// letters; turned Hebrew reads in order.
 #include "../pdf/support/PdfBuilder.h"
 #include "foundation/JXTextDirection.h"
 #include "foundation/jx_utf8.h"
@@ -928,7 +930,8 @@ TEST(WordGaps, RightToLeftMarksStayWithTheirLetter) {
 
 // A word whose letters are all set a tenth of an em apart, one pair kerned 0.036 em wider (a
 // heading of one word), stays whole, by offsets and by character spacing: so slight a step
-// parts words only where it recurs: three such words 0.14 em apart still part.
+// parts words only where it recurs: three such words 0.14 em apart still part. Offsets as wide
+// as the face's space or wider (up to half an em) track one word too.
 TEST(WordGaps, TrackedRightToLeftWordWithOneWiderPair) {
     const std::string word = "\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"; // מתמטיקה
     expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05D4> -100 <05E7> -100 <05D9> -136 <05D8> "
@@ -937,7 +940,109 @@ TEST(WordGaps, TrackedRightToLeftWordWithOneWiderPair) {
     expectRightToLeftLine("BT /F2 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 <05D8> "
                           "<05DE> <05EA> <05DE>] TJ ET",
                           word);
+    // Tracked wider by offsets: all alike by 0.32 em, or by 0.2 em with one pair at 0.27 em.
+    expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05D4> -320 <05E7> -320 <05D9> -320 <05D8> "
+                          "-320 <05DE> -320 <05EA> -320 <05DE>] TJ ET",
+                          word);
+    expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05D4> -200 <05E7> -200 <05D9> -270 <05D8> "
+                          "-200 <05DE> -200 <05EA> -200 <05DE>] TJ ET",
+                          word);
     const std::vector<std::string> three = {kHebrewWords[0], kHebrewWords[1], kHebrewWords[2]};
     for (bool charSpacing : {false, true})
         expectRightToLeftLine(drawnLine(three, 10.9f, 140, 100, charSpacing), lineOf(three, true));
+}
+
+// A Latin word and a number in a right-to-left line spaced out alike, by character spacing or
+// by offsets, with no blank: the gaps a step above the letter spacing part them from the
+// Hebrew words beside them, as they part those words.
+TEST(WordGaps, TrackedRightToLeftLineWithLatinAndDigits) {
+    const std::vector<std::string> words = {kHebrewWords[0], "ABC", kHebrewWords[1], "123",
+                                            kHebrewWords[2]};
+    for (int gap : {140, 200})
+        for (bool charSpacing : {false, true}) {
+            // The words from the left, the Hebrew ones drawn in reverse; each letter 0.1 em
+            // from the next by character spacing or by an offset of its own.
+            std::string content =
+                "BT /F2 12 Tf " + std::string(charSpacing ? "1.2" : "0") + " Tc 100 700 Td [";
+            for (size_t i = words.size(); i-- > 0;) {
+                std::vector<uint32_t> cps;
+                for (const char* p = words[i].c_str(); *p != '\0';)
+                    cps.push_back(jx_decode_utf8(&p));
+                if (cps[0] >= 0x80)
+                    std::reverse(cps.begin(), cps.end());
+                for (size_t k = 0; k < cps.size(); k++) {
+                    char code[16];
+                    snprintf(code, sizeof code, "<%04X> ", (unsigned)cps[k]);
+                    content += code;
+                    if (!charSpacing && k + 1 < cps.size())
+                        content += "-100 ";
+                }
+                if (i > 0)
+                    content += "-" + std::to_string(charSpacing ? gap - 100 : gap) + " ";
+            }
+            SCOPED_TRACE(std::to_string(gap) + (charSpacing ? " Tc" : " TJ"));
+            expectRightToLeftLine(content + "] TJ ET", lineOf(words, true));
+        }
+}
+
+// Vowel marks drawn after their letters in a line drawn from the right, centred over the
+// letter or at its end: each stays with its letter, not the next one drawn, the line's first
+// letter's too.
+TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
+    const std::vector<std::string> words = {
+        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
+        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
+        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
+    for (float at : {3.0f, 6.0f}) {
+        std::string content = "BT /F2 12 Tf\n";
+        char glyph[96];
+        float x = 400;
+        for (size_t i = 0; i < words.size(); i++) {
+            x -= i > 0 ? 1.5f : 0;
+            for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
+                x -= 6;
+                for (size_t k = 0; k < cluster.size(); k++) {
+                    snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f %d Tm <%04X> Tj\n",
+                             x + (k > 0 ? at : 0), k > 0 ? 702 : 700, (unsigned)cluster[k]);
+                    content += glyph;
+                }
+            }
+        }
+        SCOPED_TRACE("mark at " + std::to_string(at));
+        expectRightToLeftLine(content + "ET", lineOf(words, true));
+    }
+}
+
+// Hebrew turned a quarter either way, glyph by glyph as it shows along its line: its words
+// read in order, parted by gaps of a tenth of an em and more (0.11 em), not by 0.06 em.
+TEST(WordGaps, TurnedHebrewGlyphByGlyph) {
+    const std::vector<std::string> words = {kHebrewWords[0], kHebrewWords[1], kHebrewWords[2]};
+    for (int turn : {90, 270})
+        for (int gap : {60, 110}) {
+            // Places along the line, from the line's start as it is shown (its left end).
+            std::vector<std::pair<float, uint32_t>> glyphs;
+            float along = 300;
+            for (size_t i = 0; i < words.size(); i++) {
+                along -= i > 0 ? gap * 12 / 1000.0f : 0;
+                const char* p = words[i].c_str();
+                while (*p != '\0') {
+                    along -= 6;
+                    glyphs.push_back({along, jx_decode_utf8(&p)});
+                }
+            }
+            std::reverse(glyphs.begin(), glyphs.end());
+            std::string content = "BT /F2 12 Tf\n";
+            char glyph[96];
+            for (const auto& [u, cp] : glyphs) {
+                if (turn == 90)
+                    snprintf(glyph, sizeof glyph, "0 1 -1 0 300 %.3f Tm <%04X> Tj\n", u + 200,
+                             (unsigned)cp);
+                else
+                    snprintf(glyph, sizeof glyph, "0 -1 1 0 300 %.3f Tm <%04X> Tj\n", 800 - u,
+                             (unsigned)cp);
+                content += glyph;
+            }
+            SCOPED_TRACE(std::to_string(turn) + " degrees, gap " + std::to_string(gap));
+            expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
+        }
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The widest gap after run r that joins the next glyph into its word: kJXDocxLineMergeGap, but
 // less than half the font's word space in text so small (under about 7 points) that a point is
@@ -50,19 +51,43 @@ inline float JXDocxRightToLeftWordGapLeast(const JXDocxRunText* l) {
     return (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * std::fabs(l->ctmInfo.fontSize.width);
 }
 
+// Whether a right-to-left letter stands on one side of the gap between runs l and r and a
+// letter or digit of another script on the other: a Latin word or a number set in a tracked
+// right-to-left line is spaced as the line's words are.
+inline bool JXDocxRightToLeftLetterBeside(const JXDocxRunText* l, const JXDocxRunText* r) {
+    const char* a = l->text != nullptr ? l->text->UTF8String() : nullptr;
+    const char* b = r->text != nullptr ? r->text->UTF8String() : nullptr;
+    if (a == nullptr || b == nullptr || *a == '\0' || *b == '\0')
+        return false;
+    size_t n = strlen(a);
+    if ((unsigned char)b[0] < 0x80 && (unsigned char)a[n - 1] < 0x80)
+        return false;
+    uint32_t before = JXLastBaseCodePoint(a), after = JXFirstCodePoint(b);
+    bool left = JXDocxIsRightToLeftWordLetter(before), right = JXDocxIsRightToLeftWordLetter(after);
+    uint32_t other = left ? after : before;
+    return left != right && !JXIsRightToLeftLetter(other) &&
+           (JXIsLetter(other) || JXIsDigit(other));
+}
+
+// Whether a gap after run l, spaced out by character spacing, stands a step above that spacing
+// that letters spaced exactly alike show: their words carry no blank to tell them by.
+inline bool JXDocxTrackedGapOpen(const JXDocxRunText* l, float gap) {
+    float tracking = l->trackingWidth;
+    float em = std::fabs(l->ctmInfo.fontSize.width);
+    return tracking > 0 && gap >= kJXDocxEvenGapStep * tracking - kJXDocxGapRoundingEm * em &&
+           gap - tracking >= kJXDocxEvenGapStepEm * em;
+}
+
 // Whether a gap between runs l and r, beyond l's letter spacing, is as wide as a word gap of
 // right-to-left letters though narrower than the merge gap; or, l spaced out by character
-// spacing, a step above that spacing that letters spaced exactly alike show (their words carry
-// no blank to tell them by).
+// spacing, a tracked word gap (JXDocxTrackedGapOpen) beside a right-to-left letter.
 inline bool JXDocxRightToLeftGapOpen(const JXDocxRunText* l, const JXDocxRunText* r, float gap) {
-    float tracking = std::max(0.0f, l->trackingWidth);
-    float open = gap - tracking;
-    float em = std::fabs(l->ctmInfo.fontSize.width);
+    float open = gap - std::max(0.0f, l->trackingWidth);
     bool word = open >= JXDocxRightToLeftWordGapLeast(l) && open < kJXDocxLineMergeGap;
-    bool tracked = tracking > 0 &&
-                   gap >= kJXDocxEvenGapStep * tracking - kJXDocxGapRoundingEm * em &&
-                   open >= kJXDocxEvenGapStepEm * em;
-    return (word || tracked) && JXDocxRightToLeftLettersAround(l, r);
+    if (word && JXDocxRightToLeftLettersAround(l, r))
+        return true;
+    return JXDocxTrackedGapOpen(l, gap) &&
+           (JXDocxRightToLeftLettersAround(l, r) || JXDocxRightToLeftLetterBeside(l, r));
 }
 
 // The widest gap after run l that leaves the next run r in its word: l's merge gap, but less
