@@ -155,72 +155,75 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
             const unsigned char* p = row + (px >> 3);
             return (((unsigned int)p[0] << 16) | ((unsigned int)p[1] << 8) | p[2]) << (px & 7);
         };
-        // The data is checked every 8192 pixels of a wide row.
-        for (int x = 0; x < w;) {
-            if (x > 0) {
-                if (segmentDataEnded(work)) {
-                    ended = true;
-                    return;
-                }
-                work = 0;
+        // The data is checked before pixel 8190 of a row and every 8192 pixels after, where it
+        // always was: on damaged data decoding then stops at the same pixel, and the page
+        // shows the same.
+        int nextCheck = 8190;
+        for (int x = 0; x < w; x += 8) {
+            unsigned int in1 = load(row1, x + ahead1);
+            unsigned int in2 = 0;
+            if constexpr (T != 3) {
+                in2 = load(row2, x + ahead2);
             }
-            int x1 = (int)std::min((long long)w, (long long)x + 8192);
-            work += (unsigned int)(x1 - x);
-            for (; x < x1; x += 8) {
-                unsigned int in1 = load(row1, x + ahead1);
-                unsigned int in2 = 0;
-                if constexpr (T != 3) {
-                    in2 = load(row2, x + ahead2);
+            unsigned int in0 = load(atRow[0], x + atDx[0]) & atFromBytes[0];
+            unsigned int in1a = 0, in2a = 0, in3a = 0;
+            if constexpr (nA == 4) {
+                in1a = load(atRow[1], x + atDx[1]) & atFromBytes[1];
+                in2a = load(atRow[2], x + atDx[2]) & atFromBytes[2];
+                in3a = load(atRow[3], x + atDx[3]) & atFromBytes[3];
+            }
+            unsigned int out = 0;
+            int n = std::min(8, w - x);
+            // Below 8 only in the group that holds the check.
+            int checkK = nextCheck - x;
+            for (int k = 0; k < n; ++k) {
+                if (k == checkK) {
+                    if (segmentDataEnded(8192)) {
+                        // Pixels from here on stay white.
+                        ended = true;
+                        cur[(x + marginBits) >> 3] = (unsigned char)(k ? out << (8 - k) : 0);
+                        return;
+                    }
+                    nextCheck += 8192;
                 }
-                unsigned int in0 = load(atRow[0], x + atDx[0]) & atFromBytes[0];
-                unsigned int in1a = 0, in2a = 0, in3a = 0;
+                unsigned int bit = 0;
+                if (!skipping || !skip->getPixel(x + k, y)) {
+                    unsigned int a0 = ((in0 >> 23) | ((r0 >> atShift[0]) & atFromRow[0])) & 1;
+                    unsigned int cx;
+                    if constexpr (T == 0) {
+                        unsigned int a1 = ((in1a >> 23) | ((r0 >> atShift[1]) & atFromRow[1])) & 1;
+                        unsigned int a2 = ((in2a >> 23) | ((r0 >> atShift[2]) & atFromRow[2])) & 1;
+                        unsigned int a3 = ((in3a >> 23) | ((r0 >> atShift[3]) & atFromRow[3])) & 1;
+                        cx = (a3 << 15) | ((r2 & 7) << 12) | (a2 << 11) | (a1 << 10) |
+                             ((r1 & 0x1f) << 5) | (a0 << 4) | (r0 & 0xf);
+                    } else if constexpr (T == 1) {
+                        cx = ((r2 & 0xf) << 9) | ((r1 & 0x1f) << 4) | (a0 << 3) | (r0 & 7);
+                    } else if constexpr (T == 2) {
+                        cx = ((r2 & 7) << 7) | ((r1 & 0xf) << 3) | (a0 << 2) | (r0 & 3);
+                    } else {
+                        cx = ((r1 & 0x1f) << 5) | (a0 << 4) | (r0 & 0xf);
+                    }
+                    bit = (unsigned int)arithDecoder->decodeBit(cx, genericRegionStats);
+                }
+                // A skipped pixel stays 0 but still moves through the windows.
+                r0 = (r0 << 1) | bit;
+                out = (out << 1) | bit;
+                r1 = (r1 << 1) | ((in1 >> 23) & 1);
+                r2 = (r2 << 1) | ((in2 >> 23) & 1);
+                in1 <<= 1;
+                in2 <<= 1;
+                in0 <<= 1;
                 if constexpr (nA == 4) {
-                    in1a = load(atRow[1], x + atDx[1]) & atFromBytes[1];
-                    in2a = load(atRow[2], x + atDx[2]) & atFromBytes[2];
-                    in3a = load(atRow[3], x + atDx[3]) & atFromBytes[3];
+                    in1a <<= 1;
+                    in2a <<= 1;
+                    in3a <<= 1;
                 }
-                unsigned int out = 0;
-                int n = std::min(8, x1 - x);
-                for (int k = 0; k < n; ++k) {
-                    unsigned int bit = 0;
-                    if (!skipping || !skip->getPixel(x + k, y)) {
-                        unsigned int a0 = ((in0 >> 23) | ((r0 >> atShift[0]) & atFromRow[0])) & 1;
-                        unsigned int cx;
-                        if constexpr (T == 0) {
-                            unsigned int a1 =
-                                ((in1a >> 23) | ((r0 >> atShift[1]) & atFromRow[1])) & 1;
-                            unsigned int a2 =
-                                ((in2a >> 23) | ((r0 >> atShift[2]) & atFromRow[2])) & 1;
-                            unsigned int a3 =
-                                ((in3a >> 23) | ((r0 >> atShift[3]) & atFromRow[3])) & 1;
-                            cx = (a3 << 15) | ((r2 & 7) << 12) | (a2 << 11) | (a1 << 10) |
-                                 ((r1 & 0x1f) << 5) | (a0 << 4) | (r0 & 0xf);
-                        } else if constexpr (T == 1) {
-                            cx = ((r2 & 0xf) << 9) | ((r1 & 0x1f) << 4) | (a0 << 3) | (r0 & 7);
-                        } else if constexpr (T == 2) {
-                            cx = ((r2 & 7) << 7) | ((r1 & 0xf) << 3) | (a0 << 2) | (r0 & 3);
-                        } else {
-                            cx = ((r1 & 0x1f) << 5) | (a0 << 4) | (r0 & 0xf);
-                        }
-                        bit = (unsigned int)arithDecoder->decodeBit(cx, genericRegionStats);
-                    }
-                    // A skipped pixel stays 0 but still moves through the windows.
-                    r0 = (r0 << 1) | bit;
-                    out = (out << 1) | bit;
-                    r1 = (r1 << 1) | ((in1 >> 23) & 1);
-                    r2 = (r2 << 1) | ((in2 >> 23) & 1);
-                    in1 <<= 1;
-                    in2 <<= 1;
-                    in0 <<= 1;
-                    if constexpr (nA == 4) {
-                        in1a <<= 1;
-                        in2a <<= 1;
-                        in3a <<= 1;
-                    }
-                }
-                cur[(x + marginBits) >> 3] = (unsigned char)(out << (8 - n));
             }
+            cur[(x + marginBits) >> 3] = (unsigned char)(out << (8 - n));
         }
+        // The pixels since the last check (the row's start counts as one).
+        work =
+            nextCheck == 8190 ? 1u + (unsigned int)w : (unsigned int)(w - 1 - (nextCheck - 8192));
     };
 
     for (int y = 0; y < h && !ended; ++y) {

@@ -128,6 +128,49 @@ TEST(JBIG2StreamTest, GenericRegionsInEveryTemplate) {
     }
 }
 
+TEST(JBIG2StreamTest, WideRowWhoseDataEndsStopsBeforeItsCheckPixel) {
+    // The data of a wide region is checked before pixel 8190 of each row. Cut short, the
+    // region keeps its whole rows; the row where the end is seen stays white from that
+    // pixel on, as do the rows after it, however the decoder groups the row's pixels.
+    const int w = 8200, h = 4;
+    Bits b = Bits::pattern(w, h, 7);
+    std::string coded = encodeGeneric(b, 0, false, nominalAT0);
+    std::string info = regionInfo(w, h, 0, 0) + (char)0;
+    for (int v : nominalAT0) {
+        info += (char)v;
+    }
+    struct Case {
+        size_t kept;
+        int stopRow;
+    } cases[] = {{1000, 1}, {2200, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        Decoded d = decode(page(w, h) + segment(1, 38, {}, info + coded.substr(0, c.kept)) +
+                           segment(2, 49, {}, ""));
+        ASSERT_EQ(b.packed().size(), d.bytes.size());
+        Bits got(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                got.set(x, y, (d.bytes[(size_t)y * ((w + 7) / 8) + x / 8] >> (7 - x % 8)) & 1);
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            int ink = 0, inkFromCheck = 0;
+            for (int x = 0; x < w; ++x) {
+                EXPECT_TRUE(y >= c.stopRow || got.get(x, y) == b.get(x, y)) << x << "," << y;
+                ink += got.get(x, y);
+                inkFromCheck += x >= 8190 && got.get(x, y);
+            }
+            if (y == c.stopRow) {
+                EXPECT_GT(ink, 0);
+                EXPECT_EQ(0, inkFromCheck);
+            } else if (y > c.stopRow) {
+                EXPECT_EQ(0, ink) << y;
+            }
+        }
+    }
+}
+
 TEST(JBIG2StreamTest, AdaptivePixelsAwayFromTheirNominalPlaces) {
     Bits b = Bits::pattern(30, 12, 5);
     struct Case {
