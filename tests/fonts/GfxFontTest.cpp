@@ -203,6 +203,23 @@ TEST_F(GfxFontTest, SymbolFacesReadByWhatNamesTheirCodes) {
          0x3B1,
          0x3B2,
          true},
+        // The Dingbats program's own encoding names its glyphs, which only that face's table
+        // reads.
+        {"/Subtype /Type1 /BaseFont /ZapfDingbats /FontDescriptor 11 0 R",
+         {{11, type1Descriptor},
+          {12, fontdoc::stream("", type1("ZapfDingbats", "dup 97 /a1 put\ndup 98 /a2 put\n"))}},
+         0x2701,
+         0x2702,
+         true},
+        // A program of symbols under a name of its own and without widths.
+        {"/Subtype /Type1 /BaseFont /ABCDEF+StandardSymbolsPS /FontDescriptor 11 0 R",
+         {{11, type1Descriptor},
+          {12, fontdoc::stream("", type1("StandardSymbolsPS",
+                                         "dup 97 /alpha put\ndup 98 /beta put\n"))}},
+         0x3B1,
+         0x3B2,
+         true},
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding /StandardEncoding", {}, 'a', 'b', false},
     };
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font ") + c.font + " >>", c.more);
