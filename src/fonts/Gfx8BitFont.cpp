@@ -653,6 +653,20 @@ void Gfx8BitFont::setUpToUnicode(Dict* fontDict) {
     DerivedUnicodes derived;
     // A Symbol or Dingbats face whose codes another encoding reads still names its own glyphs.
     int symbolFace = predefinedCharSet != base14Symbol() ? base14Symbol() : 0;
+    // So does a Dingbats program under a name of its own, whose encoding is that face's.
+    if (symbolFace == 0 && embeddedFontID.num >= 0 && predefinedCharSet == 0) {
+        int named = 0, dingbats = 0;
+        for (int code = 0; code < 256; ++code) {
+            if (encoding[code] && strcmp(encoding[code], ".notdef") != 0) {
+                ++named;
+                dingbats += ZapfEncodingNames[code] != nullptr &&
+                            !strcmp(encoding[code], ZapfEncodingNames[code]);
+            }
+        }
+        if (dingbats >= 10 && dingbats * 5 >= named * 4) {
+            symbolFace = 6;
+        }
+    }
     deriveUnicodes(encoding, predefinedCharSet, symbolFace, derived);
     toUnicode = CharCodeToUnicode::make8BitToUnicode(derived.vals);
     bool mapped = readToUnicodeCMap(fontDict, 8, toUnicode) != nullptr;
@@ -761,9 +775,10 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     for (int code = 0; code < 256; ++code) {
         widths[code] = 0.001 * missingWidth;
     }
-    // A Symbol or ZapfDingbats face read by a Latin encoding finds few of its letters in its
-    // own metrics: the others take a Latin stand-in's widths rather than none.
-    if (builtinFont && base14Symbol() != 0 && predefinedCharSet != base14Symbol()) {
+    // A Symbol or ZapfDingbats face read by a Latin encoding, or whose Differences name Latin
+    // letters, finds few of them in its own metrics: the others take a Latin stand-in's widths
+    // rather than none.
+    if (builtinFont && base14Symbol() != 0) {
         applyBuiltinWidths(standInMetrics(), encoding, widths);
     }
     applyBuiltinWidths(builtinFont, encoding, widths);
