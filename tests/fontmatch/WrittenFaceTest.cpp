@@ -247,8 +247,7 @@ TEST_F(WrittenFace, SymbolFacesReadAsLatinAreWrittenInALatinFace) {
         {"/Subtype /Type1 /BaseFont /Symbol", "Symbol", false},
         {"/Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [97 /alpha] >>", "Symbol",
          false},
-        {"/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding", "Times New Roman",
-         false},
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding", "Times New Roman", false},
         {"/Subtype /TrueType /BaseFont /SymbolMT,Bold /Encoding /MacRomanEncoding",
          "Times New Roman", true},
         {"/Subtype /Type1 /BaseFont /Symbol /ToUnicode 11 0 R", "Times New Roman", false},
@@ -256,8 +255,8 @@ TEST_F(WrittenFace, SymbolFacesReadAsLatinAreWrittenInALatinFace) {
         {"/Subtype /Type1 /BaseFont /ZapfDingbats /Encoding /WinAnsiEncoding", "Times New Roman",
          false},
         // Another symbol face keeps its name whatever its codes read as.
-        {"/Subtype /TrueType /BaseFont /Wingdings-Regular /Encoding /WinAnsiEncoding",
-         "Wingdings", false},
+        {"/Subtype /TrueType /BaseFont /Wingdings-Regular /Encoding /WinAnsiEncoding", "Wingdings",
+         false},
     };
     for (const Case& c : cases) {
         fontdoc::OneFont one(std::string("<< /Type /Font ") + c.font + " >>",
