@@ -354,12 +354,19 @@ bool isSymbolFont(GfxFont* font, const JXOutputFontFamily& family, const std::st
 }
 
 // The Symbol or ZapfDingbats face whose codes the page reads by a Latin encoding of its own
-// (/Symbol with WinAnsiEncoding, a program of Latin letters under the name): its text is Latin
-// letters, which that face would show as Greek or dingbats.
+// (/Symbol with WinAnsiEncoding, a TrueType program of Latin letters under the name): its text
+// is Latin letters, which that face would show as Greek or dingbats.
 bool isSymbolFaceReadAsLatin(GfxFont* font) {
     if (font->isCIDFont() || font->getType() == fontType3)
         return false;
-    if (static_cast<Gfx8BitFont*>(font)->getSymbolFace() == 0)
+    auto* simple = static_cast<Gfx8BitFont*>(font);
+    if (simple->getSymbolFace() == 0)
+        return false;
+    // An embedded Type 1 program read by its own encoding draws its own glyphs under the
+    // names it gives them, letters' names too (TeX's Dingbats).
+    Ref embedded;
+    if (font->getEmbeddedFontID(&embedded) && !simple->getHasEncoding() &&
+        (font->getType() == fontType1 || font->getType() == fontType1C))
         return false;
     CharCodeToUnicode* map = unicodeMapOf(font);
     if (map == nullptr)

@@ -239,6 +239,11 @@ TEST_F(WrittenFace, SymbolFacesReadAsLatinAreWrittenInALatinFace) {
         "1 begincodespacerange <00> <FF> endcodespacerange\n"
         "1 beginbfrange <20> <7E> <0020> endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
+    // A Type 1 program whose own encoding names letters.
+    const std::string latinType1 =
+        "%!PS-AdobeFont-1.0: Dingbats\n/FontName /Dingbats def\n/Encoding 256 array\n"
+        "0 1 255 {1 index exch /.notdef put} for\ndup 97 /a put\ndup 98 /b put\n"
+        "dup 99 /c put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
     struct Case {
         const char* font;
         const char* written;
@@ -254,13 +259,18 @@ TEST_F(WrittenFace, SymbolFacesReadAsLatinAreWrittenInALatinFace) {
         {"/Subtype /Type1 /BaseFont /ZapfDingbats", "ZapfDingbats", false},
         {"/Subtype /Type1 /BaseFont /ZapfDingbats /Encoding /WinAnsiEncoding", "Times New Roman",
          false},
+        // An embedded Dingbats program read by its own encoding draws its glyphs under letters'
+        // names.
+        {"/Subtype /Type1 /BaseFont /ABCDEF+Dingbats /FontDescriptor 12 0 R", "Dingbats", false},
         // Another symbol face keeps its name whatever its codes read as.
         {"/Subtype /TrueType /BaseFont /Wingdings-Regular /Encoding /WinAnsiEncoding", "Wingdings",
          false},
     };
     for (const Case& c : cases) {
         fontdoc::OneFont one(std::string("<< /Type /Font ") + c.font + " >>",
-                             {{11, fontdoc::stream("", toLatin)}});
+                             {{11, fontdoc::stream("", toLatin)},
+                              {12, "<< /Type /FontDescriptor /Flags 4 /FontFile 13 0 R >>"},
+                              {13, fontdoc::stream("", latinType1)}});
         ASSERT_TRUE(one.font != nullptr) << c.font;
         JXWrittenFace face = JXWrittenFaces::forFont(one.font.get());
         EXPECT_EQ(face.family.name, c.written) << c.font;
