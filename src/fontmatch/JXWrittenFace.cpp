@@ -353,6 +353,39 @@ bool isSymbolFont(GfxFont* font, const JXOutputFontFamily& family, const std::st
            (flags & fontNonsymbolic) == 0;
 }
 
+// The Symbol or ZapfDingbats face whose codes the page reads by a Latin encoding of its own
+// (/Symbol with WinAnsiEncoding, a TrueType program of Latin letters under the name): its text
+// is Latin letters, which that face would show as Greek or dingbats.
+bool isSymbolFaceReadAsLatin(GfxFont* font) {
+    if (font->isCIDFont() || font->getType() == fontType3)
+        return false;
+    auto* simple = static_cast<Gfx8BitFont*>(font);
+    if (simple->getSymbolFace() == 0)
+        return false;
+    // An embedded Type 1 program read by its own encoding draws its own glyphs under the
+    // names it gives them, letters' names too (TeX's Dingbats).
+    Ref embedded;
+    if (font->getEmbeddedFontID(&embedded) && !simple->getHasEncoding() &&
+        (font->getType() == fontType1 || font->getType() == fontType1C))
+        return false;
+    CharCodeToUnicode* map = unicodeMapOf(font);
+    if (map == nullptr)
+        return false;
+    int latin = 0, other = 0;
+    for (int code = 'A'; code <= 'z'; code++) {
+        Unicode u[8];
+        int n = map->mapToUnicode((CharCode)code, u, 8);
+        if (n < 1 || !isalpha(code))
+            continue;
+        if (u[0] < 0x80 && isalpha((int)u[0]))
+            latin++;
+        else
+            other++;
+    }
+    map->decRefCnt();
+    return latin > other;
+}
+
 // ---- faces of other scripts ----
 
 // Latin, Greek and Cyrillic letters, which the families of the built-in table set.
@@ -749,15 +782,16 @@ JXWrittenFace JXWrittenFaces::forFont(GfxFont* font) {
     // The fixed-pitch flag holds where the font's own letters do not contradict it.
     OwnLetters own = ownLetters(font);
     bool fixedFlag = (flags & fontFixedWidth) != 0 && !lettersVary(own);
-    // A font without a name is of the kind its flags say.
-    const char* familyName = name[0]     ? name
+    // A font without a name is of the kind its flags say, as is a symbol face read as Latin.
+    bool named = name[0] != '\0' && !isSymbolFaceReadAsLatin(font);
+    const char* familyName = named       ? name
                              : fixedFlag ? "Courier New"
                              : serifFlag ? "Times New Roman"
                                          : "Arial";
     written.family = JXPDFFontUtilities::OutputFontFamily(familyName, serifFlag, fixedFlag);
     written.standIn = written.family;
     // A twin is written as it is; a font without a name is first asked for its script.
-    if (written.family.twin && name[0] != '\0')
+    if (written.family.twin && named)
         return written;
     // A Chinese, Japanese or Korean font in the face of its script readers have: the Windows
     // face it names, else the Noto CJK face of its script and kind, for its Latin letters too.

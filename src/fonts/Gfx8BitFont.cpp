@@ -195,7 +195,23 @@ struct DerivedUnicodes {
     std::vector<Spelled> spelled;
 };
 
-void deriveUnicodes(char* const* encoding, int predefinedCharSet, DerivedUnicodes& out) {
+// The text of a glyph the Symbol (5) or ZapfDingbats (6) face names (alpha, a12), as that
+// face's built-in encoding reads it; 0 for a name the face lacks.
+Unicode symbolFaceGlyph(int face, const char* name) {
+    const char** names = face == 5 ? AdobeSymbolEncodingNames : ZapfEncodingNames;
+    const unsigned short* text = PDF_UnicodesForPredefinedCharSet(face);
+    for (int code = 0; text && code < 256; ++code) {
+        if (names[code] && !strcmp(names[code], name)) {
+            return text[code];
+        }
+    }
+    return 0;
+}
+
+// symbolFace: 5 or 6 for a Symbol or ZapfDingbats face, whose glyph names (a12, arrowvertex)
+// the glyph list lacks, read by an encoding of its own program or the page.
+void deriveUnicodes(char* const* encoding, int predefinedCharSet, int symbolFace,
+                    DerivedUnicodes& out) {
     // Pass 1: the glyph list, the letters a composed name spells, then the predefined table
     // of the encoding.
     Unicode* toUnicodeVals = out.vals;
@@ -204,6 +220,9 @@ void deriveUnicodes(char* const* encoding, int predefinedCharSet, DerivedUnicode
     for (int code = 0; code < 256; ++code) {
         char* n = encoding[code];
         toUnicodeVals[code] = n && globalParams ? globalParams->mapNameToUnicode(n) : 0;
+        if (n && !toUnicodeVals[code] && symbolFace != 0) {
+            toUnicodeVals[code] = symbolFaceGlyph(symbolFace, n);
+        }
         if (!numbersGlyphs && n && !toUnicodeVals[code] && glyphnames::namesGlyphNumber(n)) {
             numbersGlyphs = true;
         }
@@ -453,6 +472,10 @@ const char** Gfx8BitFont::readBaseEncoding(Dict* fontDict, bool* baseIsPDFDoc) {
         baseEnc = MacExpertEncodingNames;
         predefinedCharSet = 3;
         hasEncoding = 1;
+    } else if (obj2.isName("StandardEncoding")) {
+        // Not among the names a font may give, but a page that gives it means Latin letters.
+        baseEnc = StandardEncodingNames;
+        hasEncoding = 1;
     } else if (obj2.isName("WinAnsiEncoding")) {
         baseEnc = AdobeWinAnsiEncodingNames;
         predefinedCharSet = 1;
@@ -628,7 +651,23 @@ void Gfx8BitFont::applyDifferences(Dict* fontDict) {
 // that gives a code no text, or only control codes, and the glyph's name spells letters.
 void Gfx8BitFont::setUpToUnicode(Dict* fontDict) {
     DerivedUnicodes derived;
-    deriveUnicodes(encoding, predefinedCharSet, derived);
+    // A Symbol or Dingbats face whose codes another encoding reads still names its own glyphs.
+    int symbolFace = predefinedCharSet != base14Symbol() ? base14Symbol() : 0;
+    // So does a Dingbats program under a name of its own, whose encoding is that face's.
+    if (symbolFace == 0 && embeddedFontID.num >= 0 && predefinedCharSet == 0) {
+        int named = 0, dingbats = 0;
+        for (int code = 0; code < 256; ++code) {
+            if (encoding[code] && strcmp(encoding[code], ".notdef") != 0) {
+                ++named;
+                dingbats += ZapfEncodingNames[code] != nullptr &&
+                            !strcmp(encoding[code], ZapfEncodingNames[code]);
+            }
+        }
+        if (dingbats >= 10 && dingbats * 5 >= named * 4) {
+            symbolFace = 6;
+        }
+    }
+    deriveUnicodes(encoding, predefinedCharSet, symbolFace, derived);
     toUnicode = CharCodeToUnicode::make8BitToUnicode(derived.vals);
     bool mapped = readToUnicodeCMap(fontDict, 8, toUnicode) != nullptr;
     for (Spelled& sp : derived.spelled) {
@@ -736,9 +775,10 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     for (int code = 0; code < 256; ++code) {
         widths[code] = 0.001 * missingWidth;
     }
-    // A Symbol or ZapfDingbats face read by a Latin encoding finds few of its letters in its
-    // own metrics: the others take a Latin stand-in's widths rather than none.
-    if (builtinFont && base14Symbol() != 0 && predefinedCharSet != base14Symbol()) {
+    // A Symbol or ZapfDingbats face read by a Latin encoding, or whose Differences name Latin
+    // letters, finds few of them in its own metrics: the others take a Latin stand-in's widths
+    // rather than none.
+    if (builtinFont && base14Symbol() != 0) {
         applyBuiltinWidths(standInMetrics(), encoding, widths);
     }
     applyBuiltinWidths(builtinFont, encoding, widths);
@@ -782,6 +822,19 @@ void Gfx8BitFont::readWidths(Dict* fontDict, BuiltinFont* builtinFont) {
     fontDict->lookup("Widths", &obj1);
     if (!obj1.isArray()) {
         applyStandIn(widths);
+        // A program of symbols under a name of its own, without widths, names glyphs (alpha,
+        // a12) no Latin stand-in has: 0 wide, they would be read as marks on one spot. The
+        // Symbol and Dingbats faces' metrics know them.
+        for (int code = 0; !builtinFont && code < 256; ++code) {
+            unsigned short w;
+            for (BuiltinFont& bf : builtinFonts) {
+                if (widths[code] == 0 && encoding[code] && bf.widths &&
+                    (!strcmp(bf.name, "Symbol") || !strcmp(bf.name, "ZapfDingbats")) &&
+                    bf.widths->getWidth(encoding[code], &w)) {
+                    widths[code] = 0.001 * w;
+                }
+            }
+        }
         obj1.free();
         return;
     }
@@ -877,6 +930,11 @@ int Gfx8BitFont::base14Symbol() const {
     return !strcmp(base14->base14Name, "Symbol")         ? 5
            : !strcmp(base14->base14Name, "ZapfDingbats") ? 6
                                                          : 0;
+}
+
+int Gfx8BitFont::getSymbolFace() const {
+    int face = base14Symbol();
+    return face != 0 ? face : symbolFamilyCharSet(name);
 }
 
 void Gfx8BitFont::useBuiltinSymbolEncoding(int charSet, const char*** baseEnc) {

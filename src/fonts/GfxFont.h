@@ -298,6 +298,9 @@ public:
     Dict* getResources() { return resources.isDict() ? resources.getDict() : nullptr; }
     int getPredefinedCharSet() { return predefinedCharSet; }
     const Base14FontMapEntry* getBase14() { return base14; }
+    // 5 for the Symbol face (by the base-14 table or a name of its family: SymbolMT), 6 for
+    // ZapfDingbats, else 0; whatever encoding reads its codes.
+    int getSymbolFace() const;
 
     bool isHaveChar_Language(const int (*ranges)[2], int nRanges, const int (*excludes)[2],
                              int nExcludes);

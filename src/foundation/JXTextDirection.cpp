@@ -188,19 +188,21 @@ bool isHanCharacter(uint32_t cp) {
 
 } // namespace
 
-int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em) {
+int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em, bool amongHangul) {
     // A word space is about a quarter of an em; kerning inside a word a tenth at most. Korean
-    // parts its words by spaces, those it writes in Chinese characters too.
+    // parts its words by spaces, those it writes in Chinese characters too (中國 文字).
     const float wordGap = em / 6;
     if ((JXIsHangul(before) && (JXIsHangul(after) || isHanCharacter(after))) ||
-        (isHanCharacter(before) && JXIsHangul(after)))
+        (isHanCharacter(before) && JXIsHangul(after)) ||
+        (amongHangul && isHanCharacter(before) && isHanCharacter(after)))
         return gap >= wordGap ? 1 : 0;
     if (JXIsRightJoiningLetter(before) && JXIsArabicLetter(after))
         return gap < wordGap ? -1 : 0;
     return 0;
 }
 
-int JXGapBetweenTexts(const char* before, const char* after, float gap, float em) {
+int JXGapBetweenTexts(const char* before, const char* after, float gap, float em,
+                      bool amongHangul) {
     // Only letters beyond ASCII speak for a gap: a text ending in ASCII is answered without
     // decoding either side, as most gaps of a page are.
     if (before == nullptr || *before == '\0')
@@ -208,7 +210,18 @@ int JXGapBetweenTexts(const char* before, const char* after, float gap, float em
     size_t n = strlen(before);
     if (static_cast<unsigned char>(before[n - 1]) < 0x80)
         return 0;
-    return JXGapBetweenLetters(JXLastBaseCodePoint(before), JXFirstCodePoint(after), gap, em);
+    return JXGapBetweenLetters(JXLastBaseCodePoint(before), JXFirstCodePoint(after), gap, em,
+                               amongHangul);
+}
+
+bool JXHoldsHangul(const char* utf8) {
+    // Hangul and its jamo lie behind the lead bytes E1, E3 and EA-ED.
+    for (const unsigned char* p = (const unsigned char*)utf8; p != nullptr && *p; p++) {
+        if ((*p == 0xE1 || *p == 0xE3 || (*p >= 0xEA && *p <= 0xED)) &&
+            JXIsHangul(JXFirstCodePoint((const char*)p)))
+            return true;
+    }
+    return false;
 }
 
 uint32_t JXFirstCodePoint(const char* utf8) {

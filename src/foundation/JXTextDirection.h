@@ -55,11 +55,16 @@ bool JXIsHangul(uint32_t codePoint);
 // `em` size, says of words: 1 when it parts two words (Korean syllables a sixth of an em
 // apart, however wide the font's space), -1 when it lies inside a word (a kerning gap after
 // an Arabic letter that does not join the next one), 0 when the letters leave it to the
-// caller's rules.
-int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em);
+// caller's rules. In Korean text (amongHangul) a gap between two Chinese characters parts
+// words as one between two Hangul syllables does.
+int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em,
+                        bool amongHangul = false);
 // The same for the last letter of the UTF-8 text `before` and the first of `after`; null or
 // empty texts give 0.
-int JXGapBetweenTexts(const char* before, const char* after, float gap, float em);
+int JXGapBetweenTexts(const char* before, const char* after, float gap, float em,
+                      bool amongHangul = false);
+// Whether the UTF-8 text holds Hangul (see JXIsHangul).
+bool JXHoldsHangul(const char* utf8);
 
 // The first and the last code point of a UTF-8 text; 0 for null or empty text.
 uint32_t JXFirstCodePoint(const char* utf8);

@@ -478,7 +478,8 @@ void Stretch::joinSlantGaps() {
         return;
     for (JXDocxLineGap* g = first_; g != end_; g++)
         if (!aside(g) && isCounted(*g) && g->verdict >= 0 && slantGap(*g) &&
-            wordGap >= kJXDocxWordGapStep * g->ems && wordGap - g->ems >= kJXDocxWordGapStepEm)
+            wordGap >= kJXDocxSlantWordGapStep * g->ems &&
+            wordGap - g->ems >= kJXDocxSlantWordGapStepEm)
             g->verdict = -1;
 }
 

@@ -178,8 +178,19 @@ private:
     JXString* fullText = nullptr;
     bool fullAnswer = false;
 
+    // Whether the line holds Hangul, worked out when a gap between other letters asks.
+    int hangulLine = -1;
+
     bool readsRightToLeft();
     bool readsAcross(JXDocxRunText* l, JXDocxRunText* r);
+    bool holdsHangul() {
+        for (long i = 0; hangulLine < 0 && i < runs->count; i++)
+            if (JXDocxRunText* r = textAt(runs, i); r != nullptr && JXHoldsHangul(chars(r)))
+                hangulLine = 1;
+        if (hangulLine < 0)
+            hangulLine = 0;
+        return hangulLine > 0;
+    }
     void measureUnspacedWordGaps();
     // Whether the blank l ends with reads on the side of l away from r: in a line read from
     // the right, where l ends its stretch of one direction and r starts another. A blank of
@@ -534,7 +545,12 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         }
         // The letters on both sides may tell a word gap from a gap inside a word better than
         // the font's space width, which is only a guess in a font without a space glyph.
-        int letters = JXGapBetweenTexts(chars(L), chars(R), gap, L->ctmInfo.fontSize.width);
+        // Korean text parts its words in Chinese characters by the same gaps.
+        const char* left = chars(L);
+        bool amongHangul = *left != '\0' && (unsigned char)left[strlen(left) - 1] >= 0x80 &&
+                           (unsigned char)chars(R)[0] >= 0xE3 && holdsHangul();
+        int letters =
+            JXGapBetweenTexts(left, chars(R), gap, L->ctmInfo.fontSize.width, amongHangul);
         if (letters > 0 && tight)
             letters = 0;
         // A gap after a letter that does not join the next lies inside the word only when

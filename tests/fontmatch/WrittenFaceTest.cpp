@@ -196,7 +196,9 @@ TEST_F(WrittenFace, EachFontIsWrittenInOneFaceWhateverTheMachineHas) {
         {{"MTExtra", kSymbolic}, "MT Extra", "symbolic"},
         {{"PiFontCorporate", kSymbolic}, "PiFontCorporate", "symbolic"},
         {{"Wingdings-Regular", kSans}, "Wingdings", "symbol family"},
-        {{"SymbolMT", kSans}, "Symbol", "symbol family"},
+        // Read by WinAnsiEncoding, the Symbol face's codes are Latin letters, which a Latin
+        // face shows.
+        {{"SymbolMT", kSans}, "Arial", "symbol family read as Latin"},
         {{"ABCDEF+TeXMUSIX20-Regular", kSymbolic, 1, 1, 'A', 'z', false, true},
          "TeXMUSIX20",
          "music family"},
@@ -225,6 +227,54 @@ TEST_F(WrittenFace, EachFontIsWrittenInOneFaceWhateverTheMachineHas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.font.baseFont) + ": " + c.why);
         EXPECT_EQ(writtenFace(c.font).standIn.name, c.written);
+    }
+}
+
+// The Symbol and Dingbats faces keep their names where their codes read as their symbols; read
+// as Latin letters by an encoding or a Unicode map of the font's own, they are written in a
+// Latin face, which shows those letters.
+TEST_F(WrittenFace, SymbolFacesReadAsLatinAreWrittenInALatinFace) {
+    const std::string toLatin =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    // A Type 1 program whose own encoding names letters.
+    const std::string latinType1 =
+        "%!PS-AdobeFont-1.0: Dingbats\n/FontName /Dingbats def\n/Encoding 256 array\n"
+        "0 1 255 {1 index exch /.notdef put} for\ndup 97 /a put\ndup 98 /b put\n"
+        "dup 99 /c put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
+    struct Case {
+        const char* font;
+        const char* written;
+        bool bold;
+    } cases[] = {
+        {"/Subtype /Type1 /BaseFont /Symbol", "Symbol", false},
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [97 /alpha] >>", "Symbol",
+         false},
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding", "Times New Roman", false},
+        {"/Subtype /TrueType /BaseFont /SymbolMT,Bold /Encoding /MacRomanEncoding",
+         "Times New Roman", true},
+        {"/Subtype /Type1 /BaseFont /Symbol /ToUnicode 11 0 R", "Times New Roman", false},
+        {"/Subtype /Type1 /BaseFont /ZapfDingbats", "ZapfDingbats", false},
+        {"/Subtype /Type1 /BaseFont /ZapfDingbats /Encoding /WinAnsiEncoding", "Times New Roman",
+         false},
+        // An embedded Dingbats program read by its own encoding draws its glyphs under letters'
+        // names.
+        {"/Subtype /Type1 /BaseFont /ABCDEF+Dingbats /FontDescriptor 12 0 R", "Dingbats", false},
+        // Another symbol face keeps its name whatever its codes read as.
+        {"/Subtype /TrueType /BaseFont /Wingdings-Regular /Encoding /WinAnsiEncoding", "Wingdings",
+         false},
+    };
+    for (const Case& c : cases) {
+        fontdoc::OneFont one(std::string("<< /Type /Font ") + c.font + " >>",
+                             {{11, fontdoc::stream("", toLatin)},
+                              {12, "<< /Type /FontDescriptor /Flags 4 /FontFile 13 0 R >>"},
+                              {13, fontdoc::stream("", latinType1)}});
+        ASSERT_TRUE(one.font != nullptr) << c.font;
+        JXWrittenFace face = JXWrittenFaces::forFont(one.font.get());
+        EXPECT_EQ(face.family.name, c.written) << c.font;
+        EXPECT_EQ(face.boldName, c.bold) << c.font;
     }
 }
 

@@ -203,6 +203,41 @@ TEST_F(GfxFontTest, SymbolFacesReadByWhatNamesTheirCodes) {
          0x3B1,
          0x3B2,
          true},
+        // The Dingbats program's own encoding names its glyphs, which only that face's table
+        // reads.
+        {"/Subtype /Type1 /BaseFont /ZapfDingbats /FontDescriptor 11 0 R",
+         {{11, type1Descriptor},
+          {12, fontdoc::stream("", type1("ZapfDingbats", "dup 97 /a1 put\ndup 98 /a2 put\n"))}},
+         0x2701,
+         0x2702,
+         true},
+        // A program of symbols under a name of its own and without widths.
+        {"/Subtype /Type1 /BaseFont /ABCDEF+StandardSymbolsPS /FontDescriptor 11 0 R",
+         {{11, type1Descriptor},
+          {12, fontdoc::stream(
+                   "", type1("StandardSymbolsPS", "dup 97 /alpha put\ndup 98 /beta put\n"))}},
+         0x3B1,
+         0x3B2,
+         true},
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding /StandardEncoding", {}, 'a', 'b', false},
+        // Differences naming Latin letters over the built-in encoding.
+        {"/Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [97 /a /b] >>",
+         {},
+         'a',
+         'b',
+         true},
+        // A Dingbats program under a name of its own, by its encoding.
+        {"/Subtype /Type1 /BaseFont /ABCDEF+D050000L /FontDescriptor 11 0 R",
+         {{11, type1Descriptor},
+          {12, fontdoc::stream("", type1("D050000L",
+                                         "dup 33 /a1 put\ndup 34 /a2 put\ndup 35 /a202 put\n"
+                                         "dup 36 /a3 put\ndup 37 /a4 put\ndup 38 /a5 put\n"
+                                         "dup 39 /a119 put\ndup 40 /a118 put\n"
+                                         "dup 41 /a117 put\ndup 42 /a11 put\n"
+                                         "dup 97 /a60 put\ndup 98 /a61 put\n"))}},
+         0x2741,
+         0x2742,
+         true},
     };
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font ") + c.font + " >>", c.more);

@@ -251,4 +251,12 @@ TEST(JXTextDirectionTest, GapBetweenTextsAsksTheirEndLetters) {
             JXGapBetweenLetters(JXLastCodePoint(c.before), JXFirstCodePoint(c.after), c.gap, 12))
             << c.what;
     }
+    // In Korean text, Chinese characters a word apart part words as Hangul syllables do.
+    EXPECT_EQ(JXGapBetweenTexts(kChina.c_str(), kChina.c_str(), 3, 12, true), 1);
+    EXPECT_EQ(JXGapBetweenTexts(kChina.c_str(), kChina.c_str(), 1.9f, 12, true), 0);
+    EXPECT_EQ(JXGapBetweenTexts("ab", kChina.c_str(), 3, 12, true), 0);
+    for (const std::string& korean : {"x" + kGa, kJamoWord, kChina + kNa})
+        EXPECT_TRUE(JXHoldsHangul(korean.c_str())) << korean;
+    for (const std::string& other : {std::string("abc"), kChina, kAlefWord, std::string()})
+        EXPECT_FALSE(JXHoldsHangul(other.c_str())) << other;
 }

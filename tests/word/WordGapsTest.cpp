@@ -531,8 +531,9 @@ std::string facesPdf(const std::string& content, const std::string& face = "Aria
         "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
         "2 beginbfrange <0000> <00FF> <0000> <1100> <11FF> <1100> endbfrange\n"
-        "5 beginbfchar <C0AC> <C0AC> <B9C8> <B9C8> <B2E4> <B2E4> <BA85> <BA85> <C870> <C870> "
-        "endbfchar\n"
+        "13 beginbfchar <C0AC> <C0AC> <B9C8> <B9C8> <B2E4> <B2E4> <BA85> <BA85> <C870> <C870> "
+        "<B9D0> <B9D0> <C500> <C500> <C774> <C774> <C640> <C640> <4E2D> <4E2D> <570B> <570B> "
+        "<6587> <6587> <5B57> <5B57> endbfchar\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
     return PdfBuilder::fromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -598,7 +599,12 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         {line("F2", 160, 340), "word and POS(w, A) is a list\n"},
         {line("F2", 170, 340), "word and P OS(w, A) is a list\n"},
         {line("F1", 138, 340), "word and P OS(w, A) is a list\n"},
-        {line("F2", 138, 200), "word and P OS(w, A) is a list\n"},
+        // Word gaps of 0.17 to 0.2 em exceed a lean of 0.138 em clearly, not one of 0.145 or
+        // 0.16 em.
+        {line("F2", 138, 200), "word and POS(w, A) is a list\n"},
+        {line("F2", 138, 170), "word and POS(w, A) is a list\n"},
+        {line("F2", 145, 170), "word and P OS(w, A) is a list\n"},
+        {line("F2", 160, 185), "word and P OS(w, A) is a list\n"},
         {"BT /F1 10.9 Tf 20 700 Td [(positions)-340(and)-340] TJ /F2 10.9 Tf "
          "[(f)-107(irstsen)-5(t)] "
          "TJ /F1 10.9 Tf [(\\(e\\))-340(is.)] TJ ET",
@@ -641,6 +647,29 @@ TEST(WordGaps, HangulJamoKeepTheirWords) {
     for (const std::string& text : {readFile(txt), textOfDocx(docx)}) {
         EXPECT_NE(text.find(words), std::string::npos) << text;
         EXPECT_NE(text.find(close), std::string::npos) << text;
+    }
+}
+
+// Korean text parts the words it writes in Chinese characters by their gaps, between two
+// such words too; a line of Chinese characters alone keeps them together, and so do gaps
+// narrower than Korean's word gaps.
+TEST(WordGaps, KoreanWordsInChineseCharacters) {
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    // 말씀이 中國 文字와 a quarter of an em apart; 文字 中國 alone; 中國文字 a tenth apart.
+    writeFile(pdf, facesPdf("BT /F4 10 Tf 20 700 Td [<B9D0C500C774> -250 <4E2D570B> -250 "
+                            "<65875B57C640>] TJ ET\n"
+                            "BT /F4 10 Tf 20 650 Td [<65875B57> -250 <4E2D570B>] TJ ET\n"
+                            "BT /F4 10 Tf 20 600 Td [<B9D0C500C774> -250 <4E2D570B> -100 "
+                            "<65875B57C640>] TJ ET"));
+    ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+    ASSERT_EQ(convertPdf(pdf, docx), 0);
+    for (const std::string& text : {readFile(txt), textOfDocx(docx)}) {
+        for (const char* line :
+             {"\uB9D0\uC500\uC774 \u4E2D\u570B \u6587\u5B57\uC640", "\u6587\u5B57\u4E2D\u570B",
+              "\uB9D0\uC500\uC774 \u4E2D\u570B\u6587\u5B57\uC640"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 }
 

@@ -59,6 +59,11 @@ constexpr float kJXDocxOneLetterWordsSpaceShare = 0.55f;
 // TeX sets a formula's letters, stand up to this share of the em apart inside a word (0.09 to
 // 0.16 em after an italic f, P or y), which a line's word gaps clearly exceed.
 constexpr float kJXDocxSlantGapEm = 0.165f;
+// The line's word gaps exceed such a lean clearly enough when wider by this ratio and share of
+// the em: the lean comes of the letter's shape, not of spacing, and TeX's math and a tight
+// line set words 0.17 to 0.25 em apart beside leans of 0.11 to 0.14 em.
+constexpr float kJXDocxSlantWordGapStep = 1.2f;
+constexpr float kJXDocxSlantWordGapStepEm = 0.03f;
 // Glyphs of one size placed by separate strings differ in size by rounding: within this share
 // they are of a size.
 constexpr float kJXDocxSameSizeShare = 0.01f;
