@@ -1075,3 +1075,20 @@ TEST(WordGaps, TurnedHebrewGlyphByGlyph) {
             expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
         }
 }
+
+// Right-to-left words whose letters touch, parted by offsets alone: each gap, one in the line
+// or several, parts them up to half an em and past it; Arabic "و" is a word of its own. Only
+// letters set apart alike read as one tracked word, not words set apart by the only offsets
+// the line draws.
+TEST(WordGaps, RightToLeftWordsPartedByOffsetsAlone) {
+    const std::vector<std::string> wa = {"\xD8\xB0\xD9\x87\xD8\xA8", "\xD9\x88",
+                                         "\xD8\xAC\xD8\xA7\xD8\xA1"}; // ذهب و جاء
+    const std::vector<std::string> two = {kHebrewWords[0], kHebrewWords[1]};
+    const std::vector<std::string> arabic = {"\xD9\x83\xD8\xAA\xD8\xA8",
+                                             "\xD8\xAF\xD8\xB1\xD8\xB3"}; // كتب درس
+    for (const auto* words : {&wa, &two, &arabic})
+        for (int gap : {300, 500, 550}) {
+            SCOPED_TRACE(lineOf(*words, true) + ", gap " + std::to_string(gap));
+            expectRightToLeftLine(drawnLine(*words, 12, gap, 0, false), lineOf(*words, true));
+        }
+}
