@@ -1216,7 +1216,6 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float w = currentPageCropBox.size.width;
     float h = currentPageCropBox.size.height;
     float emW = box.fontSize.width;
-    float emH = box.fontSize.height;
     bool upright = !box.isFlip && isUprightRotation(box.rotation);
     // An upright glyph's line keeps its rotation unless the pen moves more down than along.
     float direction = box.rotation;
@@ -1224,17 +1223,17 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         direction = lineRotation(box, advance);
         upright = isUprightRotation(direction);
     }
-    if (JX_UNLIKELY(upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 ||
-                                box.yTop < -emH / 2 || box.yBottom > h + emH / 2)))
+    // A glyph whose origin lies on the page shows at least there; one whose origin lies off it
+    // is kept while any of its box (ascent to descent, to where the pen goes next) reaches the
+    // page: numerals under an axis set on the page's edge show their upper part.
+    if (JX_UNLIKELY(!(box.xLeft >= 0 && box.xLeft <= w && box.yBase >= 0 && box.yBase <= h)) &&
+        mainGlyphOffPage(g, advance))
         return;
     if (JX_UNLIKELY(!upright)) {
         if (paperGlyph_)
             return;
-        // Turned text is kept when its origin lies on the page (and the glyph is not wholly off
-        // it, see glyphOffPage): mirrored text and text at odd angles become text paths, text
-        // turned by quarter turns text boxes.
-        if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
-            return;
+        // Mirrored text and text at odd angles become text paths, text turned by quarter turns
+        // text boxes.
         int turn = rotationClass(direction);
         // Turned text may hand the glyph back to main text, which then reads it from the fields.
         if (glyphKnown_) {
@@ -1478,6 +1477,15 @@ bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JX
     auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
     return JXPDFGlyphOutsidePage(at(shape.pA), at(shape.pD), at(shape.endAscent),
                                  at(shape.endDescent), currentPageCropBox.size);
+}
+
+bool JXDocxPDFPageParser::mainGlyphOffPage(const MainGlyph& g, JXSize advance) {
+    const GlyphShapeMemo& shape =
+        g.shape != nullptr ? *g.shape : glyphShape(*g.ts, g.fontSize, g.ascent, g.descent);
+    JXRect r = glyphExtent(*g.ts, g.pen, shape.box, g.t, advance);
+    const JXSize& page = currentPageCropBox.size;
+    return r.origin.x + r.size.width < 0 || r.origin.x > page.width ||
+           r.origin.y + r.size.height < 0 || r.origin.y > page.height;
 }
 
 JXRect JXDocxPDFPageParser::glyphExtent(const TextStateMemo& ts, const PenPoint& pen,

@@ -406,6 +406,9 @@ private:
         PDXScanner* scanner;
     };
     void mainTextGlyph(JXString* text, JXSize advance, const JXPDFCTMInfo& box, const MainGlyph& g);
+    // Whether nothing of the glyph's box, from its start to where the pen goes next, lies on
+    // the page.
+    bool mainGlyphOffPage(const MainGlyph& g, JXSize advance);
 
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.

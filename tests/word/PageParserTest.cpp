@@ -97,6 +97,52 @@ TEST(PageParser, WhichGlyphsBecomeText) {
     }
 }
 
+// A glyph is seen while any of its box (ascent to descent of a one-em tall box, to where the
+// pen goes next) lies on the page; Helvetica's box is 0.776 em above the baseline and 0.224 em
+// below, its X 0.667 em wide. Each edge is tried with the glyph 0.5 pt inside and 0.5 pt out.
+TEST(PageParser, GlyphsAtThePageEdgesAreKeptWhilePartOfThemShows) {
+    struct Case {
+        const char* content;
+        bool turned;
+        bool kept;
+    } cases[] = {
+        // Below the bottom edge: the top of the box at 0.5 pt and at -0.5 pt.
+        {"BT /F1 10 Tf 100 -7.26 Td (X) Tj ET", false, true},
+        {"BT /F1 10 Tf 100 -8.26 Td (X) Tj ET", false, false},
+        // Above the top edge: the box's bottom at 199.5 and 200.5.
+        {"BT /F1 10 Tf 100 201.74 Td (X) Tj ET", false, true},
+        {"BT /F1 10 Tf 100 202.74 Td (X) Tj ET", false, false},
+        // Beyond the left edge, the pen's next place 0.5 pt on the page or off it.
+        {"BT /F1 10 Tf -6.17 100 Td (X) Tj ET", false, true},
+        {"BT /F1 10 Tf -7.17 100 Td (X) Tj ET", false, false},
+        // Beyond the right edge.
+        {"BT /F1 10 Tf 299.5 100 Td (X) Tj ET", false, true},
+        {"BT /F1 10 Tf 300.5 100 Td (X) Tj ET", false, false},
+        // Axis numerals whose baseline is under the page: their upper part shows.
+        {"BT /F1 9 Tf 100 -2.5 Td (10) Tj ET", false, true},
+        // A label turned a quarter that starts below the page: its first glyph ends 0.5 pt on
+        // the page, or 0.5 pt short of it.
+        {"BT /F1 10 Tf 0 1 -1 0 150 -6.17 Tm (X) Tj ET", true, true},
+        {"BT /F1 10 Tf 0 1 -1 0 150 -7.17 Tm (X) Tj ET", true, false},
+    };
+    for (const auto& c : cases) {
+        std::string pdf = makePdf({c.content}, "", "[0 0 300 200]");
+        std::string text = c.turned ? joined(turnedTextLines(pdf)) : joined(parsePage(pdf).lines);
+        EXPECT_EQ(text.find_first_of("X10") != std::string::npos, c.kept) << c.content << text;
+    }
+    // The crop box is the page: a label in the trim area below it is not seen, one reaching
+    // 0.5 pt into it is.
+    const std::string crop = "/CropBox [0 30 300 200]";
+    EXPECT_EQ(joined(parsePage(makePdf({"BT /F1 8 Tf 40 15 Td (Slug) Tj ET"}, crop,
+                                       "[0 0 300 200]"))
+                         .lines),
+              "");
+    EXPECT_EQ(joined(parsePage(makePdf({"BT /F1 10 Tf 40 22.74 Td (Slug) Tj ET"}, crop,
+                                       "[0 0 300 200]"))
+                         .lines),
+              "Slug\n");
+}
+
 TEST(PageParser, HiddenAndDuplicatedText) {
     struct Case {
         const char* content;
