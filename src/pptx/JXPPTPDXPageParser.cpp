@@ -666,7 +666,9 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     if (dx >= (kJXPPTXRightToLeftGapMinEm - kJXPPTXGapRoundingEm) * em) {
         size_t glyphs = run->glyphEnds.size();
         long start = glyphs >= 2 ? run->glyphEnds[glyphs - 2] : 0;
-        paragraph->rightToLeftGaps.push_back({run, start, dx, em, n, n > 0 ? n * sw : 0});
+        bool beside = !(isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b));
+        paragraph->rightToLeftGaps.push_back(
+            {run, start, dx, em, n, n > 0 ? n * sw : 0, beside});
     } else if (dx > -kJXPPTXLeftwardOverlapEm * em) {
         paragraph->rightToLeftCloseLetters++;
         paragraph->rightToLeftLetterGap = std::max(paragraph->rightToLeftLetterGap, dx);

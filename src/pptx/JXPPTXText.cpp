@@ -270,9 +270,25 @@ bool hasRightToLeftLetter(const std::string& whole) {
 void JXPPTXParagraph::settleRightToLeftGaps() {
     if (rightToLeftGaps.empty() || rightToLeftBlank)
         return;
+    // Gaps beside a Latin word or a number are read with the letters' gaps only in a line
+    // tracked letter by letter: where the pieces between the gaps hold several glyphs each
+    // (words drawn whole), the gap before a number or a Latin word may be any width, and
+    // taken for the word gap it would join the line's words.
+    size_t glyphs = 0;
+    const JXPPTXRunText* counted = nullptr;
+    for (const RightToLeftGap& g : rightToLeftGaps) {
+        if (g.run != counted) {
+            glyphs += g.run->glyphEnds.size();
+            counted = g.run;
+        }
+    }
+    const bool tracked = glyphs <= kJXPPTXTrackedGlyphsPerGap * (rightToLeftGaps.size() + 1);
     std::vector<const RightToLeftGap*> sorted;
     for (const RightToLeftGap& g : rightToLeftGaps)
-        sorted.push_back(&g);
+        if (tracked || !g.beside)
+            sorted.push_back(&g);
+    if (sorted.empty())
+        return;
     std::sort(sorted.begin(), sorted.end(),
               [](const RightToLeftGap* a, const RightToLeftGap* b) { return a->width < b->width; });
     // Gaps from wordGap on part words; gaps up to kerned lie inside them.
@@ -299,7 +315,7 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
         if (!(topStep > 0)) {
             // No step: the letters of one word tracked alike, however wide the tracking (up to
             // half an em), as the Word pages read them; blanks the face's space put in go.
-            if (sorted.size() < kJXPPTXEvenLettersMin ||
+            if (!tracked || sorted.size() < kJXPPTXEvenLettersMin ||
                 !(sorted.back()->width < kJXPPTXTrackingEmMax * sorted.back()->em))
                 return;
             kerned = sorted.back()->width;
@@ -329,6 +345,8 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     // From the last glyph back, so that each change leaves the offsets before it as they are.
     for (size_t k = rightToLeftGaps.size(); k-- > 0;) {
         const RightToLeftGap& g = rightToLeftGaps[k];
+        if (g.beside && !tracked)
+            continue;
         JXString* text = g.run->text;
         if (text == nullptr || g.start < 0 || g.start > text->byteLength)
             continue;

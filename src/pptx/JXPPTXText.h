@@ -35,6 +35,9 @@ constexpr float kJXPPTXEvenGapSpreadEm = 0.01f;
 constexpr size_t kJXPPTXEvenLettersMin = 3;
 // Letters set apart alike by no more than this share of the em are one tracked word.
 constexpr float kJXPPTXTrackingEmMax = 0.5f;
+// A line tracked letter by letter has a gap after nearly every glyph: more glyphs than this for
+// each piece between its gaps are words drawn whole.
+constexpr size_t kJXPPTXTrackedGlyphsPerGap = 2;
 // The lesser step parts words only with at least this many gaps above it.
 constexpr size_t kJXPPTXEvenWordGapsMin = 2;
 // Gaps measured from positions and widths given to thousandths: within this share of the em a
@@ -122,6 +125,8 @@ public:
         float width, em;
         int blanks;
         float blanksWidth;
+        // Between a right-to-left letter and a Latin letter or digit.
+        bool beside;
     };
     std::vector<RightToLeftGap> rightToLeftGaps;
     // Of the line's right-to-left letters: the pairs set close (narrower gaps), the widest of

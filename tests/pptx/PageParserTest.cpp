@@ -1005,6 +1005,14 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         ParsedPage page(rightToLeftPage(content + "] TJ ET"));
         EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{c.text}) << content;
     }
+    // A contents line: words drawn whole, 0.17 em apart, and the page's number further off. The
+    // wider gap before the number is no word gap that would join the words.
+    ParsedPage contents(rightToLeftPage("BT /F3 10.9 Tf 200 700 Td [" + drawn("12", 0) + "-600 " +
+                                        drawn(kTov, 0) + "-170 " + drawn(kOlam, 0) + "-170 " +
+                                        drawn(kShalom, 0) + "] TJ ET"));
+    std::vector<std::string> boxes = writtenBoxTexts(contents);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(kShalom + " " + kOlam + " " + kTov), std::string::npos) << boxes[0];
     // كتا ب beside ولد: 0.11 em after alef, 0.25 em after dal.
     ParsedPage page(rightToLeftPage("BT /F3 10.9 Tf 200 700 Td [" + drawn("\xD8\xA8", 0) + "-110 " +
                                     drawn("\xD9\x83\xD8\xAA\xD8\xA7", 0) + "-250 " +
