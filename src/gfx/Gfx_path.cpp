@@ -5,6 +5,7 @@
 #include "gfx/GfxShading.h"
 #include "pdf/Error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -240,17 +241,13 @@ bool Gfx::patternSpace(const double* ptm, double* m) {
     m[3] = m1[2] * ictm[1] + m1[3] * ictm[3];
     m[4] = m1[4] * ictm[0] + m1[5] * ictm[2] + ictm[4];
     m[5] = m1[4] * ictm[1] + m1[5] * ictm[3] + ictm[5];
-    for (int i = 0; i < 6; ++i) {
-        if (!std::isfinite(m[i])) {
-            return false;
-        }
-    }
     return true;
 }
 
 void Gfx::prepareTilingPattern(GfxTilingPattern* pattern, bool stroke) {
     double space[6];
-    if (patternSpace(pattern->getMatrix(), space)) {
+    if (patternSpace(pattern->getMatrix(), space) &&
+        std::all_of(space, space + 6, [](double v) { return std::isfinite(v); })) {
         pattern->setSpace(space);
     }
     if (pattern->getCell() != nullptr || checkAbort()) {
@@ -463,32 +460,8 @@ void Gfx::doShadingPatternFill(GfxShadingPattern* sPat, int stroke, int, int tex
     state->clearPath();
 
     // Pattern space: the pattern matrix under the base CTM of the page or form being run.
-    double* ctm = state->getCTM();
-    double* btm = baseCTM;
-    double* ptm = sPat->getMatrix();
-    double det = ctm[0] * ctm[3] - ctm[1] * ctm[2];
-    if (det != 0 && std::isfinite(det)) {
-        double ictm[6];
-        det = 1 / det;
-        ictm[0] = ctm[3] * det;
-        ictm[1] = -ctm[1] * det;
-        ictm[2] = -ctm[2] * det;
-        ictm[3] = ctm[0] * det;
-        ictm[4] = (ctm[2] * ctm[5] - ctm[3] * ctm[4]) * det;
-        ictm[5] = (ctm[1] * ctm[4] - ctm[0] * ctm[5]) * det;
-        double m1[6], m[6];
-        m1[0] = ptm[0] * btm[0] + ptm[1] * btm[2];
-        m1[1] = ptm[0] * btm[1] + ptm[1] * btm[3];
-        m1[2] = ptm[2] * btm[0] + ptm[3] * btm[2];
-        m1[3] = ptm[2] * btm[1] + ptm[3] * btm[3];
-        m1[4] = ptm[4] * btm[0] + ptm[5] * btm[2] + btm[4];
-        m1[5] = ptm[4] * btm[1] + ptm[5] * btm[3] + btm[5];
-        m[0] = m1[0] * ictm[0] + m1[1] * ictm[2];
-        m[1] = m1[0] * ictm[1] + m1[1] * ictm[3];
-        m[2] = m1[2] * ictm[0] + m1[3] * ictm[2];
-        m[3] = m1[2] * ictm[1] + m1[3] * ictm[3];
-        m[4] = m1[4] * ictm[0] + m1[5] * ictm[2] + ictm[4];
-        m[5] = m1[4] * ictm[1] + m1[5] * ictm[3] + ictm[5];
+    double m[6];
+    if (patternSpace(sPat->getMatrix(), m)) {
         state->concatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
     }
 
