@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 using namespace jxpptx;
@@ -312,15 +311,8 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
                 wordGap = hi;
             }
         }
-        if (!(topStep > 0)) {
-            // No step: the letters of one word tracked alike, however wide the tracking (up to
-            // half an em), as the Word pages read them; blanks the face's space put in go.
-            if (!tracked || sorted.size() < kJXPPTXEvenLettersMin ||
-                !(sorted.back()->width < kJXPPTXTrackingEmMax * sorted.back()->em))
-                return;
-            kerned = sorted.back()->width;
-            wordGap = std::numeric_limits<float>::infinity();
-        }
+        if (!(topStep > 0))
+            return;
     } else {
         // Of several clear steps the largest parts the kerned pairs from the word gaps (the
         // higher of two alike): a lesser one above it is words set a little apart.

@@ -33,8 +33,6 @@ constexpr float kJXPPTXEvenGapStep = 1.3f;
 constexpr float kJXPPTXEvenGapStepEm = 0.035f;
 constexpr float kJXPPTXEvenGapSpreadEm = 0.01f;
 constexpr size_t kJXPPTXEvenLettersMin = 3;
-// Letters set apart alike by no more than this share of the em are one tracked word.
-constexpr float kJXPPTXTrackingEmMax = 0.5f;
 // A line tracked letter by letter has a gap after nearly every glyph: more glyphs than this for
 // each piece between its gaps are words drawn whole.
 constexpr size_t kJXPPTXTrackedGlyphsPerGap = 2;

@@ -169,10 +169,6 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
         parting = space;
         if (JXDocxLettersSpellWord(lettersOf(slots, first, end, spelt)) == 0)
             parting = kJXDocxOneLetterWordsSpaceShare * space;
-        // Right-to-left letters seldom stand alone as words: set apart alike, they are a
-        // tracked word however wide the tracking, as character spacing sets them.
-        if (rightToLeft && head->blankWidth <= 0)
-            parting = kJXDocxTrackingEmMax * em;
     }
     // Only the gaps between letters tell: digits spaced apart may be numbers of their own (a
     // form's boxes, a table's columns), and dots set apart alike a leader. Letter spacing is

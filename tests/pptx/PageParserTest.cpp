@@ -1062,20 +1062,10 @@ TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
     }
 }
 
-// Letters all set apart by character spacing, one pair kerned 0.036 em wider: one word; so are
-// letters offset 0.32 em apart alike, or 0.2 em with one pair at 0.27 em.
+// Letters all set apart by character spacing, one pair kerned 0.036 em wider: one word.
 TEST(PageParser, TrackedRightToLeftWordWithOneWiderPair) {
-    for (const char* content :
-         {"BT /F3 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 <05D8> <05DE> <05EA> <05DE>] "
-          "TJ ET",
-          "BT /F3 12 Tf 200 700 Td [<05D4> -320 <05E7> -320 <05D9> -320 <05D8> -320 <05DE> -320 "
-          "<05EA> -320 <05DE>] TJ ET",
-          "BT /F3 12 Tf 200 700 Td [<05D4> -200 <05E7> -200 <05D9> -270 <05D8> -200 <05DE> -200 "
-          "<05EA> -200 <05DE>] TJ ET"}) {
-        ParsedPage page(rightToLeftPage(content));
-        EXPECT_EQ(
-            writtenBoxTexts(page),
-            std::vector<std::string>{"\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"})
-            << content;
-    }
+    ParsedPage page(rightToLeftPage("BT /F3 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 "
+                                    "<05D8> <05DE> <05EA> <05DE>] TJ ET"));
+    EXPECT_EQ(writtenBoxTexts(page),
+              std::vector<std::string>{"\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"});
 }

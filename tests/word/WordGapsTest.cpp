@@ -959,8 +959,7 @@ TEST(WordGaps, RightToLeftMarksStayWithTheirLetter) {
 
 // A word whose letters are all set a tenth of an em apart, one pair kerned 0.036 em wider (a
 // heading of one word), stays whole, by offsets and by character spacing: so slight a step
-// parts words only where it recurs: three such words 0.14 em apart still part. Offsets as wide
-// as the face's space or wider (up to half an em) track one word too.
+// parts words only where it recurs: three such words 0.14 em apart still part.
 TEST(WordGaps, TrackedRightToLeftWordWithOneWiderPair) {
     const std::string word = "\xD7\x9E\xD7\xAA\xD7\x9E\xD7\x98\xD7\x99\xD7\xA7\xD7\x94"; // מתמטיקה
     expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05D4> -100 <05E7> -100 <05D9> -136 <05D8> "
@@ -968,13 +967,6 @@ TEST(WordGaps, TrackedRightToLeftWordWithOneWiderPair) {
                           word);
     expectRightToLeftLine("BT /F2 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 <05D8> "
                           "<05DE> <05EA> <05DE>] TJ ET",
-                          word);
-    // Tracked wider by offsets: all alike by 0.32 em, or by 0.2 em with one pair at 0.27 em.
-    expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05D4> -320 <05E7> -320 <05D9> -320 <05D8> "
-                          "-320 <05DE> -320 <05EA> -320 <05DE>] TJ ET",
-                          word);
-    expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05D4> -200 <05E7> -200 <05D9> -270 <05D8> "
-                          "-200 <05DE> -200 <05EA> -200 <05DE>] TJ ET",
                           word);
     const std::vector<std::string> three = {kHebrewWords[0], kHebrewWords[1], kHebrewWords[2]};
     for (bool charSpacing : {false, true})
