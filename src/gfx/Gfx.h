@@ -345,6 +345,17 @@ private:
     GList* markedContentStack;
     // The outermost open ActualText span, or null: looked up for every glyph.
     GfxMarkedContent* outerActualText = nullptr;
+    // The span's text stands for all the glyphs one show operator draws of it (an old Hangul
+    // syllable drawn as a tone mark and a letter, say): it is held from the first glyph's
+    // place and reported, as wide as all of them, once the operator's glyphs are measured.
+    struct HeldSpanText {
+        bool open = false;
+        double x = 0, y = 0, dx = 0, dy = 0;
+        PDXScannerCallbacks* scanner = nullptr;
+    } heldSpanText;
+    // Whether a show operator's array is being shown: its strings share one held span text.
+    bool showingTextArray = false;
+    void reportHeldSpanText();
     // Text objects begun (BT), never restored by Q.
     int textObjects = 0;
     // Whether the open text object showed glyphs in a clipping render mode (4 to 7).

@@ -208,6 +208,7 @@ void Gfx::opShowSpaceText(Object args[], int) {
     }
     int wMode = state->getFont()->getWMode();
     Array* a = args[0].getArray();
+    showingTextArray = true;
     // A stop is looked for by each string's show, which then reports no glyph, and before the
     // next operator: not between the kerning numbers too.
     for (int i = 0; i < a->getLength(); ++i) {
@@ -233,6 +234,8 @@ void Gfx::opShowSpaceText(Object args[], int) {
         if (resolved)
             fetched.free();
     }
+    showingTextArray = false;
+    reportHeldSpanText();
 }
 
 void Gfx::doShowText(GString* s) {
@@ -275,6 +278,7 @@ void Gfx::doShowText(GString* s) {
     char* p = s->getCString();
     int len = s->getLength();
     float lastWidth = 0;
+    HeldSpanText& held = heldSpanText;
     while (len > 0) {
         CharCode code;
         Unicode u[8];
@@ -345,6 +349,12 @@ void Gfx::doShowText(GString* s) {
         if (outerActualText == nullptr) {
             if (scanner != nullptr)
                 scanner->pdx_callBack_didScanText(state, u, uLen, shownDx, dy);
+        } else if (held.open) {
+            // A later glyph of the held span: its text is the span's, its width too.
+            held.dx = state->getLineX() - held.x + shownDx;
+            held.dy = state->getLineY() - held.y + dy;
+        } else if (!drawGlyphs && !drawingType3Glyph && !outerActualText->actualTextTaken) {
+            held = HeldSpanText{true, state->getLineX(), state->getLineY(), shownDx, dy, scanner};
         } else {
             reportGlyph(scanner, u, uLen, shownDx, dy, drawn);
         }
@@ -355,6 +365,8 @@ void Gfx::doShowText(GString* s) {
         p += n;
         len -= n;
     }
+    if (!showingTextArray)
+        reportHeldSpanText();
 
     if (patternText) {
         double x1, y1;
@@ -415,6 +427,17 @@ void Gfx::dropPrivateUse(unsigned int* u, int* uLen, bool type3) {
         }
     }
     *uLen = kept;
+}
+
+void Gfx::reportHeldSpanText() {
+    HeldSpanText held = heldSpanText;
+    if (!held.open)
+        return;
+    heldSpanText = HeldSpanText{};
+    double endX = state->getLineX(), endY = state->getLineY();
+    state->textMoveTo(held.x, held.y);
+    reportGlyph(held.scanner, nullptr, 0, held.dx, held.dy, false);
+    state->textMoveTo(endX, endY);
 }
 
 void Gfx::reportGlyph(PDXScannerCallbacks* scanner, unsigned int* u, int uLen, double dx, double dy,

@@ -75,10 +75,63 @@ int trailingBlanks(JXString* s) {
 // rounding and kerning pairs, not another design.
 constexpr float kMetricAgreement = 0.03f;
 
+// Whether the UTF-8 text may hold a conjoining vowel or final jamo: only their lead bytes are
+// looked for, so that the many texts without Hangul cost one pass over their bytes.
+bool mayHoldJamo(const char* t, int64_t n) {
+    for (int64_t i = 0; i < n; i++)
+        if ((unsigned char)t[i] == 0xE1 || (unsigned char)t[i] == 0xED)
+            return true;
+    return false;
+}
+
+// Conjoining vowel and final jamo after a Hangul letter: the reader's face shapes them with
+// that letter into one syllable, as wide as one letter, where the face's table gives each
+// of them a letter's width of its own. Old Hangul spells its syllables so.
+template <class Each> void eachJamoShaped(const char* t, Each each) {
+    uint32_t before = 0;
+    while (*t != '\0') {
+        uint32_t cp = jx_decode_utf8(&t);
+        each(cp, JXIsJamoVowelOrFinal(cp) && JXIsHangul(before));
+        before = cp;
+    }
+}
+
+// The text a face measures as the reader sets it: without the jamo shaped into the syllable
+// before them. Null when nothing is left out.
+JXString* shapedForMeasure(JXString* text) {
+    const char* t = text != nullptr ? text->UTF8String() : nullptr;
+    if (t == nullptr || !mayHoldJamo(t, text->byteLength))
+        return nullptr;
+    std::string kept;
+    bool dropped = false;
+    eachJamoShaped(t, [&](uint32_t cp, bool shaped) {
+        if (shaped)
+            dropped = true;
+        else
+            jx_utf8_append(kept, cp);
+    });
+    return dropped ? new JXString(-1, kept.c_str()) : nullptr;
+}
+
+// The characters a reader spaces a run's text by: its code points, less the jamo shaped into
+// the syllable before them.
+long spacedLength(JXString* text) {
+    long length = text->length();
+    const char* t = text->UTF8String();
+    if (t == nullptr || !mayHoldJamo(t, text->byteLength))
+        return length;
+    eachJamoShaped(t, [&](uint32_t, bool shaped) { length -= shaped ? 1 : 0; });
+    return length;
+}
+
 float widthOf(const char* font, float size, bool bold, JXString* text) {
+    JXString* shaped = shapedForMeasure(text);
     JXString* name = new JXString(-1, font);
-    float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(name, size, bold, text);
+    float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(name, size, bold,
+                                                                  shaped ? shaped : text);
     name->release();
+    if (shaped != nullptr)
+        shaped->release();
     return w;
 }
 
@@ -224,10 +277,14 @@ float JXDocxFontAnswers::measure(WidthTable& table, JXString* text) {
         name->release();
         table.faceKnown = true;
     }
-    return table.hasFace
-               ? JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(
-                     table.faceFile.c_str(), table.size, table.bold, text, table.faceIndex)
-               : 0;
+    if (!table.hasFace)
+        return 0;
+    JXString* shaped = shapedForMeasure(text);
+    float w = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(
+        table.faceFile.c_str(), table.size, table.bold, shaped ? shaped : text, table.faceIndex);
+    if (shaped != nullptr)
+        shaped->release();
+    return w;
 }
 
 float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString* text) {
@@ -1339,7 +1396,7 @@ void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
         return;
     }
     JXDocx_RPr r = rProperty;
-    long length = text->length();
+    long length = spacedLength(text);
     r.spacing = length >= 2 ? outsideSpacing / static_cast<float>(length) : outsideSpacing;
     writeWordRun(w, r, t, startsWithBlank || endsWithBlank, kDirectionUnknown);
 }
@@ -1365,7 +1422,7 @@ void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long t
         if (t[0] == '\0')
             return;
         JXDocx_RPr r = first->rProperty;
-        long length = first->text->length();
+        long length = spacedLength(first->text);
         r.spacing = length >= 2 ? first->outsideSpacing / static_cast<float>(length)
                                 : first->outsideSpacing;
         writeWordRun(w, r, t, first->startsWithBlank || first->endsWithBlank, direction);
@@ -1379,7 +1436,7 @@ void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long t
         JXDocxRunText* run = textAt(runs, i);
         joined += chars(run->text);
         spacing += run->outsideSpacing;
-        length += run->text->length();
+        length += spacedLength(run->text);
         preserve = preserve || run->startsWithBlank || run->endsWithBlank;
     }
     JXDocx_RPr r = first->rProperty;

@@ -200,12 +200,14 @@ void joinIntoFirst(JXDocxRunText* const* runs, long n) {
     joined->buffer[total] = '\0';
     JXRect frame = r0->ctmInfo.frame;
     float width = r0->textWidth;
+    float face = r0->faceSpacing;
     int scanIndex = r0->pdfScanIndex, scanLength = r0->pdfScanLength;
     int textIndex = r0->textScanIndex, textLength = r0->textScanLength;
     for (long i = 1; i < n; i++) {
         JXDocxRunText* r = runs[i];
         frame = JXRectUnion(frame, r->ctmInfo.frame);
         width += r->textWidth;
+        face += r->faceSpacing;
         scanIndex = std::min(scanIndex, r->pdfScanIndex);
         scanLength += r->pdfScanLength;
         textIndex = std::min(textIndex, r->textScanIndex);
@@ -232,6 +234,8 @@ void joinIntoFirst(JXDocxRunText* const* runs, long n) {
     r0->textWidth = width;
     r0->insideSpacing = frame.size.width - width;
     r0->rProperty.spacing = frame.size.width - width;
+    // What the parts' faces took for spacing is still the faces', not the page's.
+    r0->faceSpacing = face;
 }
 
 // Fits the joined run again, through the key made ahead when there is one.
@@ -241,12 +245,14 @@ void fitJoined(JXDocxRunText* r0, JXDocxFontAnswers* answers,
     // not take that font's space for the page's, which the word-gap rules compare gaps with:
     // a wide substitute's space would swallow the gaps between words.
     float pageSpace = r0->pdfSpaceWidth;
+    float partsFace = r0->faceSpacing;
     if (ahead != nullptr)
         r0->fitPrepared(answers, *ahead);
     else
         r0->optimizePropertyAtStart(false, answers);
     if (pageSpace >= 0.1f)
         r0->pdfSpaceWidth = pageSpace;
+    r0->faceSpacing += partsFace;
 }
 
 void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answers) {

@@ -127,14 +127,15 @@ TEST(GfxInterpTest, ActualTextStandsForTheGlyphsOfItsSpan) {
         Events events;
     };
     const Case cases[] = {
-        // the first glyph takes the span's text in its place, later ones move the pen only
+        // the span's text stands at the first glyph, as wide as all the operator shows of it
         {"BT /F1 10 Tf 0 0 Td /Span << /ActualText <FEFF00660069> >> BDC (AB) Tj EMC (A) Tj ET",
-         {"font F1 10", "text 66,69 x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0",
-          "text 41 x=13.34 dx=6.67 dy=0"}},
+         {"font F1 10", "text 66,69 x=0 dx=13.34 dy=0", "text 41 x=13.34 dx=6.67 dy=0"}},
+        // the strings of an array share it, kerning included; a later operator moves the pen
+        {"BT /F1 10 Tf /Span << /ActualText (x) >> BDC [(A) -100 (B)] TJ (A) Tj EMC ET",
+         {"font F1 10", "text 78 x=0 dx=14.34 dy=0", "text - x=14.34 dx=6.67 dy=0"}},
         // a span left open covers the rest of its glyph's text object only
         {"BT /F1 10 Tf /Span << /ActualText (x) >> BDC (AB) Tj ET BT /F1 10 Tf (A) Tj ET",
-         {"font F1 10", "text 78 x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0", "font F1 10",
-          "text 41 x=0 dx=6.67 dy=0"}},
+         {"font F1 10", "text 78 x=0 dx=13.34 dy=0", "font F1 10", "text 41 x=0 dx=6.67 dy=0"}},
         // a span set before its text's font and matrix waits for its glyph
         {"BT /Span << /ActualText (x) >> BDC /F1 10 Tf 5 0 Td (A) Tj EMC ET",
          {"font F1 10", "text 78 x=0 dx=6.67 dy=0"}},

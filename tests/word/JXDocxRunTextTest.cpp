@@ -551,6 +551,40 @@ TEST_F(JXDocxRunTextTest, RunsWiderInTheReaderFaceAreCondensed) {
     }
 }
 
+// Old Hangul spells a syllable with conjoining jamo (ᄀ + ᆞ) that the reader's face shapes into
+// one glyph as wide as a modern syllable, where the face's table gives each jamo a letter's
+// width: the run is measured by its syllables, with or without the page's answers, and the
+// spacing the writer gives it is spread over those syllables, not over its code points.
+TEST_F(JXDocxRunTextTest, OldHangulIsMeasuredAndSpacedBySyllables) {
+    JX_REQUIRE_FACES("Noto Sans CJK KR");
+    JXString* face = new JXString(-1, "Noto Sans CJK KR");
+    JXString* syllables = new JXString(-1, "\xE1\x84\x80\xE1\x84\x85\xEC\xB9\xA0\xE3\x80\xAE");
+    float page = JXPDFFontUtilities::SystemFont_GetFontWidthForString(face, 10, false, syllables);
+    face->release();
+    syllables->release();
+    ASSERT_GT(page, 0);
+    // ᄀᆞᄅᆞ칠 with a tone mark: seven code points, three syllables and the mark.
+    const char* oldHangul = "\xE1\x84\x80\xE1\x86\x9E\xE1\x84\x85\xE1\x86\x9E\xEC\xB9\xA0\xE3\x80\xAE";
+    JXDocxFontAnswers answers;
+    for (JXDocxFontAnswers* a : {(JXDocxFontAnswers*)nullptr, &answers}) {
+        JXDocxRunText* r = makeText(oldHangul, 0, 50);
+        r->textWidth = page;
+        r->insideSpacing = 0;
+        r->rProperty.sz = 10;
+        for (int i = 0; i < 4; i++) {
+            r->rProperty.fontNames[i] = "Noto Sans CJK KR";
+            r->rProperty.replaceFontNames[i] = "";
+        }
+        r->optimizePropertyAtStart(true, a);
+        EXPECT_FLOAT_EQ(r->textWidth, page) << (a ? "answers" : "font book");
+        EXPECT_NEAR(r->rProperty.spacing, 0, 1e-3);
+        r->outsideSpacing = 2;
+        std::string xml = xmlOf([&](JXXMLFileWriter* w) { r->writeWithXMLWriter(w); });
+        EXPECT_NE(xml.find("<w:spacing w:val=\"10\"/>"), std::string::npos) << xml;
+        r->release();
+    }
+}
+
 // The page's answers keep what fitting a run asks apart from its text for the last font, size
 // and weight; runs that switch between fonts, names that are installed, stand in through a
 // metric-compatible face, fall back to a replacement or find nothing must come out exactly as
