@@ -104,6 +104,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     inSoftMask = 0;
     softMasked = false;
     inType3Glyph = false;
+    paintsGlyphs = false;
     knockoutGroup = 0;
     knocksOut = false;
     hDPI = 72;
@@ -188,6 +189,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     inSoftMask = state->inSoftMask;
     softMasked = state->softMasked;
     inType3Glyph = state->inType3Glyph;
+    paintsGlyphs = state->paintsGlyphs;
     knockoutGroup = state->knockoutGroup;
     knocksOut = state->knocksOut;
     hDPI = state->hDPI;

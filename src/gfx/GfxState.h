@@ -65,6 +65,9 @@ public:
     bool softMasked;
     // True while a Type 3 glyph procedure is drawn: its stencil masks are glyph shapes.
     bool inType3Glyph;
+    // True while a pattern fills the glyphs just shown: the paint is the glyphs' own colour,
+    // not paint laid over what lies under them.
+    bool paintsGlyphs;
     // The knockout transparency group the drawing lies in (at any depth of the forms and
     // groups it holds), numbered from 1 in the order the page opens them; 0 outside any.
     int knockoutGroup;

@@ -378,6 +378,7 @@ void Gfx::doShowText(GString* s) {
         state->clipToRect(std::min(x0, x1) - wx, std::min(y0, y1) - wy, std::max(x0, x1) + wx,
                           std::max(y0, y1) + wy);
         state->setRender(0);
+        state->paintsGlyphs = true;
         doPatternText();
         restoreState();
     }

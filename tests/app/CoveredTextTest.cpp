@@ -85,6 +85,14 @@ std::vector<CoverCase> cases() {
           text("SHOWHALFGROUP", 72, 500) + "q /Half gs 1 0 0 1 68 496 cm /Grp Do Q"),
          {"HIDINGROUP"},
          {"SHOWHALFGROUP"}},
+        // Text filled with a gradient is its own paint: it hides neither itself nor the text
+        // drawn before it, while the same gradient laid over a word in a clip still covers.
+        {"gradient text",
+         (text("SHOWBEFOREGRADIENT", 72, 600) + "/Pattern cs /Grad scn " +
+          text("SHOWGRADIENTTEXT", 72, 500) + "0 g " + text("HIDUNDERGRADIENT", 72, 400) +
+          "q 68 396 160 18 re W n /Pattern cs /Grad scn /Sh sh Q"),
+         {"HIDUNDERGRADIENT"},
+         {"SHOWBEFOREGRADIENT", "SHOWGRADIENTTEXT"}},
     };
 }
 
@@ -126,7 +134,10 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
         "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
-        "/N 1 >> >> >> >>";
+        "/N 1 >> >> >> /Pattern << /Grad << /Type /Pattern /PatternType 2 /Shading << "
+        "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Extend [true true] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0.2 0 0.5] /N 1 >> >> >> "
+        ">> >>";
     for (size_t i = 0; i < pages.size(); ++i) {
         const int page = first + 2 * (int)i;
         b.addObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
