@@ -45,6 +45,8 @@ private:
     void allocate();
     void grow(int minSize);
 
+    // x, y and curve lie in one block of size points.
+    void place(void* block);
     double* x;
     double* y;
     int* curve;
@@ -67,6 +69,9 @@ public:
     GfxPath& operator=(const GfxPath&) = delete;
 
     GfxPath* copy() { return new GfxPath(this); }
+    // Back to what a new path is, keeping its room for subpaths: content streams end a path
+    // after nearly every paint.
+    void clear();
 
     // A subpath exists or a move is pending.
     bool isCurPt() { return n > 0 || justMoved; }

@@ -526,9 +526,11 @@ void GfxState::closePath() {
 }
 
 void GfxState::clearPath() {
-    delete path;
-    path = nullptr;
-    path = new GfxPath();
+    if (path != nullptr) {
+        path->clear();
+    } else {
+        path = new GfxPath();
+    }
 }
 
 namespace {
