@@ -185,7 +185,7 @@ bool GfxPath::startSubpathIfNeeded() {
     return true;
 }
 
-void GfxPath::lineTo(double x, double y) {
+void GfxPath::lineToSlow(double x, double y) {
     if (startSubpathIfNeeded()) {
         subpaths[n - 1]->lineTo(x, y);
     }

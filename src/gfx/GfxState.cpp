@@ -505,12 +505,6 @@ void GfxState::moveTo(double x, double y) {
     path->moveTo(x, y);
 }
 
-void GfxState::lineTo(double x, double y) {
-    curX = x;
-    curY = y;
-    path->lineTo(x, y);
-}
-
 void GfxState::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     curX = x3;
     curY = y3;
