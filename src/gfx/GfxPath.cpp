@@ -2,6 +2,7 @@
 
 #include "pdf/gmem.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -29,39 +30,48 @@ GfxSubpath::GfxSubpath(GfxSubpath* subpath)
     memcpy(curve, subpath->curve, n * sizeof(int));
 }
 
-// The three arrays for size points; nothing is left allocated when one of them fails.
+namespace {
+
+// Bytes a point takes in a subpath's block: x, y and the curve flag.
+constexpr int pointBytes = 2 * sizeof(double) + sizeof(int);
+
+} // namespace
+
+void GfxSubpath::place(void* block) {
+    x = static_cast<double*>(block);
+    y = x + size;
+    curve = reinterpret_cast<int*>(y + size);
+}
+
+// One block for the three arrays: a path of a few segments costs one allocation, not three.
 void GfxSubpath::allocate() {
-    try {
-        x = (double*)gmallocn(size, sizeof(double));
-        y = (double*)gmallocn(size, sizeof(double));
-        curve = (int*)gmallocn(size, sizeof(int));
-    } catch (...) {
-        gfree(x);
-        gfree(y);
-        x = y = nullptr;
-        throw;
-    }
+    place(gmallocn(size, pointBytes));
 }
 
 GfxSubpath::~GfxSubpath() {
     gfree(x);
-    gfree(y);
-    gfree(curve);
 }
 
-// Doubles the capacity until minSize points fit; gmem throws on overflow.
+// Doubles the capacity until minSize points fit; gmem throws on overflow, leaving the
+// subpath as it was.
 void GfxSubpath::grow(int minSize) {
     if (minSize <= size) {
         return;
     }
     int newSize = size;
     while (newSize < minSize) {
+        if (newSize > INT_MAX / 2) {
+            throw GMemException();
+        }
         newSize *= 2;
     }
-    x = (double*)greallocn(x, newSize, sizeof(double));
-    y = (double*)greallocn(y, newSize, sizeof(double));
-    curve = (int*)greallocn(curve, newSize, sizeof(int));
+    auto* block = static_cast<double*>(gmallocn(newSize, pointBytes));
+    memcpy(block, x, n * sizeof(double));
+    memcpy(block + newSize, y, n * sizeof(double));
+    memcpy(block + 2 * newSize, curve, n * sizeof(int));
+    gfree(x);
     size = newSize;
+    place(block);
 }
 
 void GfxSubpath::lineTo(double x1, double y1) {
@@ -120,6 +130,25 @@ GfxPath::GfxPath(GfxPath* path)
     }
 }
 
+void GfxPath::clear() {
+    for (int i = 0; i < n; ++i) {
+        delete subpaths[i];
+    }
+    n = 0;
+    // A path that once held many subpaths gives that room back, as a new one would not have it:
+    // copies are made at the size of what they copy.
+    if (size > 16) {
+        auto** fresh = (GfxSubpath**)gmallocn(16, sizeof(GfxSubpath*));
+        gfree(subpaths);
+        subpaths = fresh;
+        size = 16;
+    }
+    justMoved = 0;
+    firstX = firstY = 0;
+    clipType = clipNone;
+    memcpy(clipMatrix, identityMatrix, sizeof(clipMatrix));
+}
+
 GfxPath::~GfxPath() {
     for (int i = 0; i < n; ++i) {
         delete subpaths[i];
@@ -156,7 +185,7 @@ bool GfxPath::startSubpathIfNeeded() {
     return true;
 }
 
-void GfxPath::lineTo(double x, double y) {
+void GfxPath::lineToSlow(double x, double y) {
     if (startSubpathIfNeeded()) {
         subpaths[n - 1]->lineTo(x, y);
     }

@@ -36,6 +36,18 @@ public:
     int isClosed() { return closed; }
 
     void lineTo(double x1, double y1);
+    // lineTo where the subpath is open and has room for the point; false, adding nothing,
+    // otherwise. Inline: most segments of a content stream are lines added so.
+    bool addLineInPlace(double x1, double y1) {
+        if (closed || n >= size) {
+            return false;
+        }
+        x[n] = x1;
+        y[n] = y1;
+        curve[n] = 0;
+        ++n;
+        return true;
+    }
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void close() { closed = 1; }
     void offset(double dx, double dy);
@@ -45,6 +57,8 @@ private:
     void allocate();
     void grow(int minSize);
 
+    // x, y and curve lie in one block of size points.
+    void place(void* block);
     double* x;
     double* y;
     int* curve;
@@ -67,6 +81,9 @@ public:
     GfxPath& operator=(const GfxPath&) = delete;
 
     GfxPath* copy() { return new GfxPath(this); }
+    // Back to what a new path is, keeping its room for subpaths: content streams end a path
+    // after nearly every paint.
+    void clear();
 
     // A subpath exists or a move is pending.
     bool isCurPt() { return n > 0 || justMoved; }
@@ -84,7 +101,11 @@ public:
     // Records a pending start point; a lone moveTo leaves no subpath.
     void moveTo(double x, double y);
     // Without a current point these do nothing.
-    void lineTo(double x, double y);
+    void lineTo(double x, double y) {
+        if (justMoved || n == 0 || !subpaths[n - 1]->addLineInPlace(x, y)) {
+            lineToSlow(x, y);
+        }
+    }
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     // A pending move first becomes a one-point subpath.
     void close();
@@ -97,6 +118,8 @@ public:
 
 private:
     bool startSubpathIfNeeded();
+    // lineTo where a subpath is to be started, closed or grown first.
+    void lineToSlow(double x, double y);
 
     int justMoved;
     double firstX, firstY;

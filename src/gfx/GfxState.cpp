@@ -507,12 +507,6 @@ void GfxState::moveTo(double x, double y) {
     path->moveTo(x, y);
 }
 
-void GfxState::lineTo(double x, double y) {
-    curX = x;
-    curY = y;
-    path->lineTo(x, y);
-}
-
 void GfxState::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     curX = x3;
     curY = y3;
@@ -528,9 +522,11 @@ void GfxState::closePath() {
 }
 
 void GfxState::clearPath() {
-    delete path;
-    path = nullptr;
-    path = new GfxPath();
+    if (path != nullptr) {
+        path->clear();
+    } else {
+        path = new GfxPath();
+    }
 }
 
 namespace {

@@ -268,7 +268,11 @@ public:
 
     // Path building in user space; lineTo, curveTo and closePath need isCurPt().
     void moveTo(double x, double y);
-    void lineTo(double x, double y);
+    void lineTo(double x, double y) {
+        curX = x;
+        curY = y;
+        path->lineTo(x, y);
+    }
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void closePath();
     void clearPath();

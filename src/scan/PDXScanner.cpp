@@ -790,6 +790,29 @@ PDXOCRLayer PDXScanner::ocrLayer() const {
     return layer;
 }
 
+void PDXScanner::pathHull(GfxState* state, double hull[4]) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    bool finite = true;
+    GfxPath* path = state->getPath();
+    for (int i = 0; path != nullptr && i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        for (int k = 0; k < sub->getNumPoints(); ++k) {
+            const double x = sub->getX(k), y = sub->getY(k);
+            finite = finite && std::isfinite(x) && std::isfinite(y);
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (!finite || !(x0 <= x1) || !(y0 <= y1))
+        x0 = y0 = x1 = y1 = NAN;
+    hull[0] = x0;
+    hull[1] = y0;
+    hull[2] = x1;
+    hull[3] = y1;
+}
+
 int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) {
     if (!delegate_ || !state || state->isClipEmpty())
         return 0;
@@ -806,6 +829,8 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
         throughTextClip(state, fill ? ClipPaint::fill : ClipPaint::stroke, stroke || fill))
         return 0;
     sight_.notePath(state, stroke, fill, eoFill);
+    if (askBeforePaths_ && !delegate_->PDXScannerDelegate_wantsPath(this, state, stroke, fill))
+        return 0;
     JXPath* path = currentPath(state);
     if (!path)
         return 0;

@@ -35,6 +35,13 @@ public:
     virtual void PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState*, JXPath*, bool, bool,
                                                        bool) {}
     virtual void PDXScannerDelegate_didScanShadingFill(PDXScanner*, GfxState*, GfxShading*) {}
+    // Whether the state's plain painted path is to be handed on, asked before it is built (the
+    // box of its points: PDXScanner::pathHull). Asked only in a scan that asks before paths
+    // (PDXScanner::askBeforePaths).
+    virtual bool PDXScannerDelegate_wantsPath(PDXScanner*, GfxState*, bool /*stroke*/,
+                                              bool /*fill*/) {
+        return true;
+    }
     // Whether the image about to be sent with this state will be cut to the part *crop of its
     // unit square where the page's edge trims it (and how a JPEG cut would be encoded,
     // *quality from 1 to 100), so that the scanner may hand over that part alone, its item
@@ -104,6 +111,12 @@ public:
     // A scan that only reads where the text lies: the clip still hides glyphs, but nothing is
     // found covered and sight() tells nothing after it (PDXSight::setClipOnly).
     void seeClipOnly(bool clipOnly) { sight_.setClipOnly(clipOnly); }
+    // A scan whose delegate turns down most paths: each is offered first by the box of its
+    // points (PDXScannerDelegate_wantsPath), and one turned down is never built or split.
+    void askBeforePaths(bool ask) { askBeforePaths_ = ask; }
+    // The box of every point of the state's current path, user space: x0, y0, x1, y1, each NaN
+    // where a point is not finite or there is none.
+    static void pathHull(GfxState* state, double hull[4]);
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
                                  double dy) override;
@@ -241,6 +254,7 @@ private:
     JXString* mediaFolder_ = nullptr;
     std::atomic<bool>* stop_ = nullptr;
     bool skipImages_ = false;
+    bool askBeforePaths_ = false;
     bool skippedPicture_ = false;
     // The page being scanned, while it is.
     Page* page_ = nullptr;

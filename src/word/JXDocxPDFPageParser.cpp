@@ -2662,6 +2662,8 @@ bool JXDocxPDFPageParser::surveyPDFPage(Page* page, int order, JXDocxPageFootSur
     PDXScanner reader(this, nullptr, stopFlag);
     // What covers the text counts for nothing here: the conversion reads it again.
     reader.seeClipOnly(true);
+    // Only fills that may be a bar are wanted; the rest need not be built.
+    reader.askBeforePaths(true);
     reader.scanPageAtIndex(page, 0, true, options == nullptr || options->drawAnnotations > 0);
     survey_ = nullptr;
     currentState = nullptr;
@@ -2753,6 +2755,46 @@ void JXDocxPDFPageParser::surveyPath(GfxState* state, JXPath* path, bool fill) {
         x1 - x0 < kJXDocxFootBarWidthShare * w || y1 - y0 > kJXDocxFootZone * h)
         return;
     survey_->bars.push_back(JXRect{{x0, y0}, {x1 - x0, y1 - y0}});
+}
+
+bool JXDocxPDFPageParser::PDXScannerDelegate_wantsPath(PDXScanner*, GfxState* state, bool,
+                                                       bool fill) {
+    if (survey_ == nullptr)
+        return true;
+    // The survey reads fills alone.
+    if (!fill || state == nullptr)
+        return false;
+    double hull[4];
+    PDXScanner::pathHull(state, hull);
+    return surveyMayBar(state, hull);
+}
+
+// Each piece surveyPath is handed lies within the hull of the path's points, so its box on the
+// page lies within the hull's: a hull too narrow, or wholly above the foot zone or below the
+// page, holds no bar. Where float rounding could decide it, or a point is not finite, the path
+// is kept and surveyPath decides.
+bool JXDocxPDFPageParser::surveyMayBar(GfxState* state, const double* hull) const {
+    const double* m = state->getCTM();
+    const JXTransform& p = currentPageTransform;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < 4; i++) {
+        const double ux = hull[i & 1 ? 2 : 0], uy = hull[i & 2 ? 3 : 1];
+        const double dx = m[0] * ux + m[2] * uy + m[4], dy = m[1] * ux + m[3] * uy + m[5];
+        const double x = p.a * dx + p.c * dy + p.tx, y = p.b * dx + p.d * dy + p.ty;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    const double w = currentPageCropBox.size.width, h = currentPageCropBox.size.height;
+    const double reach = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1),
+                                   std::fabs(w), std::fabs(h)});
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+        !(reach < 1e30))
+        return true;
+    const double slack = 1 + reach * 1e-4;
+    return x1 - x0 >= kJXDocxFootBarWidthShare * w - slack &&
+           y1 >= (1 - kJXDocxFootZone) * h - slack && y0 <= h + slack;
 }
 
 void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFirstPage,

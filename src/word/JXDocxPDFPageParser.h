@@ -139,6 +139,8 @@ public:
                                                bool stroke, bool fill, bool eoFill) override;
     void PDXScannerDelegate_didScanShadingFill(PDXScanner* scanner, GfxState* state,
                                                GfxShading* shading) override;
+    bool PDXScannerDelegate_wantsPath(PDXScanner* scanner, GfxState* state, bool stroke,
+                                      bool fill) override;
 
     // False only for a null page.
     bool convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage, bool isOnlyText);
@@ -216,6 +218,8 @@ private:
     } surveyFonts_;
     void surveyFont(GfxFont* font);
     void surveyPath(GfxState* state, JXPath* path, bool fill);
+    // Whether a fill whose points lie in hull (user space) may hold a bar surveyPath keeps.
+    bool surveyMayBar(GfxState* state, const double* hull) const;
     // The glyphs of the text box's line being written: the run and place its text (spaces
     // put before it included) went to, the spaces, the gap along the line before it (when
     // afterGap), its em along the line and its face's word space in ems. Noted right after

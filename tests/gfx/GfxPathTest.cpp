@@ -111,6 +111,9 @@ TEST(GfxPathTest, GrowsPointAndSubpathArrays) {
     GfxSubpath* last = many.getSubpath(16);
     ASSERT_EQ(last->getNumPoints(), 17);
     EXPECT_EQ(last->getX(0), 16);
+    // The points from before the growth keep their places.
+    EXPECT_EQ(last->getY(13), 13);
+    EXPECT_EQ(last->getCurve(13), 0);
     EXPECT_EQ(last->getLastY(), 3);
     EXPECT_EQ(last->getCurve(14), 1);
     EXPECT_EQ(last->getCurve(16), 0);
@@ -131,6 +134,31 @@ TEST(GfxPathTest, ClipTypeAndMatrixMarkExistingSubpathsOnly) {
     EXPECT_EQ(path.getSubpath(1)->clipType, clipNone);
     EXPECT_EQ(path.getSubpath(1)->clipMatrix[0], 1);
     EXPECT_EQ(path.getSubpath(1)->clipMatrix[4], 0);
+}
+
+// The interpreter clears its one path after each paint and builds the next in it.
+TEST(GfxPathTest, AClearedPathIsANewOne) {
+    GfxPath path;
+    for (int s = 0; s < 40; ++s)
+        run(&path, {{'m', {(double)s, 0}}, {'l', {1, 1}}, {'h', {}}});
+    const double m[6] = {2, 0, 0, 2, 5, 5};
+    path.setClipType(clipEvenOdd);
+    path.setClipCTM(m);
+    path.moveTo(7, 7);
+    path.clear();
+    EXPECT_FALSE(path.isCurPt());
+    EXPECT_EQ(path.getNumSubpaths(), 0);
+    EXPECT_EQ(path.clipType, clipNone);
+    EXPECT_EQ(path.clipMatrix[0], 1);
+    EXPECT_EQ(path.clipMatrix[4], 0);
+    // A line with no move before it draws nothing, as on a new path.
+    path.lineTo(3, 3);
+    EXPECT_EQ(describe(&path), "");
+    run(&path, {{'m', {1, 2}}, {'l', {3, 4}}});
+    EXPECT_EQ(path.getSubpath(0)->clipType, clipNone);
+    GfxPath* copy = path.copy();
+    EXPECT_EQ(describe(copy), "[1,2 3,4]");
+    delete copy;
 }
 
 TEST(GfxPathTest, AppendCopiesAndOffsetMoves) {

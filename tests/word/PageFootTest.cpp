@@ -450,6 +450,29 @@ TEST(PageFoot, TheFootOfADocumentIsWhatRecurs) {
                     "0 0 0 rg";
          }),
          {{"Introduction"}, {"Methods"}, {"Results"}}},
+        // The same bar drawn in other ways: in a space scaled down tenfold, filled and stroked,
+        // and as one piece of a path with a rule running up the page's edge.
+        {"text on a bar in a scaled space",
+         threePages([](int p) {
+             static const char* kSections[] = {"Introduction", "Methods", "Results"};
+             return "q 0.1 0 0 0.1 0 0 cm 0 0 1 rg 0 200 6120 400 re f Q 1 1 1 rg " +
+                    textAt(72, 36, 11, kSections[p - 1]) + "0 0 0 rg";
+         }),
+         {{"Introduction"}, {"Methods"}, {"Results"}}},
+        {"text on a bar filled and stroked",
+         threePages([](int p) {
+             static const char* kSections[] = {"Introduction", "Methods", "Results"};
+             return "0 0 1 rg 0 0 1 RG 0 20 612 40 re B 1 1 1 rg " +
+                    textAt(72, 36, 11, kSections[p - 1]) + "0 0 0 rg";
+         }),
+         {{"Introduction"}, {"Methods"}, {"Results"}}},
+        {"text on a bar with a rule up the page",
+         threePages([](int p) {
+             static const char* kSections[] = {"Introduction", "Methods", "Results"};
+             return "0 0 1 rg 0 20 612 40 re 4 60 4 700 re f 1 1 1 rg " +
+                    textAt(72, 36, 11, kSections[p - 1]) + "0 0 0 rg";
+         }),
+         {{"Introduction"}, {"Methods"}, {"Results"}}},
         // Footnotes set smaller, each page's its own: no box, though a page alone would take
         // them.
         {"footnotes",
