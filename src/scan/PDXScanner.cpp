@@ -964,8 +964,10 @@ bool PDXScanner::sendCutAtEdge(
     return true;
 }
 
-void PDXScanner::noteTooManyPixels(const char* key, int width, int height) {
-    if (width > 0 && height > 0 && size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
+void PDXScanner::noteUnexported(const char* key, int width, int height) {
+    if (PDXTakePictureUndecodable())
+        noteLeftOut(key, width, height, true);
+    else if (width > 0 && height > 0 && size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
         noteLeftOut(key, width, height);
 }
 
@@ -1040,10 +1042,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
                                                       inlineImg, safe.text, folder);
             },
             width, height, part)) {
-        if (PDXTakePictureUndecodable())
-            noteLeftOut(key, width, height, true);
-        else
-            noteTooManyPixels(key, width, height);
+        noteUnexported(key, width, height);
     }
     return 0;
 }
@@ -1063,12 +1062,13 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
+    PDXTakePictureUndecodable();
     if (!exportImage(state, ref, key, "m", [&](JXString* folder) {
             return _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr,
                                                        maskWidth, maskHeight, maskColorMap,
                                                        maskInvert, safe.text, folder);
         }))
-        noteTooManyPixels(key, std::max(width, maskWidth), std::max(height, maskHeight));
+        noteUnexported(key, std::max(width, maskWidth), std::max(height, maskHeight));
     return 0;
 }
 
@@ -1094,6 +1094,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
             return PDXExportPartOfSoftMasked(str, width, height, colorMap, maskStr, maskWidth,
                                              maskHeight, maskColorMap, at, safe.text, folder);
         };
+    PDXTakePictureUndecodable();
     if (!exportImage(
             state, ref, key, "s",
             [&](JXString* folder) {
@@ -1103,7 +1104,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
                                                                folder);
             },
             width, height, part))
-        noteTooManyPixels(key, std::max(width, maskWidth), std::max(height, maskHeight));
+        noteUnexported(key, std::max(width, maskWidth), std::max(height, maskHeight));
     return 0;
 }
 
@@ -1130,11 +1131,12 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     std::string coloured = key ? key : "";
     if (!state->inType3Glyph)
         coloured.append("_").append(variant);
+    PDXTakePictureUndecodable();
     if (!exportImage(state, ref, coloured.c_str(), variant, [&](JXString* folder) {
             return PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
                                                folder);
         }))
-        noteTooManyPixels(key, width, height);
+        noteUnexported(key, width, height);
     return 0;
 }
 

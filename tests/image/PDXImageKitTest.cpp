@@ -179,6 +179,118 @@ TEST_F(PDXImageKitTest, DCTImageIsCopiedOnlyWhereItsFrameAgreesWithTheDictionary
     }
 }
 
+// Masks in JPEG data are kept as JPEG only where the frame states the mask too. Otherwise they
+// are decoded as the page reads them: a stencil's bits from the decoded bytes, a soft mask's
+// grey levels; a mask whose data gives nothing leaves the picture in, as an empty mask does.
+TEST_F(PDXImageKitTest, DCTMasksAreKeptOnlyWhereTheirFrameStatesTheMask) {
+    const int w = 16, h = 16;
+    // Grey 200 is the bits 11001000: a stencil read from it hides columns 0, 1 and 4 of eight.
+    std::vector<unsigned char> px(w * h, 200);
+    std::string jpgPath = tmp.path("grey.jpg");
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpgPath.c_str(), px.data(), w, h, 90, 0));
+    std::vector<unsigned char> bytes = jx_test::readFile(jpgPath);
+    unlink(jpgPath.c_str());
+    const std::string jpg(bytes.begin(), bytes.end());
+    const size_t sof = jpg.find("\xff\xc0");
+    ASSERT_NE(sof, std::string::npos);
+    auto framed = [&](int fw, int fh, size_t keep = std::string::npos) {
+        std::string j = jpg.substr(0, keep);
+        j[sof + 5] = (char)(fh >> 8);
+        j[sof + 6] = (char)fh;
+        j[sof + 7] = (char)(fw >> 8);
+        j[sof + 8] = (char)fw;
+        return j;
+    };
+    const size_t scanData = jpg.find("\xff\xda") + 10; // past a one-component scan header
+    const std::string image =
+        gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Filter /FlateDecode /Mask 4 0 R",
+                  deflate(std::string(w * h * 3, '\x50')));
+    const std::string softImage =
+        gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Filter /FlateDecode /SMask 4 0 R",
+                  deflate(std::string(w * h * 3, '\x50')));
+    auto stencil = [](const std::string& data) {
+        return gfxStream("/Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                         "/BitsPerComponent 1 /Filter /DCTDecode",
+                         data);
+    };
+    auto soft = [](const std::string& data) {
+        return gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8 /Filter /DCTDecode",
+                         data);
+    };
+    const int levels = -1, bits = -2, any = -3;
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        const char* start; // of the file written
+        int alpha;         // in the first row (a larger frame's row is the data's first)
+    };
+    const Case cases[] = {
+        {"stencil mask as framed", {image, stencil(jpg)}, "/IMG_Im1_Masked_", levels},
+        {"stencil mask framed 65000 x 65000",
+         {image, stencil(framed(65000, 65000))},
+         "/IMG_Im1_Masked_",
+         bits},
+        {"stencil mask framed twice as wide",
+         {image, stencil(framed(32, 16))},
+         "/IMG_Im1_Masked_",
+         bits},
+        {"stencil mask framed larger, no data",
+         {image, stencil(framed(65000, 16, scanData))},
+         "/IMG_Im1_Masked_",
+         any},
+        {"soft mask framed 65000 x 65000",
+         {softImage, soft(framed(65000, 65000))},
+         "/IMG_Im1_Masked_",
+         levels},
+        {"soft mask framed larger, no data",
+         {softImage, soft(framed(65000, 16, scanData))},
+         "/IMG_Im1_Masked_",
+         any},
+        {"stencil alone as framed", {stencil(jpg)}, "/IMG_Im1_Mask1_", any},
+        {"stencil alone framed 65000 x 65000",
+         {stencil(framed(65000, 65000))},
+         "/IMG_Im1_Mask4_",
+         any},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : listDir(dir)) {
+            unlink((dir + "/" + f).c_str());
+        }
+        PDXTakePictureUndecodable();
+        std::string out = pathOf(exportObject(c.objects, "Im1"));
+        EXPECT_FALSE(PDXTakePictureUndecodable());
+        ASSERT_EQ(out.find(dir + c.start), 0u) << out;
+        const bool kept = std::string(c.start).find("Mask1") != std::string::npos ||
+                          std::string(c.name).find("as framed") != std::string::npos;
+        if (!kept) {
+            // No copy of the JPEG is left beside the picture.
+            for (const std::string& f : listDir(dir)) {
+                EXPECT_TRUE(f.find(".JPEG") == std::string::npos) << f;
+            }
+        }
+        if (c.alpha == any) {
+            continue;
+        }
+        Picture pic;
+        ASSERT_TRUE(pic.load(out.c_str()));
+        ASSERT_EQ(pic.width, w);
+        ASSERT_EQ(pic.height, h);
+        for (int x = 0; x < w; ++x) {
+            SCOPED_TRACE(x);
+            const int hidden = x % 8 == 0 || x % 8 == 1 || x % 8 == 4;
+            if (c.alpha == levels) {
+                EXPECT_NEAR(pic.at(x, 0)[3], 200, 3);
+            } else {
+                EXPECT_EQ(pic.at(x, 0)[3], hidden ? 0 : 255);
+            }
+        }
+    }
+}
+
 TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
     // 4x2 RGB image; the soft mask is 2x1: opaque left half, transparent right half.
     std::string rgb;
