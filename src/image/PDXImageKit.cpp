@@ -1069,6 +1069,27 @@ int maskChannels(GfxImageColorMap* map) {
     return map->getNumPixelComps() == 1 && map->getColorSpace()->getMode() == csDeviceGray ? 1 : 3;
 }
 
+// A soft mask decoded whole before the image's rows are read, its decoder's buffers gone by
+// then, and the alpha it gives the image's pixels. False when the mask cannot be decoded.
+class DecodedSoftMask {
+public:
+    DecodedSoftMask(Stream* maskStream, int maskWidth, int maskHeight,
+                    GfxImageColorMap* maskColorMap, int width, int height)
+        : bytes(maskChannels(maskColorMap)),
+          pixels(decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, bytes)),
+          alpha((unsigned)width, (unsigned)height, pixels.get(), (size_t)bytes * (size_t)maskWidth,
+                (unsigned)bytes, (unsigned)maskWidth, (unsigned)maskHeight) {}
+
+    explicit operator bool() const { return pixels != nullptr; }
+
+private:
+    const int bytes;
+    const PixelArray pixels;
+
+public:
+    const MaskAlpha alpha;
+};
+
 // The picture that combineWithMask makes of the image and soft mask files, made from their
 // decoded rows without writing and reading back the two files. Null when either image cannot
 // be decoded or the picture cannot be saved.
@@ -1081,13 +1102,11 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
     // alpha, to the file. The picture is never whole in memory.
     if (decodesPhotograph(stream) && jx_image::photographStreams(width, height,
                                                                  JXImagePixelFormatRGBA)) {
-        PixelArray mask = decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes);
+        const DecodedSoftMask mask(maskStream, maskWidth, maskHeight, maskColorMap, width, height);
         if (!mask) {
             return nullptr;
         }
-        const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
-                              (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
-                              (unsigned)maskWidth, (unsigned)maskHeight);
+        const MaskAlpha& alpha = mask.alpha;
         JXString* path = maskedPicturePath(name, folder);
         bool ok = false;
         {
@@ -1292,15 +1311,11 @@ JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
         JXWorkStopRequested()) {
         return nullptr;
     }
-    // The mask first: its decoder's buffers are gone before the image's rows are read.
-    const int maskBytes = maskChannels(maskColorMap);
-    PixelArray mask = decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes);
+    const DecodedSoftMask mask(maskStream, maskWidth, maskHeight, maskColorMap, width, height);
     if (!mask) {
         return nullptr;
     }
-    const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
-                          (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
-                          (unsigned)maskWidth, (unsigned)maskHeight);
+    const MaskAlpha& alpha = mask.alpha;
     StreamDecodeCache::excludeChain(stream);
     JXString* path = partPath(name, folder);
     PixelArray rgb = clearPixels(jx_image::imageBytes((size_t)width, 1, 3));
