@@ -77,6 +77,38 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A JPEG written by our saver, and copies of it whose frame claims another size.
+struct FramedJPEG {
+    std::string jpg;                // empty when it could not be written
+    size_t sof = std::string::npos; // the start-of-frame marker
+    size_t scanData = 0;            // where the coded data begins
+
+    FramedJPEG(const std::string& path, const std::vector<unsigned char>& px, int w, int h,
+               int format) {
+        if (!jpeg_utils_save_buffer_to_jpeg(path.c_str(), px.data(), w, h, 90, format)) {
+            return;
+        }
+        std::vector<unsigned char> bytes = jx_test::readFile(path);
+        unlink(path.c_str());
+        jpg.assign(bytes.begin(), bytes.end());
+        sof = jpg.find("\xff\xc0");
+        const size_t sos = jpg.find("\xff\xda");
+        if (sos != std::string::npos && sos + 3 < jpg.size()) {
+            scanData = sos + 2 + ((unsigned char)jpg[sos + 2] << 8 | (unsigned char)jpg[sos + 3]);
+        }
+    }
+
+    // The data kept up to keep, its frame claiming fw x fh pixels.
+    std::string framed(int fw, int fh, size_t keep = std::string::npos) const {
+        std::string j = jpg.substr(0, keep);
+        j[sof + 5] = (char)(fh >> 8);
+        j[sof + 6] = (char)fh;
+        j[sof + 7] = (char)(fw >> 8);
+        j[sof + 8] = (char)fw;
+        return j;
+    }
+};
+
 } // namespace
 
 TEST_F(PDXImageKitTest, DCTImageIsCopiedByteForByteUnlessInline) {
@@ -115,22 +147,14 @@ TEST_F(PDXImageKitTest, DCTImageIsCopiedOnlyWhereItsFrameAgreesWithTheDictionary
         px[i] = 200;
         px[i + 1] = px[i + 2] = 30;
     }
-    std::string jpgPath = tmp.path("red.jpg");
-    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpgPath.c_str(), px.data(), w, h, 90, 2));
-    std::vector<unsigned char> bytes = jx_test::readFile(jpgPath);
-    unlink(jpgPath.c_str());
-    const std::string jpg(bytes.begin(), bytes.end());
-    const size_t sof = jpg.find("\xff\xc0");
-    ASSERT_NE(sof, std::string::npos);
+    const FramedJPEG red(tmp.path("red.jpg"), px, w, h, 2);
+    ASSERT_NE(red.sof, std::string::npos);
+    const std::string& jpg = red.jpg;
+    const std::vector<unsigned char> bytes(jpg.begin(), jpg.end());
     auto framed = [&](int fw, int fh, size_t keep = std::string::npos) {
-        std::string j = jpg.substr(0, keep);
-        j[sof + 5] = (char)(fh >> 8);
-        j[sof + 6] = (char)fh;
-        j[sof + 7] = (char)(fw >> 8);
-        j[sof + 8] = (char)fw;
-        return j;
+        return red.framed(fw, fh, keep);
     };
-    const size_t scanData = jpg.find("\xff\xda") + 14; // past a three-component scan header
+    const size_t scanData = red.scanData;
     struct Case {
         const char* name;
         std::string data;
@@ -186,22 +210,13 @@ TEST_F(PDXImageKitTest, DCTMasksAreKeptOnlyWhereTheirFrameStatesTheMask) {
     const int w = 16, h = 16;
     // Grey 200 is the bits 11001000: a stencil read from it hides columns 0, 1 and 4 of eight.
     std::vector<unsigned char> px(w * h, 200);
-    std::string jpgPath = tmp.path("grey.jpg");
-    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpgPath.c_str(), px.data(), w, h, 90, 0));
-    std::vector<unsigned char> bytes = jx_test::readFile(jpgPath);
-    unlink(jpgPath.c_str());
-    const std::string jpg(bytes.begin(), bytes.end());
-    const size_t sof = jpg.find("\xff\xc0");
-    ASSERT_NE(sof, std::string::npos);
+    const FramedJPEG grey(tmp.path("grey.jpg"), px, w, h, 0);
+    ASSERT_NE(grey.sof, std::string::npos);
+    const std::string& jpg = grey.jpg;
     auto framed = [&](int fw, int fh, size_t keep = std::string::npos) {
-        std::string j = jpg.substr(0, keep);
-        j[sof + 5] = (char)(fh >> 8);
-        j[sof + 6] = (char)fh;
-        j[sof + 7] = (char)(fw >> 8);
-        j[sof + 8] = (char)fw;
-        return j;
+        return grey.framed(fw, fh, keep);
     };
-    const size_t scanData = jpg.find("\xff\xda") + 10; // past a one-component scan header
+    const size_t scanData = grey.scanData;
     const std::string image =
         gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
                   "/BitsPerComponent 8 /Filter /FlateDecode /Mask 4 0 R",
