@@ -654,11 +654,28 @@ int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t cha
         // The screen holds the frame; a frame that reaches past it widens the picture.
         const size_t width = size_t(std::max(gif->SWidth, frame.Left + frame.Width));
         const size_t height = size_t(std::max(gif->SHeight, frame.Top + frame.Height));
-        result = newTransparent(width, height, channels);
+        // Only the screen around the frame is filled beforehand: the frame's rows are written
+        // whole as they are read, so a few bytes claiming a frame of millions of pixels cost
+        // no more than the rows they hold.
+        const size_t bytes = imageBytes(width, height, channels);
+        result = bytes ? static_cast<unsigned char*>(jx_try_malloc(bytes)) : nullptr;
         line = static_cast<GifPixelType*>(jx_try_malloc(size_t(frame.Width)));
         if (!result || !line) {
             status = failLoad(keepNoBuffer(width, height, channels));
             break;
+        }
+        auto clear = [&](unsigned char* row, size_t from, size_t to) {
+            for (size_t x = from; x < to; ++x)
+                putPixel(row + x * channels, channels, 255, 255, 255, 0);
+        };
+        for (size_t y = 0; y < height; ++y) {
+            unsigned char* row = result + destRow(y, height, flip) * width * channels;
+            if (y < size_t(frame.Top) || y >= size_t(frame.Top + frame.Height)) {
+                clear(row, 0, width);
+            } else {
+                clear(row, 0, size_t(frame.Left));
+                clear(row, size_t(frame.Left + frame.Width), width);
+            }
         }
         // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th
         // from 2, every 2nd from 1.
@@ -675,9 +692,9 @@ int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t cha
                 for (int x = 0; ok && x < frame.Width; ++x, d += channels) {
                     const int index = line[x];
                     if (index == transparent)
-                        continue;
+                        putPixel(d, channels, 255, 255, 255, 0);
                     // An index past the table is drawn black, as viewers do.
-                    if (index >= colours->ColorCount)
+                    else if (index >= colours->ColorCount)
                         putPixel(d, channels, 0, 0, 0, 255);
                     else
                         putPixel(d, channels, colours->Colors[index].Red,

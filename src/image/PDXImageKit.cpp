@@ -68,21 +68,31 @@ unsigned bigEndian16(const unsigned char* p) {
     return (unsigned)p[0] << 8 | p[1];
 }
 
-// The frame header of a JPEG: its segments are walked from the start up to the first
-// start-of-frame marker, each skipped by its length. The height may be 0 (set by a later
-// marker).
-bool jpegFrameHeader(FILE* f, int* width, int* height, int* components) {
-    unsigned char head[2];
-    if (fread(head, 1, 2, f) != 2 || head[0] != 0xFF || head[1] != 0xD8) {
+// The frame header of a JPEG read a byte at a time (next gives EOF at its end; skip(n) passes
+// n bytes): its segments are walked from the start up to the first start-of-frame marker, each
+// skipped by its length. The height may be 0 (set by a later marker).
+template <class Next, class Skip>
+bool jpegFrameHeader(Next next, Skip skip, int* width, int* height, int* components) {
+    if (next() != 0xFF || next() != 0xD8) {
         return false;
     }
+    auto read = [&](unsigned char* to, int n) {
+        for (int i = 0; i < n; ++i) {
+            const int c = next();
+            if (c == EOF) {
+                return false;
+            }
+            to[i] = (unsigned char)c;
+        }
+        return true;
+    };
     // Far more segments than a real file puts before its frame.
     for (int segments = 0; segments < 4096; ++segments) {
-        int c = fgetc(f);
+        int c = next();
         if (c != 0xFF) {
             return false;
         }
-        while ((c = fgetc(f)) == 0xFF) {
+        while ((c = next()) == 0xFF) {
         }
         if (c == EOF) {
             return false;
@@ -92,14 +102,14 @@ bool jpegFrameHeader(FILE* f, int* width, int* height, int* components) {
             continue;
         }
         unsigned char length[2];
-        if (fread(length, 1, 2, f) != 2 || bigEndian16(length) < 2) {
+        if (!read(length, 2) || bigEndian16(length) < 2) {
             return false;
         }
         const unsigned n = bigEndian16(length) - 2;
         const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
         if (frame) {
             unsigned char sof[6];
-            if (n < 6 || fread(sof, 1, 6, f) != 6) {
+            if (n < 6 || !read(sof, 6)) {
                 return false;
             }
             *height = (int)bigEndian16(sof + 1);
@@ -107,25 +117,42 @@ bool jpegFrameHeader(FILE* f, int* width, int* height, int* components) {
             *components = sof[5];
             return true;
         }
-        if (c == 0xD9 || c == 0xDA || fseek(f, (long)n, SEEK_CUR) != 0) {
+        if (c == 0xD9 || c == 0xDA || !skip(n)) {
             return false;
         }
     }
     return false;
 }
 
-// Whether the JPEG file's frame states the size and components of the image that the page
-// draws. A reader sizes the picture by the file alone: a frame claiming 65000 x 65000 pixels
-// over a few blocks of data has it allocate for the claim or show garbage, and one of another
-// size shows other pixels than the page does.
-bool jpegFileAgrees(const char* path, int width, int height, int components) {
-    FILE* f = jx_fopen_utf8(path, "rb");
-    if (!f) {
+bool jpegFileFrameHeader(FILE* f, int* width, int* height, int* components) {
+    return jpegFrameHeader([f] { return fgetc(f); },
+                           [f](unsigned n) { return fseek(f, (long)n, SEEK_CUR) == 0; }, width,
+                           height, components);
+}
+
+// Whether the stream's JPEG data, copied as it is, states the picture that the page draws:
+// width x height pixels of components samples. A reader sizes the picture by the data alone:
+// a frame claiming 65000 x 65000 pixels over a few blocks has it allocate for the claim or show
+// garbage, and one of another size shows other pixels than the page does. Every copy of JPEG
+// data into a package asks this first.
+bool jpegDataAgrees(Stream* stream, int width, int height, int components) {
+    Stream* encoded = stream->getNextStream();
+    if (!encoded) {
         return false;
     }
+    auto next = [encoded] { return encoded->getChar(); };
+    auto skip = [encoded](unsigned n) {
+        for (; n > 0; --n) {
+            if (encoded->getChar() == EOF) {
+                return false;
+            }
+        }
+        return true;
+    };
     int w = 0, h = 0, n = 0;
-    const bool read = jpegFrameHeader(f, &w, &h, &n);
-    fclose(f);
+    encoded->reset();
+    const bool read = jpegFrameHeader(next, skip, &w, &h, &n);
+    encoded->close();
     return read && w == width && h == height && n == components;
 }
 
@@ -247,6 +274,18 @@ bool namesColorTransform(Stream* stream) {
 bool copiesJPEG(Stream* stream, GfxImageColorMap* map, int inlineImage) {
     return stream->getKind() == strDCT && stream->getNextStream() && !inlineImage &&
            showsJPEGSamples(map) && !namesColorTransform(stream);
+}
+
+// Whether a JPEG that would be copied states another picture in its frame, so is decoded at
+// the dictionary's size as the page draws it, and its data gives not one sample: then the
+// picture is left out, and the page names it.
+bool jpegLeftOut(Stream* stream, int width, int height, GfxImageColorMap* map, int inlineImage) {
+    if (!copiesJPEG(stream, map, inlineImage) ||
+        jpegDataAgrees(stream, width, height, map->getNumPixelComps()) || decodesAnything(stream)) {
+        return false;
+    }
+    t_undecodable = true;
+    return true;
 }
 
 // One pixel's sample through the map into channels bytes.
@@ -889,21 +928,13 @@ JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
     char nm[kNameSize];
     pictureName(name, "Image", nm);
     // Without a reachable encoded stream the copy is impossible: decode instead.
-    if (copiesJPEG(stream, colorMap, inlineImage)) {
+    if (copiesJPEG(stream, colorMap, inlineImage) &&
+        jpegDataAgrees(stream, width, height, colorMap->getNumPixelComps())) {
         JXString* path = picturePath(folder, "/IMG_%s_%s.JPEG", nm, 16, true);
-        if (!path || !copyJPEGData(stream, path->UTF8String())) {
-            return nullptr;
-        }
-        if (jpegFileAgrees(path->UTF8String(), width, height, colorMap->getNumPixelComps())) {
-            return path;
-        }
-        // The page draws what the decoder reads of the data at the dictionary's size: so
-        // does the picture.
-        jx_unlink_utf8(path->UTF8String());
-        if (!decodesAnything(stream)) {
-            t_undecodable = true;
-            return nullptr;
-        }
+        return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
+    }
+    if (jpegLeftOut(stream, width, height, colorMap, inlineImage)) {
+        return nullptr;
     }
     JXString* path = picturePath(folder, "/IMG_%s_%s.PNG", nm, 16, true);
     return decodeAndSave(stream, width, height, colorMap, 3, path);
@@ -917,7 +948,9 @@ JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
     }
     char nm[kNameSize];
     pictureName(name, "Mask", nm);
-    if (stream->getKind() == strDCT && stream->getNextStream() && !inlineImage) {
+    // A stencil's samples are one component. A JPEG that states another picture is decoded as
+    // any other stencil is, data that gives nothing as an empty mask.
+    if (stream->getKind() == strDCT && !inlineImage && jpegDataAgrees(stream, width, height, 1)) {
         JXString* path = picturePath(folder, "/IMG_%s_Mask1_%s.JPEG", nm, 32, false);
         return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
     }
@@ -1036,6 +1069,27 @@ int maskChannels(GfxImageColorMap* map) {
     return map->getNumPixelComps() == 1 && map->getColorSpace()->getMode() == csDeviceGray ? 1 : 3;
 }
 
+// A soft mask decoded whole before the image's rows are read, its decoder's buffers gone by
+// then, and the alpha it gives the image's pixels. False when the mask cannot be decoded.
+class DecodedSoftMask {
+public:
+    DecodedSoftMask(Stream* maskStream, int maskWidth, int maskHeight,
+                    GfxImageColorMap* maskColorMap, int width, int height)
+        : bytes(maskChannels(maskColorMap)),
+          pixels(decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, bytes)),
+          alpha((unsigned)width, (unsigned)height, pixels.get(), (size_t)bytes * (size_t)maskWidth,
+                (unsigned)bytes, (unsigned)maskWidth, (unsigned)maskHeight) {}
+
+    explicit operator bool() const { return pixels != nullptr; }
+
+private:
+    const int bytes;
+    const PixelArray pixels;
+
+public:
+    const MaskAlpha alpha;
+};
+
 // The picture that combineWithMask makes of the image and soft mask files, made from their
 // decoded rows without writing and reading back the two files. Null when either image cannot
 // be decoded or the picture cannot be saved.
@@ -1048,13 +1102,11 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
     // alpha, to the file. The picture is never whole in memory.
     if (decodesPhotograph(stream) && jx_image::photographStreams(width, height,
                                                                  JXImagePixelFormatRGBA)) {
-        PixelArray mask = decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes);
+        const DecodedSoftMask mask(maskStream, maskWidth, maskHeight, maskColorMap, width, height);
         if (!mask) {
             return nullptr;
         }
-        const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
-                              (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
-                              (unsigned)maskWidth, (unsigned)maskHeight);
+        const MaskAlpha& alpha = mask.alpha;
         JXString* path = maskedPicturePath(name, folder);
         bool ok = false;
         {
@@ -1259,15 +1311,11 @@ JXString* PDXExportPartOfSoftMasked(Stream* stream, int width, int height,
         JXWorkStopRequested()) {
         return nullptr;
     }
-    // The mask first: its decoder's buffers are gone before the image's rows are read.
-    const int maskBytes = maskChannels(maskColorMap);
-    PixelArray mask = decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes);
+    const DecodedSoftMask mask(maskStream, maskWidth, maskHeight, maskColorMap, width, height);
     if (!mask) {
         return nullptr;
     }
-    const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
-                          (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
-                          (unsigned)maskWidth, (unsigned)maskHeight);
+    const MaskAlpha& alpha = mask.alpha;
     StreamDecodeCache::excludeChain(stream);
     JXString* path = partPath(name, folder);
     PixelArray rgb = clearPixels(jx_image::imageBytes((size_t)width, 1, 3));
@@ -1320,7 +1368,11 @@ JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int
     // to a file and read back, with the image's JPEG copy read back too, it cost three times
     // as much. A mask kept as JPEG is read back through the loader, whose decoder gives the
     // pixels.
-    if (!copiesJPEG(maskStream, maskColorMap, 0)) {
+    if (!copiesJPEG(maskStream, maskColorMap, 0) ||
+        !jpegDataAgrees(maskStream, maskWidth, maskHeight, maskColorMap->getNumPixelComps())) {
+        if (jpegLeftOut(stream, width, height, colorMap, 0)) {
+            return nullptr;
+        }
         return combineDecodedSoftMask(stream, width, height, colorMap, maskStream, maskWidth,
                                       maskHeight, maskColorMap, name, folder);
     }
@@ -1892,7 +1944,7 @@ uint32_t bigEndian32(const unsigned char* p) {
 
 bool jpegFramePixels(FILE* f, int* width, int* height) {
     int components = 0;
-    return jpegFrameHeader(f, width, height, &components) && *width > 0 && *height > 0;
+    return jpegFileFrameHeader(f, width, height, &components) && *width > 0 && *height > 0;
 }
 
 } // namespace

@@ -236,6 +236,10 @@ bool Lexer::isSpace(int c) {
     return c >= 0 && c <= 0xff && specialChars[c] == 1;
 }
 
+bool Lexer::isDelimiter(int c) {
+    return c >= 0 && c <= 0xff && specialChars[c] == 2;
+}
+
 void Lexer::skipToNextLine() {
     for (;;) {
         int c = getChar();

@@ -52,6 +52,8 @@ public:
 
     // NUL, tab, LF, FF, CR and space.
     static bool isSpace(int c);
+    // The characters that end a token: ( ) < > [ ] { } / %.
+    static bool isDelimiter(int c);
 
 private:
     // Reads the rest of the current stream through the lexer's buffer.

@@ -452,13 +452,13 @@ void ObjectStream::load(XRef* xref) {
 
 namespace {
 
+// The lexer's classes for the bytes of a header read from memory.
 bool isPdfSpace(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    return Lexer::isSpace((unsigned char)c);
 }
 
 bool isPdfDelimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+    return Lexer::isDelimiter((unsigned char)c);
 }
 
 // Skips white space and comments from *pos.

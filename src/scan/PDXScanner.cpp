@@ -989,8 +989,10 @@ bool PDXScanner::sendCutAtEdge(
     return true;
 }
 
-void PDXScanner::noteTooManyPixels(const char* key, int width, int height) {
-    if (width > 0 && height > 0 && size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
+void PDXScanner::noteUnexported(const char* key, int width, int height) {
+    if (PDXTakePictureUndecodable())
+        noteLeftOut(key, width, height, true);
+    else if (width > 0 && height > 0 && size_t(width) * size_t(height) > jx_image::kMaxImagePixels)
         noteLeftOut(key, width, height);
 }
 
@@ -1065,10 +1067,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
                                                       inlineImg, safe.text, folder);
             },
             width, height, part)) {
-        if (PDXTakePictureUndecodable())
-            noteLeftOut(key, width, height, true);
-        else
-            noteTooManyPixels(key, width, height);
+        noteUnexported(key, width, height);
     }
     return 0;
 }
@@ -1088,12 +1087,13 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
     if (leavesOutPicture(key, width, height) || leavesOutPicture(key, maskWidth, maskHeight))
         return 0;
     SafeName safe(key);
+    PDXTakePictureUndecodable();
     if (!exportImage(state, ref, key, "m", [&](JXString* folder) {
             return _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr,
                                                        maskWidth, maskHeight, maskColorMap,
                                                        maskInvert, safe.text, folder);
         }))
-        noteTooManyPixels(key, std::max(width, maskWidth), std::max(height, maskHeight));
+        noteUnexported(key, std::max(width, maskWidth), std::max(height, maskHeight));
     return 0;
 }
 
@@ -1119,6 +1119,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
             return PDXExportPartOfSoftMasked(str, width, height, colorMap, maskStr, maskWidth,
                                              maskHeight, maskColorMap, at, safe.text, folder);
         };
+    PDXTakePictureUndecodable();
     if (!exportImage(
             state, ref, key, "s",
             [&](JXString* folder) {
@@ -1128,7 +1129,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
                                                                folder);
             },
             width, height, part))
-        noteTooManyPixels(key, std::max(width, maskWidth), std::max(height, maskHeight));
+        noteUnexported(key, std::max(width, maskWidth), std::max(height, maskHeight));
     return 0;
 }
 
@@ -1155,11 +1156,12 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     std::string coloured = key ? key : "";
     if (!state->inType3Glyph)
         coloured.append("_").append(variant);
+    PDXTakePictureUndecodable();
     if (!exportImage(state, ref, coloured.c_str(), variant, [&](JXString* folder) {
             return PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
                                                folder);
         }))
-        noteTooManyPixels(key, width, height);
+        noteUnexported(key, width, height);
     return 0;
 }
 

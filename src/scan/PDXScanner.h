@@ -231,7 +231,9 @@ private:
     bool leavesOutPicture(const char* key, int width, int height);
     // Names a picture left out of the page (too wide, or of more pixels than can be held).
     void noteLeftOut(const char* key, int width, int height, bool undecodable = false);
-    void noteTooManyPixels(const char* key, int width, int height);
+    // A picture that could not be written: named when its data decodes to nothing or it has
+    // more pixels than can be held.
+    void noteUnexported(const char* key, int width, int height);
     bool imageUnseen(GfxState* state, bool stencil);
     void dropHeldClipText();
     // After the scan: the held glyphs nothing painted through are invisible text, counted

@@ -583,7 +583,8 @@ std::string pdfWithPage2Type3Unclosed() {
 // Page 2 draws a grey picture 1,200,000 pixels wide beside its text: too wide to be written.
 std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::string& height,
                                         const std::string& filter = "",
-                                        const std::string& data = std::string(1000, '\x80')) {
+                                        const std::string& data = std::string(1000, '\x80'),
+                                        const std::string& mask = "") {
     PdfBuilder b("%PDF-1.4\n");
     b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.addObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
@@ -600,6 +601,9 @@ std::string pdfWithPage2PictureTooLarge(const std::string& width, const std::str
     b.addStream(8, "/Type /XObject /Subtype /Image /Width " + width + " /Height " + height +
                        " /ColorSpace /DeviceGray /BitsPerComponent 8" + filter,
                 data);
+    // The picture's /Mask or /SMask, when filter names object 9.
+    if (!mask.empty())
+        b.addStream(9, mask, std::string(256, '\xff'));
     return b.finish();
 }
 
@@ -764,6 +768,27 @@ TEST(SafeOutput, DamagedAndChangingInputs) {
              "16", "16", " /Filter /DCTDecode",
              std::string("\xff\xd8\xff\xc0\x00\x0b\x08\x00\x10\xfd\xe8\x01\x01\x11\x00\xff\xd9",
                          17)),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
+         false,
+         0,
+         "x.pdf: the picture Wide on page 2 cannot be decoded (16 x 16 pixels); it is left out"},
+        // So is one that has a mask of its own.
+        {"a masked JPEG whose frame is not the picture's and whose data is missing",
+         pdfWithPage2PictureTooLarge(
+             "16", "16", " /Filter /DCTDecode /Mask 9 0 R",
+             std::string("\xff\xd8\xff\xc0\x00\x0b\x08\x00\x10\xfd\xe8\x01\x01\x11\x00\xff\xd9",
+                         17),
+             "/Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1"),
+         {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.pptx"},
+         false,
+         0,
+         "x.pdf: the picture Wide on page 2 cannot be decoded (16 x 16 pixels); it is left out"},
+        {"a soft-masked JPEG whose frame is not the picture's and whose data is missing",
+         pdfWithPage2PictureTooLarge(
+             "16", "16", " /Filter /DCTDecode /SMask 9 0 R",
+             std::string("\xff\xd8\xff\xc0\x00\x0b\x08\x00\x10\xfd\xe8\x01\x01\x11\x00\xff\xd9",
+                         17),
+             "/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8"),
          {"-a", "VAD2Ivivi", "-i", "x.pdf", "-o", "x.docx"},
          false,
          0,

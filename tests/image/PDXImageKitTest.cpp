@@ -77,6 +77,38 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A JPEG written by our saver, and copies of it whose frame claims another size.
+struct FramedJPEG {
+    std::string jpg;                // empty when it could not be written
+    size_t sof = std::string::npos; // the start-of-frame marker
+    size_t scanData = 0;            // where the coded data begins
+
+    FramedJPEG(const std::string& path, const std::vector<unsigned char>& px, int w, int h,
+               int format) {
+        if (!jpeg_utils_save_buffer_to_jpeg(path.c_str(), px.data(), w, h, 90, format)) {
+            return;
+        }
+        std::vector<unsigned char> bytes = jx_test::readFile(path);
+        unlink(path.c_str());
+        jpg.assign(bytes.begin(), bytes.end());
+        sof = jpg.find("\xff\xc0");
+        const size_t sos = jpg.find("\xff\xda");
+        if (sos != std::string::npos && sos + 3 < jpg.size()) {
+            scanData = sos + 2 + ((unsigned char)jpg[sos + 2] << 8 | (unsigned char)jpg[sos + 3]);
+        }
+    }
+
+    // The data kept up to keep, its frame claiming fw x fh pixels.
+    std::string framed(int fw, int fh, size_t keep = std::string::npos) const {
+        std::string j = jpg.substr(0, keep);
+        j[sof + 5] = (char)(fh >> 8);
+        j[sof + 6] = (char)fh;
+        j[sof + 7] = (char)(fw >> 8);
+        j[sof + 8] = (char)fw;
+        return j;
+    }
+};
+
 } // namespace
 
 TEST_F(PDXImageKitTest, DCTImageIsCopiedByteForByteUnlessInline) {
@@ -115,22 +147,14 @@ TEST_F(PDXImageKitTest, DCTImageIsCopiedOnlyWhereItsFrameAgreesWithTheDictionary
         px[i] = 200;
         px[i + 1] = px[i + 2] = 30;
     }
-    std::string jpgPath = tmp.path("red.jpg");
-    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpgPath.c_str(), px.data(), w, h, 90, 2));
-    std::vector<unsigned char> bytes = jx_test::readFile(jpgPath);
-    unlink(jpgPath.c_str());
-    const std::string jpg(bytes.begin(), bytes.end());
-    const size_t sof = jpg.find("\xff\xc0");
-    ASSERT_NE(sof, std::string::npos);
+    const FramedJPEG red(tmp.path("red.jpg"), px, w, h, 2);
+    ASSERT_NE(red.sof, std::string::npos);
+    const std::string& jpg = red.jpg;
+    const std::vector<unsigned char> bytes(jpg.begin(), jpg.end());
     auto framed = [&](int fw, int fh, size_t keep = std::string::npos) {
-        std::string j = jpg.substr(0, keep);
-        j[sof + 5] = (char)(fh >> 8);
-        j[sof + 6] = (char)fh;
-        j[sof + 7] = (char)(fw >> 8);
-        j[sof + 8] = (char)fw;
-        return j;
+        return red.framed(fw, fh, keep);
     };
-    const size_t scanData = jpg.find("\xff\xda") + 14; // past a three-component scan header
+    const size_t scanData = red.scanData;
     struct Case {
         const char* name;
         std::string data;
@@ -176,6 +200,109 @@ TEST_F(PDXImageKitTest, DCTImageIsCopiedOnlyWhereItsFrameAgreesWithTheDictionary
         // The data's first pixels start the picture.
         EXPECT_NEAR(pic.at(0, 0)[0], 200, 40);
         unlink(out.c_str());
+    }
+}
+
+// Masks in JPEG data are kept as JPEG only where the frame states the mask too. Otherwise they
+// are decoded as the page reads them: a stencil's bits from the decoded bytes, a soft mask's
+// grey levels; a mask whose data gives nothing leaves the picture in, as an empty mask does.
+TEST_F(PDXImageKitTest, DCTMasksAreKeptOnlyWhereTheirFrameStatesTheMask) {
+    const int w = 16, h = 16;
+    // Grey 200 is the bits 11001000: a stencil read from it hides columns 0, 1 and 4 of eight.
+    std::vector<unsigned char> px(w * h, 200);
+    const FramedJPEG grey(tmp.path("grey.jpg"), px, w, h, 0);
+    ASSERT_NE(grey.sof, std::string::npos);
+    const std::string& jpg = grey.jpg;
+    auto framed = [&](int fw, int fh, size_t keep = std::string::npos) {
+        return grey.framed(fw, fh, keep);
+    };
+    const size_t scanData = grey.scanData;
+    const std::string image =
+        gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Filter /FlateDecode /Mask 4 0 R",
+                  deflate(std::string(w * h * 3, '\x50')));
+    const std::string softImage =
+        gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Filter /FlateDecode /SMask 4 0 R",
+                  deflate(std::string(w * h * 3, '\x50')));
+    auto stencil = [](const std::string& data) {
+        return gfxStream("/Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                         "/BitsPerComponent 1 /Filter /DCTDecode",
+                         data);
+    };
+    auto soft = [](const std::string& data) {
+        return gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8 /Filter /DCTDecode",
+                         data);
+    };
+    const int levels = -1, bits = -2, any = -3;
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        const char* start; // of the file written
+        int alpha;         // in the first row (a larger frame's row is the data's first)
+    };
+    const Case cases[] = {
+        {"stencil mask as framed", {image, stencil(jpg)}, "/IMG_Im1_Masked_", levels},
+        {"stencil mask framed 65000 x 65000",
+         {image, stencil(framed(65000, 65000))},
+         "/IMG_Im1_Masked_",
+         bits},
+        {"stencil mask framed twice as wide",
+         {image, stencil(framed(32, 16))},
+         "/IMG_Im1_Masked_",
+         bits},
+        {"stencil mask framed larger, no data",
+         {image, stencil(framed(65000, 16, scanData))},
+         "/IMG_Im1_Masked_",
+         any},
+        {"soft mask framed 65000 x 65000",
+         {softImage, soft(framed(65000, 65000))},
+         "/IMG_Im1_Masked_",
+         levels},
+        {"soft mask framed larger, no data",
+         {softImage, soft(framed(65000, 16, scanData))},
+         "/IMG_Im1_Masked_",
+         any},
+        {"stencil alone as framed", {stencil(jpg)}, "/IMG_Im1_Mask1_", any},
+        {"stencil alone framed 65000 x 65000",
+         {stencil(framed(65000, 65000))},
+         "/IMG_Im1_Mask4_",
+         any},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : listDir(dir)) {
+            unlink((dir + "/" + f).c_str());
+        }
+        PDXTakePictureUndecodable();
+        std::string out = pathOf(exportObject(c.objects, "Im1"));
+        EXPECT_FALSE(PDXTakePictureUndecodable());
+        ASSERT_EQ(out.find(dir + c.start), 0u) << out;
+        const bool kept = std::string(c.start).find("Mask1") != std::string::npos ||
+                          std::string(c.name).find("as framed") != std::string::npos;
+        if (!kept) {
+            // No copy of the JPEG is left beside the picture.
+            for (const std::string& f : listDir(dir)) {
+                EXPECT_TRUE(f.find(".JPEG") == std::string::npos) << f;
+            }
+        }
+        if (c.alpha == any) {
+            continue;
+        }
+        Picture pic;
+        ASSERT_TRUE(pic.load(out.c_str()));
+        ASSERT_EQ(pic.width, w);
+        ASSERT_EQ(pic.height, h);
+        for (int x = 0; x < w; ++x) {
+            SCOPED_TRACE(x);
+            const int hidden = x % 8 == 0 || x % 8 == 1 || x % 8 == 4;
+            if (c.alpha == levels) {
+                EXPECT_NEAR(pic.at(x, 0)[3], 200, 3);
+            } else {
+                EXPECT_EQ(pic.at(x, 0)[3], hidden ? 0 : 255);
+            }
+        }
     }
 }
 
