@@ -877,7 +877,9 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
 }
 
 int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char*) {
-    if (!delegate_ || !state || state->isClipEmpty())
+    // A pattern filling glyphs is their colour: the writers give the text its own colour, and
+    // the shading drawn as a picture would lie over the page wherever the clip is not drawn.
+    if (!delegate_ || !state || state->isClipEmpty() || state->paintsGlyphs)
         return 0;
     if (state->textClip != 0 &&
         throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))

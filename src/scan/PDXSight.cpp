@@ -407,8 +407,7 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
 }
 
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
-    if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr ||
-        state->paintsGlyphs)
+    if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr)
         return;
     // Only a shading known to fill all of its clip covers: an axial one carried on past both
     // ends, without a box of its own.

@@ -198,33 +198,41 @@ TEST(CoveredText, HiddenInEveryFormatAndShownWordsKept) {
     }
 }
 
-// A picture that a box drawn after it covers wholly is written in no format, as its bytes
-// would give back what the page hides.
-TEST(CoveredText, CoveredPictureWrittenInNoFormat) {
+// No format writes a picture for a picture that a box drawn after it covers wholly (its bytes
+// would give back what the page hides), nor for the gradient that fills a text's glyphs (drawn
+// as a picture, it lay over the whole page).
+TEST(CoveredText, NoPictureForACoveredPictureOrAGradientFilledText) {
     SKIP_WITHOUT_PROGRAM();
     if (!app_test::have("/usr/bin/unzip"))
         GTEST_SKIP() << "unzip is missing";
-    const std::vector<CoverCase> page = {
+    const std::vector<CoverCase> pages = {
         {"covered picture",
          text("SHOWABOVEPICTURE", 72, 700) +
              "q 120 0 0 40 68 596 cm /Opaque Do Q 0 g 60 590 140 52 re f",
          {},
-         {"SHOWABOVEPICTURE"}}};
-    jx_test::TempFolder root("jx_covered_picture_");
-    const std::string run = root.file("run"), tmp = root.file("tmp");
-    mkdir(run.c_str(), 0755);
-    mkdir(tmp.c_str(), 0755);
-    jx_test::writeFile(run + "/in.pdf", coversPdf(page));
-    for (const std::string format : {"docx", "html", "pptx", "xlsx", "csv"}) {
-        SCOPED_TRACE(format);
-        const std::string out = run + "/out." + format;
-        app_test::Result r =
-            app_test::runIn(run, tmp, {"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", format, "-o", out});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(outputBytes(out, format).find("SHOWABOVEPICTURE"), std::string::npos);
-        const std::string names = outputNames(out);
-        EXPECT_EQ(names.find("media/"), std::string::npos) << names;
-        EXPECT_EQ(names.find(".png"), std::string::npos) << names;
-        EXPECT_EQ(names.find(".jpg"), std::string::npos) << names;
+         {"SHOWABOVEPICTURE"}},
+        {"gradient text",
+         "/Pattern cs /Grad scn " + text("SHOWGRADIENTONLY", 72, 700),
+         {},
+         {"SHOWGRADIENTONLY"}}};
+    for (const CoverCase& page : pages) {
+        SCOPED_TRACE(page.name);
+        jx_test::TempFolder root("jx_covered_picture_");
+        const std::string run = root.file("run"), tmp = root.file("tmp");
+        mkdir(run.c_str(), 0755);
+        mkdir(tmp.c_str(), 0755);
+        jx_test::writeFile(run + "/in.pdf", coversPdf({page}));
+        for (const std::string format : {"docx", "html", "pptx", "xlsx", "csv"}) {
+            SCOPED_TRACE(format);
+            const std::string out = run + "/out." + format;
+            app_test::Result r = app_test::runIn(
+                run, tmp, {"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", format, "-o", out});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(outputBytes(out, format).find(page.shown[0]), std::string::npos);
+            const std::string names = outputNames(out);
+            EXPECT_EQ(names.find("media/"), std::string::npos) << names;
+            EXPECT_EQ(names.find(".png"), std::string::npos) << names;
+            EXPECT_EQ(names.find(".jpg"), std::string::npos) << names;
+        }
     }
 }
