@@ -496,6 +496,15 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "ÆØÅ",
         "ÆØÅ æøå",
         "Blåbærsyltetøy",
+        // Lines mixing Western languages, which no one language fits whole: each word is a
+        // word of one, while the other page's reading gives letters no language writes there
+        // ("crčme", "năo", "Tč", "naďve")
+        "Die Straße, el árbol, la crème.",
+        "não île",
+        "Käse\nTè per due,",
+        "naïve Frau, Málaga, maïs.",
+        // Estonian writes "õ" anywhere, Portuguese before "e" alone
+        "Kõik õunad on head.",
     };
     const char* central[] = {
         // Polish
@@ -547,6 +556,15 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // Letters that Arabic pages read as letters, a mark and number signs ("بوً¹¾")
         "Čćđšž hrvatski jezik.",
         "ČĆĐŠŽ",
+        // Letters beside which the other page's letters would stand where no word has them:
+        // "č" between consonants, Hungarian "gy" before "ű", Romanian "ă" at a word's end
+        "Čtvrtek, mlčky, hrnčky.",
+        "gyűrű és szőlő",
+        "Mâine, băiat şi fată.",
+        "Dobrý deň, ďakujem.",
+        // "ť" is 0x9D in Windows-1250, a byte Windows-1252 leaves unassigned
+        "Päť kôň.",
+        "Kôň má päť nôh.",
     };
     struct Group {
         const char* const* texts;
