@@ -877,12 +877,13 @@ LanguageRange languagesOfPage(const char* page) {
 // consonants only before k or t ("mlčky"), end no word in it after a consonant and write no
 // "čc", "čg" or "čr" inside a word, while French and Italian write "è" there ("très", "Genève",
 // "caffè", "pièce", "lumière"); Czech writes "ř" after no s and between two consonants only
-// before b, t or m ("hřbitov"; Danish "søster" is no "sřster"); Romanian writes no "ăo" or
-// "ăe" (Portuguese "São", "mãe"), Hungarian no "őe" or "őu" (Portuguese "põe", Estonian "õu")
+// before b, m, p or t ("hřbitov", "třpyt"; Danish "søster" is no "sřster"); Romanian writes no "ăo"
+// or "ăe" (Portuguese "São", "mãe"), Hungarian no "őe" or "őu" (Portuguese "põe", Estonian "õu")
 // and no "ű" after a vowel (French "goût"); Czech and Slovak put "ď" before no consonant but k
-// ("naïve" as "naďve"); "ć" stands between no two consonants ("læse"), Polish "ę" before no r
-// or l ("frêle"). Icelandic starts words with "þ" ("mulţumesc" is no "mulþumesc"); Italian and
-// French end words in "ì" and "ù" ("così", "où"), Czech writes "ů" and "ě" inside them.
+// or m ("loďka", "loďmi"; "naïve" as "naďve"); "ć" stands between no two consonants ("læse"),
+// Polish "ę" before no r or l ("frêle"). Icelandic starts words with "þ" ("mulţumesc" is no
+// "mulþumesc"); Italian and French end words in "ì" and "ù" ("così", "où"), Czech writes "ů" and
+// "ě" inside them.
 bool unlikelyLetter(uint32_t c, uint32_t before, uint32_t after) {
     switch (c) {
     case U'č':
@@ -891,7 +892,7 @@ bool unlikelyLetter(uint32_t c, uint32_t before, uint32_t after) {
                after == 'c' || after == 'g' || (after == 'r' && before != 0);
     case U'ř':
         return before == 's' || (isConsonantLetter(before) && isConsonantLetter(after) &&
-                                 after != 'b' && after != 't' && after != 'm');
+                                 strchr("bmpt", static_cast<int>(after)) == nullptr);
     case U'ă':
         return after == 'o' || after == 'e';
     case U'ő':
@@ -900,7 +901,7 @@ bool unlikelyLetter(uint32_t c, uint32_t before, uint32_t after) {
         // Hungarian "gy", "ny" and "ty" are consonants: "gyűrű".
         return isVowelLetter(before) && before != 'y';
     case U'ď':
-        return isConsonantLetter(after) && after != 'k';
+        return isConsonantLetter(after) && after != 'k' && after != 'm';
     case U'ć':
         return isConsonantLetter(before) && isConsonantLetter(after);
     case U'ę':
