@@ -1180,15 +1180,22 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
     if (!latinFamily && fewest > 0) {
         const char* latinBest = nullptr;
         double latinFit = -HUGE_VAL;
+        std::vector<uint32_t> latinPoints;
         for (const char* page : kCodePageFamilies[0].members) {
             const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
             const size_t odd = points.empty() ? SIZE_MAX : latinOddness(points);
             const double fit = points.empty() ? -HUGE_VAL : languageFit(points);
+            const long votes = latinBest != nullptr && odd == fewest
+                                   ? wordVotes(points, languagesOfPage(page), latinPoints,
+                                               languagesOfPage(latinBest))
+                                   : 0;
             if (!points.empty() && odd <= fewest &&
-                (latinBest == nullptr || odd < fewest || fit > latinFit)) {
+                (latinBest == nullptr || odd < fewest || votes > 0 ||
+                 (votes == 0 && fit > latinFit))) {
                 fewest = odd;
                 latinFit = fit;
                 latinBest = page;
+                latinPoints = points;
             }
         }
         best = latinBest != nullptr ? latinBest : best;

@@ -373,6 +373,10 @@ TEST_F(JXTextEncodingTest, TheReadingTheBytesSupport) {
             << c.what << ", read as " << JXStringDetectEncodePath(in.c_str());
         unlink(out.c_str());
     }
+    // Neither Windows page has 0x81: of the ISO pages, the one whose words are words.
+    const std::string in = dir_ + "/in.txt";
+    writeFile(in, "na\xEFve \x81\n");
+    EXPECT_STREQ(JXStringDetectEncodePath(in.c_str()), "ISO-8859-1");
 }
 
 // Well-formed UTF-8 is UTF-8 whatever it holds: uchardet alone calls text with four-byte
