@@ -871,43 +871,52 @@ LanguageRange languagesOfPage(const char* page) {
     return {0, 0};
 }
 
-// Whether a letter stands where the languages that write it rarely do, beyond misplacedLetter:
-// the letters that bytes of one of the Western and Central European pages give in the other,
-// where they stand in its words. Czech and the South Slavic languages put "č" between two
-// consonants only before k or t ("mlčky"), end no word in it after a consonant and write no
-// "čc", "čg" or "čr" inside a word, while French and Italian write "è" there ("très", "Genève",
-// "caffè", "pièce", "lumière"); Czech writes "ř" after no s and between two consonants only
-// before b, m, p or t ("hřbitov", "třpyt"; Danish "søster" is no "sřster"); Romanian writes no "ăo"
-// or "ăe" (Portuguese "São", "mãe"), Hungarian no "őe" or "őu" (Portuguese "põe", Estonian "õu")
-// and no "ű" after a vowel (French "goût"); Czech and Slovak put "ď" before no consonant but k
-// or m ("loďka", "loďmi"; "naïve" as "naďve"); "ć" stands between no two consonants ("læse"),
-// Polish "ę" before no r or l ("frêle"). Icelandic starts words with "þ" ("mulţumesc" is no
-// "mulþumesc"); Italian and French end words in "ì" and "ù" ("così", "où"), Czech writes "ů" and
-// "ě" inside them.
-bool unlikelyLetter(uint32_t c, uint32_t before, uint32_t after) {
-    switch (c) {
+// Whether the letter at i of a word (small) stands where the languages that write it rarely do,
+// beyond misplacedLetter: the letters that bytes of one of the Western and Central European
+// pages give in the other, where they stand in its words. Czech and the South Slavic languages
+// put "č" after a consonant before no m, s or v and end a word in it after l, r or "š" alone
+// ("mlč", "grč", "igrišč"), while French and Italian write "è" there ("très", "Genève",
+// "crème", "tè", "caffè"); Czech writes "ř" after no s and between two consonants only before
+// b, m, p or t ("hřbitov", "třpyt"; Danish "søster" is no "sřster"); Romanian writes no "ăo" or
+// "ăe" (Portuguese "São", "mãe"), Hungarian no "őe" or "őu" (Portuguese "põe", Estonian "õu")
+// and no "oű" (French "goût"; "kiűz" after its prefix stands); Czech and Slovak put "ď" before
+// no consonant but k, m, s or t ("loďka", "loďmi", "loďstvo", "buďte") and end no word in "ďs"
+// ("naïve", "maïs"); "ć" stands between no two consonants ("læse"), Polish "ę" before no r or l
+// ("frêle"); a Czech or South Slavic word ends in "š" after a vowel ("máš"), a Polish one in
+// "ą" after anything ("z Violą"). Italian and French end words in "ì" and "ù" ("così", "où"),
+// Czech writes "ů" and "ě" inside them. "þ" has no rule: Romanian "mulţumesc" and Icelandic
+// "Alþingi" put it alike.
+bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
+    auto oneOf = [](uint32_t p, const char* letters) {
+        return p != 0 && p < 0x80 && strchr(letters, static_cast<int>(p)) != nullptr;
+    };
+    const uint32_t before = i > 0 ? word[i - 1] : 0;
+    const uint32_t after = i + 1 < word.size() ? word[i + 1] : 0;
+    const uint32_t afterNext = i + 2 < word.size() ? word[i + 2] : 0;
+    switch (word[i]) {
     case U'č':
-        return (isConsonantLetter(before) &&
-                (after == 0 || (isConsonantLetter(after) && after != 'k' && after != 't'))) ||
-               after == 'c' || after == 'g' || (after == 'r' && before != 0);
+        return isConsonantLetter(before) &&
+               (after == 'm' || after == 's' || after == 'v' ||
+                (after == 0 && before != 'l' && before != 'r' && before != U'š'));
     case U'ř':
         return before == 's' || (isConsonantLetter(before) && isConsonantLetter(after) &&
-                                 strchr("bmpt", static_cast<int>(after)) == nullptr);
+                                 !oneOf(after, "bmpt"));
     case U'ă':
         return after == 'o' || after == 'e';
     case U'ő':
         return after == 'e' || after == 'u';
     case U'ű':
-        // Hungarian "gy", "ny" and "ty" are consonants: "gyűrű".
-        return isVowelLetter(before) && before != 'y';
+        return before == 'o';
     case U'ď':
-        return isConsonantLetter(after) && after != 'k' && after != 'm';
+        return isConsonantLetter(after) &&
+               (!oneOf(after, "kmst") ||
+                (after == 's' && afterNext == 0));
+    case U'š':
+        return after == 0 && isConsonantLetter(before);
     case U'ć':
         return isConsonantLetter(before) && isConsonantLetter(after);
     case U'ę':
         return after == 'r' || after == 'l';
-    case U'þ':
-        return before != 0;
     case U'ì':
     case U'ù':
         return after != 0;
@@ -928,7 +937,7 @@ bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages)
         const uint32_t c = word[i];
         const uint32_t before = i > 0 ? word[i - 1] : 0;
         const uint32_t after = i + 1 < word.size() ? word[i + 1] : 0;
-        if (c >= 0x80 && (misplacedLetter(c, before, after) || unlikelyLetter(c, before, after))) {
+        if (c >= 0x80 && (misplacedLetter(c, before, after) || unlikelyLetter(word, i))) {
             return false;
         }
     }
@@ -998,7 +1007,18 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
         for (; i < a.size() && (isLetterPoint(a[i]) || isLetterPoint(b[i])); ++i) {
             apart = apart || a[i] != b[i];
         }
-        if (apart) {
+        // A run one reading gives no letter in ("¼" against Slovak "Ľ") says nothing of the
+        // language: the symbol is no word to weigh against the letter.
+        auto lettersIn = [from, i](const std::vector<uint32_t>& points) {
+            for (size_t k = from; k < i; ++k) {
+                if (isLetterPoint(points[k])) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const bool lettersInBoth = lettersIn(a) && lettersIn(b);
+        if (apart && lettersInBoth) {
             votes += static_cast<long>(wordIn(a, from, i, aLanguages)) -
                      static_cast<long>(wordIn(b, from, i, bLanguages));
         }
