@@ -509,6 +509,12 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "naïve Frau, Málaga, maïs.",
         // Estonian writes "õ" anywhere, Portuguese before "e" alone
         "Kõik õunad on head.",
+        // A fraction is no word, so the Slovak letter the other page reads there ("Ľ", "ľ")
+        // outweighs nothing
+        "Pour in ¼ litre of cream and stir.",
+        "The shelf is ¾ inch deep.",
+        // Icelandic writes "þ" inside compounds too
+        "Á Alþingi.",
     };
     const char* central[] = {
         // Polish
@@ -569,6 +575,18 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // "ť" is 0x9D in Windows-1250, a byte Windows-1252 leaves unassigned
         "Päť kôň.",
         "Kôň má päť nôh.",
+        // Central European words whose letters stand where the Western reading's would too:
+        // "ď" before s or t, "č" after a consonant or before c or r, "ű" after a prefix's
+        // vowel, a Polish loan with "v" ending in "ą" (Latin-2 "š")
+        "Hoďte to do koše.",
+        "Loďstvo kotví.",
+        "Mlč!",
+        "Kočce dej mléko.",
+        "Dobio je grč.",
+        "Njegov srčni utrip.",
+        "Narisal je načrt.",
+        "Kiűzte a macskát.",
+        "Jadę z Vandą.",
     };
     struct Group {
         const char* const* texts;
