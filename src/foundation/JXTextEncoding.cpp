@@ -849,6 +849,183 @@ double languageFit(const std::vector<uint32_t>& points, size_t* bestLanguage = n
 // Czech as "naďve" about as well), and the charset detection named has a say there.
 const double kClearlyBetterFit = 1.5;
 
+// The languages of kLetterFrequencies a code page is written for, [first, end): the Western
+// pages' and the Central European pages'; empty for every other page.
+struct LanguageRange {
+    size_t first;
+    size_t end;
+};
+const size_t kCentralEuropeanLanguagesEnd = 18; // Polish to Croatian
+const size_t kPortuguese = 3;
+LanguageRange languagesOfPage(const char* page) {
+    for (const char* western : {"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15"}) {
+        if (strcasecmp(page, western) == 0) {
+            return {0, kWesternLanguages};
+        }
+    }
+    for (const char* central : {"WINDOWS-1250", "ISO-8859-2"}) {
+        if (strcasecmp(page, central) == 0) {
+            return {kWesternLanguages, kCentralEuropeanLanguagesEnd};
+        }
+    }
+    return {0, 0};
+}
+
+// Whether the letter at i of a word (small) stands where the languages that write it rarely do,
+// beyond misplacedLetter: the letters that bytes of one of the Western and Central European
+// pages give in the other, where they stand in its words. Czech and the South Slavic languages
+// put "č" after a consonant before no m, s or v and end a word in it after l, r or "š" alone
+// ("mlč", "grč", "igrišč"), while French and Italian write "è" there ("très", "Genève",
+// "crème", "tè", "caffè"); Czech writes "ř" after no s and between two consonants only before
+// b, m, p or t ("hřbitov", "třpyt"; Danish "søster" is no "sřster"); Romanian writes no "ăo" or
+// "ăe" (Portuguese "São", "mãe"), Hungarian no "őe" or "őu" (Portuguese "põe", Estonian "õu")
+// and no "oű" (French "goût"; "kiűz" after its prefix stands); Czech and Slovak put "ď" before
+// no consonant but k, m, s or t ("loďka", "loďmi", "loďstvo", "buďte") and end no word in "ďs"
+// ("naïve", "maïs"); "ć" stands between no two consonants ("læse"), Polish "ę" before no r or l
+// ("frêle"); a Czech or South Slavic word ends in "š" after a vowel ("máš"), a Polish one in
+// "ą" after anything ("z Violą"). Italian and French end words in "ì" and "ù" ("così", "où"),
+// Czech writes "ů" and "ě" inside them. "þ" has no rule: Romanian "mulţumesc" and Icelandic
+// "Alþingi" put it alike.
+bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
+    auto oneOf = [](uint32_t p, const char* letters) {
+        return p != 0 && p < 0x80 && strchr(letters, static_cast<int>(p)) != nullptr;
+    };
+    const uint32_t before = i > 0 ? word[i - 1] : 0;
+    const uint32_t after = i + 1 < word.size() ? word[i + 1] : 0;
+    const uint32_t afterNext = i + 2 < word.size() ? word[i + 2] : 0;
+    switch (word[i]) {
+    case U'č':
+        return isConsonantLetter(before) &&
+               (after == 'm' || after == 's' || after == 'v' ||
+                (after == 0 && before != 'l' && before != 'r' && before != U'š'));
+    case U'ř':
+        return before == 's' || (isConsonantLetter(before) && isConsonantLetter(after) &&
+                                 !oneOf(after, "bmpt"));
+    case U'ă':
+        return after == 'o' || after == 'e';
+    case U'ő':
+        return after == 'e' || after == 'u';
+    case U'ű':
+        return before == 'o';
+    case U'ď':
+        return isConsonantLetter(after) &&
+               (!oneOf(after, "kmst") ||
+                (after == 's' && afterNext == 0));
+    case U'š':
+        return after == 0 && isConsonantLetter(before);
+    case U'ć':
+        return isConsonantLetter(before) && isConsonantLetter(after);
+    case U'ę':
+        return after == 'r' || after == 'l';
+    case U'ì':
+    case U'ù':
+        return after != 0;
+    default:
+        return false;
+    }
+}
+
+// Letters a language writes in a few borrowed words alone (hundredths of a percent or fewer in
+// kLetterFrequencies): "v" in Polish, "w" in Czech, "q" in most.
+const uint16_t kForeignLetterFrequency = 2;
+
+// Whether the letters of a word (small) read as a word of one of the languages: its letters
+// past ASCII all that language's, its ASCII letters none it writes only in borrowed words, and
+// none of them where its languages do not write it (misplacedLetter, unlikelyLetter).
+bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages) {
+    for (size_t i = 0; i < word.size(); ++i) {
+        const uint32_t c = word[i];
+        const uint32_t before = i > 0 ? word[i - 1] : 0;
+        const uint32_t after = i + 1 < word.size() ? word[i + 1] : 0;
+        if (c >= 0x80 && (misplacedLetter(c, before, after) || unlikelyLetter(word, i))) {
+            return false;
+        }
+    }
+    auto writes = [](const LetterFrequencies& language, uint32_t c) {
+        if (c >= 'a' && c <= 'z') {
+            return language.ascii[c - 'a'] > kForeignLetterFrequency;
+        }
+        for (const char32_t* m = language.marked; *m != 0; ++m) {
+            if (static_cast<uint32_t>(*m) == c) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (size_t l = languages.first; l < languages.end; ++l) {
+        bool fits = true;
+        for (size_t i = 0; fits && i < word.size(); ++i) {
+            // Portuguese writes "õ" before e alone ("põe", "ações"); Estonian writes it anywhere.
+            fits = writes(kLetterFrequencies[l], word[i]) &&
+                   !(l == kPortuguese && word[i] == U'õ' &&
+                     (i + 1 == word.size() || word[i + 1] != 'e'));
+        }
+        if (fits) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Word by word, how many more of the words that two readings of the same bytes read apart are
+// words of a's languages in a than words of b's languages in b (negative: fewer). A word is a
+// run of letters in either reading; a sign inside it in one reading makes no word there
+// ("Za¿ó³æ"), one at its edge is punctuation beside it. A line mixing languages reads right
+// word by word where no one language fits it whole ("Genève" in French, "São" in Portuguese).
+long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
+               const std::vector<uint32_t>& b, LanguageRange bLanguages) {
+    if (a.size() != b.size() || aLanguages.first == aLanguages.end ||
+        bLanguages.first == bLanguages.end) {
+        return 0;
+    }
+    auto wordIn = [](const std::vector<uint32_t>& points, size_t from, size_t to,
+                     LanguageRange languages) {
+        while (from < to && !isLetterPoint(points[from])) {
+            ++from;
+        }
+        while (to > from && !isLetterPoint(points[to - 1])) {
+            --to;
+        }
+        std::vector<uint32_t> word;
+        for (size_t i = from; i < to; ++i) {
+            if (!isLetterPoint(points[i])) {
+                return false;
+            }
+            word.push_back(
+                static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(points[i]))));
+        }
+        return !word.empty() && wordOfLanguages(word, languages);
+    };
+    long votes = 0;
+    for (size_t i = 0; i < a.size();) {
+        if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
+            ++i;
+            continue;
+        }
+        const size_t from = i;
+        bool apart = false;
+        for (; i < a.size() && (isLetterPoint(a[i]) || isLetterPoint(b[i])); ++i) {
+            apart = apart || a[i] != b[i];
+        }
+        // A run one reading gives no letter in ("¼" against Slovak "Ľ") says nothing of the
+        // language: the symbol is no word to weigh against the letter.
+        auto lettersIn = [from, i](const std::vector<uint32_t>& points) {
+            for (size_t k = from; k < i; ++k) {
+                if (isLetterPoint(points[k])) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const bool lettersInBoth = lettersIn(a) && lettersIn(b);
+        if (apart && lettersInBoth) {
+            votes += static_cast<long>(wordIn(a, from, i, aLanguages)) -
+                     static_cast<long>(wordIn(b, from, i, bLanguages));
+        }
+    }
+    return votes;
+}
+
 // Whether the text holds a control character but tab and the line and page breaks.
 bool holdsControls(const std::vector<uint32_t>& points) {
     return std::any_of(points.begin(), points.end(), [](uint32_t p) {
@@ -914,7 +1091,15 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
     // not (Icelandic "Guðmundur" is no Turkish "Guğmundur").
     const double fitWestern = languageFit(western);
     const double fitGuessed = languageFit(guessed);
-    if (oddWestern < oddGuessed ||
+    // Of readings alike, the one that gives more real words stands.
+    const long votes =
+        oddWestern == oddGuessed
+            ? wordVotes(western, languagesOfPage("WINDOWS-1252"), guessed, languagesOfPage(guess))
+            : 0;
+    if (votes < 0) {
+        return guess;
+    }
+    if (oddWestern < oddGuessed || votes > 0 ||
         (few && page->kind == LatinKind::western && oddWestern == oddGuessed) ||
         (few && page->kind == LatinKind::other && oddWestern < oddGuessed + 2) ||
         (oddWestern == oddGuessed && fitWestern > fitGuessed + kClearlyBetterFit)) {
@@ -961,10 +1146,19 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
     if (namedPoints.empty() && hebrew) {
         decodePoints(bytes, n, named, false, &namedPoints);
     }
-    if (namedPoints.empty()) {
+    // A page that leaves some of the bytes unassigned (0x9D, the Czech "ť" of Windows-1250, in
+    // Windows-1252) gives way to the one of its family that reads them all.
+    const bool unread = namedPoints.empty();
+    const bool inFamily = std::any_of(
+        std::begin(kCodePageFamilies), std::end(kCodePageFamilies), [named](const auto& family) {
+            return std::any_of(
+                std::begin(family.members), std::end(family.members),
+                [named](const char* m) { return m != nullptr && strcasecmp(m, named) == 0; });
+        });
+    if (unread && !inFamily) {
         return named; // no single-byte code page, or bytes it leaves unassigned
     }
-    size_t fewest = latinOddness(namedPoints);
+    size_t fewest = unread ? SIZE_MAX : latinOddness(namedPoints);
     // Three Hebrew letters or fewer are no evidence of Hebrew: the few letters of a short Latin
     // text ("æøå") read as a Hebrew word as often as not.
     const size_t kFewHebrewBytes = 4;
@@ -972,8 +1166,9 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
     if (hebrew && fewForHebrew) {
         fewest = SIZE_MAX;
     }
-    double bestFit = languageFit(namedPoints);
+    double bestFit = unread ? -HUGE_VAL : languageFit(namedPoints);
     const char* best = named;
+    std::vector<uint32_t> bestPoints = namedPoints;
     auto weigh = [&](const char* page) {
         const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
         if (points.empty() || (hebrew && fewForHebrew)) {
@@ -981,10 +1176,15 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
         }
         const size_t odd = latinOddness(points);
         const double fit = languageFit(points);
-        if (odd < fewest || (odd == fewest && fit > bestFit + kClearlyBetterFit)) {
+        const long votes = odd == fewest ? wordVotes(points, languagesOfPage(page), bestPoints,
+                                                     languagesOfPage(best))
+                                         : 0;
+        if (odd < fewest || votes > 0 ||
+            (odd == fewest && votes == 0 && fit > bestFit + kClearlyBetterFit)) {
             fewest = odd;
             bestFit = fit;
             best = page;
+            bestPoints = points;
         }
     };
     bool latinFamily = false;
@@ -1000,15 +1200,22 @@ const char* readingTheBytesSupport(const char* bytes, size_t n, const char* name
     if (!latinFamily && fewest > 0) {
         const char* latinBest = nullptr;
         double latinFit = -HUGE_VAL;
+        std::vector<uint32_t> latinPoints;
         for (const char* page : kCodePageFamilies[0].members) {
             const std::vector<uint32_t> points = decodeSingleByte(bytes, n, page);
             const size_t odd = points.empty() ? SIZE_MAX : latinOddness(points);
             const double fit = points.empty() ? -HUGE_VAL : languageFit(points);
+            const long votes = latinBest != nullptr && odd == fewest
+                                   ? wordVotes(points, languagesOfPage(page), latinPoints,
+                                               languagesOfPage(latinBest))
+                                   : 0;
             if (!points.empty() && odd <= fewest &&
-                (latinBest == nullptr || odd < fewest || fit > latinFit)) {
+                (latinBest == nullptr || odd < fewest || votes > 0 ||
+                 (votes == 0 && fit > latinFit))) {
                 fewest = odd;
                 latinFit = fit;
                 latinBest = page;
+                latinPoints = points;
             }
         }
         best = latinBest != nullptr ? latinBest : best;

@@ -373,6 +373,10 @@ TEST_F(JXTextEncodingTest, TheReadingTheBytesSupport) {
             << c.what << ", read as " << JXStringDetectEncodePath(in.c_str());
         unlink(out.c_str());
     }
+    // Neither Windows page has 0x81: of the ISO pages, the one whose words are words.
+    const std::string in = dir_ + "/in.txt";
+    writeFile(in, "na\xEFve \x81\n");
+    EXPECT_STREQ(JXStringDetectEncodePath(in.c_str()), "ISO-8859-1");
 }
 
 // Well-formed UTF-8 is UTF-8 whatever it holds: uchardet alone calls text with four-byte
@@ -496,6 +500,21 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "ÆØÅ",
         "ÆØÅ æøå",
         "Blåbærsyltetøy",
+        // Lines mixing Western languages, which no one language fits whole: each word is a
+        // word of one, while the other page's reading gives letters no language writes there
+        // ("crčme", "năo", "Tč", "naďve")
+        "Die Straße, el árbol, la crème.",
+        "não île",
+        "Käse\nTè per due,",
+        "naïve Frau, Málaga, maïs.",
+        // Estonian writes "õ" anywhere, Portuguese before "e" alone
+        "Kõik õunad on head.",
+        // A fraction is no word, so the Slovak letter the other page reads there ("Ľ", "ľ")
+        // outweighs nothing
+        "Pour in ¼ litre of cream and stir.",
+        "The shelf is ¾ inch deep.",
+        // Icelandic writes "þ" inside compounds too
+        "Á Alþingi.",
     };
     const char* central[] = {
         // Polish
@@ -547,6 +566,27 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // Letters that Arabic pages read as letters, a mark and number signs ("بوً¹¾")
         "Čćđšž hrvatski jezik.",
         "ČĆĐŠŽ",
+        // Letters beside which the other page's letters would stand where no word has them:
+        // "č" between consonants, Hungarian "gy" before "ű", Romanian "ă" at a word's end
+        "Čtvrtek, mlčky, hrnčky.",
+        "gyűrű és szőlő",
+        "Mâine, băiat şi fată.",
+        "Dobrý deň, ďakujem.",
+        // "ť" is 0x9D in Windows-1250, a byte Windows-1252 leaves unassigned
+        "Päť kôň.",
+        "Kôň má päť nôh.",
+        // Central European words whose letters stand where the Western reading's would too:
+        // "ď" before s or t, "č" after a consonant or before c or r, "ű" after a prefix's
+        // vowel, a Polish loan with "v" ending in "ą" (Latin-2 "š")
+        "Hoďte to do koše.",
+        "Loďstvo kotví.",
+        "Mlč!",
+        "Kočce dej mléko.",
+        "Dobio je grč.",
+        "Njegov srčni utrip.",
+        "Narisal je načrt.",
+        "Kiűzte a macskát.",
+        "Jadę z Vandą.",
     };
     struct Group {
         const char* const* texts;
