@@ -123,6 +123,15 @@ bool besideRightToLeftLetter(uint32_t a, uint32_t b) {
            (JXIsLetter(other) || JXIsDigit(other));
 }
 
+// Two letters or digits, neither of a right-to-left script: a number's digits or a Latin word's
+// letters.
+bool otherScriptPair(uint32_t a, uint32_t b) {
+    auto other = [](uint32_t c) {
+        return !JXIsRightToLeftLetter(c) && (JXIsLetter(c) || JXIsDigit(c));
+    };
+    return other(a) && other(b);
+}
+
 // A pair of glyphs of right-to-left text: one a right-to-left letter, neither a letter or digit
 // that reads from the left.
 bool rightToLeftPair(uint32_t a, uint32_t b) {
@@ -660,16 +669,19 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     bool drawnBlank = own != nullptr && *own != '\0' && strspn(own, " ") == strlen(own);
     if (drawnBlank && JXIsRightToLeftLetter(a))
         paragraph->rightToLeftBlank = true;
-    if (!(isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b)) &&
-        !besideRightToLeftLetter(a, b))
+    const bool rightToLeftWords = isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b);
+    const bool beside = !rightToLeftWords && besideRightToLeftLetter(a, b);
+    // Inside a number or a Latin word the letters of a tracked line are spaced as its own
+    // letters are: the blanks put there are taken out with theirs.
+    const bool within = !rightToLeftWords && !beside && otherScriptPair(a, b);
+    if (!rightToLeftWords && !beside && !within)
         return;
     if (dx >= (kJXPPTXRightToLeftGapMinEm - kJXPPTXGapRoundingEm) * em) {
         size_t glyphs = run->glyphEnds.size();
         long start = glyphs >= 2 ? run->glyphEnds[glyphs - 2] : 0;
-        bool beside = !(isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b));
         paragraph->rightToLeftGaps.push_back(
-            {run, start, dx, em, n, n > 0 ? n * sw : 0, beside});
-    } else if (dx > -kJXPPTXLeftwardOverlapEm * em) {
+            {run, start, dx, em, n, n > 0 ? n * sw : 0, beside, within});
+    } else if (!within && dx > -kJXPPTXLeftwardOverlapEm * em) {
         paragraph->rightToLeftCloseLetters++;
         paragraph->rightToLeftLetterGap = std::max(paragraph->rightToLeftLetterGap, dx);
     }

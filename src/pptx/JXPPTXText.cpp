@@ -216,8 +216,17 @@ std::vector<GlyphText> glyphTexts(const std::vector<JXPPTXRunText*>& runs) {
             spaces = text.size();
         if (spaces > 0)
             glyphs.push_back({run, text.substr(0, spaces)});
-        if (spaces < text.size())
-            glyphs.push_back({run, text.substr(spaces)});
+        if (spaces >= text.size())
+            return;
+        std::string own = text.substr(spaces);
+        // Marks handed on after their letter go with it wherever the line is put in order;
+        // alone they would read before it in a right-to-left stretch.
+        if (spaces == 0 && !glyphs.empty() && JXTextIsCombiningMarks(own.c_str()) &&
+            glyphs.back().text.find_first_not_of(' ') != std::string::npos) {
+            glyphs.back().text += own;
+            return;
+        }
+        glyphs.push_back({run, own});
     };
     for (size_t r = 0; r < runs.size(); ++r) {
         JXString* text = runs[r]->text;
@@ -273,18 +282,24 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     // tracked letter by letter: where the pieces between the gaps hold several glyphs each
     // (words drawn whole), the gap before a number or a Latin word may be any width, and
     // taken for the word gap it would join the line's words.
-    size_t glyphs = 0;
+    // The gaps inside numbers and Latin words decide nothing: they follow the line's letters.
+    size_t glyphs = 0, gaps = 0;
     const JXPPTXRunText* counted = nullptr;
     for (const RightToLeftGap& g : rightToLeftGaps) {
+        if (g.within)
+            continue;
+        gaps++;
         if (g.run != counted) {
             glyphs += g.run->glyphEnds.size();
             counted = g.run;
         }
     }
-    const bool tracked = glyphs <= kJXPPTXTrackedGlyphsPerGap * (rightToLeftGaps.size() + 1);
+    if (gaps == 0)
+        return;
+    const bool tracked = glyphs <= kJXPPTXTrackedGlyphsPerGap * (gaps + 1);
     std::vector<const RightToLeftGap*> sorted;
     for (const RightToLeftGap& g : rightToLeftGaps)
-        if (tracked || !g.beside)
+        if (!g.within && (tracked || !g.beside))
             sorted.push_back(&g);
     if (sorted.empty())
         return;
@@ -337,14 +352,14 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     // From the last glyph back, so that each change leaves the offsets before it as they are.
     for (size_t k = rightToLeftGaps.size(); k-- > 0;) {
         const RightToLeftGap& g = rightToLeftGaps[k];
-        if (g.beside && !tracked)
+        if ((g.beside || g.within) && !tracked)
             continue;
         JXString* text = g.run->text;
         if (text == nullptr || g.start < 0 || g.start > text->byteLength)
             continue;
         std::string bytes(text->UTF8String(), (size_t)text->byteLength);
         long delta = 0;
-        if (g.blanks == 0 && g.width >= wordGap) {
+        if (g.blanks == 0 && g.width >= wordGap && !g.within) {
             bytes.insert((size_t)g.start, 1, ' ');
             delta = 1;
         } else if (g.blanks > 0 && g.width <= kerned) {

@@ -125,6 +125,9 @@ public:
         float blanksWidth;
         // Between a right-to-left letter and a Latin letter or digit.
         bool beside;
+        // Between two Latin letters or digits (a number's): only blanks are taken out there,
+        // where the line is tracked letter by letter and the gap is one of its letter gaps.
+        bool within = false;
     };
     std::vector<RightToLeftGap> rightToLeftGaps;
     // Of the line's right-to-left letters: the pairs set close (narrower gaps), the widest of

@@ -996,6 +996,11 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
          200,
          100,
          kShalom + " ABC " + kOlam + " 123 " + kTov},
+        // Tracked wider than the face's half space: the number's and the Latin word's letters
+        // stay together as the words' do, and one-digit numbers a word gap apart stay apart.
+        {{kShalom, kOlam, "2024"}, 600, 250, kShalom + " " + kOlam + " 2024"},
+        {{kBaba, kWalad, "PDF", kKitab}, 700, 320, kBaba + " " + kWalad + " PDF " + kKitab},
+        {{kShalom, "1", kOlam, "2", kTov}, 600, 250, kShalom + " 1 " + kOlam + " 2 " + kTov},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";
@@ -1020,16 +1025,26 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
     EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{kWalad + " " + kKitab});
 }
 
-// Vowel marks drawn without an advance stay with their letter whether the line is drawn from
-// the right, each mark after its letter, or from the left, each mark before its letter as a
-// shaper draws it; a mark ending a word leaves the word gap (0.12 em) to part the words. A
-// kasra and a shadda over one letter, drawn one after the other where it starts, both stay.
+// Vowel marks drawn without an advance stay with the letter they stand over however the line is
+// drawn: from the right, each mark after its letter where it starts, or before it, where it
+// starts or centred over it; from the left, each mark before its letter as a shaper draws it,
+// or after it, raised near where it starts, as a word processor does. A mark ending a word leaves
+// the word gap (0.12 em) to part the words. A kasra and a shadda over one letter, drawn one after
+// the other, both stay.
 TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
     const std::vector<std::string> words = {
         "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
         "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
         "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
-    for (bool fromRight : {true, false}) {
+    struct Drawn {
+        bool fromRight;
+        bool marksFirst;
+        float at, rise; // the marks' place over their letter (6 points wide)
+    } cases[] = {
+        {true, false, 0, 0}, {true, true, 0, 0},   {true, true, 3, 2},
+        {false, true, 0, 0}, {false, false, 1, 2},
+    };
+    for (const Drawn& c : cases) {
         std::vector<std::pair<float, std::vector<uint32_t>>> placed;
         float x = 400;
         for (size_t i = 0; i < words.size(); i++) {
@@ -1043,17 +1058,17 @@ TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
                 placed.push_back({x, {cp}});
             }
         }
-        if (!fromRight)
+        if (!c.fromRight)
             std::reverse(placed.begin(), placed.end());
         std::string content = "BT /F3 12 Tf\n";
         for (const auto& [at, cluster] : placed) {
-            std::string place = "1 0 0 1 " + std::to_string(at) + " 700 Tm ";
-            if (fromRight)
-                for (uint32_t cp : cluster)
-                    content += place + hexCode(cp) + " Tj\n";
-            else
-                for (size_t k = 1; k <= cluster.size(); k++)
-                    content += place + hexCode(cluster[k % cluster.size()]) + " Tj\n";
+            std::string letter = "1 0 0 1 " + std::to_string(at) + " 700 Tm " +
+                                 hexCode(cluster[0]) + " Tj\n",
+                        marks;
+            for (size_t k = 1; k < cluster.size(); k++)
+                marks += "1 0 0 1 " + std::to_string(at + c.at) + " " +
+                         std::to_string(700 + c.rise) + " Tm " + hexCode(cluster[k]) + " Tj\n";
+            content += c.marksFirst ? marks + letter : letter + marks;
         }
         ParsedPage page(rightToLeftPage(content + "ET"));
         EXPECT_EQ(writtenBoxTexts(page),

@@ -1006,15 +1006,19 @@ TEST(WordGaps, TrackedRightToLeftLineWithLatinAndDigits) {
         }
 }
 
-// Vowel marks drawn after their letters in a line drawn from the right, centred over the
-// letter or at its end: each stays with its letter, not the next one drawn, the line's first
-// letter's too.
+// Vowel marks in a line drawn from the right stay with the letter they stand over, the line's
+// first letter's too: drawn after it, centred over it or at its end, or drawn before it, where
+// it starts or centred over it (back past the start of the letter drawn before).
 TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
     const std::vector<std::string> words = {
         "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
         "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
         "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
-    for (float at : {3.0f, 6.0f}) {
+    struct Placed {
+        float at;    // the marks' place along their letter (6 points wide)
+        bool before; // drawn before their letter
+    } cases[] = {{3, false}, {6, false}, {0, true}, {3, true}};
+    for (const Placed& c : cases) {
         std::string content = "BT /F2 12 Tf\n";
         char glyph[96];
         float x = 400;
@@ -1022,14 +1026,16 @@ TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
             x -= i > 0 ? 1.5f : 0;
             for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
                 x -= 6;
+                std::string letter, marks;
                 for (size_t k = 0; k < cluster.size(); k++) {
                     snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f %d Tm <%04X> Tj\n",
-                             x + (k > 0 ? at : 0), k > 0 ? 702 : 700, (unsigned)cluster[k]);
-                    content += glyph;
+                             x + (k > 0 ? c.at : 0), k > 0 ? 702 : 700, (unsigned)cluster[k]);
+                    (k > 0 ? marks : letter) += glyph;
                 }
+                content += c.before ? marks + letter : letter + marks;
             }
         }
-        SCOPED_TRACE("mark at " + std::to_string(at));
+        SCOPED_TRACE("mark at " + std::to_string(c.at) + (c.before ? ", before" : ", after"));
         expectRightToLeftLine(content + "ET", lineOf(words, true));
     }
 }
