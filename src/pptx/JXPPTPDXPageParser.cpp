@@ -692,8 +692,11 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
     JXPDFCTMInfo C = glyphInfo(currentDisplayTextTransform());
     JXPPTXParagraph* paragraph = currentPage->cachedTextBoxLastParagraph();
     JXPPTXRunText* run = paragraph->lastRunText();
+    // Marks that do not move the pen were handed on after the letter they go with.
+    const bool joins = advance.width == 0 && advance.height == 0 && text != nullptr &&
+                       JXTextIsCombiningMarks(text->UTF8String());
     if (run && JXPPTX_IsEqualRPr(*rpr, run->rProperty)) {
-        run->appendText(text);
+        run->appendText(text, joins);
     } else {
         run = new JXPPTXRunText();
         run->placement = C;
@@ -702,6 +705,7 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
         // A copy: later glyphs are appended to the run's own text.
         run->text = text ? new JXString(text) : new JXString();
         run->glyphEnds.push_back(run->text->byteLength);
+        run->joinsBefore.push_back(joins);
         paragraph->addRunText(run);
         int em = toInt(C.fontSize.height);
         if (em > paragraph->pProperty.lnSpc)
@@ -750,6 +754,8 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
     // the line wraps and overprints the lines below (a turned box, turned about its middle,
     // would wrap across the page). The box grows away from where the lines start.
     bool rightToLeft = false, leftToRight = false;
+    if (currentPage->cachedParagraphs)
+        JXPPTXParagraph::noteBoxDirection(*currentPage->cachedParagraphs);
     if (currentPage->cachedParagraphs)
         for (JXPPTXParagraph* p : *currentPage->cachedParagraphs) {
             w = std::max(w, p->readerWidth());

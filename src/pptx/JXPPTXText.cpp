@@ -33,9 +33,10 @@ bool JXPPTXRunText::isBlankText() {
 void JXPPTXRunText::setText(JXString* value) {
     JXReplaceRetained(text, value);
     glyphEnds.clear();
+    joinsBefore.clear();
 }
 
-void JXPPTXRunText::appendText(JXString* value) {
+void JXPPTXRunText::appendText(JXString* value, bool joins) {
     if (!text) {
         text = value ? new JXString(value) : new JXString();
     } else if (value && !glyphEnds.empty() &&
@@ -54,6 +55,8 @@ void JXPPTXRunText::appendText(JXString* value) {
         text->appendString(value);
     }
     glyphEnds.push_back(text->byteLength);
+    joinsBefore.resize(glyphEnds.size() - 1);
+    joinsBefore.push_back(joins);
 }
 
 void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
@@ -209,7 +212,7 @@ struct GlyphText {
 
 std::vector<GlyphText> glyphTexts(const std::vector<JXPPTXRunText*>& runs) {
     std::vector<GlyphText> glyphs;
-    auto add = [&](size_t run, const std::string& text) {
+    auto add = [&](size_t run, const std::string& text, bool joins) {
         // Spaces the layout put before a glyph part words; they are no part of the glyph.
         size_t spaces = text.find_first_not_of(' ');
         if (spaces == std::string::npos)
@@ -221,7 +224,7 @@ std::vector<GlyphText> glyphTexts(const std::vector<JXPPTXRunText*>& runs) {
         std::string own = text.substr(spaces);
         // Marks handed on after their letter go with it wherever the line is put in order;
         // alone they would read before it in a right-to-left stretch.
-        if (spaces == 0 && !glyphs.empty() && JXTextIsCombiningMarks(own.c_str()) &&
+        if (joins && spaces == 0 && !glyphs.empty() &&
             glyphs.back().text.find_first_not_of(' ') != std::string::npos) {
             glyphs.back().text += own;
             return;
@@ -233,16 +236,19 @@ std::vector<GlyphText> glyphTexts(const std::vector<JXPPTXRunText*>& runs) {
         if (text == nullptr || text->byteLength == 0)
             continue;
         const char* bytes = text->UTF8String();
+        const std::vector<long>& ends = runs[r]->glyphEnds;
+        const std::vector<char>& joins = runs[r]->joinsBefore;
         long from = 0;
-        for (long end : runs[r]->glyphEnds) {
+        for (size_t k = 0; k < ends.size(); k++) {
+            long end = ends[k];
             if (end <= from || end > text->byteLength ||
                 (end < text->byteLength && ((unsigned char)bytes[end] & 0xC0) == 0x80))
                 continue;
-            add(r, std::string(bytes + from, (size_t)(end - from)));
+            add(r, std::string(bytes + from, (size_t)(end - from)), k < joins.size() && joins[k]);
             from = end;
         }
         if (from < text->byteLength)
-            add(r, std::string(bytes + from, (size_t)(text->byteLength - from)));
+            add(r, std::string(bytes + from, (size_t)(text->byteLength - from)), false);
     }
     return glyphs;
 }
@@ -387,7 +393,19 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
 
 bool JXPPTXParagraph::isRightToLeft() {
     std::string whole = wholeText(runTexts);
-    return hasRightToLeftLetter(whole) && JXTextIsMainlyRightToLeft(whole.c_str());
+    return hasRightToLeftLetter(whole) &&
+           (inRightToLeftBox || JXTextIsMainlyRightToLeft(whole.c_str()));
+}
+
+void JXPPTXParagraph::noteBoxDirection(const std::vector<JXPPTXParagraph*>& box) {
+    std::string whole;
+    for (JXPPTXParagraph* p : box) {
+        whole += wholeText(p->runTexts);
+        whole += '\n';
+    }
+    bool rightToLeft = hasRightToLeftLetter(whole) && JXTextIsMainlyRightToLeft(whole.c_str());
+    for (JXPPTXParagraph* p : box)
+        p->inRightToLeftBox = rightToLeft;
 }
 
 bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
@@ -395,7 +413,8 @@ bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
         return false;
     const std::string whole = wholeText(runTexts);
     const bool hasRightToLeft = hasRightToLeftLetter(whole);
-    const bool rightToLeft = hasRightToLeft && JXTextIsMainlyRightToLeft(whole.c_str());
+    const bool rightToLeft =
+        hasRightToLeft && (inRightToLeftBox || JXTextIsMainlyRightToLeft(whole.c_str()));
     open(w, nsA(), "p");
     open(w, nsA(), "pPr");
     if (pProperty.marL > 0)

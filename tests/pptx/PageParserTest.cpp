@@ -1077,6 +1077,62 @@ TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
     }
 }
 
+// The lines of a box of mainly right-to-left text are the lines of one paragraph: a line of a
+// Latin word beside a right-to-left one reads from the right as they do, and is marked so. In a
+// box of mainly Latin text such a line reads from the left.
+TEST(PageParser, LinesReadInTheirBoxsDirection) {
+    // Each line drawn from the left as it shows: a line starting with a right-to-left word
+    // from its last word, the right-to-left words in reverse.
+    auto shown = [](const std::vector<std::string>& words) {
+        std::string codes;
+        const bool fromLast = codePoints(words[0])[0] >= 0x80;
+        for (size_t k = 0; k < words.size(); k++) {
+            size_t i = fromLast ? words.size() - 1 - k : k;
+            std::vector<uint32_t> cps = codePoints(words[i]);
+            if (cps[0] >= 0x80)
+                std::reverse(cps.begin(), cps.end());
+            for (uint32_t cp : cps)
+                codes += hexCode(cp).substr(1, 4);
+            codes += k + 1 < words.size() ? "0020" : "";
+        }
+        return "<" + codes + "> Tj\n";
+    };
+    const std::string waw = "\xD9\x88";
+    struct Case {
+        std::vector<std::vector<std::string>> lines; // reading order
+        std::vector<std::string> written;            // the paragraphs as written
+        std::vector<bool> rightToLeft;
+    } cases[] = {
+        {{{kBaba, kWalad, kKitab}, {waw, "PDF"}},
+         {kBaba + " " + kWalad + " " + kKitab, waw + " PDF"},
+         {true, true}},
+        {{{"The", "files", "are", "here"}, {waw, "PDF"}},
+         {"The files are here", "PDF " + waw},
+         {false, false}},
+    };
+    for (const Case& c : cases) {
+        std::string content = "BT /F3 12 Tf 14 TL 100 700 Td\n";
+        for (const auto& line : c.lines)
+            content += shown(line) + "T*\n";
+        ParsedPage page(rightToLeftPage(content + "ET"));
+        std::string xml = page.slideXml();
+        std::vector<std::string> written;
+        std::vector<bool> rightToLeft;
+        for (size_t at = xml.find("<a:p>"); at != std::string::npos;
+             at = xml.find("<a:p>", at + 1)) {
+            std::string p = xml.substr(at, xml.find("</a:p>", at) - at), text;
+            for (size_t t = p.find("<a:t>"); t != std::string::npos; t = p.find("<a:t>", t + 1))
+                text += p.substr(t + 5, p.find("</a:t>", t) - t - 5);
+            if (text.empty())
+                continue;
+            written.push_back(text);
+            rightToLeft.push_back(p.find("rtl=\"1\"") != std::string::npos);
+        }
+        EXPECT_EQ(written, c.written) << content;
+        EXPECT_EQ(rightToLeft, c.rightToLeft) << content;
+    }
+}
+
 // Letters all set apart by character spacing, one pair kerned 0.036 em wider: one word.
 TEST(PageParser, TrackedRightToLeftWordWithOneWiderPair) {
     ParsedPage page(rightToLeftPage("BT /F3 12 Tf 1.2 Tc 200 700 Td [<05D4> <05E7> <05D9> -36 "
