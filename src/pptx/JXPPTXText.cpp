@@ -267,6 +267,20 @@ std::string wholeText(const std::vector<JXPPTXRunText*>& runTexts) {
     return whole;
 }
 
+// Words of left-to-right letters in the text, counted up to two: a Latin word beside
+// right-to-left ones is one, a Latin phrase or an address more.
+int leftToRightWords(const std::string& whole) {
+    int words = 0;
+    bool inWord = false;
+    for (const char* p = whole.c_str(); *p != '\0' && words < 2;) {
+        uint32_t cp = jx_decode_utf8(&p);
+        bool letter = JXIsLeftToRightLetter(cp) && !JXIsDigit(cp);
+        words += letter && !inWord;
+        inWord = letter;
+    }
+    return words;
+}
+
 bool hasRightToLeftLetter(const std::string& whole) {
     for (const char* p = whole.c_str(); *p != '\0';)
         if (JXIsRightToLeftLetter(jx_decode_utf8(&p)))
@@ -405,7 +419,7 @@ void JXPPTXParagraph::noteBoxDirection(const std::vector<JXPPTXParagraph*>& box)
     }
     bool rightToLeft = hasRightToLeftLetter(whole) && JXTextIsMainlyRightToLeft(whole.c_str());
     for (JXPPTXParagraph* p : box)
-        p->inRightToLeftBox = rightToLeft;
+        p->inRightToLeftBox = rightToLeft && leftToRightWords(wholeText(p->runTexts)) <= 1;
 }
 
 bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {

@@ -103,7 +103,7 @@ public:
     // text: written right-aligned, read from the right.
     bool isRightToLeft();
     // Notes on each paragraph of a box whether the box's text as a whole is mainly
-    // right-to-left.
+    // right-to-left and the paragraph holds one Latin word at most.
     static void noteBoxDirection(const std::vector<JXPPTXParagraph*>& box);
     // Writes nothing for a paragraph without runs; true when an a:p was written. Runs hold
     // glyphs in drawing order, left to right on an upright line: right-to-left stretches are
@@ -121,9 +121,10 @@ public:
     // The glyphs were drawn from the right, each left of the one before (right-to-left text set
     // glyph by glyph): the runs hold them in that order, right to left on the slide.
     bool drawnLeftward = false;
-    // The box the line is in holds mainly right-to-left text: its lines are the lines of one
-    // paragraph, and a line of a Latin word beside a right-to-left one reads from the right as
-    // they do ("و PDF").
+    // The box the line is in holds mainly right-to-left text, and the line one Latin word at
+    // most: its lines are the lines of one paragraph, and a line of a Latin word beside a
+    // right-to-left one reads from the right as they do ("و PDF"). A Latin phrase or an address
+    // in such a box keeps its own direction.
     bool inRightToLeftBox = false;
     // A gap of a tenth of an em or more between letters of right-to-left words (or between
     // such a letter and a Latin letter or digit beside it), before the

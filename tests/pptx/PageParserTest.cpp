@@ -1078,8 +1078,9 @@ TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
 }
 
 // The lines of a box of mainly right-to-left text are the lines of one paragraph: a line of a
-// Latin word beside a right-to-left one reads from the right as they do, and is marked so. In a
-// box of mainly Latin text such a line reads from the left.
+// Latin word beside a right-to-left one reads from the right as they do, and is marked so; a
+// Latin phrase keeps its own direction. In a box of mainly Latin text such a line reads from
+// the left.
 TEST(PageParser, LinesReadInTheirBoxsDirection) {
     // Each line drawn from the left as it shows: a line starting with a right-to-left word
     // from its last word, the right-to-left words in reverse.
@@ -1106,6 +1107,9 @@ TEST(PageParser, LinesReadInTheirBoxsDirection) {
         {{{kBaba, kWalad, kKitab}, {waw, "PDF"}},
          {kBaba + " " + kWalad + " " + kKitab, waw + " PDF"},
          {true, true}},
+        {{{kBaba, kWalad, kKitab, kBaba}, {"Send", "mail", waw}},
+         {kBaba + " " + kWalad + " " + kKitab + " " + kBaba, "Send mail " + waw},
+         {true, false}},
         {{{"The", "files", "are", "here"}, {waw, "PDF"}},
          {"The files are here", "PDF " + waw},
          {false, false}},
