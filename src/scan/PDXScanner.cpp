@@ -41,9 +41,13 @@ constexpr size_t kOCRImagesMax = 4096;
 // A mark drawn just after a letter within this share of the letter's width from where it
 // starts is that letter's.
 constexpr double kMarkAtLetterShare = 0.25;
-// A mark over its own letter overhangs where the letter starts by less than this share of the
-// em (a wide mark centred over a narrow letter); one further back may sit over the next letter.
-constexpr double kMarkPastStartEm = 0.125;
+// A mark back past where its letter starts by more than this share of the em may stand over the
+// next letter, drawn before it; the next letter's width decides (a wide mark placed from its left
+// edge over a narrow letter overhangs that letter's start too).
+constexpr double kMarkPastStartEm = 0.1;
+// A mark drawn before its letter stands over it, about half way along it; one further along the
+// letter drawn next, towards its end, overhangs from the letter drawn before.
+constexpr double kMarkOverNextShare = 0.6;
 
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
@@ -593,7 +597,8 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         // The line is drawn from the right: the mark stood over the letter before.
         handMarkToLetter(state, mark);
         mark.clear();
-    } else if (markPastStart && (still || !drawnBackPastLetter(state) || !marksGlyphAt(state))) {
+    } else if (markPastStart && (still || !drawnBackPastLetter(state) || !marksGlyphAt(state) ||
+                                 !markOverGlyph(state, dx))) {
         // Past the start of the letter before, but no letter drawn on from the right under it:
         // it stays with the letter it followed.
         handMarkToLetter(state, mark);
@@ -716,6 +721,19 @@ bool PDXScanner::drawnBackPastLetter(GfxState* state) const {
     // Back by about a letter: a word's next letter, not one of another line or column.
     double em = std::fabs(state->getTransformedFontSize());
     return along < -kMarkAtLetterShare * width && along >= -2 * em;
+}
+
+bool PDXScanner::markOverGlyph(GfxState* state, double dx) const {
+    JXPoint origin = glyphOrigin(state);
+    double own = dx - state->getCharSpace() * state->getHorizScaling();
+    JXPoint end = pointOnLine(state, state->getLineX() + (own > 0 ? own : dx), state->getLineY());
+    double lineX = end.x - origin.x, lineY = end.y - origin.y;
+    double width = std::hypot(lineX, lineY);
+    if (!(width > 0))
+        return false;
+    double along =
+        ((pendingMarkPen_.x - origin.x) * lineX + (pendingMarkPen_.y - origin.y) * lineY) / width;
+    return along <= kMarkOverNextShare * width;
 }
 
 void PDXScanner::handMarkToLetter(GfxState* state, const std::string& mark) {

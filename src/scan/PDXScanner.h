@@ -262,6 +262,8 @@ private:
     bool pendingMarkPastStart_ = false;
     double pendingMarkMatrix_[6] = {1, 0, 0, 1, 0, 0};
     double pendingMarkLineX_ = 0, pendingMarkLineY_ = 0;
+    // Whether the held mark lies over the glyph to be drawn, at most a little past its middle.
+    bool markOverGlyph(GfxState* state, double dx) const;
     // Whether the glyph to be drawn starts back along the last letter's line past its start.
     bool drawnBackPastLetter(GfxState* state) const;
     // Hands the held mark on where it was drawn, after the letter before it.

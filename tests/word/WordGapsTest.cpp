@@ -1040,6 +1040,46 @@ TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
     }
 }
 
+// Marks over narrow letters (vav and yod at half width) in a line drawn from the right, the
+// letter after them wide with a mark of its own: a wide mark placed from its left edge over a
+// narrow letter overhangs the letter's start and stays with it when drawn after it; drawn
+// before its letter, centred over a narrow one, it goes to that letter, not the one before.
+TEST(WordGaps, RightToLeftMarksOverNarrowLetters) {
+    const std::vector<std::string> words = {
+        "\xD7\x99\xD6\xB0\xD7\x93\xD6\xB4\xD7\x99\xD7\xA2\xD7\x95\xD6\xB9\xD7\xAA", // יְדִיעוֹת
+        "\xD7\xA0\xD7\x95\xD6\xB9\xD7\x9C\xD6\xB7\xD7\x93"};                        // נוֹלַד
+    struct Placed {
+        float ink;   // the mark's width, placed from its left edge; 0: its place is its middle
+        bool before; // drawn before its letter
+    } cases[] = {{0, false}, {6.6f, false}, {0, true}, {6.6f, true}};
+    for (const Placed& c : cases) {
+        std::string content = "BT /F2 12 Tf\n";
+        char glyph[112];
+        float x = 400;
+        for (size_t i = 0; i < words.size(); i++) {
+            x -= i > 0 ? 1.5f : 0;
+            for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
+                bool narrow = cluster[0] == 0x05D5 || cluster[0] == 0x05D9;
+                float width = narrow ? 3 : 6;
+                x -= width;
+                std::string letter, marks;
+                snprintf(glyph, sizeof glyph, "%d Tz 1 0 0 1 %.3f 700 Tm <%04X> Tj 100 Tz\n",
+                         narrow ? 50 : 100, x, (unsigned)cluster[0]);
+                letter = glyph;
+                for (size_t k = 1; k < cluster.size(); k++) {
+                    snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f 702 Tm <%04X> Tj\n",
+                             x + width / 2 - c.ink / 2, (unsigned)cluster[k]);
+                    marks += glyph;
+                }
+                content += c.before ? marks + letter : letter + marks;
+            }
+        }
+        SCOPED_TRACE("mark " + std::to_string(c.ink) +
+                     (c.before ? " wide, before" : " wide, after"));
+        expectRightToLeftLine(content + "ET", lineOf(words, true));
+    }
+}
+
 // Hebrew turned a quarter either way, glyph by glyph as it shows along its line: its words
 // read in order, parted by gaps of a tenth of an em and more (0.11 em), not by 0.06 em.
 TEST(WordGaps, TurnedHebrewGlyphByGlyph) {
