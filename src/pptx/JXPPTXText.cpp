@@ -370,6 +370,8 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
         kerned = top > 0 ? sorted[top - 1]->width : -1;
     }
     // From the last glyph back, so that each change leaves the offsets before it as they are.
+    // The gaps inside a number or a Latin word are measured after glyphs of other widths than
+    // the letters' (digits wider than Hebrew letters): set alike, they differ by rounding.
     for (size_t k = rightToLeftGaps.size(); k-- > 0;) {
         const RightToLeftGap& g = rightToLeftGaps[k];
         if ((g.beside || g.within) && !tracked)
@@ -382,7 +384,8 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
         if (g.blanks == 0 && g.width >= wordGap && !g.within) {
             bytes.insert((size_t)g.start, 1, ' ');
             delta = 1;
-        } else if (g.blanks > 0 && g.width <= kerned) {
+        } else if (g.blanks > 0 &&
+                   g.width <= kerned + (g.within ? kJXPPTXGapRoundingEm * g.em : 0)) {
             size_t n = 0;
             while (n < (size_t)g.blanks && (size_t)g.start + n < bytes.size() &&
                    bytes[(size_t)g.start + n] == ' ')

@@ -815,7 +815,8 @@ namespace {
 
 // A page in F3, a composite font whose two-byte codes are the Unicode values of Arabic and
 // Hebrew letters, Latin letters and digits and the blank, every glyph half an em wide but
-// the vowel marks and superscript alef, which do not advance.
+// the vowel marks and superscript alef, which do not advance; F4 is F3 with digits 0.556 em
+// wide, as many faces draw them.
 PageSource rightToLeftPage(const std::string& content) {
     const std::string toUnicode =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -827,7 +828,7 @@ PageSource rightToLeftPage(const std::string& content) {
         "endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
     PageSource source;
-    source.fonts = "/F3 6 0 R";
+    source.fonts = "/F3 6 0 R /F4 9 0 R";
     source.objects = {
         "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
         "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
@@ -835,7 +836,12 @@ PageSource rightToLeftPage(const std::string& content) {
         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1456 1474 0 "
         "1611 1618 0 1648 [0]] >>",
         "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode +
-            "\nendstream"};
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
+        "/DescendantFonts [10 0 R] /ToUnicode 8 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [48 57 556 "
+        "1456 1474 0 1611 1618 0 1648 [0]] >>"};
     source.content = content;
     return source;
 }
@@ -1009,6 +1015,15 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
                        (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
         ParsedPage page(rightToLeftPage(content + "] TJ ET"));
         EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{c.text}) << content;
+    }
+    // Digits wider than the letters (F4), set as far apart as the letters are: the gaps after
+    // them differ from the letters' by rounding, and the number reads whole.
+    for (auto [size, tracking] : {std::pair{10, 300}, std::pair{12, 280}}) {
+        std::string content = "BT /F4 " + std::to_string(size) + " Tf 80 200 Td [" +
+                              drawn("1987", tracking) + "-" + std::to_string(tracking * 5 / 2) +
+                              " " + drawn(kOlam, tracking) + "] TJ ET";
+        ParsedPage page(rightToLeftPage(content));
+        EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{kOlam + " 1987"}) << content;
     }
     // A contents line: words drawn whole, 0.17 em apart, and the page's number further off. The
     // wider gap before the number is no word gap that would join the words.
