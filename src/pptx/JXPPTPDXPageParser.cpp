@@ -123,6 +123,15 @@ bool besideRightToLeftLetter(uint32_t a, uint32_t b) {
            (JXIsLetter(other) || JXIsDigit(other));
 }
 
+// Two letters or digits, neither of a right-to-left script: a number's digits or a Latin word's
+// letters.
+bool otherScriptPair(uint32_t a, uint32_t b) {
+    auto other = [](uint32_t c) {
+        return !JXIsRightToLeftLetter(c) && (JXIsLetter(c) || JXIsDigit(c));
+    };
+    return other(a) && other(b);
+}
+
 // A pair of glyphs of right-to-left text: one a right-to-left letter, neither a letter or digit
 // that reads from the left.
 bool rightToLeftPair(uint32_t a, uint32_t b) {
@@ -660,16 +669,19 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     bool drawnBlank = own != nullptr && *own != '\0' && strspn(own, " ") == strlen(own);
     if (drawnBlank && JXIsRightToLeftLetter(a))
         paragraph->rightToLeftBlank = true;
-    if (!(isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b)) &&
-        !besideRightToLeftLetter(a, b))
+    const bool rightToLeftWords = isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b);
+    const bool beside = !rightToLeftWords && besideRightToLeftLetter(a, b);
+    // Inside a number or a Latin word the letters of a tracked line are spaced as its own
+    // letters are: the blanks put there are taken out with theirs.
+    const bool within = !rightToLeftWords && !beside && otherScriptPair(a, b);
+    if (!rightToLeftWords && !beside && !within)
         return;
     if (dx >= (kJXPPTXRightToLeftGapMinEm - kJXPPTXGapRoundingEm) * em) {
         size_t glyphs = run->glyphEnds.size();
         long start = glyphs >= 2 ? run->glyphEnds[glyphs - 2] : 0;
-        bool beside = !(isRightToLeftWordLetter(a) && isRightToLeftWordLetter(b));
         paragraph->rightToLeftGaps.push_back(
-            {run, start, dx, em, n, n > 0 ? n * sw : 0, beside});
-    } else if (dx > -kJXPPTXLeftwardOverlapEm * em) {
+            {run, start, dx, em, n, n > 0 ? n * sw : 0, beside, within});
+    } else if (!within && dx > -kJXPPTXLeftwardOverlapEm * em) {
         paragraph->rightToLeftCloseLetters++;
         paragraph->rightToLeftLetterGap = std::max(paragraph->rightToLeftLetterGap, dx);
     }
@@ -680,8 +692,11 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
     JXPDFCTMInfo C = glyphInfo(currentDisplayTextTransform());
     JXPPTXParagraph* paragraph = currentPage->cachedTextBoxLastParagraph();
     JXPPTXRunText* run = paragraph->lastRunText();
+    // Marks that do not move the pen were handed on after the letter they go with.
+    const bool joins = advance.width == 0 && advance.height == 0 && text != nullptr &&
+                       JXTextIsCombiningMarks(text->UTF8String());
     if (run && JXPPTX_IsEqualRPr(*rpr, run->rProperty)) {
-        run->appendText(text);
+        run->appendText(text, joins);
     } else {
         run = new JXPPTXRunText();
         run->placement = C;
@@ -690,6 +705,7 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
         // A copy: later glyphs are appended to the run's own text.
         run->text = text ? new JXString(text) : new JXString();
         run->glyphEnds.push_back(run->text->byteLength);
+        run->joinsBefore.push_back(joins);
         paragraph->addRunText(run);
         int em = toInt(C.fontSize.height);
         if (em > paragraph->pProperty.lnSpc)
@@ -738,6 +754,8 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
     // the line wraps and overprints the lines below (a turned box, turned about its middle,
     // would wrap across the page). The box grows away from where the lines start.
     bool rightToLeft = false, leftToRight = false;
+    if (currentPage->cachedParagraphs)
+        JXPPTXParagraph::noteBoxDirection(*currentPage->cachedParagraphs);
     if (currentPage->cachedParagraphs)
         for (JXPPTXParagraph* p : *currentPage->cachedParagraphs) {
             w = std::max(w, p->readerWidth());

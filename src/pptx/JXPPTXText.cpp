@@ -33,9 +33,10 @@ bool JXPPTXRunText::isBlankText() {
 void JXPPTXRunText::setText(JXString* value) {
     JXReplaceRetained(text, value);
     glyphEnds.clear();
+    joinsBefore.clear();
 }
 
-void JXPPTXRunText::appendText(JXString* value) {
+void JXPPTXRunText::appendText(JXString* value, bool joins) {
     if (!text) {
         text = value ? new JXString(value) : new JXString();
     } else if (value && !glyphEnds.empty() &&
@@ -54,6 +55,8 @@ void JXPPTXRunText::appendText(JXString* value) {
         text->appendString(value);
     }
     glyphEnds.push_back(text->byteLength);
+    joinsBefore.resize(glyphEnds.size() - 1);
+    joinsBefore.push_back(joins);
 }
 
 void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
@@ -209,31 +212,43 @@ struct GlyphText {
 
 std::vector<GlyphText> glyphTexts(const std::vector<JXPPTXRunText*>& runs) {
     std::vector<GlyphText> glyphs;
-    auto add = [&](size_t run, const std::string& text) {
+    auto add = [&](size_t run, const std::string& text, bool joins) {
         // Spaces the layout put before a glyph part words; they are no part of the glyph.
         size_t spaces = text.find_first_not_of(' ');
         if (spaces == std::string::npos)
             spaces = text.size();
         if (spaces > 0)
             glyphs.push_back({run, text.substr(0, spaces)});
-        if (spaces < text.size())
-            glyphs.push_back({run, text.substr(spaces)});
+        if (spaces >= text.size())
+            return;
+        std::string own = text.substr(spaces);
+        // Marks handed on after their letter go with it wherever the line is put in order;
+        // alone they would read before it in a right-to-left stretch.
+        if (joins && spaces == 0 && !glyphs.empty() &&
+            glyphs.back().text.find_first_not_of(' ') != std::string::npos) {
+            glyphs.back().text += own;
+            return;
+        }
+        glyphs.push_back({run, own});
     };
     for (size_t r = 0; r < runs.size(); ++r) {
         JXString* text = runs[r]->text;
         if (text == nullptr || text->byteLength == 0)
             continue;
         const char* bytes = text->UTF8String();
+        const std::vector<long>& ends = runs[r]->glyphEnds;
+        const std::vector<char>& joins = runs[r]->joinsBefore;
         long from = 0;
-        for (long end : runs[r]->glyphEnds) {
+        for (size_t k = 0; k < ends.size(); k++) {
+            long end = ends[k];
             if (end <= from || end > text->byteLength ||
                 (end < text->byteLength && ((unsigned char)bytes[end] & 0xC0) == 0x80))
                 continue;
-            add(r, std::string(bytes + from, (size_t)(end - from)));
+            add(r, std::string(bytes + from, (size_t)(end - from)), k < joins.size() && joins[k]);
             from = end;
         }
         if (from < text->byteLength)
-            add(r, std::string(bytes + from, (size_t)(text->byteLength - from)));
+            add(r, std::string(bytes + from, (size_t)(text->byteLength - from)), false);
     }
     return glyphs;
 }
@@ -250,6 +265,20 @@ std::string wholeText(const std::vector<JXPPTXRunText*>& runTexts) {
         }
     }
     return whole;
+}
+
+// Words of left-to-right letters in the text, counted up to two: a Latin word beside
+// right-to-left ones is one, a Latin phrase or an address more.
+int leftToRightWords(const std::string& whole) {
+    int words = 0;
+    bool inWord = false;
+    for (const char* p = whole.c_str(); *p != '\0' && words < 2;) {
+        uint32_t cp = jx_decode_utf8(&p);
+        bool letter = JXIsLeftToRightLetter(cp) && !JXIsDigit(cp);
+        words += letter && !inWord;
+        inWord = letter;
+    }
+    return words;
 }
 
 bool hasRightToLeftLetter(const std::string& whole) {
@@ -273,18 +302,24 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     // tracked letter by letter: where the pieces between the gaps hold several glyphs each
     // (words drawn whole), the gap before a number or a Latin word may be any width, and
     // taken for the word gap it would join the line's words.
-    size_t glyphs = 0;
+    // The gaps inside numbers and Latin words decide nothing: they follow the line's letters.
+    size_t glyphs = 0, gaps = 0;
     const JXPPTXRunText* counted = nullptr;
     for (const RightToLeftGap& g : rightToLeftGaps) {
+        if (g.within)
+            continue;
+        gaps++;
         if (g.run != counted) {
             glyphs += g.run->glyphEnds.size();
             counted = g.run;
         }
     }
-    const bool tracked = glyphs <= kJXPPTXTrackedGlyphsPerGap * (rightToLeftGaps.size() + 1);
+    if (gaps == 0)
+        return;
+    const bool tracked = glyphs <= kJXPPTXTrackedGlyphsPerGap * (gaps + 1);
     std::vector<const RightToLeftGap*> sorted;
     for (const RightToLeftGap& g : rightToLeftGaps)
-        if (tracked || !g.beside)
+        if (!g.within && (tracked || !g.beside))
             sorted.push_back(&g);
     if (sorted.empty())
         return;
@@ -335,19 +370,22 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
         kerned = top > 0 ? sorted[top - 1]->width : -1;
     }
     // From the last glyph back, so that each change leaves the offsets before it as they are.
+    // The gaps inside a number or a Latin word are measured after glyphs of other widths than
+    // the letters' (digits wider than Hebrew letters): set alike, they differ by rounding.
     for (size_t k = rightToLeftGaps.size(); k-- > 0;) {
         const RightToLeftGap& g = rightToLeftGaps[k];
-        if (g.beside && !tracked)
+        if ((g.beside || g.within) && !tracked)
             continue;
         JXString* text = g.run->text;
         if (text == nullptr || g.start < 0 || g.start > text->byteLength)
             continue;
         std::string bytes(text->UTF8String(), (size_t)text->byteLength);
         long delta = 0;
-        if (g.blanks == 0 && g.width >= wordGap) {
+        if (g.blanks == 0 && g.width >= wordGap && !g.within) {
             bytes.insert((size_t)g.start, 1, ' ');
             delta = 1;
-        } else if (g.blanks > 0 && g.width <= kerned) {
+        } else if (g.blanks > 0 &&
+                   g.width <= kerned + (g.within ? kJXPPTXGapRoundingEm * g.em : 0)) {
             size_t n = 0;
             while (n < (size_t)g.blanks && (size_t)g.start + n < bytes.size() &&
                    bytes[(size_t)g.start + n] == ' ')
@@ -372,7 +410,19 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
 
 bool JXPPTXParagraph::isRightToLeft() {
     std::string whole = wholeText(runTexts);
-    return hasRightToLeftLetter(whole) && JXTextIsMainlyRightToLeft(whole.c_str());
+    return hasRightToLeftLetter(whole) &&
+           (inRightToLeftBox || JXTextIsMainlyRightToLeft(whole.c_str()));
+}
+
+void JXPPTXParagraph::noteBoxDirection(const std::vector<JXPPTXParagraph*>& box) {
+    std::string whole;
+    for (JXPPTXParagraph* p : box) {
+        whole += wholeText(p->runTexts);
+        whole += '\n';
+    }
+    bool rightToLeft = hasRightToLeftLetter(whole) && JXTextIsMainlyRightToLeft(whole.c_str());
+    for (JXPPTXParagraph* p : box)
+        p->inRightToLeftBox = rightToLeft && leftToRightWords(wholeText(p->runTexts)) <= 1;
 }
 
 bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
@@ -380,7 +430,8 @@ bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
         return false;
     const std::string whole = wholeText(runTexts);
     const bool hasRightToLeft = hasRightToLeftLetter(whole);
-    const bool rightToLeft = hasRightToLeft && JXTextIsMainlyRightToLeft(whole.c_str());
+    const bool rightToLeft =
+        hasRightToLeft && (inRightToLeftBox || JXTextIsMainlyRightToLeft(whole.c_str()));
     open(w, nsA(), "p");
     open(w, nsA(), "pPr");
     if (pProperty.marL > 0)

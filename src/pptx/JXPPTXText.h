@@ -57,7 +57,9 @@ public:
     bool isBlankText();
     // Retains the text and releases the previous one.
     void setText(JXString* value);
-    void appendText(JXString* value);
+    // Appends one glyph's text; joinsBefore: marks handed on without an advance after the glyph
+    // before, which go with it.
+    void appendText(JXString* value, bool joinsBefore = false);
     void writeRunWithXMLWriter(JXXMLFileWriter* writer);
 
     JXPDFCTMInfo placement{};
@@ -68,6 +70,8 @@ public:
     // Byte offset in text after each glyph's own text, in drawing order; lets a right-to-left
     // stretch be put in reading order without splitting a glyph's letters.
     std::vector<long> glyphEnds;
+    // For each glyph, whether it is marks that go with the glyph before it (see appendText).
+    std::vector<char> joinsBefore;
     JXPPTX_RunPr rProperty;
 };
 
@@ -95,8 +99,12 @@ public:
     float readerWidth();
     // Union of the runs' frames; the zero rectangle without runs.
     JXRect textFrame();
-    // Mainly right-to-left text: written right-aligned, read from the right.
+    // Mainly right-to-left text, or right-to-left letters in a box of mainly right-to-left
+    // text: written right-aligned, read from the right.
     bool isRightToLeft();
+    // Notes on each paragraph of a box whether the box's text as a whole is mainly
+    // right-to-left and the paragraph holds one Latin word at most.
+    static void noteBoxDirection(const std::vector<JXPPTXParagraph*>& box);
     // Writes nothing for a paragraph without runs; true when an a:p was written. Runs hold
     // glyphs in drawing order, left to right on an upright line: right-to-left stretches are
     // written in reading order, and a paragraph that is mainly right-to-left is marked so,
@@ -113,6 +121,11 @@ public:
     // The glyphs were drawn from the right, each left of the one before (right-to-left text set
     // glyph by glyph): the runs hold them in that order, right to left on the slide.
     bool drawnLeftward = false;
+    // The box the line is in holds mainly right-to-left text, and the line one Latin word at
+    // most: its lines are the lines of one paragraph, and a line of a Latin word beside a
+    // right-to-left one reads from the right as they do ("و PDF"). A Latin phrase or an address
+    // in such a box keeps its own direction.
+    bool inRightToLeftBox = false;
     // A gap of a tenth of an em or more between letters of right-to-left words (or between
     // such a letter and a Latin letter or digit beside it), before the
     // glyph that starts at byte `start` of `run`'s text; `blanks` blanks went into it (at
@@ -125,6 +138,9 @@ public:
         float blanksWidth;
         // Between a right-to-left letter and a Latin letter or digit.
         bool beside;
+        // Between two Latin letters or digits (a number's): only blanks are taken out there,
+        // where the line is tracked letter by letter and the gap is one of its letter gaps.
+        bool within = false;
     };
     std::vector<RightToLeftGap> rightToLeftGaps;
     // Of the line's right-to-left letters: the pairs set close (narrower gaps), the widest of

@@ -41,6 +41,13 @@ constexpr size_t kOCRImagesMax = 4096;
 // A mark drawn just after a letter within this share of the letter's width from where it
 // starts is that letter's.
 constexpr double kMarkAtLetterShare = 0.25;
+// A mark back past where its letter starts by more than this share of the em may stand over the
+// next letter, drawn before it; the next letter's width decides (a wide mark placed from its left
+// edge over a narrow letter overhangs that letter's start too).
+constexpr double kMarkPastStartEm = 0.1;
+// A mark drawn before its letter stands over it, about half way along it; one further along the
+// letter drawn next, towards its end, overhangs from the letter drawn before.
+constexpr double kMarkOverNextShare = 0.6;
 
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
@@ -543,10 +550,11 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
                                 double dy, bool still) {
     // A mark held from the glyph before goes with this glyph only.
     std::string mark;
-    bool markOverLetter = false;
+    bool markOverLetter = false, markPastStart = false;
     if (!pendingMark_.empty()) {
         mark.swap(pendingMark_);
         markOverLetter = pendingMarkOverLetter_;
+        markPastStart = pendingMarkPastStart_;
     }
     char buffer[17];
     long length = 1;
@@ -587,6 +595,12 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         // Nearly every glyph: no mark waits for it.
     } else if (markOverLetter && !still && drawnBackPastLetter(state)) {
         // The line is drawn from the right: the mark stood over the letter before.
+        handMarkToLetter(state, mark);
+        mark.clear();
+    } else if (markPastStart && (still || !drawnBackPastLetter(state) || !marksGlyphAt(state) ||
+                                 !markOverGlyph(state, dx))) {
+        // Past the start of the letter before, but no letter drawn on from the right under it:
+        // it stays with the letter it followed.
         handMarkToLetter(state, mark);
         mark.clear();
     } else if (marksGlyphAt(state)) {
@@ -668,8 +682,11 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
     // Where the letters are drawn from the right, the next one lies back past this one's
     // start: a mark anywhere over this letter, at its end too, is this letter's.
     double reach = lastLetterLeftward_ ? width : kMarkAtLetterShare * width;
-    if (held.empty() && afterLetter && width > 0 && along <= reach && along >= -em / 2 &&
-        across <= em)
+    bool near = afterLetter && width > 0 && along >= -em / 2 && across <= em;
+    // Back past the letter's start it may stand over the next letter, drawn before it in a line
+    // drawn from the right: that letter, if it follows there, takes it.
+    bool pastStart = near && along < -kMarkPastStartEm * em;
+    if (held.empty() && near && along <= reach && !pastStart)
         return false;
     if (!held.empty()) {
         // A second mark over the same letter waits with the first.
@@ -677,9 +694,9 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
         return true;
     }
     // Over the letter, its line's direction unknown (its first letter): the next letter tells.
-    pendingMarkOverLetter_ = afterLetter && width > 0 && !lastLetterLeftward_ && along <= width &&
-                             along >= -em / 2 && across <= em;
-    if (pendingMarkOverLetter_) {
+    pendingMarkOverLetter_ = near && !pastStart && !lastLetterLeftward_ && along <= width;
+    pendingMarkPastStart_ = pastStart;
+    if (pendingMarkOverLetter_ || pendingMarkPastStart_) {
         memcpy(pendingMarkMatrix_, state->getTextMat(), sizeof pendingMarkMatrix_);
         pendingMarkLineX_ = state->getLineX();
         pendingMarkLineY_ = state->getLineY();
@@ -704,6 +721,19 @@ bool PDXScanner::drawnBackPastLetter(GfxState* state) const {
     // Back by about a letter: a word's next letter, not one of another line or column.
     double em = std::fabs(state->getTransformedFontSize());
     return along < -kMarkAtLetterShare * width && along >= -2 * em;
+}
+
+bool PDXScanner::markOverGlyph(GfxState* state, double dx) const {
+    JXPoint origin = glyphOrigin(state);
+    double own = dx - state->getCharSpace() * state->getHorizScaling();
+    JXPoint end = pointOnLine(state, state->getLineX() + (own > 0 ? own : dx), state->getLineY());
+    double lineX = end.x - origin.x, lineY = end.y - origin.y;
+    double width = std::hypot(lineX, lineY);
+    if (!(width > 0))
+        return false;
+    double along =
+        ((pendingMarkPen_.x - origin.x) * lineX + (pendingMarkPen_.y - origin.y) * lineY) / width;
+    return along <= kMarkOverNextShare * width;
 }
 
 void PDXScanner::handMarkToLetter(GfxState* state, const std::string& mark) {

@@ -273,8 +273,13 @@ private:
     // not known yet: where the next letter is drawn back past that letter's start, the mark
     // is that letter's. The text matrix and line position it was drawn at.
     bool pendingMarkOverLetter_ = false;
+    // The held mark stands back past the start of the letter drawn just before it: the next
+    // letter takes it where it is drawn from the right under it, else that letter keeps it.
+    bool pendingMarkPastStart_ = false;
     double pendingMarkMatrix_[6] = {1, 0, 0, 1, 0, 0};
     double pendingMarkLineX_ = 0, pendingMarkLineY_ = 0;
+    // Whether the held mark lies over the glyph to be drawn, at most a little past its middle.
+    bool markOverGlyph(GfxState* state, double dx) const;
     // Whether the glyph to be drawn starts back along the last letter's line past its start.
     bool drawnBackPastLetter(GfxState* state) const;
     // Hands the held mark on where it was drawn, after the letter before it.

@@ -815,7 +815,8 @@ namespace {
 
 // A page in F3, a composite font whose two-byte codes are the Unicode values of Arabic and
 // Hebrew letters, Latin letters and digits and the blank, every glyph half an em wide but
-// the vowel marks and superscript alef, which do not advance.
+// the vowel marks and superscript alef, which do not advance; F4 is F3 with digits 0.556 em
+// wide, as many faces draw them.
 PageSource rightToLeftPage(const std::string& content) {
     const std::string toUnicode =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -827,7 +828,7 @@ PageSource rightToLeftPage(const std::string& content) {
         "endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
     PageSource source;
-    source.fonts = "/F3 6 0 R";
+    source.fonts = "/F3 6 0 R /F4 9 0 R";
     source.objects = {
         "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
         "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>",
@@ -835,7 +836,12 @@ PageSource rightToLeftPage(const std::string& content) {
         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1456 1474 0 "
         "1611 1618 0 1648 [0]] >>",
         "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode +
-            "\nendstream"};
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H "
+        "/DescendantFonts [10 0 R] /ToUnicode 8 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [48 57 556 "
+        "1456 1474 0 1611 1618 0 1648 [0]] >>"};
     source.content = content;
     return source;
 }
@@ -996,6 +1002,11 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
          200,
          100,
          kShalom + " ABC " + kOlam + " 123 " + kTov},
+        // Tracked wider than the face's half space: the number's and the Latin word's letters
+        // stay together as the words' do, and one-digit numbers a word gap apart stay apart.
+        {{kShalom, kOlam, "2024"}, 600, 250, kShalom + " " + kOlam + " 2024"},
+        {{kBaba, kWalad, "PDF", kKitab}, 700, 320, kBaba + " " + kWalad + " PDF " + kKitab},
+        {{kShalom, "1", kOlam, "2", kTov}, 600, 250, kShalom + " 1 " + kOlam + " 2 " + kTov},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";
@@ -1004,6 +1015,15 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
                        (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
         ParsedPage page(rightToLeftPage(content + "] TJ ET"));
         EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{c.text}) << content;
+    }
+    // Digits wider than the letters (F4), set as far apart as the letters are: the gaps after
+    // them differ from the letters' by rounding, and the number reads whole.
+    for (auto [size, tracking] : {std::pair{10, 300}, std::pair{12, 280}}) {
+        std::string content = "BT /F4 " + std::to_string(size) + " Tf 80 200 Td [" +
+                              drawn("1987", tracking) + "-" + std::to_string(tracking * 5 / 2) +
+                              " " + drawn(kOlam, tracking) + "] TJ ET";
+        ParsedPage page(rightToLeftPage(content));
+        EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{kOlam + " 1987"}) << content;
     }
     // A contents line: words drawn whole, 0.17 em apart, and the page's number further off. The
     // wider gap before the number is no word gap that would join the words.
@@ -1020,16 +1040,26 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
     EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{kWalad + " " + kKitab});
 }
 
-// Vowel marks drawn without an advance stay with their letter whether the line is drawn from
-// the right, each mark after its letter, or from the left, each mark before its letter as a
-// shaper draws it; a mark ending a word leaves the word gap (0.12 em) to part the words. A
-// kasra and a shadda over one letter, drawn one after the other where it starts, both stay.
+// Vowel marks drawn without an advance stay with the letter they stand over however the line is
+// drawn: from the right, each mark after its letter where it starts, or before it, where it
+// starts or centred over it; from the left, each mark before its letter as a shaper draws it,
+// or after it, raised near where it starts, as a word processor does. A mark ending a word leaves
+// the word gap (0.12 em) to part the words. A kasra and a shadda over one letter, drawn one after
+// the other, both stay.
 TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
     const std::vector<std::string> words = {
         "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
         "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
         "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
-    for (bool fromRight : {true, false}) {
+    struct Drawn {
+        bool fromRight;
+        bool marksFirst;
+        float at, rise; // the marks' place over their letter (6 points wide)
+    } cases[] = {
+        {true, false, 0, 0}, {true, true, 0, 0},   {true, true, 3, 2},
+        {false, true, 0, 0}, {false, false, 1, 2},
+    };
+    for (const Drawn& c : cases) {
         std::vector<std::pair<float, std::vector<uint32_t>>> placed;
         float x = 400;
         for (size_t i = 0; i < words.size(); i++) {
@@ -1043,22 +1073,82 @@ TEST(PageParser, RightToLeftMarksStayWithTheirLetter) {
                 placed.push_back({x, {cp}});
             }
         }
-        if (!fromRight)
+        if (!c.fromRight)
             std::reverse(placed.begin(), placed.end());
         std::string content = "BT /F3 12 Tf\n";
         for (const auto& [at, cluster] : placed) {
-            std::string place = "1 0 0 1 " + std::to_string(at) + " 700 Tm ";
-            if (fromRight)
-                for (uint32_t cp : cluster)
-                    content += place + hexCode(cp) + " Tj\n";
-            else
-                for (size_t k = 1; k <= cluster.size(); k++)
-                    content += place + hexCode(cluster[k % cluster.size()]) + " Tj\n";
+            std::string letter = "1 0 0 1 " + std::to_string(at) + " 700 Tm " +
+                                 hexCode(cluster[0]) + " Tj\n",
+                        marks;
+            for (size_t k = 1; k < cluster.size(); k++)
+                marks += "1 0 0 1 " + std::to_string(at + c.at) + " " +
+                         std::to_string(700 + c.rise) + " Tm " + hexCode(cluster[k]) + " Tj\n";
+            content += c.marksFirst ? marks + letter : letter + marks;
         }
         ParsedPage page(rightToLeftPage(content + "ET"));
         EXPECT_EQ(writtenBoxTexts(page),
                   std::vector<std::string>{words[0] + " " + words[1] + " " + words[2]})
             << content;
+    }
+}
+
+// The lines of a box of mainly right-to-left text are the lines of one paragraph: a line of a
+// Latin word beside a right-to-left one reads from the right as they do, and is marked so; a
+// Latin phrase keeps its own direction. In a box of mainly Latin text such a line reads from
+// the left.
+TEST(PageParser, LinesReadInTheirBoxsDirection) {
+    // Each line drawn from the left as it shows: a line starting with a right-to-left word
+    // from its last word, the right-to-left words in reverse.
+    auto shown = [](const std::vector<std::string>& words) {
+        std::string codes;
+        const bool fromLast = codePoints(words[0])[0] >= 0x80;
+        for (size_t k = 0; k < words.size(); k++) {
+            size_t i = fromLast ? words.size() - 1 - k : k;
+            std::vector<uint32_t> cps = codePoints(words[i]);
+            if (cps[0] >= 0x80)
+                std::reverse(cps.begin(), cps.end());
+            for (uint32_t cp : cps)
+                codes += hexCode(cp).substr(1, 4);
+            codes += k + 1 < words.size() ? "0020" : "";
+        }
+        return "<" + codes + "> Tj\n";
+    };
+    const std::string waw = "\xD9\x88";
+    struct Case {
+        std::vector<std::vector<std::string>> lines; // reading order
+        std::vector<std::string> written;            // the paragraphs as written
+        std::vector<bool> rightToLeft;
+    } cases[] = {
+        {{{kBaba, kWalad, kKitab}, {waw, "PDF"}},
+         {kBaba + " " + kWalad + " " + kKitab, waw + " PDF"},
+         {true, true}},
+        {{{kBaba, kWalad, kKitab, kBaba}, {"Send", "mail", waw}},
+         {kBaba + " " + kWalad + " " + kKitab + " " + kBaba, "Send mail " + waw},
+         {true, false}},
+        {{{"The", "files", "are", "here"}, {waw, "PDF"}},
+         {"The files are here", "PDF " + waw},
+         {false, false}},
+    };
+    for (const Case& c : cases) {
+        std::string content = "BT /F3 12 Tf 14 TL 100 700 Td\n";
+        for (const auto& line : c.lines)
+            content += shown(line) + "T*\n";
+        ParsedPage page(rightToLeftPage(content + "ET"));
+        std::string xml = page.slideXml();
+        std::vector<std::string> written;
+        std::vector<bool> rightToLeft;
+        for (size_t at = xml.find("<a:p>"); at != std::string::npos;
+             at = xml.find("<a:p>", at + 1)) {
+            std::string p = xml.substr(at, xml.find("</a:p>", at) - at), text;
+            for (size_t t = p.find("<a:t>"); t != std::string::npos; t = p.find("<a:t>", t + 1))
+                text += p.substr(t + 5, p.find("</a:t>", t) - t - 5);
+            if (text.empty())
+                continue;
+            written.push_back(text);
+            rightToLeft.push_back(p.find("rtl=\"1\"") != std::string::npos);
+        }
+        EXPECT_EQ(written, c.written) << content;
+        EXPECT_EQ(rightToLeft, c.rightToLeft) << content;
     }
 }
 

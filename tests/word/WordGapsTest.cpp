@@ -1006,15 +1006,19 @@ TEST(WordGaps, TrackedRightToLeftLineWithLatinAndDigits) {
         }
 }
 
-// Vowel marks drawn after their letters in a line drawn from the right, centred over the
-// letter or at its end: each stays with its letter, not the next one drawn, the line's first
-// letter's too.
+// Vowel marks in a line drawn from the right stay with the letter they stand over, the line's
+// first letter's too: drawn after it, centred over it or at its end, or drawn before it, where
+// it starts or centred over it (back past the start of the letter drawn before).
 TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
     const std::vector<std::string> words = {
         "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
         "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
         "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91"};        // رَبِّ
-    for (float at : {3.0f, 6.0f}) {
+    struct Placed {
+        float at;    // the marks' place along their letter (6 points wide)
+        bool before; // drawn before their letter
+    } cases[] = {{3, false}, {6, false}, {0, true}, {3, true}};
+    for (const Placed& c : cases) {
         std::string content = "BT /F2 12 Tf\n";
         char glyph[96];
         float x = 400;
@@ -1022,14 +1026,56 @@ TEST(WordGaps, RightToLeftMarksOverTheirLetterDrawnFromTheRight) {
             x -= i > 0 ? 1.5f : 0;
             for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
                 x -= 6;
+                std::string letter, marks;
                 for (size_t k = 0; k < cluster.size(); k++) {
                     snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f %d Tm <%04X> Tj\n",
-                             x + (k > 0 ? at : 0), k > 0 ? 702 : 700, (unsigned)cluster[k]);
-                    content += glyph;
+                             x + (k > 0 ? c.at : 0), k > 0 ? 702 : 700, (unsigned)cluster[k]);
+                    (k > 0 ? marks : letter) += glyph;
                 }
+                content += c.before ? marks + letter : letter + marks;
             }
         }
-        SCOPED_TRACE("mark at " + std::to_string(at));
+        SCOPED_TRACE("mark at " + std::to_string(c.at) + (c.before ? ", before" : ", after"));
+        expectRightToLeftLine(content + "ET", lineOf(words, true));
+    }
+}
+
+// Marks over narrow letters (vav and yod at half width) in a line drawn from the right, the
+// letter after them wide with a mark of its own: a wide mark placed from its left edge over a
+// narrow letter overhangs the letter's start and stays with it when drawn after it; drawn
+// before its letter, centred over a narrow one, it goes to that letter, not the one before.
+TEST(WordGaps, RightToLeftMarksOverNarrowLetters) {
+    const std::vector<std::string> words = {
+        "\xD7\x99\xD6\xB0\xD7\x93\xD6\xB4\xD7\x99\xD7\xA2\xD7\x95\xD6\xB9\xD7\xAA", // יְדִיעוֹת
+        "\xD7\xA0\xD7\x95\xD6\xB9\xD7\x9C\xD6\xB7\xD7\x93"};                        // נוֹלַד
+    struct Placed {
+        float ink;   // the mark's width, placed from its left edge; 0: its place is its middle
+        bool before; // drawn before its letter
+    } cases[] = {{0, false}, {6.6f, false}, {0, true}, {6.6f, true}};
+    for (const Placed& c : cases) {
+        std::string content = "BT /F2 12 Tf\n";
+        char glyph[112];
+        float x = 400;
+        for (size_t i = 0; i < words.size(); i++) {
+            x -= i > 0 ? 1.5f : 0;
+            for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
+                bool narrow = cluster[0] == 0x05D5 || cluster[0] == 0x05D9;
+                float width = narrow ? 3 : 6;
+                x -= width;
+                std::string letter, marks;
+                snprintf(glyph, sizeof glyph, "%d Tz 1 0 0 1 %.3f 700 Tm <%04X> Tj 100 Tz\n",
+                         narrow ? 50 : 100, x, (unsigned)cluster[0]);
+                letter = glyph;
+                for (size_t k = 1; k < cluster.size(); k++) {
+                    snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f 702 Tm <%04X> Tj\n",
+                             x + width / 2 - c.ink / 2, (unsigned)cluster[k]);
+                    marks += glyph;
+                }
+                content += c.before ? marks + letter : letter + marks;
+            }
+        }
+        SCOPED_TRACE("mark " + std::to_string(c.ink) +
+                     (c.before ? " wide, before" : " wide, after"));
         expectRightToLeftLine(content + "ET", lineOf(words, true));
     }
 }
