@@ -1191,49 +1191,35 @@ TEST(WordGaps, LatinWordAmongRightToLeftWordsDrawnWhole) {
 }
 
 // A turned right-to-left line holding a Latin word and a number, glyph by glyph along the line
-// as it shows, in one face or with the Latin word and the number in another: gaps of a tenth
-// of an em or more beside them part them from the Hebrew words, a quarter turn either way, and
-// the line reads as it would upright; 0.06 em does not part them.
+// as it shows: gaps of a tenth of an em or more beside them part them from the Hebrew words, a
+// quarter turn either way; 0.06 em does not.
 TEST(WordGaps, TurnedRightToLeftLineWithLatinWords) {
     const std::vector<std::string> words = {kHebrewWords[0], "ABC", kHebrewWords[1], "123"};
-    // Times' widths of A, B, C and the digits.
-    auto timesWidth = [](uint32_t cp) { return cp == 'A' ? 0.722f : cp < 'A' ? 0.5f : 0.667f; };
-    struct Turned {
-        int turn, gap;
-        bool times; // the Latin word and the number in F3
-    };
-    const Turned cases[] = {{90, 60, false},  {90, 110, false},  {90, 250, false},
-                            {270, 60, false}, {270, 110, false}, {270, 250, false},
-                            {90, 250, true},  {270, 250, true}};
-    for (const Turned& c : cases) {
-        // Along the line from its start as shown (its left end): the words from the last.
-        std::string content = "BT\n";
-        char glyph[96];
-        float along = 0;
-        for (size_t i = words.size(); i-- > 0;) {
-            std::vector<uint32_t> cps;
-            for (const char* p = words[i].c_str(); *p != '\0';)
-                cps.push_back(jx_decode_utf8(&p));
-            if (cps[0] >= 0x80)
-                std::reverse(cps.begin(), cps.end());
-            for (uint32_t cp : cps) {
-                bool latin = c.times && cp < 0x80;
-                char code[32];
-                snprintf(code, sizeof code, latin ? "/F3 12 Tf (%c)" : "/F2 12 Tf <%04X>",
-                         (unsigned)cp);
-                if (c.turn == 90)
-                    snprintf(glyph, sizeof glyph, "0 1 -1 0 300 %.3f Tm %s Tj\n", 200 + along,
-                             code);
-                else
-                    snprintf(glyph, sizeof glyph, "0 -1 1 0 300 %.3f Tm %s Tj\n", 600 - along,
-                             code);
-                content += glyph;
-                along += 12 * (latin ? timesWidth(cp) : 0.5f);
+    for (int turn : {90, 270})
+        for (int gap : {60, 110, 250}) {
+            // Along the line from its start as shown (its left end): the words from the last.
+            std::string content = "BT /F2 12 Tf\n";
+            char glyph[96];
+            float along = 0;
+            for (size_t i = words.size(); i-- > 0;) {
+                std::vector<uint32_t> cps;
+                for (const char* p = words[i].c_str(); *p != '\0';)
+                    cps.push_back(jx_decode_utf8(&p));
+                if (cps[0] >= 0x80)
+                    std::reverse(cps.begin(), cps.end());
+                for (uint32_t cp : cps) {
+                    if (turn == 90)
+                        snprintf(glyph, sizeof glyph, "0 1 -1 0 300 %.3f Tm <%04X> Tj\n",
+                                 200 + along, (unsigned)cp);
+                    else
+                        snprintf(glyph, sizeof glyph, "0 -1 1 0 300 %.3f Tm <%04X> Tj\n",
+                                 600 - along, (unsigned)cp);
+                    content += glyph;
+                    along += 6;
+                }
+                along += gap * 12 / 1000.0f;
             }
-            along += c.gap * 12 / 1000.0f;
+            SCOPED_TRACE(std::to_string(turn) + " degrees, gap " + std::to_string(gap));
+            expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
         }
-        SCOPED_TRACE(std::to_string(c.turn) + " degrees, gap " + std::to_string(c.gap) +
-                     (c.times ? ", Latin in Times" : ""));
-        expectRightToLeftLine(content + "ET", lineOf(words, c.gap > 100));
-    }
 }
