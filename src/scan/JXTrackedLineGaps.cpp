@@ -6,8 +6,9 @@ bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap&
                           JXTrackedLineGap& wordGap) {
     if (gaps.size() < kJXTrackedLetterGapsMin + 1)
         return false;
-    std::sort(gaps.begin(), gaps.end(),
-              [](const JXTrackedLineGap& a, const JXTrackedLineGap& b) { return a.width < b.width; });
+    std::sort(gaps.begin(), gaps.end(), [](const JXTrackedLineGap& a, const JXTrackedLineGap& b) {
+        return a.width < b.width;
+    });
     float topStep = 0;
     size_t top = 0;
     for (size_t k = kJXTrackedLetterGapsMin - 1; k + 1 < gaps.size(); k++) {
@@ -18,8 +19,7 @@ bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap&
                     gaps.size() - (k + 1) >= kJXTrackedEvenWordGapsMin;
         bool clear =
             high >= kJXTrackedWordGapStep * low && high - low >= kJXTrackedWordGapStepEm * em;
-        bool evenStep = even &&
-                        high >= kJXTrackedEvenStep * low - kJXTrackedGapRoundingEm * em &&
+        bool evenStep = even && high >= kJXTrackedEvenStep * low - kJXTrackedGapRoundingEm * em &&
                         high - low >= kJXTrackedEvenStepEm * em;
         if ((clear || evenStep) && high / low > topStep) {
             topStep = high / low;

@@ -559,8 +559,7 @@ bool LineConversion::readTrackedGaps() {
 // their letters close, a Latin word or a number stands a tenth of an em or more from a letter
 // beside it only as a word does, however wide the font's space: a prefix joined to it ("בWord")
 // touches it.
-int LineConversion::besideOrTrackedGap(const JXDocxRunText* l, const JXDocxRunText* r,
-                                       float gap) {
+int LineConversion::besideOrTrackedGap(const JXDocxRunText* l, const JXDocxRunText* r, float gap) {
     if (!trackedWordGaps && !lettersSetClose)
         return 0;
     float em = std::fabs(l->ctmInfo.fontSize.width);
