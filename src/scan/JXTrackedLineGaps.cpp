@@ -21,6 +21,9 @@ bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap&
             high >= kJXTrackedWordGapStep * low && high - low >= kJXTrackedWordGapStepEm * em;
         bool evenStep = even && high >= kJXTrackedEvenStep * low - kJXTrackedGapRoundingEm * em &&
                         high - low >= kJXTrackedEvenStepEm * em;
+        bool few = gaps.size() - (k + 1) < kJXTrackedFewWordGaps;
+        if (few && high < (kJXTrackedLoneWordGapEm - kJXTrackedGapRoundingEm) * em)
+            continue;
         if ((clear || evenStep) && high / low > topStep) {
             topStep = high / low;
             top = k;

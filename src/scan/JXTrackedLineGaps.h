@@ -23,6 +23,11 @@ constexpr float kJXTrackedEvenStep = 1.3f;
 constexpr float kJXTrackedEvenStepEm = 0.035f;
 constexpr float kJXTrackedEvenSpreadEm = 0.01f;
 constexpr size_t kJXTrackedEvenWordGapsMin = 2;
+// Where fewer than kJXTrackedFewWordGaps gaps stand above the step, they part words only at
+// kJXTrackedLoneWordGapEm or more: in a word alone on its line (a heading, a table cell) one
+// or two pairs kerned wider are no word gaps.
+constexpr size_t kJXTrackedFewWordGaps = 3;
+constexpr float kJXTrackedLoneWordGapEm = 0.25f;
 // Fewer letter gaps below the step than this show no letter spacing: "x y z" or a pair of
 // one-letter words may stand apart as words do.
 constexpr size_t kJXTrackedLetterGapsMin = 3;

@@ -556,9 +556,9 @@ bool LineConversion::readTrackedGaps() {
 // 1 where the gap between l and r parts words, -1 where it lies inside a word, 0 where these
 // rules say nothing. In a line tracked glyph by glyph, the step (readTrackedGaps) tells the gaps
 // between right-to-left letters and those beside them. In a line whose right-to-left words set
-// their letters close, a Latin word or a number stands a tenth of an em or more from a letter
-// beside it only as a word does, however wide the font's space: a prefix joined to it ("בWord")
-// touches it.
+// their letters close, a Latin word or a number stands a tenth of an em (and a point) or more
+// from a letter beside it only as a word does, however wide the font's space: a prefix joined
+// to it ("בWord") touches it.
 int LineConversion::besideOrTrackedGap(const JXDocxRunText* l, const JXDocxRunText* r, float gap) {
     if (!trackedWordGaps && !lettersSetClose)
         return 0;
@@ -570,7 +570,9 @@ int LineConversion::besideOrTrackedGap(const JXDocxRunText* l, const JXDocxRunTe
             return 0;
         return gap >= trackedWordGapLeast ? 1 : gap <= trackedLetterGapMost ? -1 : 0;
     }
-    return gap >= JXDocxRightToLeftWordGapLeast(l) && JXDocxRightToLeftLetterBeside(l, r) ? 1 : 0;
+    // At small sizes a tenth of an em is a slip of the setting, not a word gap: a point at least.
+    float least = std::max(JXDocxRightToLeftWordGapLeast(l), kJXDocxLineMergeGap);
+    return gap >= least && JXDocxRightToLeftLetterBeside(l, r) ? 1 : 0;
 }
 
 JXArray* LineConversion::convert(JXDocxRunText* first) {
