@@ -1129,7 +1129,13 @@ TEST(WordGaps, RightToLeftLineTrackedGlyphByGlyph) {
                                             "Word", "\xD7\x97\xD7\x93\xD7\xA9",
                                             "2024"}; // זה הוא Word חדש 2024
     const std::vector<std::string> letters = {"\xD7\x90", "\xD7\x91", "\xD7\x92",
-                                              "\xD7\x93", "\xD7\x94", "\xD7\x95"}; // א ב ג ד ה ו
+                                              "\xD7\x93", "\xD7\x94", "\xD7\x95",
+                                              "\xD7\x96"}; // א ב ג ד ה ו ז
+    // One word alone on its line, cut where pairs are kerned wider: התקשורת
+    const std::vector<std::string> oneKern = {"\xD7\x94\xD7\xAA\xD7\xA7",
+                                              "\xD7\xA9\xD7\x95\xD7\xA8\xD7\xAA"};
+    const std::vector<std::string> twoKerns = {"\xD7\x94\xD7\xAA\xD7\xA7",
+                                               "\xD7\xA9\xD7\x95", "\xD7\xA8\xD7\xAA"};
     struct Tracked {
         const std::vector<std::string>* words;
         int tracking;
@@ -1145,8 +1151,14 @@ TEST(WordGaps, RightToLeftLineTrackedGlyphByGlyph) {
         {&kHebrewWords, 100, {120}, false}, // no step
         {&mixed, 100, {150}, true},
         {&mixed, 60, {250}, true},
-        {&letters, 0, {250, 250, 500, 250, 500}, true},
+        {&letters, 0, {250, 250, 500, 250, 500, 250}, true},
         {&letters, 0, {250}, true},
+        // Fewer than three gaps above the step part words only from a quarter em.
+        {&oneKern, 110, {190}, false},
+        {&oneKern, 110, {235}, false},
+        {&oneKern, 110, {260}, true},
+        {&twoKerns, 120, {175}, false},
+        {&twoKerns, 120, {300}, true},
     };
     for (const Tracked& c : cases) {
         std::vector<int> gaps = c.gaps;
@@ -1168,20 +1180,24 @@ TEST(WordGaps, LatinWordAmongRightToLeftWordsDrawnWhole) {
     struct Drawn {
         std::vector<int> gaps; // after זה, before Word, after Word
         std::string line;
+        int size = 12;
     };
     const Drawn cases[] = {
         {{160, 300, 160}, ze + " " + hu + " Word " + hadash},
         {{160, 160, 160}, ze + " " + hu + " Word " + hadash},
         {{200, 350, 110}, ze + " " + hu + " Word " + hadash},
         {{160, 300, 80}, ze + " " + hu + " Word" + hadash},
+        // At 8 pt a point is an eighth of an em: under it the gap is no word gap.
+        {{160, 160, 160}, ze + " " + hu + " Word " + hadash, 8},
+        {{160, 300, 115}, ze + " " + hu + " Word" + hadash, 8},
     };
     for (const Drawn& c : cases) {
         char content[400];
         snprintf(content, sizeof content,
-                 "BT /F2 12 Tf 200 700 Td [<05E905D305D7> -%d <0057006F00720064> -%d "
+                 "BT /F2 %d Tf 200 700 Td [<05E905D305D7> -%d <0057006F00720064> -%d "
                  "<05D005D505D4> -%d <05D405D6>] TJ ET",
-                 c.gaps[2], c.gaps[1], c.gaps[0]);
-        SCOPED_TRACE(c.line);
+                 c.size, c.gaps[2], c.gaps[1], c.gaps[0]);
+        SCOPED_TRACE(c.line + ", " + std::to_string(c.size) + " pt");
         expectRightToLeftLine(content, c.line);
     }
     // ב set against the word it is prefixed to, then the line's words 0.16 em apart.
