@@ -3,7 +3,7 @@
 #include <algorithm>
 
 bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap& letterGap,
-                          JXTrackedLineGap& wordGap) {
+                          JXTrackedLineGap& wordGap, size_t fewWordGaps) {
     if (gaps.size() < kJXTrackedLetterGapsMin + 1)
         return false;
     std::sort(gaps.begin(), gaps.end(), [](const JXTrackedLineGap& a, const JXTrackedLineGap& b) {
@@ -21,7 +21,7 @@ bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap&
             high >= kJXTrackedWordGapStep * low && high - low >= kJXTrackedWordGapStepEm * em;
         bool evenStep = even && high >= kJXTrackedEvenStep * low - kJXTrackedGapRoundingEm * em &&
                         high - low >= kJXTrackedEvenStepEm * em;
-        bool few = gaps.size() - (k + 1) < kJXTrackedFewWordGaps;
+        bool few = gaps.size() - (k + 1) < fewWordGaps;
         if (few && high < (kJXTrackedLoneWordGapEm - kJXTrackedGapRoundingEm) * em)
             continue;
         if ((clear || evenStep) && high / low > topStep) {

@@ -23,10 +23,12 @@ constexpr float kJXTrackedEvenStep = 1.3f;
 constexpr float kJXTrackedEvenStepEm = 0.035f;
 constexpr float kJXTrackedEvenSpreadEm = 0.01f;
 constexpr size_t kJXTrackedEvenWordGapsMin = 2;
-// Where fewer than kJXTrackedFewWordGaps gaps stand above the step, they part words only at
-// kJXTrackedLoneWordGapEm or more: in a word alone on its line (a heading, a table cell) one
-// or two pairs kerned wider are no word gaps.
-constexpr size_t kJXTrackedFewWordGaps = 3;
+// Where fewer than `fewWordGaps` gaps stand above the step, they part words only at
+// kJXTrackedLoneWordGapEm or more: in a word alone on its line (a heading, a table cell) a pair
+// kerned wider is no word gap (kJXTrackedFewWordGaps). Lines placed glyph by glyph by their
+// matrices may take kJXTrackedPlacedFewWordGaps: two such pairs are no word gaps either.
+constexpr size_t kJXTrackedFewWordGaps = 2;
+constexpr size_t kJXTrackedPlacedFewWordGaps = 3;
 constexpr float kJXTrackedLoneWordGapEm = 0.25f;
 // Fewer letter gaps below the step than this show no letter spacing: "x y z" or a pair of
 // one-letter words may stand apart as words do.
@@ -40,4 +42,4 @@ constexpr float kJXTrackedGapRoundingEm = 0.005f;
 // the narrowest above it; false, the outputs untouched, where no step shows (letters set apart
 // alike, a row of one-letter words).
 bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap& letterGap,
-                          JXTrackedLineGap& wordGap);
+                          JXTrackedLineGap& wordGap, size_t fewWordGaps = kJXTrackedFewWordGaps);

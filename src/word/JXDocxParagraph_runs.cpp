@@ -540,10 +540,12 @@ void LineConversion::noteApartGap(const JXDocxRunText* l, const JXDocxRunText* r
 
 // A right-to-left line that draws no blank and sets each letter apart from the next (tracked
 // glyph by glyph, no character spacing) shows its word gaps only as the step above its letter
-// gaps; without one, the other rules read it.
+// gaps; without one, the other rules read it. Two gaps above the step must reach a quarter em
+// as one must: a word placed glyph by glyph with two pairs kerned wider is as likely as three
+// words.
 bool LineConversion::readTrackedGaps() {
     JXTrackedLineGap letter, word;
-    if (!JXTrackedLineWordGap(apartGaps, letter, word))
+    if (!JXTrackedLineWordGap(apartGaps, letter, word, kJXTrackedPlacedFewWordGaps))
         return false;
     trackedWordGaps = true;
     trackedWordGapLeast = word.width - kJXTrackedGapRoundingEm * word.em;
