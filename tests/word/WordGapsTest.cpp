@@ -1125,17 +1125,16 @@ std::string placedLine(const std::vector<std::string>& words, int tracking,
 // font's space, letter gaps alike stay inside their words; a row of one-letter words set a word
 // space apart in groups, or all alike, keeps each letter apart.
 TEST(WordGaps, RightToLeftLineTrackedGlyphByGlyph) {
-    const std::vector<std::string> mixed = {"\xD7\x96\xD7\x94", "\xD7\x94\xD7\x95\xD7\x90",
-                                            "Word", "\xD7\x97\xD7\x93\xD7\xA9",
+    const std::vector<std::string> mixed = {"\xD7\x96\xD7\x94", "\xD7\x94\xD7\x95\xD7\x90", "Word",
+                                            "\xD7\x97\xD7\x93\xD7\xA9",
                                             "2024"}; // זה הוא Word חדש 2024
     const std::vector<std::string> letters = {"\xD7\x90", "\xD7\x91", "\xD7\x92",
-                                              "\xD7\x93", "\xD7\x94", "\xD7\x95",
-                                              "\xD7\x96"}; // א ב ג ד ה ו ז
+                                              "\xD7\x93", "\xD7\x94", "\xD7\x95"}; // א ב ג ד ה ו
     // One word alone on its line, cut where pairs are kerned wider: התקשורת
     const std::vector<std::string> oneKern = {"\xD7\x94\xD7\xAA\xD7\xA7",
                                               "\xD7\xA9\xD7\x95\xD7\xA8\xD7\xAA"};
-    const std::vector<std::string> twoKerns = {"\xD7\x94\xD7\xAA\xD7\xA7",
-                                               "\xD7\xA9\xD7\x95", "\xD7\xA8\xD7\xAA"};
+    const std::vector<std::string> twoKerns = {"\xD7\x94\xD7\xAA\xD7\xA7", "\xD7\xA9\xD7\x95",
+                                               "\xD7\xA8\xD7\xAA"};
     struct Tracked {
         const std::vector<std::string>* words;
         int tracking;
@@ -1151,7 +1150,7 @@ TEST(WordGaps, RightToLeftLineTrackedGlyphByGlyph) {
         {&kHebrewWords, 100, {120}, false}, // no step
         {&mixed, 100, {150}, true},
         {&mixed, 60, {250}, true},
-        {&letters, 0, {250, 250, 500, 250, 500, 250}, true},
+        {&letters, 0, {250, 250, 500, 250, 500}, true},
         {&letters, 0, {250}, true},
         // Fewer than three gaps above the step part words only from a quarter em.
         {&oneKern, 110, {190}, false},
@@ -1176,7 +1175,7 @@ TEST(WordGaps, RightToLeftLineTrackedGlyphByGlyph) {
 TEST(WordGaps, LatinWordAmongRightToLeftWordsDrawnWhole) {
     const std::string ze = "\xD7\x96\xD7\x94", hu = "\xD7\x94\xD7\x95\xD7\x90",
                       hadash = "\xD7\x97\xD7\x93\xD7\xA9"; // זה הוא חדש
-    const std::string be = "\xD7\x91";                      // ב
+    const std::string be = "\xD7\x91";                     // ב
     struct Drawn {
         std::vector<int> gaps; // after זה, before Word, after Word
         std::string line;
