@@ -7,6 +7,7 @@
 #include "foundation/JXTextDirection.h"
 #include "foundation/jx_utf8.h"
 #include "pptx/internal/PPTXXml.h"
+#include "scan/JXTrackedLineGaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,26 +329,15 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     // Gaps from wordGap on part words; gaps up to kerned lie inside them.
     float wordGap = 0, kerned = -1;
     if (rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin) {
-        // Letters all set apart: the largest step parts them from the word gaps, one of
-        // kJXPPTXWordGapStep, or a lesser one above letter gaps spaced exactly alike.
-        float topStep = 0;
-        for (size_t k = kJXPPTXEvenLettersMin - 1; k + 1 < sorted.size(); k++) {
-            float lo = sorted[k]->width, hi = sorted[k + 1]->width, em = sorted[k]->em;
-            // So slight a step shows words only where it recurs: one pair kerned a little
-            // wider inside a tracked word is no word gap.
-            bool even = lo - sorted[0]->width <= kJXPPTXEvenGapSpreadEm * em &&
-                        sorted.size() - (k + 1) >= kJXPPTXEvenWordGapsMin;
-            bool clear = hi >= kJXPPTXWordGapStep * lo && hi - lo >= kJXPPTXWordGapStepEm * em;
-            bool evenStep = even && hi >= kJXPPTXEvenGapStep * lo - kJXPPTXGapRoundingEm * em &&
-                            hi - lo >= kJXPPTXEvenGapStepEm * em;
-            if ((clear || evenStep) && lo > 0 && hi / lo > topStep) {
-                topStep = hi / lo;
-                kerned = lo;
-                wordGap = hi;
-            }
-        }
-        if (!(topStep > 0))
+        // Letters all set apart: the step above their gaps parts them from the word gaps.
+        std::vector<JXTrackedLineGap> widths;
+        for (const RightToLeftGap* g : sorted)
+            widths.push_back(JXTrackedLineGap{g->width, g->em});
+        JXTrackedLineGap letter, word;
+        if (!JXTrackedLineWordGap(widths, letter, word))
             return;
+        kerned = letter.width;
+        wordGap = word.width;
     } else {
         // Of several clear steps the largest parts the kerned pairs from the word gaps (the
         // higher of two alike): a lesser one above it is words set a little apart.

@@ -26,18 +26,11 @@ constexpr float kJXPPTXRightToLeftGapMinEm = 0.1f;
 constexpr float kJXPPTXWordGapStep = 1.6f;
 constexpr float kJXPPTXWordGapStepEm = 0.05f;
 constexpr long kJXPPTXRightToLeftCloseMin = 2;
-// A line whose right-to-left letters are all set apart (tracked) parts its words where its gaps
-// step this much above letter gaps spaced exactly alike (within kJXPPTXEvenGapSpreadEm), and
-// by this share of the em, with at least kJXPPTXEvenLettersMin such letter gaps.
-constexpr float kJXPPTXEvenGapStep = 1.3f;
-constexpr float kJXPPTXEvenGapStepEm = 0.035f;
-constexpr float kJXPPTXEvenGapSpreadEm = 0.01f;
-constexpr size_t kJXPPTXEvenLettersMin = 3;
+// A line whose right-to-left letters are all set apart (tracked) parts its words at the step
+// above its letter gaps (JXTrackedLineWordGap).
 // A line tracked letter by letter has a gap after nearly every glyph: more glyphs than this for
 // each piece between its gaps are words drawn whole.
 constexpr size_t kJXPPTXTrackedGlyphsPerGap = 2;
-// The lesser step parts words only with at least this many gaps above it.
-constexpr size_t kJXPPTXEvenWordGapsMin = 2;
 // Gaps measured from positions and widths given to thousandths: within this share of the em a
 // gap reaches a threshold it was drawn at.
 constexpr float kJXPPTXGapRoundingEm = 0.005f;

@@ -1808,13 +1808,21 @@ void JXDocxPDFPageParser::settleTurnedLine() {
     }
     JXDocxTellLineGaps(gaps);
     // Right-to-left letters are left to their own rule: a tenth of an em parts their words,
-    // as on an upright line, but a kerning gap after an Arabic letter that joins none.
+    // as on an upright line, but a kerning gap after an Arabic letter that joins none. As much
+    // parts such a letter from a Latin letter or a digit beside it (a prefix joined to a Latin
+    // word touches it).
     for (size_t k = 0; k < gaps.size(); k++) {
         JXDocxLineGap& gap = gaps[k];
         const TurnedGlyph& p = line[glyphs[k]];
         float em = std::max(p.em, line[glyphs[k + 1]].em);
-        if (gap.verdict != 0 || gap.blank || !(em > 0) || gap.width >= em ||
-            !JXTextMayHoldRightToLeftLetter(gap.leftText, (long)p.text.size()) ||
+        if (gap.verdict != 0 || gap.blank || !(em > 0) || gap.width >= em)
+            continue;
+        if (JXDocxRightToLeftLetterBeside(gap.leftText, gap.rightText)) {
+            if (gap.width >= (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * em)
+                gap.verdict = 1;
+            continue;
+        }
+        if (!JXTextMayHoldRightToLeftLetter(gap.leftText, (long)p.text.size()) ||
             !JXDocxIsRightToLeftWordLetter(JXLastBaseCodePoint(gap.leftText)) ||
             !JXDocxIsRightToLeftWordLetter(JXFirstCodePoint(gap.rightText)))
             continue;
@@ -1848,7 +1856,10 @@ void JXDocxPDFPageParser::readTurnedLineInOrder() {
     // put in reading order, as an upright line's stretches are. The line is the tail of its
     // run: each glyph's text, after the blanks its gap was given. A line of several runs
     // (faces or directions changing along it) is left as drawn: its runs cannot be reordered
-    // here, and a stretch of one alone would lose the gaps that part it from the next.
+    // here, and a stretch of one alone would lose the gaps that part it from the next. Runs
+    // put in reading order across the line would need the box's paragraph laid out from the
+    // right, which the office suite does not do in a turned box: it shows them in the order
+    // written.
     const std::vector<TurnedGlyph>& line = turnedLine_;
     bool rightToLeft = false;
     for (const TurnedGlyph& g : line) {

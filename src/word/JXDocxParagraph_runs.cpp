@@ -4,6 +4,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
+#include "scan/JXTrackedLineGaps.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
@@ -172,6 +173,16 @@ private:
     // Of those open gaps, the widest a clear step below the word gaps, 0 when none is: gaps
     // between the line's letters as narrow are kerning inside a word.
     float kernedGapMost = 0;
+    // The line's right-to-left words set their letters close (at least two pairs).
+    bool lettersSetClose = false;
+    // Gaps of a tenth of an em or more between right-to-left letters, or between such a letter
+    // and a Latin letter or digit, with no blank and no letter spacing noted (apartGaps); where
+    // the line sets all its letters apart, the step among them (JXTrackedLineWordGap) gives
+    // gaps of trackedWordGapLeast or more between such glyphs as word gaps and gaps up to
+    // trackedLetterGapMost as letter gaps.
+    std::vector<JXTrackedLineGap> apartGaps;
+    bool trackedWordGaps = false;
+    float trackedWordGapLeast = 0, trackedLetterGapMost = 0;
     // The answer for the last right-hand run, which is most often the next left-hand one, is
     // not worked out twice; it is forgotten wherever a run's text changes.
     JXDocxRunText* fullRun = nullptr;
@@ -192,6 +203,9 @@ private:
         return hangulLine > 0;
     }
     void measureUnspacedWordGaps();
+    void noteApartGap(const JXDocxRunText* l, const JXDocxRunText* r);
+    bool readTrackedGaps();
+    int besideOrTrackedGap(const JXDocxRunText* l, const JXDocxRunText* r, float gap);
     // Whether the blank l ends with reads on the side of l away from r: in a line read from
     // the right, where l ends its stretch of one direction and r starts another. A blank of
     // its own (or after neutral text) stands between them.
@@ -408,6 +422,7 @@ bool joinsNext(uint32_t cp) {
 // is a kerning pair ("شر يف").
 void LineConversion::measureUnspacedWordGaps() {
     thread_local std::vector<float> widths, open, afterUnjoined;
+    apartGaps.clear();
     widths.clear();
     open.clear();
     afterUnjoined.clear();
@@ -433,8 +448,9 @@ void LineConversion::measureUnspacedWordGaps() {
                 letterGap = std::max(letterGap, inside / (n - 1));
             }
         }
-        if (l == nullptr)
+        if (l == nullptr || l->endsWithBlank || r->startsWithBlank || r->afterBlank)
             continue;
+        noteApartGap(l, r);
         const char* before = chars(l);
         size_t n = strlen(before);
         // Right-to-left letters are never ASCII: most lines are answered without decoding.
@@ -442,8 +458,6 @@ void LineConversion::measureUnspacedWordGaps() {
             continue;
         uint32_t last = JXLastBaseCodePoint(before);
         if (!isRightToLeftWordLetter(last) || !isRightToLeftWordLetter(JXFirstCodePoint(own)))
-            continue;
-        if (l->endsWithBlank || r->startsWithBlank || r->afterBlank)
             continue;
         float gap = r->ctmInfo.xLeft - l->ctmInfo.xRight;
         float merge = JXDocxLetterMergeGap(l, r);
@@ -464,7 +478,9 @@ void LineConversion::measureUnspacedWordGaps() {
             letterGap = std::max(letterGap, gap);
         }
     }
+    lettersSetClose = closeLetters >= kJXDocxLineWordsCloseMin;
     unspacedWordGap = 0;
+    trackedWordGaps = false;
     unjoinedWordGaps = false;
     unjoinedWordGapLeast = 0;
     kernedGapMost = 0;
@@ -491,6 +507,9 @@ void LineConversion::measureUnspacedWordGaps() {
             kernedGapMost = top > 0 ? open[top - 1] : 0;
             widths.assign(open.begin() + (long)top, open.end());
         }
+    } else if (widths.empty() && !blanks && closeLetters < kJXDocxLineWordsCloseMin &&
+               readTrackedGaps()) {
+        return;
     } else if (widths.empty() && (long)afterUnjoined.size() >= kJXDocxTrackedGapsMin) {
         auto range = std::minmax_element(afterUnjoined.begin(), afterUnjoined.end());
         if (*range.second < kJXDocxWordGapStep * *range.first) {
@@ -505,6 +524,57 @@ void LineConversion::measureUnspacedWordGaps() {
     unspacedWordGap = *middle;
     if (unjoinedWordGaps && unjoinedWordGapLeast == 0)
         unjoinedWordGapLeast = kJXDocxJoinedGapWordGapShare * unspacedWordGap;
+}
+
+// A gap the tracked-line step reads (see apartGaps): between right-to-left letters, or between
+// such a letter and a Latin letter or digit, no blank drawn and no letter spacing noted.
+void LineConversion::noteApartGap(const JXDocxRunText* l, const JXDocxRunText* r) {
+    float em = std::fabs(l->ctmInfo.fontSize.width);
+    float gap = r->ctmInfo.xLeft - l->ctmInfo.xRight;
+    if (l->trackingWidth > 0 || !(em > 0) || !(gap < em) ||
+        gap < (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * em)
+        return;
+    if (JXDocxRightToLeftLettersAround(l, r) || JXDocxRightToLeftLetterBeside(l, r))
+        apartGaps.push_back(JXTrackedLineGap{gap, em});
+}
+
+// A right-to-left line that draws no blank and sets each letter apart from the next (tracked
+// glyph by glyph, no character spacing) shows its word gaps only as the step above its letter
+// gaps; without one, the other rules read it. Two gaps above the step must reach a quarter em
+// as one must: a word placed glyph by glyph with two pairs kerned wider is as likely as three
+// words.
+bool LineConversion::readTrackedGaps() {
+    JXTrackedLineGap letter, word;
+    if (!JXTrackedLineWordGap(apartGaps, letter, word, kJXTrackedPlacedFewWordGaps))
+        return false;
+    trackedWordGaps = true;
+    trackedWordGapLeast = word.width - kJXTrackedGapRoundingEm * word.em;
+    // Letters a word space apart or more may as well be one-letter words set in groups
+    // ("א ב ג  ד ה"): such gaps are left as the space reads them.
+    trackedLetterGapMost = letter.width < kJXDocxNominalSpaceEm * letter.em ? letter.width : -1;
+    return true;
+}
+
+// 1 where the gap between l and r parts words, -1 where it lies inside a word, 0 where these
+// rules say nothing. In a line tracked glyph by glyph, the step (readTrackedGaps) tells the gaps
+// between right-to-left letters and those beside them. In a line whose right-to-left words set
+// their letters close, a Latin word or a number stands a tenth of an em (and a point) or more
+// from a letter beside it only as a word does, however wide the font's space: a prefix joined
+// to it ("בWord") touches it.
+int LineConversion::besideOrTrackedGap(const JXDocxRunText* l, const JXDocxRunText* r, float gap) {
+    if (!trackedWordGaps && !lettersSetClose)
+        return 0;
+    float em = std::fabs(l->ctmInfo.fontSize.width);
+    if (!(gap < em))
+        return 0;
+    if (trackedWordGaps) {
+        if (!JXDocxRightToLeftLettersAround(l, r) && !JXDocxRightToLeftLetterBeside(l, r))
+            return 0;
+        return gap >= trackedWordGapLeast ? 1 : gap <= trackedLetterGapMost ? -1 : 0;
+    }
+    // At small sizes a tenth of an em is a slip of the setting, not a word gap: a point at least.
+    float least = std::max(JXDocxRightToLeftWordGapLeast(l), kJXDocxLineMergeGap);
+    return gap >= least && JXDocxRightToLeftLetterBeside(l, r) ? 1 : 0;
 }
 
 JXArray* LineConversion::convert(JXDocxRunText* first) {
@@ -570,8 +640,14 @@ JXArray* LineConversion::convert(JXDocxRunText* first) {
         unjoinedWordGap = unjoinedWordGap ||
                           (letters <= 0 && JXDocxTrackedGapOpen(L, gap) &&
                            gap < L->ctmInfo.fontSize.width && JXDocxRightToLeftLetterBeside(L, R));
+        int apart = letters <= 0 && !unjoinedWordGap ? besideOrTrackedGap(L, R, gap) : 0;
+        unjoinedWordGap = unjoinedWordGap || apart > 0;
         if (unjoinedWordGap) {
             letters = 1;
+        } else if (apart < 0) {
+            letters = -1;
+            R->wordGapBefore = -1;
+            R->wordGapFrom = L->pdfScanIndex;
         } else if (gap <= kernedGapMost && isRightToLeftWordLetter(JXLastBaseCodePoint(chars(L))) &&
                    isRightToLeftWordLetter(JXFirstCodePoint(chars(R)))) {
             // Gaps a clear step below them are kerned pairs inside a word, whatever the face's

@@ -997,6 +997,9 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         {{kShalom, kOlam, kTov}, 120, 100, kShalom + kOlam + kTov},
         {{kShalom, kOlam, kTov}, 500, 320, kShalom + " " + kOlam + " " + kTov},
         {{kDar, kZad, kWard}, 140, 100, kDar + " " + kZad + " " + kWard},
+        // One gap above them parts words only from a quarter em: a word kerned wider once.
+        {{kShalom, kOlam}, 190, 110, kShalom + kOlam},
+        {{kShalom, kOlam}, 260, 110, kShalom + " " + kOlam},
         // A Latin word and a number among such letters, spaced alike, part as the words do.
         {{kShalom, "ABC", kOlam, "123", kTov},
          200,

@@ -1130,3 +1130,157 @@ TEST(WordGaps, RightToLeftWordsPartedByOffsetsAlone) {
             expectRightToLeftLine(drawnLine(*words, 12, gap, 0, false), lineOf(*words, true));
         }
 }
+
+namespace {
+
+// The words (reading order) of a right-to-left line, each glyph placed by its own matrix, from
+// the right (or, with fromLeft, in the reverse order): `tracking` thousandths of an em between
+// a word's glyphs, gaps[i] between words i and i+1; Latin words and numbers read left to right.
+std::string placedLine(const std::vector<std::string>& words, int tracking,
+                       const std::vector<int>& gaps, bool fromLeft = false) {
+    const float size = 12;
+    std::vector<std::pair<float, uint32_t>> glyphs;
+    float x = 500;
+    for (size_t i = 0; i < words.size(); i++) {
+        x -= i > 0 ? gaps[i - 1] * size / 1000 : 0;
+        std::vector<uint32_t> cps;
+        for (const char* p = words[i].c_str(); *p != '\0';)
+            cps.push_back(jx_decode_utf8(&p));
+        if (cps[0] < 0x80)
+            std::reverse(cps.begin(), cps.end());
+        for (size_t k = 0; k < cps.size(); k++) {
+            x -= (k > 0 ? tracking * size / 1000 : 0) + size / 2;
+            glyphs.push_back({x, cps[k]});
+        }
+    }
+    if (fromLeft)
+        std::reverse(glyphs.begin(), glyphs.end());
+    std::string content = "BT /F2 12 Tf\n";
+    char glyph[80];
+    for (const auto& [at, cp] : glyphs) {
+        snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f 700 Tm <%04X> Tj\n", at, (unsigned)cp);
+        content += glyph;
+    }
+    return content + "ET";
+}
+
+} // namespace
+
+// A right-to-left line tracked glyph by glyph, no character spacing and no blank: gaps a step
+// above its letter gaps part its words (Latin words and numbers too) however narrow beside the
+// font's space, letter gaps alike stay inside their words; a row of one-letter words set a word
+// space apart in groups, or all alike, keeps each letter apart.
+TEST(WordGaps, RightToLeftLineTrackedGlyphByGlyph) {
+    const std::vector<std::string> mixed = {"\xD7\x96\xD7\x94", "\xD7\x94\xD7\x95\xD7\x90", "Word",
+                                            "\xD7\x97\xD7\x93\xD7\xA9",
+                                            "2024"}; // זה הוא Word חדש 2024
+    const std::vector<std::string> letters = {"\xD7\x90", "\xD7\x91", "\xD7\x92",
+                                              "\xD7\x93", "\xD7\x94", "\xD7\x95"}; // א ב ג ד ה ו
+    // One word alone on its line, cut where pairs are kerned wider: התקשורת
+    const std::vector<std::string> oneKern = {"\xD7\x94\xD7\xAA\xD7\xA7",
+                                              "\xD7\xA9\xD7\x95\xD7\xA8\xD7\xAA"};
+    const std::vector<std::string> twoKerns = {"\xD7\x94\xD7\xAA\xD7\xA7", "\xD7\xA9\xD7\x95",
+                                               "\xD7\xA8\xD7\xAA"};
+    struct Tracked {
+        const std::vector<std::string>* words;
+        int tracking;
+        std::vector<int> gaps; // all alike where one is given
+        bool apart;
+        bool fromLeft = false;
+    };
+    const Tracked cases[] = {
+        {&kHebrewWords, 100, {200}, true},
+        {&kHebrewWords, 100, {200}, true, true},
+        {&kHebrewWords, 100, {140}, true},
+        {&kHebrewWords, 120, {200}, true},
+        {&kHebrewWords, 100, {120}, false}, // no step
+        {&mixed, 100, {150}, true},
+        {&mixed, 60, {250}, true},
+        {&letters, 0, {250, 250, 500, 250, 500}, true},
+        {&letters, 0, {250}, true},
+        // Fewer than three gaps above the step part words only from a quarter em.
+        {&oneKern, 110, {190}, false},
+        {&oneKern, 110, {235}, false},
+        {&oneKern, 110, {260}, true},
+        {&twoKerns, 120, {175}, false},
+        {&twoKerns, 120, {300}, true},
+    };
+    for (const Tracked& c : cases) {
+        std::vector<int> gaps = c.gaps;
+        gaps.resize(c.words->size() - 1, c.gaps[0]);
+        SCOPED_TRACE(lineOf(*c.words, true) + ", tracking " + std::to_string(c.tracking) +
+                     ", gap " + std::to_string(gaps[0]));
+        expectRightToLeftLine(placedLine(*c.words, c.tracking, gaps, c.fromLeft),
+                              lineOf(*c.words, c.apart));
+    }
+}
+
+// A Latin word among right-to-left words drawn whole in one string, parted by offsets alone:
+// a tenth of an em or more beside it parts it, as between the right-to-left words, however
+// wide the gap on its other side; a prefix set against it stays on it.
+TEST(WordGaps, LatinWordAmongRightToLeftWordsDrawnWhole) {
+    const std::string ze = "\xD7\x96\xD7\x94", hu = "\xD7\x94\xD7\x95\xD7\x90",
+                      hadash = "\xD7\x97\xD7\x93\xD7\xA9"; // זה הוא חדש
+    const std::string be = "\xD7\x91";                     // ב
+    struct Drawn {
+        std::vector<int> gaps; // after זה, before Word, after Word
+        std::string line;
+        int size = 12;
+    };
+    const Drawn cases[] = {
+        {{160, 300, 160}, ze + " " + hu + " Word " + hadash},
+        {{160, 160, 160}, ze + " " + hu + " Word " + hadash},
+        {{200, 350, 110}, ze + " " + hu + " Word " + hadash},
+        {{160, 300, 80}, ze + " " + hu + " Word" + hadash},
+        // At 8 pt a point is an eighth of an em: under it the gap is no word gap.
+        {{160, 160, 160}, ze + " " + hu + " Word " + hadash, 8},
+        {{160, 300, 115}, ze + " " + hu + " Word" + hadash, 8},
+    };
+    for (const Drawn& c : cases) {
+        char content[400];
+        snprintf(content, sizeof content,
+                 "BT /F2 %d Tf 200 700 Td [<05E905D305D7> -%d <0057006F00720064> -%d "
+                 "<05D005D505D4> -%d <05D405D6>] TJ ET",
+                 c.size, c.gaps[2], c.gaps[1], c.gaps[0]);
+        SCOPED_TRACE(c.line + ", " + std::to_string(c.size) + " pt");
+        expectRightToLeftLine(content, c.line);
+    }
+    // ב set against the word it is prefixed to, then the line's words 0.16 em apart.
+    expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05E905D305D7> -160 <0057006F00720064> "
+                          "<05D1> -160 <05D005D505D4>] TJ ET",
+                          hu + " " + be + "Word " + hadash);
+}
+
+// A turned right-to-left line holding a Latin word and a number, glyph by glyph along the line
+// as it shows: gaps of a tenth of an em or more beside them part them from the Hebrew words, a
+// quarter turn either way; 0.06 em does not.
+TEST(WordGaps, TurnedRightToLeftLineWithLatinWords) {
+    const std::vector<std::string> words = {kHebrewWords[0], "ABC", kHebrewWords[1], "123"};
+    for (int turn : {90, 270})
+        for (int gap : {60, 110, 250}) {
+            // Along the line from its start as shown (its left end): the words from the last.
+            std::string content = "BT /F2 12 Tf\n";
+            char glyph[96];
+            float along = 0;
+            for (size_t i = words.size(); i-- > 0;) {
+                std::vector<uint32_t> cps;
+                for (const char* p = words[i].c_str(); *p != '\0';)
+                    cps.push_back(jx_decode_utf8(&p));
+                if (cps[0] >= 0x80)
+                    std::reverse(cps.begin(), cps.end());
+                for (uint32_t cp : cps) {
+                    if (turn == 90)
+                        snprintf(glyph, sizeof glyph, "0 1 -1 0 300 %.3f Tm <%04X> Tj\n",
+                                 200 + along, (unsigned)cp);
+                    else
+                        snprintf(glyph, sizeof glyph, "0 -1 1 0 300 %.3f Tm <%04X> Tj\n",
+                                 600 - along, (unsigned)cp);
+                    content += glyph;
+                    along += 6;
+                }
+                along += gap * 12 / 1000.0f;
+            }
+            SCOPED_TRACE(std::to_string(turn) + " degrees, gap " + std::to_string(gap));
+            expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
+        }
+}

@@ -51,12 +51,10 @@ inline float JXDocxRightToLeftWordGapLeast(const JXDocxRunText* l) {
     return (kJXDocxWordGapMinEm - kJXDocxGapRoundingEm) * std::fabs(l->ctmInfo.fontSize.width);
 }
 
-// Whether a right-to-left letter stands on one side of the gap between runs l and r and a
-// letter or digit of another script on the other: a Latin word or a number set in a tracked
+// Whether a right-to-left letter stands on one side of the gap between runs l and r (or texts
+// a and b) and a letter or digit of another script on the other: a Latin word or a number set in a tracked
 // right-to-left line is spaced as the line's words are.
-inline bool JXDocxRightToLeftLetterBeside(const JXDocxRunText* l, const JXDocxRunText* r) {
-    const char* a = l->text != nullptr ? l->text->UTF8String() : nullptr;
-    const char* b = r->text != nullptr ? r->text->UTF8String() : nullptr;
+inline bool JXDocxRightToLeftLetterBeside(const char* a, const char* b) {
     if (a == nullptr || b == nullptr || *a == '\0' || *b == '\0')
         return false;
     size_t n = strlen(a);
@@ -67,6 +65,11 @@ inline bool JXDocxRightToLeftLetterBeside(const JXDocxRunText* l, const JXDocxRu
     uint32_t other = left ? after : before;
     return left != right && !JXIsRightToLeftLetter(other) &&
            (JXIsLetter(other) || JXIsDigit(other));
+}
+
+inline bool JXDocxRightToLeftLetterBeside(const JXDocxRunText* l, const JXDocxRunText* r) {
+    return JXDocxRightToLeftLetterBeside(l->text != nullptr ? l->text->UTF8String() : nullptr,
+                                         r->text != nullptr ? r->text->UTF8String() : nullptr);
 }
 
 // Whether a gap after run l, spaced out by character spacing, stands a step above that spacing
