@@ -41,6 +41,13 @@ constexpr int kCurveSteps = 8;
 constexpr int kSeamColumns = 9, kSeamRows = 17;
 // The cover index's cells across and down.
 constexpr int kGridCells = 32;
+// A glyph whose em is narrower than this is a speck, not print to read (points). Drawing
+// frames and stamps are set at 2 points and are read.
+constexpr double kPrintEmMin = 1.0;
+// White text: each colour byte above this; and painted at this alpha at least (0..255), below
+// which text shows as a faint grey rather than its colour.
+constexpr long kWhiteByteMin = 245;
+constexpr unsigned kColouredAlphaMin = 30;
 
 using Pt = PDXSight::Pt;
 
@@ -208,6 +215,7 @@ void PDXSight::reset() {
     current_ = -1;
     hiddenCount_ = 0;
     fillStamp_ = 0;
+    painted_ = false;
 }
 
 bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
@@ -238,11 +246,19 @@ bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
 }
 
 int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool layer) {
+    const double size = state->getFontSize();
+    const double* tm = state->textMat;
+    const double* ctm = state->getCTM();
+    // The em along the baseline, on the page. A layer is never seen, whatever its size.
+    if (!blank && !layer) {
+        double ex = ctm[0] * tm[0] + ctm[2] * tm[1], ey = ctm[1] * tm[0] + ctm[3] * tm[1];
+        if (!(std::fabs(size) * std::hypot(ex, ey) >= kPrintEmMin))
+            return -1;
+    }
     // Seeing the clip only, a glyph no clip can hide is seen wherever it lies.
     if (clipOnly_ && (blank || state->getClipPathCount() <= 0))
         return 0;
     Glyph g;
-    const double size = state->getFontSize();
     const double x = state->getLineX(), y = state->getLineY() + state->getRise();
     // The glyph's own width: character and word spacing move the pen past it.
     double own = dx - (state->getCharSpace() + (blank ? state->getWordSpace() : 0)) *
@@ -260,8 +276,6 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
         right = size / 2;
     }
     const double corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
-    const double* tm = state->textMat;
-    const double* ctm = state->getCTM();
     for (int i = 0; i < 4; ++i) {
         Pt text = map(tm, x + corners[i][0], y + corners[i][1]);
         g.corner[i] = map(ctm, text.x, text.y);
@@ -308,6 +322,14 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     g.blank = blank;
     g.layer = layer;
     g.picture = false;
+    g.paper = false;
+    if (!painted_ && !blank && !layer) {
+        double opacity = render == 1 ? state->getStrokeOpacity() : state->getFillOpacity();
+        bool white = true;
+        for (float c : g.rgb)
+            white = white && std::lround(c * 255.0) > kWhiteByteMin;
+        g.paper = white && (opacity * 255 >= kColouredAlphaMin);
+    }
     glyphs_.push_back(g);
     return (int)glyphs_.size() - 1;
 }
@@ -326,7 +348,7 @@ int PDXSight::notePictureItem(GfxState* state) {
             return -1;
     g.rgb[0] = g.rgb[1] = g.rgb[2] = 0;
     g.knockout = state->knockoutGroup;
-    g.blank = g.layer = false;
+    g.blank = g.layer = g.paper = false;
     g.picture = true;
     glyphs_.push_back(g);
     return (int)glyphs_.size() - 1;
@@ -373,6 +395,7 @@ void PDXSight::addCover(GfxState* state, Cover c, int shape) {
 }
 
 void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
+    painted_ = painted_ || stroke || fill;
     // Paint under a soft mask shows where the mask lets it: nothing is known to be covered.
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || (!stroke && !fill))
         return;
@@ -407,6 +430,7 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
 }
 
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
+    painted_ = true;
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr)
         return;
     // Only a shading known to fill all of its clip covers: an axial one carried on past both
@@ -429,6 +453,7 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
 }
 
 void PDXSight::notePicture(GfxState* state, bool opaque) {
+    painted_ = true;
     if (glyphs_.empty() || (opaque && (state->inSoftMask || state->softMasked)))
         return;
     Shape shape;
@@ -572,8 +597,17 @@ bool PDXSight::coveredTogether(const Glyph& g, int mark,
 void PDXSight::settle() {
     state_.assign(glyphs_.size(), kSeen);
     hiddenCount_ = 0;
-    if (covers_.empty() || glyphs_.empty())
+    if (glyphs_.empty())
         return;
+    // White on the bare paper, with nothing after it to bring it out.
+    if (covers_.empty()) {
+        for (size_t m = 0; m < glyphs_.size(); ++m)
+            if (glyphs_[m].paper) {
+                state_[m] = kHidden;
+                ++hiddenCount_;
+            }
+        return;
+    }
     // Covers indexed by place: each cell lists the covers over it, in drawing order.
     double gx0 = covers_[0].x0, gy0 = covers_[0].y0, gx1 = covers_[0].x1, gy1 = covers_[0].y1;
     for (const Cover& c : covers_) {
@@ -610,7 +644,11 @@ void PDXSight::settle() {
             continue;
         Pt centre = at(g.corner, 0.5, 0.5);
         if (centre.x < gx0 || centre.x > gx1 || centre.y < gy0 || centre.y > gy1) {
-            seen = seen || !g.picture;
+            if (g.paper) {
+                state_[m] = kHidden;
+                ++hiddenCount_;
+            }
+            seen = seen || !(g.picture || g.paper);
             continue;
         }
         const auto& list = grid[(size_t)cell(centre.y, gy0, ch) * kGridCells +
@@ -618,6 +656,8 @@ void PDXSight::settle() {
         // The glyph's middle, which every cover of it holds: most covers of its cell are
         // told apart by their boxes alone.
         bool hidden = false;
+        // White on the paper shows only in the colour a blend mode gives it.
+        bool brought = false;
         for (auto it = std::lower_bound(list.begin(), list.end(), (int)m,
                                         [&](int i, int mark) { return covers_[(size_t)i].after <= mark; });
              it != list.end() && !hidden && budget > 0; ++it, --budget) {
@@ -632,7 +672,11 @@ void PDXSight::settle() {
                      blendHides(c, g, (int)m);
             if (hidden)
                 byPicture[m] = !g.picture && c.picture && c.shape >= 0;
+            else
+                brought = true;
         }
+        if (g.paper && !brought)
+            hidden = true;
         // Covers side by side, each holding a part of the glyph (a redaction drawn as two
         // boxes, a glyph on their seam): each of its points under some opaque cover.
         if (!hidden && !g.picture && budget > 0)

@@ -4,7 +4,9 @@
 // (told once the page is drawn): a filled path, a stroke, a shading, or a picture whose pixels
 // are opaque, painted opaquely, or in a blend mode that makes the glyph and the paper beside it
 // come out alike. A glyph only partly covered stays, and so does whatever is drawn after a
-// cover. Coordinates are device space (PDF points, the page's own origin).
+// cover. A glyph is unseen too when it is smaller than print (an em under a point), or when it
+// is white on the bare paper (drawn before any other paint on the page) and no paint in a
+// blend mode brings it out. Coordinates are device space (PDF points, the page's own origin).
 #ifndef JX_SCAN_PDXSIGHT_H
 #define JX_SCAN_PDXSIGHT_H
 
@@ -36,6 +38,11 @@ public:
     // wholly outside, which no one is to see. A glyph of the page's text layer (kept to be
     // found, never seen) is neither hidden nor counted as seen.
     int noteGlyph(GfxState* state, double dx, double dy, bool blank, bool layer);
+    // Whether the glyph of the mark is white on the bare paper: seen, once the page is
+    // settled, only where paint in a blend mode brings it out in another colour.
+    bool onPaper(int mark) const {
+        return mark >= 0 && (size_t)mark < glyphs_.size() && glyphs_[(size_t)mark].paper;
+    }
     // The mark of the glyph being handed on, -1 outside a glyph's hand-over.
     int currentMark() const { return current_; }
     void setCurrentMark(int mark) { current_ = mark; }
@@ -49,6 +56,9 @@ public:
     void noteShading(GfxState* state, GfxShading* shading);
     // A picture drawn through the unit square of the CTM: opaque when each of its pixels is.
     void notePicture(GfxState* state, bool opaque);
+    // Paint that covers nothing known (a pattern's), which still marks the page as painted:
+    // white text after it is no longer on the bare paper.
+    void notePaint() { painted_ = true; }
 
     // Decides, once the page is drawn, which glyphs are covered.
     void settle();
@@ -91,6 +101,8 @@ private:
         float rgb[3];
         int knockout;
         bool blank, layer, picture;
+        // White, drawn before any other paint on the page.
+        bool paper;
     };
     struct Cover {
         // Glyphs with a mark below it were drawn before it.
@@ -127,6 +139,8 @@ private:
     std::vector<void*> heldClips_;
     int current_ = -1;
     bool clipOnly_ = false;
+    // Whether any paint has been drawn on the page yet.
+    bool painted_ = false;
     long hiddenCount_ = 0;
     std::vector<int> clipScratch_;
     // The fill the last glyph was painted with, by the state's stamp, and its colour.

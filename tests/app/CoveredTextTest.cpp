@@ -4,6 +4,7 @@
 #include "../pdf/support/PdfBuilder.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
+#include "testsupport/TestJpeg.h"
 #include "testsupport/RunCommand.h"
 #include "testsupport/TempFolder.h"
 
@@ -23,8 +24,8 @@ struct CoverCase {
     std::vector<const char*> hidden, shown;
 };
 
-std::string text(const char* word, int x, int y) {
-    return std::string("BT /F1 12 Tf ") + std::to_string(x) + " " + std::to_string(y) +
+std::string text(const char* word, int x, int y, const char* size = "12") {
+    return std::string("BT /F1 ") + size + " Tf " + std::to_string(x) + " " + std::to_string(y) +
            " Td (" + word + ") Tj ET ";
 }
 
@@ -85,6 +86,29 @@ std::vector<CoverCase> cases() {
           text("SHOWHALFGROUP", 72, 500) + "q /Half gs 1 0 0 1 68 496 cm /Grp Do Q"),
          {"HIDINGROUP"},
          {"SHOWHALFGROUP"}},
+        // White text before any paint lies on the white paper, upright or turned; text painted
+        // with no opacity, or a hundredth of a point high, shows nothing either. Text at a
+        // faint 0.02 shows, and black text on a black box drawn before it is not taken as
+        // hidden; white text on a dark picture drawn before it shows.
+        {"paper and paint",
+         ("1 1 1 rg " + text("HIDWHITEPAPER", 72, 700) +
+          "BT /F1 12 Tf 0 1 -1 0 500 300 Tm (HIDWHITETURNED) Tj ET 0 g " +
+          text("SHOWBLACKTEXT", 300, 700) + "q /Zero gs " + text("HIDZEROALPHA", 72, 650) +
+          "Q " + text("HIDTINYTEXT", 72, 600, "0.01") + "q /Faint gs " +
+          text("SHOWFAINTTEXT", 72, 550) + "Q 0 g 68 496 160 18 re f " +
+          text("SHOWBLACKONBLACK", 72, 500) + "q 160 0 0 18 68 446 cm /Opaque Do Q 1 g " +
+          text("SHOWWHITEONPICTURE", 72, 450)),
+         {"HIDWHITEPAPER", "HIDWHITETURNED", "HIDZEROALPHA", "HIDTINYTEXT"},
+         {"SHOWBLACKTEXT", "SHOWFAINTTEXT", "SHOWBLACKONBLACK", "SHOWWHITEONPICTURE"}},
+        // White text on the paper that a white box in Difference turns black shows; so does
+        // text under a JPEG drawn at 0.7, while one drawn whole hides it.
+        {"brought out and seen through",
+         ("1 1 1 rg " + text("SHOWDIFFERENCE", 72, 700) +
+          "q /Diff gs 1 g 68 696 160 18 re f Q 0 g " + text("SHOWUNDERSEVENTENTHS", 72, 600) +
+          "q /Seven gs 160 0 0 30 68 590 cm /Jpeg Do Q " + text("HIDUNDERJPEG", 72, 500) +
+          "q 160 0 0 30 68 490 cm /Jpeg Do Q"),
+         {"HIDUNDERJPEG"},
+         {"SHOWDIFFERENCE", "SHOWUNDERSEVENTENTHS"}},
     };
 }
 
@@ -120,9 +144,15 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     b.addStream(8,
                 "/Type /XObject /Subtype /Form /BBox [0 0 140 18] /Group << /S /Transparency >>",
                 "0 g 0 0 140 18 re f");
+    b.addStream(9,
+                "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8 /Filter /DCTDecode",
+                jx_test::jpegBytes());
     const std::string resources =
-        "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R >> "
-        "/ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
+        "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
+        "/Jpeg 9 0 R >> /ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
+        "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Seven << /ca 0.7 >> "
+        "/Diff << /BM /Difference >> "
         "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
