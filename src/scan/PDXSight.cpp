@@ -251,8 +251,9 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     const double* ctm = state->getCTM();
     // The em along the baseline, on the page. A layer is never seen, whatever its size.
     if (!blank && !layer) {
-        double ex = ctm[0] * tm[0] + ctm[2] * tm[1], ey = ctm[1] * tm[0] + ctm[3] * tm[1];
-        if (!(std::fabs(size) * std::hypot(ex, ey) >= kPrintEmMin))
+        double ex = size * (ctm[0] * tm[0] + ctm[2] * tm[1]);
+        double ey = size * (ctm[1] * tm[0] + ctm[3] * tm[1]);
+        if (!(ex * ex + ey * ey >= kPrintEmMin * kPrintEmMin))
             return -1;
     }
     // Seeing the clip only, a glyph no clip can hide is seen wherever it lies.
