@@ -844,7 +844,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         return 0;
     if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
         return 0;
-    sight_.notePaint();
+    sight_.notePaint(state, stroke);
     if (skipsPicture())
         return 0;
     JXPath* path = currentPath(state);

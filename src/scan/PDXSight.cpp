@@ -1,5 +1,6 @@
 #include "scan/PDXSight.h"
 
+#include "fonts/GfxFont.h"
 #include "gfx/GfxBlend.h"
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxPath.h"
@@ -44,15 +45,65 @@ constexpr int kGridCells = 32;
 // A glyph whose em is narrower than this is a speck, not print to read (points). Drawing
 // frames and stamps are set at 2 points and are read.
 constexpr double kPrintEmMin = 1.0;
-// White text: each colour byte above this; and painted at this alpha at least (0..255), below
-// which text shows as a faint grey rather than its colour.
+// White text: each colour byte above this.
 constexpr long kWhiteByteMin = 245;
-constexpr unsigned kColouredAlphaMin = 30;
+// A glyph drawn before lies under a white one when their boxes share at least this part of
+// the white one's width and of its height: neighbours on a line or lines set close only touch.
+constexpr double kUnderShareMin = 0.1;
+// Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
+// lie on something and kept.
+constexpr long kUnderChecksMax = 4000000;
 
 using Pt = PDXSight::Pt;
 
 Pt map(const double* m, double x, double y) {
     return Pt{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+}
+
+bool isWhite(const GfxRGB& rgb) {
+    return colToByte(rgb.r) > kWhiteByteMin && colToByte(rgb.g) > kWhiteByteMin &&
+           colToByte(rgb.b) > kWhiteByteMin;
+}
+
+// Whether paint within the device box shows anywhere: inside the clip's box and the page's.
+// A box not told (not finite) is taken to show.
+bool landsOnPage(GfxState* state, double x0, double y0, double x1, double y1) {
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)))
+        return true;
+    double cx0, cy0, cx1, cy1;
+    state->getClipBBox(&cx0, &cy0, &cx1, &cy1);
+    cx0 = std::max(cx0, std::min(state->getX1(), state->getX2()));
+    cy0 = std::max(cy0, std::min(state->getY1(), state->getY2()));
+    cx1 = std::min(cx1, std::max(state->getX1(), state->getX2()));
+    cy1 = std::min(cy1, std::max(state->getY1(), state->getY2()));
+    return std::max(x0, cx0) <= std::min(x1, cx1) && std::max(y0, cy0) <= std::min(y1, cy1);
+}
+
+// Whether the current path, filled or stroked, shows anywhere on the page. The points it is
+// drawn through (curves' control points too) bound it.
+bool pathLands(GfxState* state, bool stroke) {
+    GfxPath* path = state->getPath();
+    if (path == nullptr)
+        return false;
+    const double* m = state->getCTM();
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        for (int k = 0; k < sub->getNumPoints(); ++k) {
+            Pt p = map(m, sub->getX(k), sub->getY(k));
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return true;
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    if (x0 > x1)
+        return false;
+    // A stroke reaches past its points by half its width (a hairline by half a point).
+    double half = stroke ? std::max(state->getTransformedLineWidth() / 2, 0.5) : 0;
+    return landsOnPage(state, x0 - half, y0 - half, x1 + half, y1 + half);
 }
 
 // The path's subpaths through the matrix, curves flattened; false past kShapePointsMax.
@@ -216,6 +267,8 @@ void PDXSight::reset() {
     hiddenCount_ = 0;
     fillStamp_ = 0;
     painted_ = false;
+    inked_.clear();
+    underBudget_ = kUnderChecksMax;
 }
 
 bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
@@ -324,15 +377,64 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     g.layer = layer;
     g.picture = false;
     g.paper = false;
-    if (!painted_ && !blank && !layer) {
-        double opacity = render == 1 ? state->getStrokeOpacity() : state->getFillOpacity();
-        bool white = true;
-        for (float c : g.rgb)
-            white = white && std::lround(c * 255.0) > kWhiteByteMin;
-        g.paper = white && (opacity * 255 >= kColouredAlphaMin);
+    const int mode = state->getRender();
+    if (!painted_ && !blank && !layer)
+        g.paper = whiteOnPaper(state, mode, g);
+    // Paint of its own that white text drawn later over it may lie on (a clip alone paints
+    // nothing).
+    if (!blank && !layer && !g.paper && mode != 7) {
+        Box box{g.corner[0].x, g.corner[0].y, g.corner[0].x, g.corner[0].y};
+        for (const Pt& p : g.corner) {
+            box.x0 = std::min(box.x0, p.x);
+            box.y0 = std::min(box.y0, p.y);
+            box.x1 = std::max(box.x1, p.x);
+            box.y1 = std::max(box.y1, p.y);
+        }
+        inked_.push_back(box);
     }
     glyphs_.push_back(g);
     return (int)glyphs_.size() - 1;
+}
+
+bool PDXSight::whiteOnPaper(GfxState* state, int mode, const Glyph& g) {
+    // Text that is also a clip (modes 4 to 6) shows whatever is painted through it later; a
+    // Type 3 glyph paints in the colours its own procedure may set.
+    if (mode > 2)
+        return false;
+    GfxFont* font = state->getFont();
+    if (font == nullptr || font->getType() == fontType3 || state->inType3Glyph)
+        return false;
+    // White only where every paint the mode uses is: an outline drawn black round white
+    // letters shows them.
+    bool white = true;
+    for (float c : g.rgb)
+        white = white && std::lround(c * 255.0) > kWhiteByteMin;
+    if (white && mode == 2) {
+        GfxRGB stroke;
+        if (state->getStrokeColorSpace() == nullptr)
+            return false;
+        state->getStrokeRGB(&stroke);
+        white = isWhite(stroke);
+    }
+    if (!white)
+        return false;
+    // Text drawn before it whose box lies under the glyph's is the ground it shows on.
+    double x0 = g.corner[0].x, y0 = g.corner[0].y, x1 = x0, y1 = y0;
+    for (const Pt& p : g.corner) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    const double needX = kUnderShareMin * (x1 - x0), needY = kUnderShareMin * (y1 - y0);
+    for (const Box& b : inked_) {
+        if (--underBudget_ < 0)
+            return false;
+        if (std::min(x1, b.x1) - std::max(x0, b.x0) > needX &&
+            std::min(y1, b.y1) - std::max(y0, b.y0) > needY)
+            return false;
+    }
+    return true;
 }
 
 int PDXSight::notePictureItem(GfxState* state) {
@@ -396,7 +498,7 @@ void PDXSight::addCover(GfxState* state, Cover c, int shape) {
 }
 
 void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
-    painted_ = painted_ || stroke || fill;
+    painted_ = painted_ || ((stroke || fill) && pathLands(state, stroke));
     // Paint under a soft mask shows where the mask lets it: nothing is known to be covered.
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || (!stroke && !fill))
         return;
@@ -430,8 +532,13 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     addShapeCover(state, std::move(c), std::move(shape));
 }
 
+void PDXSight::notePaint(GfxState* state, bool stroke) {
+    painted_ = painted_ || pathLands(state, stroke);
+}
+
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
-    painted_ = true;
+    // A shading fills its clip (its own box, if it has one, lies within the page anyway).
+    painted_ = painted_ || landsOnPage(state, -INFINITY, -INFINITY, INFINITY, INFINITY);
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr)
         return;
     // Only a shading known to fill all of its clip covers: an axial one carried on past both
@@ -454,7 +561,18 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
 }
 
 void PDXSight::notePicture(GfxState* state, bool opaque) {
-    painted_ = true;
+    if (!painted_) {
+        const double* m = state->getCTM();
+        Pt c[4] = {map(m, 0, 0), map(m, 1, 0), map(m, 1, 1), map(m, 0, 1)};
+        double x0 = c[0].x, y0 = c[0].y, x1 = x0, y1 = y0;
+        for (const Pt& p : c) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+        painted_ = landsOnPage(state, x0, y0, x1, y1);
+    }
     if (glyphs_.empty() || (opaque && (state->inSoftMask || state->softMasked)))
         return;
     Shape shape;

@@ -58,7 +58,7 @@ public:
     void notePicture(GfxState* state, bool opaque);
     // Paint that covers nothing known (a pattern's), which still marks the page as painted:
     // white text after it is no longer on the bare paper.
-    void notePaint() { painted_ = true; }
+    void notePaint(GfxState* state, bool stroke);
 
     // Decides, once the page is drawn, which glyphs are covered.
     void settle();
@@ -121,6 +121,8 @@ private:
     // The clip in force as indices in shapes_ (kept for the stored clip paths while they
     // live); false when a clip path is too complex to be told.
     bool clipShapes(GfxState* state, std::vector<int>* out);
+    // Whether the glyph is white on the bare paper (nothing painted yet, no text under it).
+    bool whiteOnPaper(GfxState* state, int mode, const Glyph& g);
     bool insideAll(const Cover& c, const Pt* points, int n) const;
     bool covers(const Cover& c, const Glyph& g, double inset) const;
     bool blendHides(const Cover& c, const Glyph& g, int mark) const;
@@ -139,8 +141,15 @@ private:
     std::vector<void*> heldClips_;
     int current_ = -1;
     bool clipOnly_ = false;
-    // Whether any paint has been drawn on the page yet.
+    // Whether any paint has been drawn on the page yet (text aside).
     bool painted_ = false;
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    // The boxes of the glyphs drawn so far that paint (white ones on the paper aside), and the
+    // pairs still to look into for white glyphs drawn over them.
+    std::vector<Box> inked_;
+    long underBudget_ = 0;
     long hiddenCount_ = 0;
     std::vector<int> clipScratch_;
     // The fill the last glyph was painted with, by the state's stamp, and its colour.
