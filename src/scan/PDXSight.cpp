@@ -537,8 +537,12 @@ void PDXSight::notePaint(GfxState* state, bool stroke) {
 }
 
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
-    // A shading fills its clip (its own box, if it has one, lies within the page anyway).
-    painted_ = painted_ || landsOnPage(state, -INFINITY, -INFINITY, INFINITY, INFINITY);
+    // A shading fills its clip, as far as the page goes.
+    if (!painted_) {
+        double x0, y0, x1, y1;
+        state->getClipBBox(&x0, &y0, &x1, &y1);
+        painted_ = landsOnPage(state, x0, y0, x1, y1);
+    }
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr)
         return;
     // Only a shading known to fill all of its clip covers: an axial one carried on past both

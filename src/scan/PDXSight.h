@@ -5,8 +5,9 @@
 // are opaque, painted opaquely, or in a blend mode that makes the glyph and the paper beside it
 // come out alike. A glyph only partly covered stays, and so does whatever is drawn after a
 // cover. A glyph is unseen too when it is smaller than print (an em under a point), or when it
-// is white on the bare paper (drawn before any other paint on the page) and no paint in a
-// blend mode brings it out. Coordinates are device space (PDF points, the page's own origin).
+// is white on the bare paper (all its paint white, drawn before any other paint lands on the
+// page and over no text drawn before it) and no paint in a blend mode brings it out. Text that
+// is also a clip, and Type 3 glyphs, are never taken as white. Coordinates are device space (PDF points, the page's own origin).
 #ifndef JX_SCAN_PDXSIGHT_H
 #define JX_SCAN_PDXSIGHT_H
 
@@ -56,8 +57,9 @@ public:
     void noteShading(GfxState* state, GfxShading* shading);
     // A picture drawn through the unit square of the CTM: opaque when each of its pixels is.
     void notePicture(GfxState* state, bool opaque);
-    // Paint that covers nothing known (a pattern's), which still marks the page as painted:
-    // white text after it is no longer on the bare paper.
+    // Paint that covers nothing known (a pattern's, through the current path), which still
+    // marks the page as painted where it lands: white text after it is no longer on the bare
+    // paper.
     void notePaint(GfxState* state, bool stroke);
 
     // Decides, once the page is drawn, which glyphs are covered.

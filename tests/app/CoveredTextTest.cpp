@@ -109,6 +109,21 @@ std::vector<CoverCase> cases() {
           "q 160 0 0 30 68 490 cm /Jpeg Do Q"),
          {"HIDUNDERJPEG"},
          {"SHOWDIFFERENCE", "SHOWUNDERSEVENTENTHS"}},
+        // White on the paper only where every paint of its mode is white and nothing lies
+        // under it: white letters outlined black, letters that clip a box painted later, a
+        // Type 3 font painting black boxes of its own, and white words on black dingbat squares
+        // drawn as text before them all show. White text at a tenth of full opacity, after a
+        // box its clip leaves wholly out, or a line below black text shows nothing.
+        {"white judged by its paint",
+         ("q 0 0 1 1 re W n 0 g 60 640 300 80 re f Q 1 g q /Tenth gs " +
+          text("HIDTENTHWHITE", 72, 700) + "Q " + text("HIDPASTCLIPPEDBOX", 72, 660) +
+          "2 Tr 0 G " + text("SHOWOUTLINED", 72, 620) + "0 Tr " +
+          "BT /F3 12 Tf 72 580 Td (SHOWBOXGLYPHS) Tj ET 0 g " + text("SHOWBLACKLINE", 72, 540) +
+          "1 g " + text("HIDLINEBELOW", 72, 526) +
+          "BT /F2 40 Tf 0 g 64 480 Td (nnnnnn) Tj ET 1 g " + text("SHOWONSQUARES", 72, 492) +
+          "q BT /F1 12 Tf 1 g 4 Tr 72 400 Td (SHOWFILLCLIP) Tj ET 0 g 68 396 140 18 re f Q"),
+         {"HIDTENTHWHITE", "HIDPASTCLIPPEDBOX", "HIDLINEBELOW"},
+         {"SHOWOUTLINED", "SHOWBOXGLYPHS", "SHOWBLACKLINE", "SHOWONSQUARES", "SHOWFILLCLIP"}},
     };
 }
 
@@ -148,10 +163,30 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
                 "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
                 "/BitsPerComponent 8 /Filter /DCTDecode",
                 jx_test::jpegBytes());
+    // A Type 3 font whose every capital is a black box its own procedure paints, and the
+    // dingbats (whose "n" is a black square).
+    std::string names, procs;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        names += std::string(" /") + c;
+        procs += std::string(" /") + c + " 901 0 R";
+    }
+    b.addObject(900, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix "
+                     "[0.001 0 0 0.001 0 0] /CharProcs <<" +
+                         procs + " >> /Encoding << /Differences [65" + names +
+                         "] >> /FirstChar 65 /LastChar 90 /Widths [" +
+                         [] {
+                             std::string w;
+                             for (int i = 0; i < 26; ++i)
+                                 w += "600 ";
+                             return w;
+                         }() +
+                         "] >>");
+    b.addStream(901, "", "600 0 d0 0 g 0 0 600 700 re f");
+    b.addObject(902, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
     const std::string resources =
-        "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
+        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
         "/Jpeg 9 0 R >> /ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
-        "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Seven << /ca 0.7 >> "
+        "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Tenth << /ca 0.1 >> /Seven << /ca 0.7 >> "
         "/Diff << /BM /Difference >> "
         "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
