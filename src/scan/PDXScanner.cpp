@@ -396,8 +396,8 @@ inline JXString* glyphString(const char* chars, long length) {
     int render = state->getRender();
     // Nobody sees text in render mode 3, nor text under a clip that encloses nothing, nor
     // text whose paint is too transparent to show.
-    bool hidden = render == 3 || state->isClipEmpty();
-    bool unseen = hidden || (render <= 2 && paintIsTransparent(state, render != 0, render != 1));
+    bool unseen = render == 3 || state->isClipEmpty() ||
+                  (render <= 2 && paintIsTransparent(state, render != 0, render != 1));
     if (unseen) {
         bool layer = keptLayer_.found() && keepsLayerGlyph(state);
         if (!layer && !keptLayer_.found() && !blank) {
@@ -405,8 +405,8 @@ inline JXString* glyphString(const char* chars, long length) {
             if (invisibleOrigins_.size() < kOCRSampleGlyphs)
                 invisibleOrigins_.push_back(glyphOrigin(state));
         }
-        // Transparent text that is no layer is handed on as it is: each format has its rule.
-        if (!layer && hidden)
+        // Only the kept layer goes on, to be found: no format writes what nobody sees.
+        if (!layer)
             return;
         sendText(state, glyphString(chars, length), dx, dy, layer);
         return;
@@ -897,7 +897,10 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         throughTextClip(state, ClipPaint::other,
                         !paintIsTransparent(state, stroke, fill) && hasSubpath(state)))
         return 0;
-    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state) || skipsPicture())
+    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
+        return 0;
+    sight_.notePaint(state, stroke);
+    if (skipsPicture())
         return 0;
     JXPath* path = currentPath(state);
     delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);

@@ -1,5 +1,6 @@
 #include "scan/PDXSight.h"
 
+#include "fonts/GfxFont.h"
 #include "gfx/GfxBlend.h"
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxPath.h"
@@ -41,11 +42,68 @@ constexpr int kCurveSteps = 8;
 constexpr int kSeamColumns = 9, kSeamRows = 17;
 // The cover index's cells across and down.
 constexpr int kGridCells = 32;
+// A glyph whose em is narrower than this is a speck, not print to read (points). Drawing
+// frames and stamps are set at 2 points and are read.
+constexpr double kPrintEmMin = 1.0;
+// White text: each colour byte above this.
+constexpr long kWhiteByteMin = 245;
+// A glyph drawn before lies under a white one when their boxes share at least this part of
+// the white one's width and of its height: neighbours on a line or lines set close only touch.
+constexpr double kUnderShareMin = 0.1;
+// Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
+// lie on something and kept.
+constexpr long kUnderChecksMax = 4000000;
 
 using Pt = PDXSight::Pt;
 
 Pt map(const double* m, double x, double y) {
     return Pt{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+}
+
+bool isWhite(const GfxRGB& rgb) {
+    return colToByte(rgb.r) > kWhiteByteMin && colToByte(rgb.g) > kWhiteByteMin &&
+           colToByte(rgb.b) > kWhiteByteMin;
+}
+
+// Whether paint within the device box shows anywhere: inside the clip's box and the page's.
+// A box not told (not finite) is taken to show.
+bool landsOnPage(GfxState* state, double x0, double y0, double x1, double y1) {
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)))
+        return true;
+    double cx0, cy0, cx1, cy1;
+    state->getClipBBox(&cx0, &cy0, &cx1, &cy1);
+    cx0 = std::max(cx0, std::min(state->getX1(), state->getX2()));
+    cy0 = std::max(cy0, std::min(state->getY1(), state->getY2()));
+    cx1 = std::min(cx1, std::max(state->getX1(), state->getX2()));
+    cy1 = std::min(cy1, std::max(state->getY1(), state->getY2()));
+    return std::max(x0, cx0) <= std::min(x1, cx1) && std::max(y0, cy0) <= std::min(y1, cy1);
+}
+
+// Whether the current path, filled or stroked, shows anywhere on the page. The points it is
+// drawn through (curves' control points too) bound it.
+bool pathLands(GfxState* state, bool stroke) {
+    GfxPath* path = state->getPath();
+    if (path == nullptr)
+        return false;
+    const double* m = state->getCTM();
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        for (int k = 0; k < sub->getNumPoints(); ++k) {
+            Pt p = map(m, sub->getX(k), sub->getY(k));
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return true;
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    if (x0 > x1)
+        return false;
+    // A stroke reaches past its points by half its width (a hairline by half a point).
+    double half = stroke ? std::max(state->getTransformedLineWidth() / 2, 0.5) : 0;
+    return landsOnPage(state, x0 - half, y0 - half, x1 + half, y1 + half);
 }
 
 // The path's subpaths through the matrix, curves flattened; false past kShapePointsMax.
@@ -208,6 +266,9 @@ void PDXSight::reset() {
     current_ = -1;
     hiddenCount_ = 0;
     fillStamp_ = 0;
+    painted_ = false;
+    inked_.clear();
+    underBudget_ = kUnderChecksMax;
 }
 
 bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
@@ -238,11 +299,20 @@ bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
 }
 
 int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool layer) {
+    const double size = state->getFontSize();
+    const double* tm = state->textMat;
+    const double* ctm = state->getCTM();
+    // The em along the baseline, on the page. A layer is never seen, whatever its size.
+    if (!blank && !layer) {
+        double ex = size * (ctm[0] * tm[0] + ctm[2] * tm[1]);
+        double ey = size * (ctm[1] * tm[0] + ctm[3] * tm[1]);
+        if (!(ex * ex + ey * ey >= kPrintEmMin * kPrintEmMin))
+            return -1;
+    }
     // Seeing the clip only, a glyph no clip can hide is seen wherever it lies.
     if (clipOnly_ && (blank || state->getClipPathCount() <= 0))
         return 0;
     Glyph g;
-    const double size = state->getFontSize();
     const double x = state->getLineX(), y = state->getLineY() + state->getRise();
     // The glyph's own width: character and word spacing move the pen past it.
     double own = dx - (state->getCharSpace() + (blank ? state->getWordSpace() : 0)) *
@@ -260,8 +330,6 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
         right = size / 2;
     }
     const double corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
-    const double* tm = state->textMat;
-    const double* ctm = state->getCTM();
     for (int i = 0; i < 4; ++i) {
         Pt text = map(tm, x + corners[i][0], y + corners[i][1]);
         g.corner[i] = map(ctm, text.x, text.y);
@@ -308,8 +376,65 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     g.blank = blank;
     g.layer = layer;
     g.picture = false;
+    g.paper = false;
+    const int mode = state->getRender();
+    if (!painted_ && !blank && !layer)
+        g.paper = whiteOnPaper(state, mode, g);
+    // Paint of its own that white text drawn later over it may lie on (a clip alone paints
+    // nothing).
+    if (!blank && !layer && !g.paper && mode != 7) {
+        Box box{g.corner[0].x, g.corner[0].y, g.corner[0].x, g.corner[0].y};
+        for (const Pt& p : g.corner) {
+            box.x0 = std::min(box.x0, p.x);
+            box.y0 = std::min(box.y0, p.y);
+            box.x1 = std::max(box.x1, p.x);
+            box.y1 = std::max(box.y1, p.y);
+        }
+        inked_.push_back(box);
+    }
     glyphs_.push_back(g);
     return (int)glyphs_.size() - 1;
+}
+
+bool PDXSight::whiteOnPaper(GfxState* state, int mode, const Glyph& g) {
+    // Text that is also a clip (modes 4 to 6) shows whatever is painted through it later; a
+    // Type 3 glyph paints in the colours its own procedure may set.
+    if (mode > 2)
+        return false;
+    GfxFont* font = state->getFont();
+    if (font == nullptr || font->getType() == fontType3 || state->inType3Glyph)
+        return false;
+    // White only where every paint the mode uses is: an outline drawn black round white
+    // letters shows them.
+    bool white = true;
+    for (float c : g.rgb)
+        white = white && std::lround(c * 255.0) > kWhiteByteMin;
+    if (white && mode == 2) {
+        GfxRGB stroke;
+        if (state->getStrokeColorSpace() == nullptr)
+            return false;
+        state->getStrokeRGB(&stroke);
+        white = isWhite(stroke);
+    }
+    if (!white)
+        return false;
+    // Text drawn before it whose box lies under the glyph's is the ground it shows on.
+    double x0 = g.corner[0].x, y0 = g.corner[0].y, x1 = x0, y1 = y0;
+    for (const Pt& p : g.corner) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    const double needX = kUnderShareMin * (x1 - x0), needY = kUnderShareMin * (y1 - y0);
+    for (const Box& b : inked_) {
+        if (--underBudget_ < 0)
+            return false;
+        if (std::min(x1, b.x1) - std::max(x0, b.x0) > needX &&
+            std::min(y1, b.y1) - std::max(y0, b.y0) > needY)
+            return false;
+    }
+    return true;
 }
 
 int PDXSight::notePictureItem(GfxState* state) {
@@ -326,7 +451,7 @@ int PDXSight::notePictureItem(GfxState* state) {
             return -1;
     g.rgb[0] = g.rgb[1] = g.rgb[2] = 0;
     g.knockout = state->knockoutGroup;
-    g.blank = g.layer = false;
+    g.blank = g.layer = g.paper = false;
     g.picture = true;
     glyphs_.push_back(g);
     return (int)glyphs_.size() - 1;
@@ -373,6 +498,7 @@ void PDXSight::addCover(GfxState* state, Cover c, int shape) {
 }
 
 void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
+    painted_ = painted_ || ((stroke || fill) && pathLands(state, stroke));
     // Paint under a soft mask shows where the mask lets it: nothing is known to be covered.
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || (!stroke && !fill))
         return;
@@ -406,7 +532,17 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     addShapeCover(state, std::move(c), std::move(shape));
 }
 
+void PDXSight::notePaint(GfxState* state, bool stroke) {
+    painted_ = painted_ || pathLands(state, stroke);
+}
+
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
+    // A shading fills its clip, as far as the page goes.
+    if (!painted_) {
+        double x0, y0, x1, y1;
+        state->getClipBBox(&x0, &y0, &x1, &y1);
+        painted_ = landsOnPage(state, x0, y0, x1, y1);
+    }
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr)
         return;
     // Only a shading known to fill all of its clip covers: an axial one carried on past both
@@ -429,6 +565,18 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
 }
 
 void PDXSight::notePicture(GfxState* state, bool opaque) {
+    if (!painted_) {
+        const double* m = state->getCTM();
+        Pt c[4] = {map(m, 0, 0), map(m, 1, 0), map(m, 1, 1), map(m, 0, 1)};
+        double x0 = c[0].x, y0 = c[0].y, x1 = x0, y1 = y0;
+        for (const Pt& p : c) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+        painted_ = landsOnPage(state, x0, y0, x1, y1);
+    }
     if (glyphs_.empty() || (opaque && (state->inSoftMask || state->softMasked)))
         return;
     Shape shape;
@@ -572,8 +720,17 @@ bool PDXSight::coveredTogether(const Glyph& g, int mark,
 void PDXSight::settle() {
     state_.assign(glyphs_.size(), kSeen);
     hiddenCount_ = 0;
-    if (covers_.empty() || glyphs_.empty())
+    if (glyphs_.empty())
         return;
+    // White on the bare paper, with nothing after it to bring it out.
+    if (covers_.empty()) {
+        for (size_t m = 0; m < glyphs_.size(); ++m)
+            if (glyphs_[m].paper) {
+                state_[m] = kHidden;
+                ++hiddenCount_;
+            }
+        return;
+    }
     // Covers indexed by place: each cell lists the covers over it, in drawing order.
     double gx0 = covers_[0].x0, gy0 = covers_[0].y0, gx1 = covers_[0].x1, gy1 = covers_[0].y1;
     for (const Cover& c : covers_) {
@@ -610,7 +767,11 @@ void PDXSight::settle() {
             continue;
         Pt centre = at(g.corner, 0.5, 0.5);
         if (centre.x < gx0 || centre.x > gx1 || centre.y < gy0 || centre.y > gy1) {
-            seen = seen || !g.picture;
+            if (g.paper) {
+                state_[m] = kHidden;
+                ++hiddenCount_;
+            }
+            seen = seen || !(g.picture || g.paper);
             continue;
         }
         const auto& list = grid[(size_t)cell(centre.y, gy0, ch) * kGridCells +
@@ -618,6 +779,8 @@ void PDXSight::settle() {
         // The glyph's middle, which every cover of it holds: most covers of its cell are
         // told apart by their boxes alone.
         bool hidden = false;
+        // White on the paper shows only in the colour a blend mode gives it.
+        bool brought = false;
         for (auto it = std::lower_bound(list.begin(), list.end(), (int)m,
                                         [&](int i, int mark) { return covers_[(size_t)i].after <= mark; });
              it != list.end() && !hidden && budget > 0; ++it, --budget) {
@@ -632,7 +795,11 @@ void PDXSight::settle() {
                      blendHides(c, g, (int)m);
             if (hidden)
                 byPicture[m] = !g.picture && c.picture && c.shape >= 0;
+            else
+                brought = true;
         }
+        if (g.paper && !brought)
+            hidden = true;
         // Covers side by side, each holding a part of the glyph (a redaction drawn as two
         // boxes, a glyph on their seam): each of its points under some opaque cover.
         if (!hidden && !g.picture && budget > 0)

@@ -4,7 +4,10 @@
 // (told once the page is drawn): a filled path, a stroke, a shading, or a picture whose pixels
 // are opaque, painted opaquely, or in a blend mode that makes the glyph and the paper beside it
 // come out alike. A glyph only partly covered stays, and so does whatever is drawn after a
-// cover. Coordinates are device space (PDF points, the page's own origin).
+// cover. A glyph is unseen too when it is smaller than print (an em under a point), or when it
+// is white on the bare paper (all its paint white, drawn before any other paint lands on the
+// page and over no text drawn before it) and no paint in a blend mode brings it out. Text that
+// is also a clip, and Type 3 glyphs, are never taken as white. Coordinates are device space (PDF points, the page's own origin).
 #ifndef JX_SCAN_PDXSIGHT_H
 #define JX_SCAN_PDXSIGHT_H
 
@@ -36,6 +39,11 @@ public:
     // wholly outside, which no one is to see. A glyph of the page's text layer (kept to be
     // found, never seen) is neither hidden nor counted as seen.
     int noteGlyph(GfxState* state, double dx, double dy, bool blank, bool layer);
+    // Whether the glyph of the mark is white on the bare paper: seen, once the page is
+    // settled, only where paint in a blend mode brings it out in another colour.
+    bool onPaper(int mark) const {
+        return mark >= 0 && (size_t)mark < glyphs_.size() && glyphs_[(size_t)mark].paper;
+    }
     // The mark of the glyph being handed on, -1 outside a glyph's hand-over.
     int currentMark() const { return current_; }
     void setCurrentMark(int mark) { current_ = mark; }
@@ -49,6 +57,10 @@ public:
     void noteShading(GfxState* state, GfxShading* shading);
     // A picture drawn through the unit square of the CTM: opaque when each of its pixels is.
     void notePicture(GfxState* state, bool opaque);
+    // Paint that covers nothing known (a pattern's, through the current path), which still
+    // marks the page as painted where it lands: white text after it is no longer on the bare
+    // paper.
+    void notePaint(GfxState* state, bool stroke);
 
     // Decides, once the page is drawn, which glyphs are covered.
     void settle();
@@ -91,6 +103,8 @@ private:
         float rgb[3];
         int knockout;
         bool blank, layer, picture;
+        // White, drawn before any other paint on the page.
+        bool paper;
     };
     struct Cover {
         // Glyphs with a mark below it were drawn before it.
@@ -109,6 +123,8 @@ private:
     // The clip in force as indices in shapes_ (kept for the stored clip paths while they
     // live); false when a clip path is too complex to be told.
     bool clipShapes(GfxState* state, std::vector<int>* out);
+    // Whether the glyph is white on the bare paper (nothing painted yet, no text under it).
+    bool whiteOnPaper(GfxState* state, int mode, const Glyph& g);
     bool insideAll(const Cover& c, const Pt* points, int n) const;
     bool covers(const Cover& c, const Glyph& g, double inset) const;
     bool blendHides(const Cover& c, const Glyph& g, int mark) const;
@@ -127,6 +143,15 @@ private:
     std::vector<void*> heldClips_;
     int current_ = -1;
     bool clipOnly_ = false;
+    // Whether any paint has been drawn on the page yet (text aside).
+    bool painted_ = false;
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    // The boxes of the glyphs drawn so far that paint (white ones on the paper aside), and the
+    // pairs still to look into for white glyphs drawn over them.
+    std::vector<Box> inked_;
+    long underBudget_ = 0;
     long hiddenCount_ = 0;
     std::vector<int> clipScratch_;
     // The fill the last glyph was painted with, by the state's stamp, and its colour.

@@ -1066,8 +1066,7 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
         alpha < kJXDocxFaintAlphaMax
             ? JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255}
             : JXDocx_Color{r, g, b, alpha};
-    bool white = r > kJXDocxWhiteByteMin && g > kJXDocxWhiteByteMin && b > kJXDocxWhiteByteMin;
-    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, white, stamp};
+    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, stamp};
     return m;
 }
 
@@ -1097,37 +1096,17 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
         ~LayerGlyphScope() { flag = false; }
     } layerScope{layerGlyph};
     layerGlyph = scanner != nullptr && scanner->isHandingLayerText();
-    switch (state->getRender()) {
-    case 0:
-        if (JX_UNLIKELY(state->getFillOpacity() < kJXDocxVisibleOpacityMin))
-            return;
-        break;
-    case 1:
-        if (state->getStrokeOpacity() < kJXDocxVisibleOpacityMin)
-            return;
-        break;
-    case 2:
-        if (state->getFillOpacity() < kJXDocxVisibleOpacityMin &&
-            state->getStrokeOpacity() < kJXDocxVisibleOpacityMin)
-            return;
-        break;
-    case 3:
+    // The scanner hands on no text that nobody sees (render mode 3, transparent paint) but
+    // the kept layer, which comes filled.
+    if (JX_UNLIKELY(state->getRender() == 3))
         return;
-    default:
-        break;
-    }
-    // Answered once per glyph: its run takes the colour too.
-    const FillColorMemo& color = fillColorAnswers();
-    // White text before anything else is drawn sits on the white paper: invisible, unless a
-    // box painted over it later in a blend mode brings it out (white in Difference shows it
-    // black), which only the page's clean-up can tell: upright text is kept till then, marked.
-    // A layer's colour is never seen. Plain text is given no pictures, but white text after
-    // one may lie on it.
-    const bool onPaper = JX_UNLIKELY(!layerGlyph && color.white &&
-                                     currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
-                                     !(scanner != nullptr && scanner->skippedPicture()));
-    if (JX_UNLIKELY(onPaper && (isTextBoxWriting || isTextPathWriting)))
-        return;
+    // Answered once per glyph: its run takes the colour from the memo.
+    fillColorAnswers();
+    // White text on the bare paper: the scanner's sight leaves it out unless a box painted
+    // over it later in a blend mode brings it out (white in Difference shows it black), and
+    // the page's clean-up gives such upright text the colour it comes out in.
+    const bool onPaper = JX_UNLIKELY(scanner != nullptr &&
+                                     scanner->sight().onPaper(scanner->sight().currentMark()));
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
     // separate its words, even on a page whose text is all turned.
@@ -1230,8 +1209,6 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         mainGlyphOffPage(g, advance))
         return;
     if (JX_UNLIKELY(!upright)) {
-        if (paperGlyph_)
-            return;
         // Mirrored text and text at odd angles become text paths, text turned by quarter turns
         // text boxes.
         int turn = rotationClass(direction);
@@ -2495,7 +2472,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     std::string suffix = lowerSuffix(file);
     bool upright = std::fabs(at.degrees) < kJXDocxCoverRotationMax ||
                    std::fabs(at.degrees - 360) < kJXDocxCoverRotationMax;
-    if (info->alpha > kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop() &&
+    if (info->alpha >= kJXDocxCoverImageOpacityMin && !info->blendsWithBackdrop() &&
         at.width > kJXDocxCoverSideMin && at.height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);

@@ -57,8 +57,6 @@ constexpr float kJXDocxTrackingKeptDigitsShare = 0.5f;
 constexpr float kJXDocxTrackingKeptShare = 0.2f;
 // Opacity below which painted text is invisible.
 constexpr double kJXDocxVisibleOpacityMin = 0.01;
-// White text before anything else on the page: every byte of its colour above this.
-constexpr int kJXDocxWhiteByteMin = 245;
 // Text drawn at less than this alpha (0..255) is shown light grey.
 constexpr int kJXDocxFaintAlphaMax = 30;
 constexpr int kJXDocxFaintGrey = 230;
@@ -84,9 +82,9 @@ constexpr float kJXDocxClipShapeTolerance = 10.0f;
 constexpr int kJXDocxDashEntriesMax = 20;
 // Tolerance of the rectangle test of a covering path (points).
 constexpr float kJXDocxRectangleTolerance = 0.1f;
-// An opaque JPEG picture hides what lies beneath it when drawn at more than this opacity and
-// turned by less than kJXDocxCoverRotationMax degrees.
-constexpr float kJXDocxCoverImageOpacityMin = 0.65f;
+// An opaque JPEG picture hides what lies beneath it when drawn at this opacity or more (as
+// any paint does) and turned by less than kJXDocxCoverRotationMax degrees.
+constexpr float kJXDocxCoverImageOpacityMin = 0.9f;
 constexpr float kJXDocxCoverRotationMax = 10.0f;
 // Clipped pictures are drawn at the options' resolution within these limits (dots per inch).
 constexpr int kJXDocxPictureResolutionMin = 72;
@@ -375,8 +373,6 @@ private:
         double opacity = 0;
         // The run colour.
         JXDocx_Color color{0, 0, 0, 0};
-        // Every byte of the colour above kJXDocxWhiteByteMin.
-        bool white = false;
         // The state's fill stamp it answers for.
         uint64_t stamp = 0;
     } fillColorMemo_;
@@ -390,8 +386,8 @@ private:
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     float glyphEmWidth_ = 0;
     bool glyphKnown_ = false;
-    // The glyph is white text on bare paper (see JXDocxRunText::onBarePaper), while
-    // didScanText runs.
+    // The glyph is white text on bare paper that paint in a blend mode brings out (see
+    // JXDocxRunText::onBarePaper), while didScanText runs.
     bool paperGlyph_ = false;
     // The scanner handing over the glyph's text, while didScanText runs.
     PDXScanner* glyphScanner_ = nullptr;

@@ -196,12 +196,8 @@ void JXDocxPage::filterAllRunTextArray() {
     std::vector<TextPlace> places;
     std::vector<char> hidden;
     long left = n;
-    // White text on bare paper is seen only where a box in a blend mode brings it out, in the
-    // colour the blend gives it.
-    std::vector<char> brought;
-    for (long k = 0; k < n && brought.empty(); k++)
-        if (static_cast<JXDocxRunText*>(allRunTextArray->slots[k])->onBarePaper)
-            brought.assign((size_t)n, 0);
+    // White text on bare paper reaches the page only where paint in a blend mode brings it out
+    // (the scanner's sight leaves the rest out): it is written in the colour the blend gives it.
     // Runs listed in drawing order, as most pages list them, are only looked at up to the
     // first drawn after the rectangle.
     bool inOrder = true;
@@ -253,18 +249,8 @@ void JXDocxPage::filterAllRunTextArray() {
                 hidden[k] = 1;
                 left--;
             } else if (text->onBarePaper) {
-                brought[k] = 1;
                 text->rProperty.color = colourOf(shown, text->rProperty.color.a);
             }
-        }
-    }
-    for (size_t k = 0; k < brought.size(); k++) {
-        if (static_cast<JXDocxRunText*>(allRunTextArray->slots[k])->onBarePaper && !brought[k] &&
-            (hidden.empty() || !hidden[k])) {
-            if (hidden.empty())
-                hidden.assign((size_t)n, 0);
-            hidden[k] = 1;
-            left--;
         }
     }
     JXArray* kept = nullptr;

@@ -4,6 +4,7 @@
 #include "../pdf/support/PdfBuilder.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
+#include "testsupport/TestJpeg.h"
 #include "testsupport/RunCommand.h"
 #include "testsupport/TempFolder.h"
 
@@ -23,8 +24,8 @@ struct CoverCase {
     std::vector<const char*> hidden, shown;
 };
 
-std::string text(const char* word, int x, int y) {
-    return std::string("BT /F1 12 Tf ") + std::to_string(x) + " " + std::to_string(y) +
+std::string text(const char* word, int x, int y, const char* size = "12") {
+    return std::string("BT /F1 ") + size + " Tf " + std::to_string(x) + " " + std::to_string(y) +
            " Td (" + word + ") Tj ET ";
 }
 
@@ -93,6 +94,44 @@ std::vector<CoverCase> cases() {
           "q 68 396 160 18 re W n /Pattern cs /Grad scn /Sh sh Q"),
          {"HIDUNDERGRADIENT"},
          {"SHOWBEFOREGRADIENT", "SHOWGRADIENTTEXT"}},
+        // White text before any paint lies on the white paper, upright or turned; text painted
+        // with no opacity, or a hundredth of a point high, shows nothing either. Text at a
+        // faint 0.02 shows, and black text on a black box drawn before it is not taken as
+        // hidden; white text on a dark picture drawn before it shows.
+        {"paper and paint",
+         ("1 1 1 rg " + text("HIDWHITEPAPER", 72, 700) +
+          "BT /F1 12 Tf 0 1 -1 0 500 300 Tm (HIDWHITETURNED) Tj ET 0 g " +
+          text("SHOWBLACKTEXT", 300, 700) + "q /Zero gs " + text("HIDZEROALPHA", 72, 650) +
+          "Q " + text("HIDTINYTEXT", 72, 600, "0.01") + "q /Faint gs " +
+          text("SHOWFAINTTEXT", 72, 550) + "Q 0 g 68 496 160 18 re f " +
+          text("SHOWBLACKONBLACK", 72, 500) + "q 160 0 0 18 68 446 cm /Opaque Do Q 1 g " +
+          text("SHOWWHITEONPICTURE", 72, 450)),
+         {"HIDWHITEPAPER", "HIDWHITETURNED", "HIDZEROALPHA", "HIDTINYTEXT"},
+         {"SHOWBLACKTEXT", "SHOWFAINTTEXT", "SHOWBLACKONBLACK", "SHOWWHITEONPICTURE"}},
+        // White text on the paper that a white box in Difference turns black shows; so does
+        // text under a JPEG drawn at 0.7, while one drawn whole hides it.
+        {"brought out and seen through",
+         ("1 1 1 rg " + text("SHOWDIFFERENCE", 72, 700) +
+          "q /Diff gs 1 g 68 696 160 18 re f Q 0 g " + text("SHOWUNDERSEVENTENTHS", 72, 600) +
+          "q /Seven gs 160 0 0 30 68 590 cm /Jpeg Do Q " + text("HIDUNDERJPEG", 72, 500) +
+          "q 160 0 0 30 68 490 cm /Jpeg Do Q"),
+         {"HIDUNDERJPEG"},
+         {"SHOWDIFFERENCE", "SHOWUNDERSEVENTENTHS"}},
+        // White on the paper only where every paint of its mode is white and nothing lies
+        // under it: white letters outlined black, letters that clip a box painted later, a
+        // Type 3 font painting black boxes of its own, and white words on black dingbat squares
+        // drawn as text before them all show. White text at a tenth of full opacity, after a
+        // box its clip leaves wholly out, or a line below black text shows nothing.
+        {"white judged by its paint",
+         ("q 0 0 1 1 re W n 0 g 60 640 300 80 re f Q 1 g q /Tenth gs " +
+          text("HIDTENTHWHITE", 72, 700) + "Q " + text("HIDPASTCLIPPEDBOX", 72, 660) +
+          "2 Tr 0 G " + text("SHOWOUTLINED", 72, 620) + "0 Tr " +
+          "BT /F3 12 Tf 72 580 Td (SHOWBOXGLYPHS) Tj ET 0 g " + text("SHOWBLACKLINE", 72, 540) +
+          "1 g " + text("HIDLINEBELOW", 72, 526) +
+          "BT /F2 40 Tf 0 g 64 480 Td (nnnnnn) Tj ET 1 g " + text("SHOWONSQUARES", 72, 492) +
+          "q BT /F1 12 Tf 1 g 4 Tr 72 400 Td (SHOWFILLCLIP) Tj ET 0 g 68 396 140 18 re f Q"),
+         {"HIDTENTHWHITE", "HIDPASTCLIPPEDBOX", "HIDLINEBELOW"},
+         {"SHOWOUTLINED", "SHOWBOXGLYPHS", "SHOWBLACKLINE", "SHOWONSQUARES", "SHOWFILLCLIP"}},
     };
 }
 
@@ -128,9 +167,35 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     b.addStream(8,
                 "/Type /XObject /Subtype /Form /BBox [0 0 140 18] /Group << /S /Transparency >>",
                 "0 g 0 0 140 18 re f");
+    b.addStream(9,
+                "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8 /Filter /DCTDecode",
+                jx_test::jpegBytes());
+    // A Type 3 font whose every capital is a black box its own procedure paints, and the
+    // dingbats (whose "n" is a black square).
+    std::string names, procs;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        names += std::string(" /") + c;
+        procs += std::string(" /") + c + " 901 0 R";
+    }
+    b.addObject(900, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix "
+                     "[0.001 0 0 0.001 0 0] /CharProcs <<" +
+                         procs + " >> /Encoding << /Differences [65" + names +
+                         "] >> /FirstChar 65 /LastChar 90 /Widths [" +
+                         [] {
+                             std::string w;
+                             for (int i = 0; i < 26; ++i)
+                                 w += "600 ";
+                             return w;
+                         }() +
+                         "] >>");
+    b.addStream(901, "", "600 0 d0 0 g 0 0 600 700 re f");
+    b.addObject(902, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
     const std::string resources =
-        "/Resources << /Font << /F1 3 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R >> "
-        "/ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
+        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
+        "/Jpeg 9 0 R >> /ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
+        "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Tenth << /ca 0.1 >> /Seven << /ca 0.7 >> "
+        "/Diff << /BM /Difference >> "
         "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "

@@ -63,6 +63,8 @@ TEST(ExcelParser, NearlyWhiteTextIsDarkenedInTheCell) {
     ExcelFolder folder;
     PageSpec p;
     p.texts.push_back(PageSpec::Text{72, 700, 10, "ghost", 1.0});
+    // Drawn after a rule: white text before any paint lies on the bare paper and is not seen.
+    p.rules.push_back(PageSpec::Rule{72, 650, 300, 650});
     std::string pdf = folder.file("in.pdf");
     std::ofstream(pdf, std::ios::binary) << MakePdf({p});
     ASSERT_EQ(Convert(pdf, folder.file("out.xlsx"), "xlsx").status, 0);

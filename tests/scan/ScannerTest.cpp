@@ -240,8 +240,7 @@ TEST_F(ScannerTest, TakenTextOutlivesTheScan) {
 // Text nobody sees (render mode 3 or a transparent paint) is the page's OCR layer when it lies
 // on the page's pictures: on a page showing no other text all of it, lines beside the
 // picture too; beside shown text, what lies on a picture. It is handed on as opaque filled
-// text, marked as the layer's. Elsewhere invisible text stays out, and transparent text is
-// handed on as it is, for each format's own rule.
+// text, marked as the layer's. Elsewhere invisible and transparent text stay out.
 TEST_F(ScannerTest, OCRLayers) {
     struct Case {
         const char* name;
@@ -253,7 +252,7 @@ TEST_F(ScannerTest, OCRLayers) {
     } cases[] = {
         {"invisible text, no picture", "BT 3 Tr /F1 12 Tf 60 100 Td (ab) Tj ET", false, 0, ""},
         {"transparent text, no picture", "/G1 gs BT /F1 12 Tf 60 100 Td (ab) Tj ET", false, 0,
-         "ab"},
+         ""},
         {"invisible text on a picture",
          std::string(kPicture) + "BT 3 Tr /F1 12 Tf 60 100 Td (ab) Tj ET", true, 0, "a+b+"},
         {"transparent text on a picture",

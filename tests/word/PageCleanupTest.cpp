@@ -197,7 +197,8 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
 // colour or a picture drawn before the text (of any colour) blends with it. The colours are
 // compared, not their lightness: black text under red in Luminosity shows grey on red. In a
 // knockout group the rectangle covers what the group drew before it, whatever its mode. White
-// text on bare paper is seen only where such a rectangle brings it out, in the colour it shows.
+// text on bare paper that such a rectangle brings out takes the colour it shows (the scanner
+// leaves out the rest, in every format).
 TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
     const JXDocx_Color white = {255, 255, 255, 255};
     enum Under { paper, darkBand, whiteBand, picture };
@@ -278,13 +279,6 @@ TEST_F(PageCleanupTest, BlendedCoversHideTextOnlyWhereTheBlendEvensItOut) {
         }
         p->release();
     }
-    // Nothing brings out white text on bare paper that nothing covers.
-    addText("Text", 100, 200, white);
-    for (long i = 0; i < page->allRunTextArray->count; i++)
-        textAt(page, i)->onBarePaper = true;
-    addText("Seen", 100, 300);
-    page->filterAllRunTextArray();
-    EXPECT_EQ(textLeft(page), "Seen");
 }
 
 // A page that shows no text but what its pictures cover is a scan over its recognised text:
