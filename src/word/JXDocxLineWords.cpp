@@ -467,17 +467,23 @@ bool leansLittle(uint32_t cp) {
     return (cp >= 'a' && cp <= 'z' && cp != 'f') || (cp >= 0xDF && cp <= 0xFF && cp != 0xF7);
 }
 
+// A gap after a small Latin letter but f wider than such a letter leans.
+bool pastSmallLean(const JXDocxLineGap& g) {
+    return g.ems >= kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm &&
+           leansLittle(JXLastCodePoint(g.leftText));
+}
+
 // Whether the gap may be a slanted letter's lean, not a word gap: between letters of one
-// slanted face, no blank in it, and no wider than the letter before it leans.
+// slanted face, no blank in it, and no wider than the letter before it may lean.
 bool Stretch::slantGap(const JXDocxLineGap& g) const {
     if (!g.slanted || g.blank || !betweenLetters(g) || g.ems > kJXDocxSlantGapEm)
         return false;
-    return g.ems < kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm ||
-           !leansLittle(JXLastCodePoint(g.leftText));
+    return g.ems < kJXDocxSlantSmallWordGapEm - kJXDocxGapRoundingEm || !pastSmallLean(g);
 }
 
 // A slanted letter's after-gap told a word gap, where the stretch's other word gaps (or its
-// blanks) stand clearly wider, is a gap inside the word: the letter leans into it.
+// blanks) stand clearly wider, is a gap inside the word: the letter leans into it. After a
+// small letter a gap wider than its lean needs word gaps far wider still.
 void Stretch::joinSlantGaps() {
     float wordGap = std::numeric_limits<float>::infinity();
     for (const JXDocxLineGap* g = first_; g != end_; g++)
@@ -485,11 +491,15 @@ void Stretch::joinSlantGaps() {
             wordGap = std::min(wordGap, g->ems);
     if (!std::isfinite(wordGap))
         return;
-    for (JXDocxLineGap* g = first_; g != end_; g++)
-        if (!aside(g) && isCounted(*g) && g->verdict >= 0 && slantGap(*g) &&
-            wordGap >= kJXDocxSlantWordGapStep * g->ems &&
-            wordGap - g->ems >= kJXDocxSlantWordGapStepEm)
+    for (JXDocxLineGap* g = first_; g != end_; g++) {
+        if (aside(g) || !isCounted(*g) || g->verdict < 0 || !slantGap(*g))
+            continue;
+        bool wide = pastSmallLean(*g);
+        float step = wide ? kJXDocxSlantSmallWordGapStep : kJXDocxSlantWordGapStep;
+        float stepEm = wide ? kJXDocxSlantSmallWordGapStepEm : kJXDocxSlantWordGapStepEm;
+        if (wordGap >= step * g->ems && wordGap - g->ems >= stepEm)
             g->verdict = -1;
+    }
 }
 
 void Stretch::tell() {
@@ -523,18 +533,26 @@ bool spacedScriptIn(const char* t) {
 // The gaps first .. end-1 of glyphs on one baseline, of sizes alike: those between two Chinese
 // or Japanese letters a clear step wider than the stretch's middle letter gap are word gaps.
 void tellIdeographStretch(JXDocxLineGap* first, JXDocxLineGap* end) {
-    thread_local std::vector<float> letterGaps;
+    thread_local std::vector<float> letterGaps, pitches;
     letterGaps.clear();
+    pitches.clear();
     if (spacedScriptIn(first->leftText))
         return;
     for (JXDocxLineGap* g = first; g != end; g++) {
         if (spacedScriptIn(g->rightText))
             return;
         if (!g->blank && isIdeographLetter(JXLastCodePoint(g->leftText)) &&
-            isIdeographLetter(JXFirstCodePoint(g->rightText)))
+            isIdeographLetter(JXFirstCodePoint(g->rightText))) {
             letterGaps.push_back(g->ems);
+            pitches.push_back(g->pitch / std::max(g->leftEm, g->rightEm));
+        }
     }
     if ((long)letterGaps.size() < kJXDocxLineWordsCloseMin + 1)
+        return;
+    // A document grid steps every letter alike: a narrow letter's gap there is the rest of its
+    // cell, the same in every word, not a space.
+    auto [least, most] = std::minmax_element(pitches.begin(), pitches.end());
+    if (*least > 0 && *most - *least <= 2 * kJXDocxIdeographPitchSpreadEm)
         return;
     auto middle = letterGaps.begin() + (long)(letterGaps.size() - 1) / 2;
     std::nth_element(letterGaps.begin(), middle, letterGaps.end());
@@ -544,10 +562,11 @@ void tellIdeographStretch(JXDocxLineGap* first, JXDocxLineGap* end) {
         close += w <= letterGap + kJXDocxGapRoundingEm;
     if (close < kJXDocxLineWordsCloseMin)
         return;
-    float least = std::max(letterGap + kJXDocxIdeographWordGapStepEm, kJXDocxIdeographWordGapMinEm) -
-                  kJXDocxGapRoundingEm;
+    float wordGap =
+        std::max(letterGap + kJXDocxIdeographWordGapStepEm, kJXDocxIdeographWordGapMinEm) -
+        kJXDocxGapRoundingEm;
     for (JXDocxLineGap* g = first; g != end; g++)
-        if (!g->blank && g->ems >= least && g->ems < kJXDocxIdeographWordGapMaxEm &&
+        if (!g->blank && g->ems >= wordGap && g->ems < kJXDocxIdeographWordGapMaxEm &&
             isIdeographLetter(JXLastCodePoint(g->leftText)) &&
             isIdeographLetter(JXFirstCodePoint(g->rightText)))
             g->verdict = 1;
@@ -608,6 +627,7 @@ void gapsOfLine(std::vector<JXDocxRunText*>& runs, const std::vector<Intruder>& 
         JXDocxLineGap g;
         if (readable(p) && readable(c)) {
             g.width = c->ctmInfo.xLeft - p->ctmInfo.xRight;
+            g.pitch = c->ctmInfo.xLeft - p->ctmInfo.xLeft;
             g.leftEm = emOf(p);
             g.rightEm = emOf(c);
             g.spaceEm = p->blankWidth > 0 ? p->blankWidth / emOf(p) : kJXDocxNominalSpaceEm;

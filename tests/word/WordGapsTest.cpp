@@ -578,10 +578,10 @@ TEST(WordGaps, SymbolNamedFacesKeepTheirBlanks) {
 }
 
 // Letters of a slanted face set one by one, as TeX sets a formula's: the gap a slanted letter
-// leaves after it, up to 0.165 em after an f, a capital or a Greek letter and under 0.1 em
+// leaves after it, up to 0.165 em after an f, a capital or a Greek letter and under 0.15 em
 // after other small letters, lies inside the word where the line's word gaps stand clearly
-// wider; a wider one, an upright letter's, or one the word gaps do not clearly exceed parts
-// words.
+// wider (far wider after a small letter from 0.1 em on); a wider one, an upright letter's, or
+// one the word gaps do not clearly exceed parts words.
 TEST(WordGaps, SlantedLettersSetOneByOne) {
     auto line = [](const char* face, int afterP, int wordGap) {
         std::string w = std::to_string(wordGap);
@@ -594,6 +594,12 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         std::string w = std::to_string(wordGap);
         return "BT /F1 10.9 Tf 20 700 Td [(word)-" + w + "(and)-" + w + "] TJ /F2 10.9 Tf [(this)-" +
                std::to_string(afterS) + "(is)] TJ /F1 10.9 Tf [-" + w + "(a)-" + w +
+               "(list)] TJ ET";
+    };
+    auto inWord = [](int afterR, int wordGap) {
+        std::string w = std::to_string(wordGap);
+        return "BT /F1 10.9 Tf 20 700 Td [(word)-" + w + "(and)-" + w + "] TJ /F2 10.9 Tf [(str)-" +
+               std::to_string(afterR) + "(ange)] TJ /F1 10.9 Tf [-" + w + "(a)-" + w +
                "(list)] TJ ET";
     };
     struct SlantCase {
@@ -620,10 +626,13 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         {"BT /F2 10.9 Tf 20 700 Td [(This)-130(is)-130(an)-130(italic)-130(line)] TJ ET",
          "This is an italic line\n"},
         // A small letter but f leans a few hundredths at most: a gap of 0.1 em after it is a
-        // word gap, whatever the line's other word gaps.
+        // word gap unless the line's other word gaps are twice as wide and 0.1 em wider; from
+        // 0.15 em on, whatever they are.
         {italic(160, 200), "word and this is a list\n"},
         {italic(160, 340), "word and this is a list\n"},
-        {italic(100, 250), "word and this is a list\n"},
+        {italic(100, 190), "word and this is a list\n"},
+        {inWord(120, 300), "word and strange a list\n"},
+        {inWord(120, 230), "word and str ange a list\n"},
         {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F2 10.9 Tf [(a)-160(cat)-250(sat)] "
          "TJ ET",
          "word and a cat sat\n"},
@@ -692,8 +701,8 @@ namespace {
 
 // A page with F1 a composite Chinese face the reader lacks, without a space glyph, whose
 // two-byte codes are the Unicode values of CJK punctuation, kana and ideographs, each an em
-// wide.
-std::string ideographPdf(const std::string& content) {
+// wide but kana, kanaWidth thousandths of one.
+std::string ideographPdf(const std::string& content, int kanaWidth = 1000) {
     // A range of a CMap spans one high byte.
     auto range = [](int hi) {
         char r[40];
@@ -721,7 +730,8 @@ std::string ideographPdf(const std::string& content) {
          "<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /Identity-H "
          "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /SimSun /CIDSystemInfo "
-         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
+         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [12353 12543 " +
+             std::to_string(kanaWidth) + "] "
          "/FontDescriptor << /Type /FontDescriptor /FontName /SimSun /Flags 6 "
          "/FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 "
          "/CapHeight 683 /StemV 80 >> >>",
@@ -766,7 +776,20 @@ TEST(WordGaps, ChineseAndJapaneseWordGaps) {
     const std::string sentence = zh + ti + she + "\u65B9\u6CD5";
     struct Row {
         std::string content, text;
+        int kanaWidth = 1000;
     };
+    // Narrow kana on a document grid: every letter a full em after the one before.
+    const std::string name = "\u79C1\u306E\u540D\u524D\u306F", family = "\u7530\u4E2D\u3067\u3059";
+    const std::string sentenceOnGrid = name + family;
+    std::string grid;
+    for (const char* p = sentenceOnGrid.c_str(); *p != '\0';) {
+        uint32_t cp = jx_decode_utf8(&p);
+        char code[8];
+        snprintf(code, sizeof code, "<%04X>", (unsigned)cp);
+        grid += code;
+        if (cp < 0x3100 && *p != '\0')
+            grid += " -300 ";
+    }
     const Row rows[] = {
         {ideographLine({zh, ti, she}, 250, 700), zh + " " + ti + " " + she},
         {ideographLine({zh, ti, she}, 170, 700), zh + " " + ti + " " + she},
@@ -783,19 +806,23 @@ TEST(WordGaps, ChineseAndJapaneseWordGaps) {
          zh + "\uFF0C" + ti + "\u3002" + she},
         // Two gaps show no line's setting.
         {ideographLine({"\u4E2D", ti}, 250, 700), "\u4E2D" + ti},
+        // Narrow kana set close keep their word gap; on a grid they leave the rest of the cell.
+        {ideographLine({name, family}, 250, 700), name + " " + family, 700},
+        {"BT /F1 10 Tf 20 700 Td [" + grid + "] TJ ET\n", sentenceOnGrid, 700},
     };
     TempFolder folder;
     std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
                 docx = folder.file("out.docx");
     for (const Row& r : rows) {
-        writeFile(pdf, ideographPdf(r.content));
+        writeFile(pdf, ideographPdf(r.content, r.kanaWidth));
         ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
         ASSERT_EQ(convertPdf(pdf, docx), 0);
         for (std::string text : {readFile(txt), textOfDocx(docx)}) {
             text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
             EXPECT_NE(text.find(r.text), std::string::npos) << r.content << "\n" << text;
-            if (r.text.find(' ') == std::string::npos)
+            if (r.text.find(' ') == std::string::npos) {
                 EXPECT_EQ(text.find(' '), std::string::npos) << r.content << "\n" << text;
+            }
         }
     }
     // Ruby set in 5 points over 12-point letters, each reading centred over its letter: its
