@@ -461,14 +461,29 @@ int8_t Stretch::oneGroup() {
     return 0;
 }
 
+// A small Latin letter that does not reach right past its advance at the top, as an f's hook
+// does.
+bool leansLittle(uint32_t cp) {
+    return (cp >= 'a' && cp <= 'z' && cp != 'f') || (cp >= 0xDF && cp <= 0xFF && cp != 0xF7);
+}
+
+// A gap after a small Latin letter but f wider than such a letter leans.
+bool pastSmallLean(const JXDocxLineGap& g) {
+    return g.ems >= kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm &&
+           leansLittle(JXLastCodePoint(g.leftText));
+}
+
 // Whether the gap may be a slanted letter's lean, not a word gap: between letters of one
-// slanted face, no blank in it, and narrow.
+// slanted face, no blank in it, and no wider than the letter before it may lean.
 bool Stretch::slantGap(const JXDocxLineGap& g) const {
-    return g.slanted && !g.blank && betweenLetters(g) && g.ems <= kJXDocxSlantGapEm;
+    if (!g.slanted || g.blank || !betweenLetters(g) || g.ems > kJXDocxSlantGapEm)
+        return false;
+    return g.ems < kJXDocxSlantSmallWordGapEm - kJXDocxGapRoundingEm || !pastSmallLean(g);
 }
 
 // A slanted letter's after-gap told a word gap, where the stretch's other word gaps (or its
-// blanks) stand clearly wider, is a gap inside the word: the letter leans into it.
+// blanks) stand clearly wider, is a gap inside the word: the letter leans into it. After a
+// small letter a gap wider than its lean needs word gaps far wider still.
 void Stretch::joinSlantGaps() {
     float wordGap = std::numeric_limits<float>::infinity();
     for (const JXDocxLineGap* g = first_; g != end_; g++)
@@ -476,17 +491,104 @@ void Stretch::joinSlantGaps() {
             wordGap = std::min(wordGap, g->ems);
     if (!std::isfinite(wordGap))
         return;
-    for (JXDocxLineGap* g = first_; g != end_; g++)
-        if (!aside(g) && isCounted(*g) && g->verdict >= 0 && slantGap(*g) &&
-            wordGap >= kJXDocxSlantWordGapStep * g->ems &&
-            wordGap - g->ems >= kJXDocxSlantWordGapStepEm)
+    for (JXDocxLineGap* g = first_; g != end_; g++) {
+        if (aside(g) || !isCounted(*g) || g->verdict < 0 || !slantGap(*g))
+            continue;
+        bool wide = pastSmallLean(*g);
+        float step = wide ? kJXDocxSlantSmallWordGapStep : kJXDocxSlantWordGapStep;
+        float stepEm = wide ? kJXDocxSlantSmallWordGapStepEm : kJXDocxSlantWordGapStepEm;
+        if (wordGap >= step * g->ems && wordGap - g->ems >= stepEm)
             g->verdict = -1;
+    }
 }
 
 void Stretch::tell() {
     if (!setSpacedWordsAside())
         tellGroups();
     joinSlantGaps();
+}
+
+// A letter of Chinese or Japanese: ideographs, kana and the marks that repeat or lengthen them
+// (letters by their Unicode category). Their punctuation is none.
+bool isIdeographLetter(uint32_t cp) {
+    bool block = (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x31F0 && cp <= 0x31FF) ||
+                 (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                 (cp >= 0xFF66 && cp <= 0xFF9F) || (cp >= 0x20000 && cp <= 0x3FFFF);
+    return block && JXIsLetter(cp);
+}
+
+// Whether a glyph's text keeps a stretch from the Chinese and Japanese rule: letters of the
+// scripts that part words with spaces (Latin, Greek, Cyrillic, Hangul), ASCII digits, and
+// full-width Latin letters and digits, beside which the line's gaps read as they do now.
+bool spacedScriptIn(const char* t) {
+    while (*t != '\0') {
+        uint32_t cp = jx_decode_utf8(&t);
+        if ((JXIsLetter(cp) && !isIdeographLetter(cp)) || (cp >= '0' && cp <= '9') ||
+            (cp >= 0xFF10 && cp <= 0xFF19) || JXIsHangul(cp))
+            return true;
+    }
+    return false;
+}
+
+// The gaps first .. end-1 of glyphs on one baseline, of sizes alike: those between two Chinese
+// or Japanese letters a clear step wider than the stretch's middle letter gap are word gaps.
+void tellIdeographStretch(JXDocxLineGap* first, JXDocxLineGap* end) {
+    thread_local std::vector<float> letterGaps, pitches;
+    letterGaps.clear();
+    pitches.clear();
+    if (spacedScriptIn(first->leftText))
+        return;
+    for (JXDocxLineGap* g = first; g != end; g++) {
+        if (spacedScriptIn(g->rightText))
+            return;
+        if (!g->blank && isIdeographLetter(JXLastCodePoint(g->leftText)) &&
+            isIdeographLetter(JXFirstCodePoint(g->rightText))) {
+            letterGaps.push_back(g->ems);
+            pitches.push_back(g->pitch / std::max(g->leftEm, g->rightEm));
+        }
+    }
+    if ((long)letterGaps.size() < kJXDocxLineWordsCloseMin + 1)
+        return;
+    // A document grid steps every letter alike: a narrow letter's gap there is the rest of its
+    // cell, the same in every word, not a space.
+    auto [least, most] = std::minmax_element(pitches.begin(), pitches.end());
+    if (*least > 0 && *most - *least <= 2 * kJXDocxIdeographPitchSpreadEm)
+        return;
+    auto middle = letterGaps.begin() + (long)(letterGaps.size() - 1) / 2;
+    std::nth_element(letterGaps.begin(), middle, letterGaps.end());
+    float letterGap = *middle;
+    long close = 0;
+    for (float w : letterGaps)
+        close += w <= letterGap + kJXDocxGapRoundingEm;
+    if (close < kJXDocxLineWordsCloseMin)
+        return;
+    float wordGap =
+        std::max(letterGap + kJXDocxIdeographWordGapStepEm, kJXDocxIdeographWordGapMinEm) -
+        kJXDocxGapRoundingEm;
+    for (JXDocxLineGap* g = first; g != end; g++)
+        if (!g->blank && g->ems >= wordGap && g->ems < kJXDocxIdeographWordGapMaxEm &&
+            isIdeographLetter(JXLastCodePoint(g->leftText)) &&
+            isIdeographLetter(JXFirstCodePoint(g->rightText)))
+            g->verdict = 1;
+}
+
+// The stretches of one baseline and size in a line, told by the Chinese and Japanese rule.
+// Asked before the gaps are narrowed to the stretches of spaced scripts.
+void tellIdeographGaps(std::vector<JXDocxLineGap>& gaps) {
+    auto aligned = [](const JXDocxLineGap& g) {
+        float em = std::max(g.leftEm, g.rightEm);
+        return g.inStretch && em > 0 &&
+               em <= kJXDocxLineWordsSizeRatio * std::min(g.leftEm, g.rightEm) &&
+               g.ems <= kJXDocxLineWordsStretchEm && g.ems >= -kJXDocxLineWordsOverlapEm;
+    };
+    for (size_t i = 0; i < gaps.size();) {
+        size_t end = i;
+        while (end < gaps.size() && aligned(gaps[end]))
+            end++;
+        if (end > i)
+            tellIdeographStretch(gaps.data() + i, gaps.data() + end);
+        i = end + 1;
+    }
 }
 
 // A glyph of another line near this one's baseline (a raised or lowered letter, a mark): the
@@ -525,6 +627,7 @@ void gapsOfLine(std::vector<JXDocxRunText*>& runs, const std::vector<Intruder>& 
         JXDocxLineGap g;
         if (readable(p) && readable(c)) {
             g.width = c->ctmInfo.xLeft - p->ctmInfo.xRight;
+            g.pitch = c->ctmInfo.xLeft - p->ctmInfo.xLeft;
             g.leftEm = emOf(p);
             g.rightEm = emOf(c);
             g.spaceEm = p->blankWidth > 0 ? p->blankWidth / emOf(p) : kJXDocxNominalSpaceEm;
@@ -546,11 +649,16 @@ void gapsOfLine(std::vector<JXDocxRunText*>& runs, const std::vector<Intruder>& 
 
 } // namespace
 
-void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps) {
+void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps, bool unspacedWords) {
     for (JXDocxLineGap& g : gaps) {
         g.verdict = 0;
         float em = std::max(g.leftEm, g.rightEm);
         g.ems = em > 0 ? g.width / em : 0;
+    }
+    if (unspacedWords)
+        tellIdeographGaps(gaps);
+    for (JXDocxLineGap& g : gaps) {
+        float em = std::max(g.leftEm, g.rightEm);
         g.inStretch = g.inStretch && em > 0 &&
                       em <= kJXDocxLineWordsSizeRatio * std::min(g.leftEm, g.rightEm) &&
                       g.ems <= kJXDocxLineWordsStretchEm && g.ems >= -kJXDocxLineWordsOverlapEm &&
@@ -589,6 +697,19 @@ int JXDocxLettersSpellWord(const std::vector<uint32_t>& letters) {
     // "abcd", "xyz": letters that run through the alphabet are a list of them.
     return 2 * alphabetSteps > (long)letters.size() - 1 ? 0 : 1;
 }
+
+namespace {
+
+// Whether a glyph of the line may be Chinese or Japanese: its first byte leads a code point
+// of their blocks (U+3000 on), which most lines are answered by.
+bool mayHoldIdeographs(const std::vector<JXDocxRunText*>& line) {
+    for (const JXDocxRunText* r : line)
+        if ((unsigned char)*textOf(r) >= 0xE3)
+            return true;
+    return false;
+}
+
+} // namespace
 
 void JXDocxSettleLineWordGaps(JXArray* lines) {
     if (lines == nullptr)
@@ -631,10 +752,41 @@ void JXDocxSettleLineWordGaps(JXArray* lines) {
         }
         for (long j = k + 1; j < lines->count && gather(j); j++) {
         }
+        // Whether line k, its glyphs em high at most, stands beside larger text as ruby does.
+        auto isRuby = [&](long k, float em) {
+            float left = std::numeric_limits<float>::infinity(), right = -left;
+            for (const JXDocxRunText* r : line) {
+                left = std::min(left, r->ctmInfo.xLeft);
+                right = std::max(right, r->ctmInfo.xRight);
+            }
+            auto besideLarger = [&](long j) {
+                float d = std::fabs(baseOf(j) - base);
+                if (!(d < kJXDocxRubyReachEm * kJXDocxRubySizeRatio * em * 2))
+                    return -1;
+                JXArray* near = runsOf(j);
+                for (long i = 0; near != nullptr && i < near->count; i++) {
+                    const JXDocxRunText* r = runAt(near->slots, i);
+                    if (r != nullptr && emOf(r) >= kJXDocxRubySizeRatio * em &&
+                        d <= kJXDocxRubyReachEm * emOf(r) && r->ctmInfo.xLeft < right &&
+                        r->ctmInfo.xRight > left)
+                        return 1;
+                }
+                return 0;
+            };
+            int b = 0;
+            for (long j = k - 1; j >= 0 && b == 0; j--)
+                b = besideLarger(j);
+            if (b > 0)
+                return true;
+            b = 0;
+            for (long j = k + 1; j < lines->count && b == 0; j++)
+                b = besideLarger(j);
+            return b > 0;
+        };
         std::sort(intruders.begin(), intruders.end(),
                   [](const Intruder& a, const Intruder& b) { return a.centre < b.centre; });
         gapsOfLine(line, intruders, gaps);
-        JXDocxTellLineGaps(gaps);
+        JXDocxTellLineGaps(gaps, mayHoldIdeographs(line) && !isRuby(k, em));
         for (size_t i = 0; i < gaps.size(); i++) {
             const JXDocxLineGap& g = gaps[i];
             if (g.verdict == 0)

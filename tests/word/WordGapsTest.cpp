@@ -578,9 +578,10 @@ TEST(WordGaps, SymbolNamedFacesKeepTheirBlanks) {
 }
 
 // Letters of a slanted face set one by one, as TeX sets a formula's: the gap a slanted letter
-// leaves after it, up to 0.165 em, lies inside the word where the line's word gaps stand
-// clearly wider; a wider one, an upright letter's, or one the word gaps do not clearly exceed
-// parts words.
+// leaves after it, up to 0.165 em after an f, a capital or a Greek letter and under 0.15 em
+// after other small letters, lies inside the word where the line's word gaps stand clearly
+// wider (far wider after a small letter from 0.1 em on); a wider one, an upright letter's, or
+// one the word gaps do not clearly exceed parts words.
 TEST(WordGaps, SlantedLettersSetOneByOne) {
     auto line = [](const char* face, int afterP, int wordGap) {
         std::string w = std::to_string(wordGap);
@@ -588,6 +589,18 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
                " 10.9 Tf [(P)-" + std::to_string(afterP) +
                "(O)-28(S)-57] TJ /F1 10.9 Tf [(\\(w,)-" + w + "(A\\))-" + w + "(is)-" + w + "(a)-" +
                w + "(list)] TJ ET";
+    };
+    auto italic = [](int afterS, int wordGap) {
+        std::string w = std::to_string(wordGap);
+        return "BT /F1 10.9 Tf 20 700 Td [(word)-" + w + "(and)-" + w + "] TJ /F2 10.9 Tf [(this)-" +
+               std::to_string(afterS) + "(is)] TJ /F1 10.9 Tf [-" + w + "(a)-" + w +
+               "(list)] TJ ET";
+    };
+    auto inWord = [](int afterR, int wordGap) {
+        std::string w = std::to_string(wordGap);
+        return "BT /F1 10.9 Tf 20 700 Td [(word)-" + w + "(and)-" + w + "] TJ /F2 10.9 Tf [(str)-" +
+               std::to_string(afterR) + "(ange)] TJ /F1 10.9 Tf [-" + w + "(a)-" + w +
+               "(list)] TJ ET";
     };
     struct SlantCase {
         std::string content;
@@ -612,6 +625,17 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         // Italic words set whole, their gaps as narrow: no wider word gap tells them apart.
         {"BT /F2 10.9 Tf 20 700 Td [(This)-130(is)-130(an)-130(italic)-130(line)] TJ ET",
          "This is an italic line\n"},
+        // A small letter but f leans a few hundredths at most: a gap of 0.1 em after it is a
+        // word gap unless the line's other word gaps are twice as wide and 0.1 em wider; from
+        // 0.15 em on, whatever they are.
+        {italic(160, 200), "word and this is a list\n"},
+        {italic(160, 340), "word and this is a list\n"},
+        {italic(100, 190), "word and this is a list\n"},
+        {inWord(120, 300), "word and strange a list\n"},
+        {inWord(120, 230), "word and str ange a list\n"},
+        {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F2 10.9 Tf [(a)-160(cat)-250(sat)] "
+         "TJ ET",
+         "word and a cat sat\n"},
     };
     for (const SlantCase& c : cases) {
         ParsedPage p = parsePage(facesPdf(c.content));
@@ -651,8 +675,8 @@ TEST(WordGaps, HangulJamoKeepTheirWords) {
 }
 
 // Korean text parts the words it writes in Chinese characters by their gaps, between two
-// such words too; a line of Chinese characters alone keeps them together, and so do gaps
-// narrower than Korean's word gaps.
+// such words too, as a line of Chinese characters alone does; gaps narrower than Korean's word
+// gaps keep them together.
 TEST(WordGaps, KoreanWordsInChineseCharacters) {
     TempFolder folder;
     std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
@@ -667,9 +691,158 @@ TEST(WordGaps, KoreanWordsInChineseCharacters) {
     ASSERT_EQ(convertPdf(pdf, docx), 0);
     for (const std::string& text : {readFile(txt), textOfDocx(docx)}) {
         for (const char* line :
-             {"\uB9D0\uC500\uC774 \u4E2D\u570B \u6587\u5B57\uC640", "\u6587\u5B57\u4E2D\u570B",
+             {"\uB9D0\uC500\uC774 \u4E2D\u570B \u6587\u5B57\uC640", "\u6587\u5B57 \u4E2D\u570B",
               "\uB9D0\uC500\uC774 \u4E2D\u570B\u6587\u5B57\uC640"})
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
+namespace {
+
+// A page with F1 a composite Chinese face the reader lacks, without a space glyph, whose
+// two-byte codes are the Unicode values of CJK punctuation, kana and ideographs, each an em
+// wide but kana, kanaWidth thousandths of one.
+std::string ideographPdf(const std::string& content, int kanaWidth = 1000) {
+    // A range of a CMap spans one high byte.
+    auto range = [](int hi) {
+        char r[40];
+        snprintf(r, sizeof r, "<%02X00> <%02XFF> <%02X00>\n", hi, hi, hi);
+        return std::string(r);
+    };
+    const std::string ranges = range(0x30) + range(0xFF);
+    const int count = 2;
+    std::string han;
+    for (int hi = 0x4E; hi <= 0x9F; hi++)
+        han += range(hi);
+    const std::string toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+        std::to_string(count) + " beginbfrange\n" + ranges + "endbfrange\n" +
+        std::to_string(0x9F - 0x4E + 1) + " beginbfrange\n" + han + "endbfrange\n" +
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    return PdfBuilder::fromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+         "<< /Font << /F1 5 0 R >> >> >>",
+         PdfBuilder::streamText("", content),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /Identity-H "
+         "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /SimSun /CIDSystemInfo "
+         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [12353 12543 " +
+             std::to_string(kanaWidth) + "] "
+         "/FontDescriptor << /Type /FontDescriptor /FontName /SimSun /Flags 6 "
+         "/FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 "
+         "/CapHeight 683 /StemV 80 >> >>",
+         PdfBuilder::streamText("", toUnicode)},
+        "%PDF-1.4\n");
+}
+
+// The hex codes of a UTF-8 text's code points, one per glyph, set `offset` thousandths of
+// an em apart (a TJ array's elements).
+std::string ideographs(const std::string& utf8, int offset = 0) {
+    std::string out;
+    const char* p = utf8.c_str();
+    while (*p != '\0') {
+        char code[8];
+        snprintf(code, sizeof code, "<%04X>", (unsigned)jx_decode_utf8(&p));
+        if (!out.empty() && offset != 0)
+            out += " " + std::to_string(-offset) + " ";
+        out += code;
+    }
+    return out;
+}
+
+// A TJ line of words, `gap` thousandths of an em apart, their letters `offset` apart.
+std::string ideographLine(const std::vector<std::string>& words, int gap, int y,
+                          int offset = 0) {
+    std::string tj;
+    for (const std::string& w : words)
+        tj += (tj.empty() ? "" : " " + std::to_string(-gap) + " ") + ideographs(w, offset);
+    return "BT /F1 10 Tf 20 " + std::to_string(y) + " Td [" + tj + "] TJ ET\n";
+}
+
+} // namespace
+
+// Chinese and Japanese set their letters close, or spread a justified line's evenly: a gap
+// between two letters a clear step wider than the line's middle letter gap, a sixth of an em
+// or more, is a word gap though no blank is drawn; gaps beside punctuation, gaps spread
+// evenly and the gaps of ruby over larger text are not.
+TEST(WordGaps, ChineseAndJapaneseWordGaps) {
+    const std::string zh = "\u4E2D\u6587", ti = "\u5B57\u4F53", she = "\u8BBE\u7F6E";
+    const std::string jaLine[] = {"\u65E5\u672C\u8A9E", "\u306E", "\u30D5\u30A9\u30F3\u30C8",
+                                  "\u8A2D\u5B9A"};
+    const std::string sentence = zh + ti + she + "\u65B9\u6CD5";
+    struct Row {
+        std::string content, text;
+        int kanaWidth = 1000;
+    };
+    // Narrow kana on a document grid: every letter a full em after the one before.
+    const std::string name = "\u79C1\u306E\u540D\u524D\u306F", family = "\u7530\u4E2D\u3067\u3059";
+    const std::string sentenceOnGrid = name + family;
+    std::string grid;
+    for (const char* p = sentenceOnGrid.c_str(); *p != '\0';) {
+        uint32_t cp = jx_decode_utf8(&p);
+        char code[8];
+        snprintf(code, sizeof code, "<%04X>", (unsigned)cp);
+        grid += code;
+        if (cp < 0x3100 && *p != '\0')
+            grid += " -300 ";
+    }
+    const Row rows[] = {
+        {ideographLine({zh, ti, she}, 250, 700), zh + " " + ti + " " + she},
+        {ideographLine({zh, ti, she}, 170, 700), zh + " " + ti + " " + she},
+        {ideographLine({zh, ti, she}, 150, 700), zh + ti + she},
+        {ideographLine({jaLine[0], jaLine[1], jaLine[2], jaLine[3]}, 250, 700),
+         jaLine[0] + " " + jaLine[1] + " " + jaLine[2] + " " + jaLine[3]},
+        // Justified: every letter gap alike, however wide; a word gap a step above them.
+        {ideographLine({sentence}, 0, 700, 250), sentence},
+        {ideographLine({zh + ti, she + "\u65B9\u6CD5"}, 330, 700, 80),
+         zh + ti + " " + she + "\u65B9\u6CD5"},
+        {ideographLine({zh + ti, she + "\u65B9\u6CD5"}, 300, 700, 200), sentence},
+        // Gaps after full-width punctuation are its own.
+        {ideographLine({zh + "\uFF0C", ti + "\u3002", she}, 300, 700),
+         zh + "\uFF0C" + ti + "\u3002" + she},
+        // Two gaps show no line's setting.
+        {ideographLine({"\u4E2D", ti}, 250, 700), "\u4E2D" + ti},
+        // Narrow kana set close keep their word gap; on a grid they leave the rest of the cell.
+        {ideographLine({name, family}, 250, 700), name + " " + family, 700},
+        {"BT /F1 10 Tf 20 700 Td [" + grid + "] TJ ET\n", sentenceOnGrid, 700},
+    };
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf"), txt = folder.file("out.txt"),
+                docx = folder.file("out.docx");
+    for (const Row& r : rows) {
+        writeFile(pdf, ideographPdf(r.content, r.kanaWidth));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+        ASSERT_EQ(convertPdf(pdf, docx), 0);
+        for (std::string text : {readFile(txt), textOfDocx(docx)}) {
+            text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+            EXPECT_NE(text.find(r.text), std::string::npos) << r.content << "\n" << text;
+            if (r.text.find(' ') == std::string::npos) {
+                EXPECT_EQ(text.find(' '), std::string::npos) << r.content << "\n" << text;
+            }
+        }
+    }
+    // Ruby set in 5 points over 12-point letters, each reading centred over its letter: its
+    // gaps follow the letters, not words. Alone, such a line of small kana is parted.
+    std::string base, ruby;
+    const char* readings[] = {"\u3060\u3044", "\u304C\u304F", "\u3044\u3093", "\u305B\u3044",
+                              "\u304B\u3064"};
+    for (int i = 0; i < 5; i++) {
+        ruby += "BT /F1 5 Tf " + std::to_string(20 + 12 * i + 1) + " 710 Td [" +
+                ideographs(readings[i]) + "] TJ ET\n";
+        base += readings[i];
+    }
+    const std::string letters = "\u5927\u5B66\u9662\u751F\u6D3B";
+    for (bool over : {true, false}) {
+        writeFile(pdf, ideographPdf(ruby + (over ? "BT /F1 12 Tf 20 700 Td [" +
+                                                        ideographs(letters) + "] TJ ET\n"
+                                                  : std::string())));
+        ASSERT_EQ(convertPdf(pdf, txt, "txt"), 0);
+        std::string text = readFile(txt);
+        EXPECT_EQ(text.find(base) != std::string::npos, over) << text;
     }
 }
 

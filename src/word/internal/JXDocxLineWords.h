@@ -59,11 +59,36 @@ constexpr float kJXDocxOneLetterWordsSpaceShare = 0.55f;
 // TeX sets a formula's letters, stand up to this share of the em apart inside a word (0.09 to
 // 0.16 em after an italic f, P or y), which a line's word gaps clearly exceed.
 constexpr float kJXDocxSlantGapEm = 0.165f;
+// Small Latin letters but f end their right side within their advance, or lean past it by a
+// few hundredths of an em (the arm of a y, the hook of a j: up to 0.06 em in TeX's math
+// italic): the gap after them is as wide as the page shows it. From this share of the em it
+// is more than their lean, inside a word only where the line's word gaps are far wider (by
+// kJXDocxSlantSmallWordGapStep and kJXDocxSlantSmallWordGapStepEm: an added italic
+// correction), and from kJXDocxSlantSmallWordGapEm on a word gap whatever the line's other
+// word gaps, as a tight line's are.
+constexpr float kJXDocxSlantSmallGapEm = 0.1f;
+constexpr float kJXDocxSlantSmallWordGapEm = 0.15f;
+constexpr float kJXDocxSlantSmallWordGapStep = 2.0f;
+constexpr float kJXDocxSlantSmallWordGapStepEm = 0.1f;
 // The line's word gaps exceed such a lean clearly enough when wider by this ratio and share of
 // the em: the lean comes of the letter's shape, not of spacing, and TeX's math and a tight
 // line set words 0.17 to 0.25 em apart beside leans of 0.11 to 0.14 em.
 constexpr float kJXDocxSlantWordGapStep = 1.2f;
 constexpr float kJXDocxSlantWordGapStepEm = 0.03f;
+// Chinese and Japanese set their letters close, or spread a justified line's evenly, and part
+// no words (a document grid steps every letter alike, however narrow, within
+// kJXDocxIdeographPitchSpreadEm): a gap between two of them this share of the em wider than the line's middle gap
+// between such letters, and at least kJXDocxIdeographWordGapMinEm, is a space the page shows
+// though it draws none (a quarter of an em between words), where such gaps are fewer than the
+// letters set close. From half an em on such gaps are spaces already.
+constexpr float kJXDocxIdeographWordGapStepEm = 0.15f;
+constexpr float kJXDocxIdeographWordGapMinEm = 1.0f / 6;
+constexpr float kJXDocxIdeographWordGapMaxEm = 0.5f;
+constexpr float kJXDocxIdeographPitchSpreadEm = 0.01f;
+// Ruby stands over (or beside) the letters it reads, half their size or a little more, its
+// baseline within this share of their em of theirs.
+constexpr float kJXDocxRubySizeRatio = 1.6f;
+constexpr float kJXDocxRubyReachEm = 1.25f;
 // Glyphs of one size placed by separate strings differ in size by rounding: within this share
 // they are of a size.
 constexpr float kJXDocxSameSizeShare = 0.01f;
@@ -80,6 +105,8 @@ struct JXDocxLineGap {
     // Its width in points (negative where the glyphs overlap), and the ems of the glyphs on
     // either side (points).
     float width = 0, leftEm = 0, rightEm = 0;
+    // The step from the left glyph's origin to the right one's (points); 0 where not known.
+    float pitch = 0;
     // The word space of the glyph's face before it, in ems.
     float spaceEm = 0;
     // The texts of the glyphs on either side; never null.
@@ -115,11 +142,18 @@ struct JXDocxLineGap {
 // (kJXDocxKernSpreadEm) in capitals; as one-letter words when they stand a full space apart
 // in small letters, or spell none and stand kJXDocxOneLetterWordsSpaceShare of the space
 // apart, or when blanks show its word gaps to be no wider. A gap after a slanted letter,
-// before a letter of its face, no wider than kJXDocxSlantGapEm lies inside a word when the
-// stretch's other word gaps (or its blanks) stand clearly wider. Gaps across blanks, gaps letter
+// before a letter of its face, no wider than kJXDocxSlantGapEm (narrower than
+// kJXDocxSlantSmallWordGapEm after a small Latin letter other than f) lies inside a word when
+// the stretch's other word gaps (or its blanks) stand clearly wider (far wider after such a
+// letter from kJXDocxSlantSmallGapEm on). Gaps across blanks, gaps letter
 // spacing joins and gaps between two glyphs that are neither letters nor digits (a leader's
 // dots) are not told, though the first two show the stretch's word and letter gaps.
-void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps);
+// With unspacedWords, stretches of Chinese and Japanese letters (no Latin, Greek, Cyrillic,
+// Hangul or ASCII digit among them) have their gaps between two such letters told too, apart
+// from their punctuation's: a gap a clear step (kJXDocxIdeographWordGapStepEm) above the
+// stretch's middle letter gap, of three or more, is a word gap, unless the letters' pitches
+// are known and all alike (a grid's).
+void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps, bool unspacedWords = false);
 
 // Notes on the runs of each line of upright text (lines: arrays of JXDocxRunText, one glyph
 // each, in any order, the lines in the order of their baselines, their blanks left out and the
@@ -128,5 +162,7 @@ void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps);
 // JXDocxTellLineGaps); a gap inside a word wider than the merge gap
 // becomes the glyph's letter spacing (trackingWidth). A gap a glyph of a nearby line stands in
 // (the lowered E of a TeX logo), and turned and right-to-left glyphs are left to the other
-// rules. Null lines and runs are ignored.
+// rules. The gaps of Chinese and Japanese are told too, but on a line of small glyphs beside a
+// line of text kJXDocxRubySizeRatio times their size or more (ruby, whose gaps follow the
+// letters it reads). Null lines and runs are ignored.
 void JXDocxSettleLineWordGaps(JXArray* lines);
