@@ -48,8 +48,13 @@ constexpr double kPrintEmMin = 1.0;
 // White text: each colour byte above this.
 constexpr long kWhiteByteMin = 245;
 // A glyph drawn before lies under a white one when their boxes share at least this part of
-// the white one's width and of its height: neighbours on a line or lines set close only touch.
-constexpr double kUnderShareMin = 0.1;
+// the white one's width and of its height: neighbours on a line, kerned into each other or
+// drawn again a little aside, and lines set close only touch.
+constexpr double kUnderShareMin = 0.5;
+// A glyph of the same face whose box edges all lie within this share of a white glyph's size
+// of its own is the same glyph drawn again (its outline or shadow): the white letters drawn on
+// it show as the dark copy does, which is the one written.
+constexpr double kEchoShareMax = 0.15;
 // Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
 // lie on something and kept.
 constexpr long kUnderChecksMax = 4000000;
@@ -383,7 +388,11 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     // Paint of its own that white text drawn later over it may lie on (a clip alone paints
     // nothing).
     if (!blank && !layer && !g.paper && mode != 7) {
-        Box box{g.corner[0].x, g.corner[0].y, g.corner[0].x, g.corner[0].y};
+        GfxFont* font = state->getFont();
+        Box box{g.corner[0].x, g.corner[0].y, g.corner[0].x, g.corner[0].y,
+                font != nullptr && font->getType() != fontType3 && !state->inType3Glyph
+                    ? static_cast<const void*>(font)
+                    : nullptr};
         for (const Pt& p : g.corner) {
             box.x0 = std::min(box.x0, p.x);
             box.y0 = std::min(box.y0, p.y);
@@ -427,11 +436,14 @@ bool PDXSight::whiteOnPaper(GfxState* state, int mode, const Glyph& g) {
         y1 = std::max(y1, p.y);
     }
     const double needX = kUnderShareMin * (x1 - x0), needY = kUnderShareMin * (y1 - y0);
+    const double echo = kEchoShareMax * std::max(x1 - x0, y1 - y0);
     for (const Box& b : inked_) {
         if (--underBudget_ < 0)
             return false;
         if (std::min(x1, b.x1) - std::max(x0, b.x0) > needX &&
-            std::min(y1, b.y1) - std::max(y0, b.y0) > needY)
+            std::min(y1, b.y1) - std::max(y0, b.y0) > needY &&
+            !(b.font == font && std::fabs(b.x0 - x0) <= echo && std::fabs(b.x1 - x1) <= echo &&
+              std::fabs(b.y0 - y0) <= echo && std::fabs(b.y1 - y1) <= echo))
             return false;
     }
     return true;

@@ -147,6 +147,9 @@ private:
     bool painted_ = false;
     struct Box {
         double x0, y0, x1, y1;
+        // The face it was drawn in: a copy of the same glyph in the same face, drawn again in
+        // nearly the same place, is an outline or a shadow of the white one, not its ground.
+        const void* font;
     };
     // The boxes of the glyphs drawn so far that paint (white ones on the paper aside), and the
     // pairs still to look into for white glyphs drawn over them.

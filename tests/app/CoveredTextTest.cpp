@@ -301,3 +301,39 @@ TEST(CoveredText, NoPictureForACoveredPictureOrAGradientFilledText) {
         }
     }
 }
+
+// White letters drawn over a dark copy of themselves (an outline or a shadow set a point aside,
+// kerned into each other) show as the dark copy does: Word is given the dark one, not white
+// letters on its white page. White letters on a dark glyph of another kind (a dingbat square)
+// keep their white.
+TEST(CoveredText, WhiteLettersOverTheirOwnDarkCopyAreWrittenDark) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    const std::string copies = "BT /F1 40 Tf -1.5 Tc 0 g 6 w 1 Tr 72 600 Td (OUTLINED) Tj 0 Tr "
+                               "0 0 Td (OUTLINED) Tj ET BT /F1 40 Tf -1.5 Tc 1 g 0 Tr "
+                               "73 601 Td (OUTLINED) Tj ET ";
+    const std::string squares = "BT /F2 40 Tf 0 g 64 480 Td (nnnnnn) Tj ET 1 g " +
+                                text("ONSQUARES", 72, 492);
+    jx_test::TempFolder root("jx_white_copies_");
+    const std::string run = root.file("run"), tmp = root.file("tmp");
+    mkdir(run.c_str(), 0755);
+    mkdir(tmp.c_str(), 0755);
+    jx_test::writeFile(run + "/in.pdf", coversPdf({{"copies", copies + squares, {}, {}}}));
+    const std::string out = run + "/out.docx";
+    app_test::Result r =
+        app_test::runIn(run, tmp, {"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", "docx", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string xml = jx_test::run("unzip -p " + jx_test::quote(out) + " word/document.xml").out;
+    // The colour of the run that holds each word.
+    auto colourOf = [&](const std::string& word) {
+        const size_t at = xml.find(word);
+        if (at == std::string::npos)
+            return std::string("missing");
+        const size_t c = xml.rfind("w:color w:val=\"", at);
+        return c == std::string::npos ? std::string("none") : xml.substr(c + 15, 6);
+    };
+    EXPECT_NE(colourOf("OUTLINED"), "FFFFFF");
+    EXPECT_NE(colourOf("OUTLINED"), "missing");
+    EXPECT_EQ(colourOf("ONSQUARES"), "FFFFFF");
+}
