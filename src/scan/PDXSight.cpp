@@ -51,10 +51,11 @@ constexpr long kWhiteByteMin = 245;
 // the white one's width and of its height: neighbours on a line, kerned into each other or
 // drawn again a little aside, and lines set close only touch.
 constexpr double kUnderShareMin = 0.5;
-// A glyph of the same face whose box edges all lie within this share of a white glyph's size
-// of its own is the same glyph drawn again (its outline or shadow): the white letters drawn on
-// it show as the dark copy does, which is the one written.
-constexpr double kEchoShareMax = 0.15;
+// A glyph of the same face whose box edges all lie within this share of the white glyph's em
+// of its own is the same text drawn again (its outline, a drop shadow, a copy a size larger):
+// the white letters drawn on it show as the dark copy does, which is the one written. Told by
+// the em, not each letter's width, so that all the letters of a shadowed word agree.
+constexpr double kEchoEmMax = 0.35;
 // Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
 // lie on something and kept.
 constexpr long kUnderChecksMax = 4000000;
@@ -436,17 +437,23 @@ bool PDXSight::whiteOnPaper(GfxState* state, int mode, const Glyph& g) {
         y1 = std::max(y1, p.y);
     }
     const double needX = kUnderShareMin * (x1 - x0), needY = kUnderShareMin * (y1 - y0);
-    const double echo = kEchoShareMax * std::max(x1 - x0, y1 - y0);
+    const double* tm = state->textMat;
+    const double* ctm = state->getCTM();
+    const double echo = kEchoEmMax * state->getFontSize() *
+                        std::hypot(ctm[0] * tm[0] + ctm[2] * tm[1], ctm[1] * tm[0] + ctm[3] * tm[1]);
+    // A copy of its own under it makes the white glyph a highlight of that text, whatever
+    // its neighbours' copies (a shadow set aside lies partly under the next letter too).
+    bool ground = false;
     for (const Box& b : inked_) {
         if (--underBudget_ < 0)
             return false;
-        if (std::min(x1, b.x1) - std::max(x0, b.x0) > needX &&
-            std::min(y1, b.y1) - std::max(y0, b.y0) > needY &&
-            !(b.font == font && std::fabs(b.x0 - x0) <= echo && std::fabs(b.x1 - x1) <= echo &&
-              std::fabs(b.y0 - y0) <= echo && std::fabs(b.y1 - y1) <= echo))
-            return false;
+        if (b.font == font && std::fabs(b.x0 - x0) <= echo && std::fabs(b.x1 - x1) <= echo &&
+            std::fabs(b.y0 - y0) <= echo && std::fabs(b.y1 - y1) <= echo)
+            return true;
+        ground = ground || (std::min(x1, b.x1) - std::max(x0, b.x0) > needX &&
+                            std::min(y1, b.y1) - std::max(y0, b.y0) > needY);
     }
-    return true;
+    return !ground;
 }
 
 int PDXSight::notePictureItem(GfxState* state) {
