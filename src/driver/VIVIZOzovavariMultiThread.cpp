@@ -17,6 +17,7 @@
 #include "image/ImageSavers.h"
 #include "ooxml/JXZipUtils.h"
 #include "pdf/Page.h"
+#include "pdf/StreamDecodeCache.h"
 #include "pdf/gmem.h"
 #include "scan/JXPDFExporter.h"
 #include "scan/JXPDFOptions.h"
@@ -34,6 +35,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <optional>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
@@ -382,8 +384,14 @@ void surveyPages(JXPDFExporter* exporter, PDXDocument* copy, RunQueue& run, int 
             JXAutoReleasePoolManager::SharedInstance()->beginPool();
             try {
                 Page* page = copy->getPage(task.pageNumber);
-                if (page && page->isOk() && page->standIn() == Page::StandIn::None)
+                if (page && page->isOk() && page->standIn() == Page::StandIn::None) {
+                    // A listed page is read again to convert: its contents are decoded once
+                    // for both, as far as the decode cache has room.
+                    std::optional<StreamDecodeCache::KeepForNextRead> keep;
+                    if (task.order < task.total)
+                        keep.emplace();
                     exporter->surveyPDFPage(page, task.order + 1, task.total, stop);
+                }
                 if (const char* loss = run.lossOfPage())
                     snprintf(text, sizeof(text), loss, task.pageNumber);
             } catch (...) {

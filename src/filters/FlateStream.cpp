@@ -155,6 +155,7 @@ void FlateStream::reset() {
     cached.reset();
     cachedPos = 0;
     recording = false;
+    forNextRead = false;
     noteLengthAtEnd = false;
     decodedBytes = 0;
     damaged = false;
@@ -171,11 +172,24 @@ void FlateStream::reset() {
         size_t knownLength = 0;
         recording = decodeCache->noteDecode(cacheKey, &knownLength);
         noteLengthAtEnd = !recording;
+        recordRoom = StreamDecodeCache::maxEntryBytes;
         if (recording && knownLength > 0 && knownLength <= StreamDecodeCache::maxEntryBytes) {
             // The bytes are kept from the start: one allocation instead of a growing copy.
             try {
                 record.reserve(knownLength);
             } catch (const std::bad_alloc&) {
+            }
+        } else if (!recording && StreamDecodeCache::keepsThisDecode()) {
+            recordRoom = decodeCache->roomForNextRead();
+            forNextRead = recording = recordRoom > 0;
+            // Sized at once from the encoded length (content streams inflate about fivefold):
+            // a growing copy would hold two copies at its last step.
+            const size_t guess = (size_t)std::get<1>(cacheKey) * 8 + 4096;
+            try {
+                if (recording)
+                    record.reserve(guess < recordRoom ? guess : recordRoom);
+            } catch (const std::bad_alloc&) {
+                forNextRead = recording = false;
             }
         }
     }
@@ -355,7 +369,7 @@ void FlateStream::readSome() {
         checkSum();
     }
     if (recording) {
-        if (record.size() + pending > StreamDecodeCache::maxEntryBytes) {
+        if (record.size() + pending > recordRoom) {
             recording = false;
             std::vector<unsigned char>().swap(record);
         } else {
@@ -384,11 +398,15 @@ void FlateStream::finishDecode() {
     noteLengthAtEnd = false;
     if (recording && !damaged) {
         try {
-            decodeCache->store(cacheKey, std::move(record));
+            if (forNextRead)
+                decodeCache->storeForNextRead(cacheKey, std::move(record));
+            else
+                decodeCache->store(cacheKey, std::move(record));
         } catch (const std::bad_alloc&) {
         }
     }
     recording = false;
+    forNextRead = false;
     std::vector<unsigned char>().swap(record);
 }
 

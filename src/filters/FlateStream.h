@@ -130,6 +130,10 @@ private:
     StreamDecodeCache::Data cached;
     size_t cachedPos = 0;
     bool recording = false;
+    // The recording is kept for the stream's next read (StreamDecodeCache::KeepForNextRead),
+    // up to recordRoom bytes.
+    bool forNextRead = false;
+    size_t recordRoom = 0;
     // A first decode tells the cache its length when it reaches the end.
     bool noteLengthAtEnd = false;
     size_t decodedBytes = 0; // since the reset

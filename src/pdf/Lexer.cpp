@@ -1,4 +1,5 @@
 #include "pdf/Lexer.h"
+#include "pdf/StreamDecodeCache.h"
 
 #include "foundation/jx_hex.h"
 #include "pdf/Array.h"
@@ -119,6 +120,7 @@ void Lexer::openStream() {
     while (streamArray && streamIndex < streamArray->getLength()) {
         streamArray->get(streamIndex, &currentStream);
         if (currentStream.isStream()) {
+            StreamDecodeCache::ContentOpening content;
             currentStream.streamReset();
             return;
         }

@@ -3,6 +3,9 @@
 #include "pdf/Stream.h"
 #include "pdf/internal/FileBlockCache.h"
 
+thread_local int StreamDecodeCache::keepDepth = 0;
+thread_local bool StreamDecodeCache::opening = false;
+
 StreamDecodeCache::StreamDecodeCache() : blocks(std::make_unique<FileBlockCache>()) {}
 
 StreamDecodeCache::~StreamDecodeCache() = default;
@@ -39,6 +42,16 @@ StreamDecodeCache::Data StreamDecodeCache::lookup(const Key& key) {
     auto found = index.find(key);
     if (found == index.end()) {
         return nullptr;
+    }
+    if (found->second->forNextRead) {
+        if (keepingForNextRead()) {
+            return found->second->data;
+        }
+        Data data = std::move(found->second->data);
+        total -= data->size();
+        entries.erase(found->second);
+        index.erase(found);
+        return data;
     }
     entries.splice(entries.begin(), entries, found->second);
     return found->second->data;
@@ -113,7 +126,7 @@ void StreamDecodeCache::store(const Key& key, std::vector<unsigned char>&& data)
         return;
     }
     entries.push_front(
-        Entry{key, std::make_shared<const std::vector<unsigned char>>(std::move(data))});
+        Entry{key, std::make_shared<const std::vector<unsigned char>>(std::move(data)), false});
     index[key] = entries.begin();
     total += size;
     while (total > maxTotalBytes && !entries.empty()) {
@@ -122,4 +135,27 @@ void StreamDecodeCache::store(const Key& key, std::vector<unsigned char>&& data)
         index.erase(oldest.key);
         entries.pop_back();
     }
+}
+
+size_t StreamDecodeCache::roomForNextRead() {
+    std::lock_guard<std::mutex> lock(mutex);
+    size_t room = total < maxTotalBytes ? maxTotalBytes - total : 0;
+    return room < maxEntryBytes ? room : maxEntryBytes;
+}
+
+void StreamDecodeCache::storeForNextRead(const Key& key, std::vector<unsigned char>&& data) {
+    // The recording was sized from the encoded length: room it left unused in a large one was
+    // never touched, and a small one is cheap to copy.
+    if (data.size() < (1u << 20) && data.capacity() > data.size() + data.size() / 4 + 4096)
+        data.shrink_to_fit();
+    auto kept = std::make_shared<const std::vector<unsigned char>>(std::move(data));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (index.count(key) || kept->size() > maxEntryBytes || total + kept->size() > maxTotalBytes) {
+        return;
+    }
+    total += kept->size();
+    // Behind the entries kept for reuse: the first pushed out should a stream be decoded
+    // again before this one's read comes.
+    entries.push_back(Entry{key, std::move(kept), true});
+    index[key] = std::prev(entries.end());
 }

@@ -48,7 +48,36 @@ public:
     // file window that has a cache (memory, an enclosing stream's continuation).
     static bool keyFor(Stream* input, StreamDecodeCache** cache, Key* key);
 
-    // The decoded bytes, or null when not cached. A hit makes the entry the most recent.
+    // While one lives on a thread, the content streams (ContentOpening) that thread decodes in
+    // full for the first time are kept for their next read, as far as the bounds leave room
+    // without pushing anything out: a page surveyed before it converts reads its contents
+    // twice, and a content stream is mostly read by no one else. Fonts are not kept: the
+    // pages reuse the font made of them.
+    class KeepForNextRead {
+    public:
+        KeepForNextRead() { ++keepDepth; }
+        ~KeepForNextRead() { --keepDepth; }
+        KeepForNextRead(const KeepForNextRead&) = delete;
+        KeepForNextRead& operator=(const KeepForNextRead&) = delete;
+    };
+    static bool keepingForNextRead() { return keepDepth > 0; }
+    // Marks the reset of a content stream on this thread while it lives.
+    class ContentOpening {
+    public:
+        ContentOpening() : was(opening) { opening = true; }
+        ~ContentOpening() { opening = was; }
+        ContentOpening(const ContentOpening&) = delete;
+        ContentOpening& operator=(const ContentOpening&) = delete;
+
+    private:
+        bool was;
+    };
+    // Whether the decode starting now is to be kept for its next read.
+    static bool keepsThisDecode() { return keepDepth > 0 && opening; }
+
+    // The decoded bytes, or null when not cached. A hit makes the entry the most recent; an
+    // entry kept for the next read is handed out and dropped, unless this thread keeps for
+    // the next read itself (it is not the read the entry waits for).
     Data lookup(const Key& key);
     // Notes a full decode starting at `key`; true when one was noted within reuseWindow
     // decodes before, so that the bytes are worth keeping. Streams read once (most content
@@ -65,6 +94,11 @@ public:
     // Keeps `data` (taken over) under `key`, dropping the least recently used entries beyond
     // the bounds; data above maxEntryBytes is not kept.
     void store(const Key& key, std::vector<unsigned char>&& data);
+    // The bytes an entry kept for the next read may have: what the bounds leave free.
+    size_t roomForNextRead();
+    // Keeps `data` (taken over) under `key` for the next read (see KeepForNextRead) when it
+    // fits the room left; pushes nothing out.
+    void storeForNextRead(const Key& key, std::vector<unsigned char>&& data);
 
     // The file's last blocks read, kept with its decoded streams since both serve the same
     // windows of the same file.
@@ -84,7 +118,10 @@ private:
     struct Entry {
         Key key;
         Data data;
+        bool forNextRead; // handed out once, then dropped
     };
+    static thread_local int keepDepth;
+    static thread_local bool opening;
     std::mutex mutex;
     std::list<Entry> entries; // most recently used first
     std::map<Key, std::list<Entry>::iterator> index;

@@ -155,6 +155,59 @@ TEST_F(FlateCacheTest, PartialReadsAreNotKept) {
     EXPECT_EQ(data.size(), cache()->totalBytes());
 }
 
+// A page surveyed before it converts: its content decoded in full while keeping for the next
+// read is handed to that read, once, and given back; nothing else is kept for it (a font, a
+// partial or damaged read, what the bounds have no room for), and the survey's own lookups
+// leave it waiting.
+TEST_F(FlateCacheTest, ContentIsKeptForItsNextReadOnly) {
+    const std::string content = sampleData(60000, 2), font = sampleData(30000, 6);
+    const std::string big = sampleData(StreamDecodeCache::maxTotalBytes - 50000, 9);
+    const std::string cut = zlibCompress(sampleData(30000, 8), 6);
+    writeFile({zlibCompress(content, 6), zlibCompress(font, 6), cut.substr(0, cut.size() / 2),
+               zlibCompress(big, 1), zlibCompress(sampleData(20000, 3), 6)});
+    // Opened as the lexer opens a page's content, then read to the end.
+    auto contentRead = [&](size_t i) {
+        std::unique_ptr<Stream> str = flate(i);
+        {
+            StreamDecodeCache::ContentOpening opening;
+            str->reset();
+        }
+        std::string out;
+        char buf[4096];
+        for (int n; (n = str->getBlock(buf, sizeof(buf))) > 0;)
+            out.append(buf, (size_t)n);
+        return out;
+    };
+    {
+        StreamDecodeCache::KeepForNextRead keep;
+        EXPECT_EQ(content, contentRead(0));
+        EXPECT_EQ(font, readByBlocks(flate(1).get(), 4096)); // not a content stream
+        {
+            ErrorLog log;
+            contentRead(2);
+            EXPECT_TRUE(log.has("Unexpected end of file in flate stream"));
+        }
+        EXPECT_EQ(content.size(), cache()->totalBytes());
+        // The rest of the room is too small for this one; nothing is pushed out for it.
+        EXPECT_EQ(big, contentRead(3));
+        EXPECT_EQ(content.size(), cache()->totalBytes());
+        // Read again by the keeping thread: still waiting for its read.
+        EXPECT_EQ(content, contentRead(0));
+        EXPECT_EQ(content.size(), cache()->totalBytes());
+        std::unique_ptr<Stream> partial = flate(4);
+        StreamDecodeCache::ContentOpening opening;
+        partial->reset();
+        char buf[10];
+        EXPECT_EQ(10, partial->getBlock(buf, 10));
+    }
+    EXPECT_EQ(content.size(), cache()->totalBytes());
+    ErrorLog log;
+    EXPECT_EQ(content, readByChars(flate(0).get()));
+    EXPECT_EQ(0u, cache()->totalBytes());
+    EXPECT_EQ(content, readByBlocks(flate(0).get(), 999));
+    EXPECT_TRUE(log.messages().empty());
+}
+
 TEST(StreamDecodeCache, BoundsAndOrder) {
     StreamDecodeCache cache;
     using Key = StreamDecodeCache::Key;
