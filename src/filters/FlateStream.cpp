@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 
 namespace {
@@ -301,13 +304,47 @@ int FlateStream::getBlock(char* buf, int size) {
 }
 
 void FlateStream::addToSum(const unsigned char* p, int n) {
-    // The sums are kept in locals and added eight bytes a turn: byte by byte on the members,
-    // a page-size deflated picture spent a quarter of its time here.
+    // The sums are kept in locals: byte by byte on the members, a page-size deflated picture
+    // spent a quarter of its time here.
     uint32_t a = adlerA, b = adlerB;
     // 5552 bytes is the most that can be summed before the sums must be reduced.
     while (n > 0) {
         int chunk = n < 5552 ? n : 5552;
         n -= chunk;
+#if defined(__SSE2__)
+        // Sixteen bytes a step. Over k steps, a gains every byte, and b gains 16k times a, plus
+        // each byte times its distance from the end of the steps: 16 for each step after its
+        // own, and 16 less its place within its own. Each step adds the sum of the steps
+        // before it to `before`, which ends as the first of these over all bytes.
+        const int steps = chunk / 16;
+        if (steps > 0) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i nearWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i farWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i sums = zero, before = zero, weighted = zero;
+            for (int t = 0; t < steps; ++t, p += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                before = _mm_add_epi64(before, sums);
+                sums = _mm_add_epi64(sums, _mm_sad_epu8(x, zero));
+                weighted = _mm_add_epi32(
+                    weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), nearWeights));
+                weighted = _mm_add_epi32(
+                    weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), farWeights));
+            }
+            const uint64_t byteSum = (uint64_t)_mm_cvtsi128_si64(sums) +
+                                     (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+            const uint64_t beforeSum =
+                (uint64_t)_mm_cvtsi128_si64(before) +
+                (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(before, before));
+            weighted = _mm_add_epi32(weighted, _mm_unpackhi_epi64(weighted, weighted));
+            weighted = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, 1));
+            const uint64_t weightSum = (uint32_t)_mm_cvtsi128_si32(weighted);
+            b = (uint32_t)(((uint64_t)b + (uint64_t)steps * 16 * a + 16 * beforeSum + weightSum) %
+                           65521);
+            a += (uint32_t)byteSum;
+            chunk -= steps * 16;
+        }
+#else
         for (; chunk >= 8; chunk -= 8, p += 8) {
             a += p[0];
             b += a;
@@ -326,6 +363,7 @@ void FlateStream::addToSum(const unsigned char* p, int n) {
             a += p[7];
             b += a;
         }
+#endif
         for (; chunk > 0; --chunk, ++p) {
             a += *p;
             b += a;
