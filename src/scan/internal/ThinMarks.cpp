@@ -39,10 +39,27 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
     const double reach = upTo / share;
     const double farthest = std::max(reach, upTo / kThinMarkAddedShare);
     const double pi = std::acos(-1.0);
+    // Each group's direction, worked out once: a map's coasts give hundreds of thousands of
+    // pieces.
+    struct Direction {
+        double ux, uy;
+    };
+    static const std::vector<Direction> directions = [pi] {
+        std::vector<Direction> all(kDirections);
+        for (int group = 0; group < kDirections; ++group) {
+            const double g = group * pi / kDirections;
+            all[(size_t)group] = Direction{std::cos(g), std::sin(g)};
+        }
+        return all;
+    }();
     std::vector<std::vector<Placed>> groups(kDirections);
     for (const ThinPiece& p : pieces) {
         const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
-        if (p.mark >= markCount || !std::isfinite(dx) || !std::isfinite(dy) ||
+        if (p.mark >= markCount || !std::isfinite(dx) || !std::isfinite(dy)) {
+            continue;
+        }
+        // The length is at least the longer side: measured only where that leaves it in doubt.
+        if (!(std::max(std::fabs(dx), std::fabs(dy)) > 2 * kSameLine) &&
             !(std::hypot(dx, dy) > kSameLine)) {
             continue;
         }
@@ -52,8 +69,7 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
         }
         const int group = (int)std::lround(angle / pi * kDirections) % kDirections;
         // Measured in the group's own frame, so that the pieces of a group compare.
-        const double g = group * pi / kDirections;
-        const double ux = std::cos(g), uy = std::sin(g);
+        const double ux = directions[(size_t)group].ux, uy = directions[(size_t)group].uy;
         const double mx = (p.x0 + p.x1) / 2, my = (p.y0 + p.y1) / 2;
         const double a = ux * p.x0 + uy * p.y0, b = ux * p.x1 + uy * p.y1;
         groups[(size_t)group].push_back(
@@ -64,20 +80,33 @@ std::vector<double> thinMarkWidths(const std::vector<ThinPiece>& pieces, size_t 
         std::sort(group.begin(), group.end(),
                   [](const Placed& l, const Placed& r) { return l.across < r.across; });
         const long n = (long)group.size();
+        // The bounds of the piece's own line only move on as the pieces do, so they are
+        // followed along instead of searched for; a distance that is not a number would break
+        // that order, and the group is searched instead.
+        const bool ordered = std::all_of(group.begin(), group.end(),
+                                         [](const Placed& q) { return !std::isnan(q.across); });
+        long above = 0, lowest = 0;
         for (long i = 0; i < n; ++i) {
             const Placed& p = group[(size_t)i];
             // Only a mark with a width of its own is looked at as hatching.
             const bool hasOwn = own != nullptr && p.mark < own->size() && (*own)[p.mark] > 0;
             const double looksAsFar = hasOwn ? farthest : reach;
             // The nearest candidates off the piece's own line, on either side.
-            const long above =
-                std::upper_bound(group.begin(), group.end(), p.across + kSameLine,
-                                 [](double v, const Placed& q) { return v < q.across; }) -
-                group.begin();
-            const long below =
-                std::lower_bound(group.begin(), group.end(), p.across - kSameLine,
-                                 [](const Placed& q, double v) { return q.across < v; }) -
-                group.begin() - 1;
+            const double top = p.across + kSameLine, bottom = p.across - kSameLine;
+            if (ordered) {
+                while (above < n && !(top < group[(size_t)above].across))
+                    ++above;
+                while (lowest < n && group[(size_t)lowest].across < bottom)
+                    ++lowest;
+            } else {
+                above = std::upper_bound(group.begin(), group.end(), top,
+                                         [](double v, const Placed& q) { return v < q.across; }) -
+                        group.begin();
+                lowest = std::lower_bound(group.begin(), group.end(), bottom,
+                                          [](const Placed& q, double v) { return q.across < v; }) -
+                         group.begin();
+            }
+            const long below = lowest - 1;
             for (int side = -1; side <= 1; side += 2) {
                 long j = side > 0 ? above : below;
                 bool near = false, far = !hasOwn;
