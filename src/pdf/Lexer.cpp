@@ -54,6 +54,29 @@ struct NameStops {
 };
 static constexpr NameStops nameStops;
 
+// The terms a number's first fraction digits add, scale * digit with the scale 0.1, 0.01, ...
+// each made from the one before as getNumber makes it: the same roundings, so the same values,
+// at one load a digit.
+namespace {
+constexpr int kFractionTermDigits = 12;
+struct FractionTerms {
+    double term[kFractionTermDigits][10];
+    double scaleAfter; // the scale for the digit after those
+};
+const FractionTerms fractionTerms = [] {
+    FractionTerms t{};
+    double scale = 0.1;
+    for (int k = 0; k < kFractionTermDigits; ++k) {
+        for (int d = 0; d < 10; ++d) {
+            t.term[k][d] = scale * d;
+        }
+        scale *= 0.1;
+    }
+    t.scaleAfter = scale;
+    return t;
+}();
+} // namespace
+
 static bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
 }
@@ -392,12 +415,21 @@ Object* Lexer::getNumber(int c, Object* obj) {
             xf = xf * 10 + (*q - '0');
         }
     }
-    double scale = 0.1;
     unsigned int d;
-    while (p < end && (d = (unsigned int)*p - '0') <= 9) {
-        xf += scale * (int)d;
-        scale *= 0.1;
+    const double(*term)[10] = fractionTerms.term;
+    const double(*const lastTerm)[10] = term + kFractionTermDigits;
+    while (p < end && (d = (unsigned int)*p - '0') <= 9 && term < lastTerm) {
+        xf += (*term)[d];
+        ++term;
         ++p;
+    }
+    if (term == lastTerm) {
+        double scale = fractionTerms.scaleAfter;
+        while (p < end && (d = (unsigned int)*p - '0') <= 9) {
+            xf += scale * (int)d;
+            scale *= 0.1;
+            ++p;
+        }
     }
     if (p == end || *p == '-') {
         return getNumberSlow(c, obj);

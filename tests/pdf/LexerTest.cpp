@@ -128,7 +128,8 @@ TEST(Lexer, NumbersAlikeInEveryReadMode) {
         "0 7 -0 .5 -.25 007.50 491.167 -0.000123 4294967296 -4294967297 18446744073709551617 "
         "123456789012345 1234567890123456 123456789012345.6 1234567890123456.7 "
         "12345678901234567890123.456 -98765432109876543210.123456789 3.14159265358979323846 "
-        "0.1000000000000000055511151231257827 1.5-2 9-";
+        "0.1000000000000000055511151231257827 0.98765432109 0.987654321098 0.9876543210987 "
+        "1.5-2 9-";
     std::vector<std::pair<ObjectKind, unsigned long long>> expected;
     for (int mode : readModes) {
         TestMemStream mem(input);
@@ -150,7 +151,7 @@ TEST(Lexer, NumbersAlikeInEveryReadMode) {
         }
         if (mode == 0) {
             expected = got;
-            ASSERT_EQ(expected.size(), 22u);
+            ASSERT_EQ(expected.size(), 25u);
             EXPECT_EQ(expected[10].second, 1u); // 2^64 + 1 wraps to 1
         } else {
             EXPECT_EQ(got, expected) << "mode " << mode;
