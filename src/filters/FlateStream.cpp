@@ -326,10 +326,10 @@ void FlateStream::addToSum(const unsigned char* p, int n) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                 before = _mm_add_epi64(before, sums);
                 sums = _mm_add_epi64(sums, _mm_sad_epu8(x, zero));
-                weighted = _mm_add_epi32(
-                    weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), nearWeights));
-                weighted = _mm_add_epi32(
-                    weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), farWeights));
+                weighted = _mm_add_epi32(weighted,
+                                         _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), nearWeights));
+                weighted =
+                    _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), farWeights));
             }
             const uint64_t byteSum = (uint64_t)_mm_cvtsi128_si64(sums) +
                                      (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));

@@ -1,11 +1,11 @@
 #include "pdf/Lexer.h"
-#include "pdf/StreamDecodeCache.h"
 
 #include "foundation/jx_hex.h"
 #include "pdf/Array.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/Stream.h"
+#include "pdf/StreamDecodeCache.h"
 
 #include <cstring>
 #include <memory>
