@@ -71,6 +71,7 @@ private:
                         unsigned int* flags);
     void placeRegion(JBIG2Bitmap* bitmap, unsigned int segNum, int imm, unsigned int x,
                      unsigned int y, unsigned int h, unsigned int extCombOp);
+    // Makes pageBitmap hold every page row a region at row y, h rows high, reaches.
     void growPage(unsigned int y, unsigned int h);
     bool locateSegment(unsigned int segNum, GList** listOut, int* indexOut);
     JBIG2Segment* findSegment(unsigned int segNum);
@@ -94,6 +95,13 @@ private:
 
     Object globalsStream;
     unsigned int pageW, pageH, curPageH;
+    // Rows the page delivers. Only the rows down to the lowest one a region reached are
+    // held in pageBitmap; the rows below are the default pixel, made as they are read, so
+    // a page size alone costs nothing.
+    unsigned int pageRows;
+    // What is delivered after pageBitmap's bytes: that many bytes of the default pixel.
+    unsigned long long pageRestBytes;
+    int pageRestByte;
     unsigned int pageDefPixel;
     unsigned int defCombOp;
     JBIG2Bitmap* pageBitmap;
