@@ -385,10 +385,10 @@ static const unsigned long long maxStallWork = 1 << 21;
 
 // A byte can code up to 262,144 decisions of one sure context, which only an unchanging
 // region comes near; refined text and pictures spend a few bits on a hundred pixels. A
-// sixteenth of that a byte is far above what real refinements need, and holds a few hundred
-// hostile bytes to a few million decisions instead of tens of millions. A region cut short
-// this way is all but uniform, so the reference stands for the pixels left.
-static const unsigned long long refinementDecisionsPerByte = 1 << 14;
+// sixty-fourth of that a byte, ten times what real refinements need, holds a hundred hostile
+// bytes to half a million decisions instead of tens of millions. A region cut short this way
+// is all but uniform, so the reference stands for the pixels left.
+static const unsigned long long refinementDecisionsPerByte = 1 << 12;
 
 bool JBIG2Stream::refinementBudgetSpent(unsigned long long decisions) {
     refinementDecisions += decisions;
