@@ -396,6 +396,9 @@ bool JBIG2Stream::refinementBudgetSpent(unsigned long long decisions) {
 }
 
 bool JBIG2Stream::segmentDataEnded(unsigned int work) {
+    if (streamStopRequested()) {
+        return true;
+    }
     unsigned long long consumed = segmentBytesConsumed();
     // The arithmetic decoder reads two bytes ahead of the bits it has delivered.
     if (segDataLength != 0xffffffff && consumed > (unsigned long long)segDataLength + 2) {

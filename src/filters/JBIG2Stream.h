@@ -87,7 +87,8 @@ private:
     bool readLong(int* x);
     // Whether the current segment's data is used up, so loops bounded by counts and sizes
     // taken from the file stop instead of decoding supplied bits for ever. `work` is the
-    // number of decisions the caller made since its last call.
+    // number of decisions the caller made since its last call. Also true once the
+    // conversion is stopped.
     bool segmentDataEnded(unsigned int work);
     // Whether the segment's refinement decisions outnumber what its data read so far could
     // code in a real file; the pixels left take the reference's.

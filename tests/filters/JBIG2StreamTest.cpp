@@ -6,6 +6,7 @@
 #include "support/MQEncoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -350,6 +351,23 @@ TEST(JBIG2StreamTest, RefinementFarWiderThanItsPage) {
         EXPECT_EQ(expected.packed(), d.bytes);
         EXPECT_FALSE(hasError(d, "JBIG2 refinement region codes more pixels"));
     }
+}
+
+TEST(JBIG2StreamTest, AStoppedConversionEndsRegionsAtTheirFirstCheck) {
+    // Decoding on a thread whose conversion was stopped leaves every region white; once the
+    // scope ends the same data decodes whole.
+    Bits b = Bits::pattern(37, 23, 3);
+    std::string data = page(37, 23) + genericRegion(1, b, 0, false, nominalAT0);
+    std::atomic<bool> stop(true);
+    {
+        StreamStopScope scope(&stop);
+        EXPECT_EQ(std::string(b.packed().size(), '\0'), decode(data).bytes);
+        // A scope without a flag keeps the one named outside it.
+        StreamStopScope inner(nullptr);
+        EXPECT_TRUE(streamStopRequested());
+    }
+    EXPECT_FALSE(streamStopRequested());
+    EXPECT_EQ(b.packed(), decode(data).bytes);
 }
 
 TEST(JBIG2StreamTest, PageRowsNoRegionReachedComeAsTheyAreRead) {
