@@ -664,9 +664,19 @@ int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t cha
             status = failLoad(keepNoBuffer(width, height, channels));
             break;
         }
+        // One pixel, then doubling copies of what is written: a screen of millions of pixels
+        // around a small frame costs a few copies a row, not a step a pixel.
         auto clear = [&](unsigned char* row, size_t from, size_t to) {
-            for (size_t x = from; x < to; ++x)
-                putPixel(row + x * channels, channels, 255, 255, 255, 0);
+            if (from >= to)
+                return;
+            unsigned char* p = row + from * channels;
+            const size_t n = (to - from) * channels;
+            putPixel(p, channels, 255, 255, 255, 0);
+            for (size_t done = channels; done < n;) {
+                const size_t k = std::min(done, n - done);
+                std::memcpy(p + done, p, k);
+                done += k;
+            }
         };
         for (size_t y = 0; y < height; ++y) {
             unsigned char* row = result + destRow(y, height, flip) * width * channels;
