@@ -57,6 +57,20 @@ void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsign
     if (w > (unsigned int)INT_MAX || h > (unsigned int)INT_MAX) {
         throw GMemException();
     }
+    // An immediate region wholly off the page draws nothing, and no later segment reads what
+    // its decoding leaves: its data is passed over. A few bytes could otherwise have hundreds
+    // of millions of pixels decoded for nothing. A region of unknown length is decoded to
+    // find its end.
+    if (imm && length != 0xffffffff && w > 0 && h > 0) {
+        growPage(y, h);
+        if (offPage(x, y, w, h)) {
+            unsigned long long consumed = segmentBytesConsumed();
+            if (consumed < length) {
+                skipSegmentData((unsigned int)(length - consumed));
+            }
+            return;
+        }
+    }
     JBIG2Bitmap* bitmap = readGenericBitmap(mmr, (int)w, (int)h, templ, tpgdOn, false, nullptr, atx,
                                             aty, mmr ? (int)(length - 18) : 0);
     placeRegion(bitmap, segNum, imm, x, y, h, extCombOp);

@@ -476,7 +476,11 @@ void JBIG2Stream::growPage(unsigned int y, unsigned int h) {
         bottom = end;
     } else {
         // The region is placed at (int)y; its rows below the page are cut off.
-        bottom = std::min((long long)(int)y + h, (long long)curPageH);
+        long long top = (int)y;
+        if (top >= curPageH) {
+            return;
+        }
+        bottom = std::min(top + h, (long long)curPageH);
     }
     if (bottom > pageBitmap->getHeight()) {
         pageBitmap->expand((int)bottom, pageDefPixel);
@@ -484,6 +488,13 @@ void JBIG2Stream::growPage(unsigned int y, unsigned int h) {
             pageRows = (unsigned int)pageBitmap->getHeight();
         }
     }
+}
+
+bool JBIG2Stream::offPage(unsigned int x, unsigned int y, unsigned int w, unsigned int h) {
+    // Where combine puts it: at (int)x, (int)y.
+    long long left = (int)x, top = (int)y;
+    return left >= pageBitmap->getWidth() || left + w <= 0 || top >= pageBitmap->getHeight() ||
+           top + h <= 0;
 }
 
 void JBIG2Stream::skipSegmentData(unsigned int length) {

@@ -73,6 +73,9 @@ private:
                      unsigned int y, unsigned int h, unsigned int extCombOp);
     // Makes pageBitmap hold every page row a region at row y, h rows high, reaches.
     void growPage(unsigned int y, unsigned int h);
+    // Whether a region placed at (x, y) misses every page row pageBitmap holds; growPage
+    // first, so that those are all the rows it could reach.
+    bool offPage(unsigned int x, unsigned int y, unsigned int w, unsigned int h);
     bool locateSegment(unsigned int segNum, GList** listOut, int* indexOut);
     JBIG2Segment* findSegment(unsigned int segNum);
     void discardSegment(unsigned int segNum);

@@ -370,6 +370,28 @@ TEST(JBIG2StreamTest, AStoppedConversionEndsRegionsAtTheirFirstCheck) {
     EXPECT_EQ(b.packed(), decode(data).bytes);
 }
 
+TEST(JBIG2StreamTest, ImmediateRegionsOffThePageArePassedOver) {
+    // Regions wholly below, right of or left of (a negative place) the page, each with data
+    // that would decode a million pixels of noise: their data is passed over and the region
+    // after them lands.
+    Bits b = Bits::pattern(16, 4, 2);
+    std::string noise(200, '\x5a');
+    struct Place {
+        unsigned int x, y;
+    } places[] = {{0, 100}, {16, 0}, {0xffe00000u, 0}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        std::string off = regionInfo(1 << 20, 1, p.x, p.y) + (char)0;
+        for (int v : nominalAT0) {
+            off += (char)v;
+        }
+        Decoded d = decode(page(16, 4) + segment(1, 38, {}, off + noise) +
+                           genericRegion(2, b, 0, false, nominalAT0));
+        EXPECT_EQ(b.packed(), d.bytes);
+        EXPECT_TRUE(d.errors.empty());
+    }
+}
+
 TEST(JBIG2StreamTest, PageRowsNoRegionReachedComeAsTheyAreRead) {
     // The page holds rows only down to the lowest one a region reached; the rows below are
     // made as they are read. A region half way down, each default pixel, read in pieces that
