@@ -15,6 +15,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "image/ImageSavers.h"
 #include "ooxml/JXDocxPackage.h"
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
@@ -176,6 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         initBuiltinFontTables();
         globalParams = new GlobalParams(nullptr);
         initBuiltinFontTables();
+        // Pictures on this thread alone: every thread of the fuzz build bumps the same
+        // coverage counters, and a page-sized picture deflated in bands on eight threads spent
+        // most of a minute fighting over them. The bands do not depend on the threads, so the
+        // files are the same.
+        JXPictureSetThreadLimit(1);
         auto* o = new JXPDFOptions();
         o->wordOptions = new JXDED2IdirOptions();
         return o;

@@ -33,6 +33,11 @@ JBIG2Bitmap::JBIG2Bitmap(unsigned int segNumA, int wA, int hA, bool zeroed)
     data[size] = 0;
 }
 
+void JBIG2Bitmap::checkSize(int wA, int hA) {
+    int lineA;
+    checkedDataSize(wA, hA, &lineA);
+}
+
 JBIG2Bitmap::JBIG2Bitmap(unsigned int segNumA, JBIG2Bitmap* bitmap) : JBIG2Segment(segNumA) {
     w = bitmap->w;
     h = bitmap->h;

@@ -57,6 +57,20 @@ void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsign
     if (w > (unsigned int)INT_MAX || h > (unsigned int)INT_MAX) {
         throw GMemException();
     }
+    // An immediate region wholly off the page draws nothing, and no later segment reads what
+    // its decoding leaves: its data is passed over. A few bytes could otherwise have hundreds
+    // of millions of pixels decoded for nothing. A region of unknown length is decoded to
+    // find its end.
+    if (imm && length != 0xffffffff && w > 0 && h > 0) {
+        growPage(y, h);
+        if (offPage(x, y, w, h)) {
+            unsigned long long consumed = segmentBytesConsumed();
+            if (consumed < length) {
+                skipSegmentData((unsigned int)(length - consumed));
+            }
+            return;
+        }
+    }
     JBIG2Bitmap* bitmap = readGenericBitmap(mmr, (int)w, (int)h, templ, tpgdOn, false, nullptr, atx,
                                             aty, mmr ? (int)(length - 18) : 0);
     placeRegion(bitmap, segNum, imm, x, y, h, extCombOp);
@@ -507,7 +521,13 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
         }
         refBitmap = (JBIG2Bitmap*)seg;
     } else {
-        refBitmap = pageBitmap->getSlice(x, y, w, h);
+        // Only the part on the page: pixels past its edges are white either way, and a
+        // region far wider or taller than its page would otherwise copy megabytes of white.
+        unsigned int pageWidth = (unsigned int)pageBitmap->getWidth();
+        unsigned int pageHeight = (unsigned int)pageBitmap->getHeight();
+        unsigned int sliceW = std::min(w, x < pageWidth ? pageWidth - x : 1u);
+        unsigned int sliceH = std::min(h, y < pageHeight ? pageHeight - y : 1u);
+        refBitmap = pageBitmap->getSlice(x, y, sliceW, sliceH);
         ownRef = true;
     }
 
@@ -557,18 +577,42 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
     const unsigned char* refData = refBitmap->getDataPtr();
     const int refLine = refBitmap->getLineSize(), refH = refBitmap->getHeight();
     const int refW = refBitmap->getWidth();
-    // Whether reference row py holds no black pixel (rows outside it hold none).
-    auto refRowWhite = [&](long long py) {
+    // The first and last black pixel of each reference row (first > last: none), found when
+    // first asked for. Under typical prediction only pixels near them are coded.
+    std::vector<std::pair<int, int>> refInk;
+    auto rowInk = [&](long long py) -> std::pair<int, int> {
         if (py < 0 || py >= refH) {
-            return true;
+            return {1, 0};
         }
-        const unsigned char* row = refData + (size_t)py * refLine;
-        for (int i = 0; i < refLine; ++i) {
-            if (row[i]) {
-                return false;
+        if (refInk.empty()) {
+            refInk.assign((size_t)refH, {-1, -1});
+        }
+        std::pair<int, int>& ink = refInk[(size_t)py];
+        if (ink.first == -1) {
+            const unsigned char* row = refData + (size_t)py * refLine;
+            ink = {1, 0};
+            int i = 0;
+            while (i < refLine && !row[i]) {
+                ++i;
+            }
+            if (i < refLine) {
+                int j = refLine - 1;
+                while (!row[j]) {
+                    --j;
+                }
+                int first = 8 * i, last = 8 * j + 7;
+                while (!((row[i] >> (7 - (first & 7))) & 1)) {
+                    ++first;
+                }
+                while (!((row[j] >> (7 - (last & 7))) & 1)) {
+                    --last;
+                }
+                if (first < refW) {
+                    ink = {first, std::min(last, refW - 1)};
+                }
             }
         }
-        return true;
+        return ink;
     };
     // Pixel px of a row (null: a row outside its bitmap), 0 outside the row's width. Offsets
     // from the data may put the reference anywhere: positions are worked out in 64 bits.
@@ -628,11 +672,28 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
             }
         }
         long long ry = (long long)y - refDY;
-        // Under typical prediction a row whose reference rows are all white takes every pixel
-        // uncoded as white: a few bytes could otherwise have the 3 x 3 test run for each pixel
-        // of a region hundreds of megapixels large.
-        if (ltp && refRowWhite(ry - 1) && refRowWhite(ry) && refRowWhite(ry + 1)) {
-            continue;
+        // Under typical prediction a pixel whose 3 x 3 reference block is white is white
+        // uncoded, so only the pixels within one of the reference rows' ink are visited: a
+        // few bytes could otherwise have the test run for each pixel of a region hundreds of
+        // megapixels large.
+        long long xStart = 0, xEnd = w;
+        if (ltp) {
+            long long inkFirst = LLONG_MAX, inkLast = LLONG_MIN;
+            for (long long py = ry - 1; py <= ry + 1; ++py) {
+                std::pair<int, int> ink = rowInk(py);
+                if (ink.first <= ink.second) {
+                    inkFirst = std::min(inkFirst, (long long)ink.first);
+                    inkLast = std::max(inkLast, (long long)ink.second);
+                }
+            }
+            if (inkFirst > inkLast) {
+                continue;
+            }
+            xStart = std::max(0LL, inkFirst + refDX - 1);
+            xEnd = std::min((long long)w, inkLast + refDX + 2);
+            if (xStart >= xEnd) {
+                continue;
+            }
         }
         unsigned char* row = data + (size_t)y * line;
         const unsigned char* up = y > 0 ? row - line : nullptr;
@@ -642,19 +703,22 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
         }
         const unsigned char* refAtRow = templ == 0 ? refRow(ry + aty[1]) : nullptr;
         // Windows at x = 0: bit 2 the pixel left of the centre, bit 0 the one right of it.
+        // Starting further on, they hold the pixels one to the left, moved on at the start.
         long long rx0 = -(long long)refDX;
-        unsigned int upWin = bit(up, w, 0) << 1 | bit(up, w, 1);
+        const int x0 = (int)xStart;
+        long long wx = x0 > 0 ? x0 - 1 : 0;
+        unsigned int upWin = bit(up, w, wx - 1) << 2 | bit(up, w, wx) << 1 | bit(up, w, wx + 1);
         unsigned int refWin[3];
         for (int i = 0; i < 3; ++i) {
-            refWin[i] = bit(refRows[i], refW, rx0 - 1) << 2 | bit(refRows[i], refW, rx0) << 1 |
-                        bit(refRows[i], refW, rx0 + 1);
+            refWin[i] = bit(refRows[i], refW, rx0 + wx - 1) << 2 |
+                        bit(refRows[i], refW, rx0 + wx) << 1 | bit(refRows[i], refW, rx0 + wx + 1);
         }
         unsigned int left = 0; // this row's pixel x - 1
         // The next pixels to enter the windows, eight at a time, in the top bits.
         unsigned int upNext = 0, refNext[3] = {0, 0, 0};
-        for (int x = 0; x < w; ++x) {
+        for (int x = x0; x < (int)xEnd; ++x) {
             if (x > 0) {
-                if (((x - 1) & 7) == 0) {
+                if (((x - 1) & 7) == 0 || x == x0) {
                     upNext = bits8(up, w, x + 1);
                     refNext[0] = bits8(refRows[0], refW, rx0 + x + 1);
                     refNext[1] = bits8(refRows[1], refW, rx0 + x + 1);
@@ -720,21 +784,25 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
         error(catSyntaxError, getPos(),
               "JBIG2 refinement region codes more pixels than its data can; the rest is left "
               "unrefined");
-        for (int y = stopY; y < h; ++y) {
+        // Only where the reference lies: the pixels left are white elsewhere, as they are.
+        const long long refX0 = std::max(0LL, (long long)refDX);
+        const long long refX1 = std::min((long long)w, (long long)refDX + refW);
+        const long long lastY = std::min((long long)h, (long long)refDY + refH);
+        for (long long y = std::max((long long)stopY, (long long)refDY); y < lastY; ++y) {
             unsigned char* row = data + (size_t)y * line;
-            const unsigned char* ref = refRow((long long)y - refDY);
-            int x = y == stopY ? stopX : 0;
-            for (; x < w && (x & 7) != 0; ++x) {
-                if (bit(ref, refW, (long long)x - refDX)) {
+            const unsigned char* ref = refRow(y - refDY);
+            long long x = std::max(y == stopY ? (long long)stopX : 0LL, refX0);
+            for (; x < refX1 && (x & 7) != 0; ++x) {
+                if (bit(ref, refW, x - refDX)) {
                     row[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
                 }
             }
-            for (; x < w; x += 8) {
-                unsigned int v = bits8(ref, refW, (long long)x - refDX);
+            for (; x < refX1; x += 8) {
+                unsigned int v = bits8(ref, refW, x - refDX);
                 if (x + 8 > w) {
                     v &= (0xffu << (x + 8 - w)) & 0xff;
                 }
-                row[x >> 3] = (unsigned char)v;
+                row[x >> 3] |= (unsigned char)v;
             }
         }
     }

@@ -6,11 +6,15 @@
 #include "pdf/GList.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 JBIG2Stream::JBIG2Stream(Stream* strA, Object* globalsStreamA) : FilterStream(strA) {
     pageW = pageH = curPageH = 0;
+    pageRows = 0;
+    pageRestBytes = 0;
+    pageRestByte = 0;
     pageDefPixel = 0;
     defCombOp = 0;
     pageBitmap = nullptr;
@@ -75,6 +79,7 @@ JBIG2Stream::~JBIG2Stream() {
 void JBIG2Stream::freeSegments() {
     delete pageBitmap;
     pageBitmap = nullptr;
+    pageRestBytes = 0;
     for (GList** list : {&segments, &globalSegments}) {
         if (*list) {
             // During the globals pass both names point at one list.
@@ -96,6 +101,7 @@ void JBIG2Stream::reset() {
     // Nothing of an earlier pass survives: page, segments, page values and decoder state.
     freeSegments();
     pageW = pageH = curPageH = 0;
+    pageRows = 0;
     pageDefPixel = 0;
     defCombOp = 0;
     huffDecoder->reset();
@@ -120,6 +126,12 @@ void JBIG2Stream::reset() {
     if (pageBitmap) {
         dataPtr = pageBitmap->getDataPtr();
         dataEnd = dataPtr + pageBitmap->getDataSize();
+        if (pageRows > (unsigned int)pageBitmap->getHeight()) {
+            pageRestBytes = (unsigned long long)(pageRows - pageBitmap->getHeight()) *
+                            pageBitmap->getLineSize();
+        }
+        // Delivered inverted, as every byte is.
+        pageRestByte = pageDefPixel ? 0x00 : 0xff;
     } else {
         dataPtr = dataEnd = nullptr;
     }
@@ -134,6 +146,10 @@ int JBIG2Stream::getChar() {
     if (dataPtr && dataPtr < dataEnd) {
         return (*dataPtr++ ^ 0xff) & 0xff;
     }
+    if (pageRestBytes > 0) {
+        --pageRestBytes;
+        return pageRestByte;
+    }
     return EOF;
 }
 
@@ -141,7 +157,7 @@ int JBIG2Stream::lookChar() {
     if (dataPtr && dataPtr < dataEnd) {
         return (*dataPtr ^ 0xff) & 0xff;
     }
-    return EOF;
+    return pageRestBytes > 0 ? pageRestByte : EOF;
 }
 
 int JBIG2Stream::getBlock(char* blk, int size) {
@@ -154,6 +170,12 @@ int JBIG2Stream::getBlock(char* blk, int size) {
     }
     for (int i = 0; i < n; ++i) {
         blk[i] = (char)(*dataPtr++ ^ 0xff);
+    }
+    if (n < size && pageRestBytes > 0) {
+        int rest = (int)std::min<unsigned long long>(pageRestBytes, (unsigned long long)(size - n));
+        memset(blk + n, pageRestByte, (size_t)rest);
+        pageRestBytes -= (unsigned long long)rest;
+        n += rest;
     }
     return n;
 }
@@ -363,10 +385,10 @@ static const unsigned long long maxStallWork = 1 << 21;
 
 // A byte can code up to 262,144 decisions of one sure context, which only an unchanging
 // region comes near; refined text and pictures spend a few bits on a hundred pixels. A
-// sixteenth of that a byte is far above what real refinements need, and holds a few hundred
-// hostile bytes to a few million decisions instead of tens of millions. A region cut short
-// this way is all but uniform, so the reference stands for the pixels left.
-static const unsigned long long refinementDecisionsPerByte = 1 << 14;
+// sixty-fourth of that a byte, ten times what real refinements need, holds a hundred hostile
+// bytes to half a million decisions instead of tens of millions. A region cut short this way
+// is all but uniform, so the reference stands for the pixels left.
+static const unsigned long long refinementDecisionsPerByte = 1 << 12;
 
 bool JBIG2Stream::refinementBudgetSpent(unsigned long long decisions) {
     refinementDecisions += decisions;
@@ -374,6 +396,9 @@ bool JBIG2Stream::refinementBudgetSpent(unsigned long long decisions) {
 }
 
 bool JBIG2Stream::segmentDataEnded(unsigned int work) {
+    if (streamStopRequested()) {
+        return true;
+    }
     unsigned long long consumed = segmentBytesConsumed();
     // The arithmetic decoder reads two bytes ahead of the bits it has delivered.
     if (segDataLength != 0xffffffff && consumed > (unsigned long long)segDataLength + 2) {
@@ -409,7 +434,10 @@ void JBIG2Stream::readPageInfoSeg(unsigned int) {
     if (pageW > 0x7fffffff || curPageH > 0x7fffffff) {
         throw GMemException();
     }
-    pageBitmap = new JBIG2Bitmap(0, (int)pageW, (int)curPageH);
+    JBIG2Bitmap::checkSize((int)pageW, (int)curPageH);
+    pageRows = curPageH;
+    // One row to begin with: the page grows as regions land on it.
+    pageBitmap = new JBIG2Bitmap(0, (int)pageW, 1);
     if (pageDefPixel) {
         pageBitmap->clearToOne();
     } else {
@@ -438,9 +466,35 @@ void JBIG2Stream::placeRegion(JBIG2Bitmap* bitmap, unsigned int segNum, int imm,
 }
 
 void JBIG2Stream::growPage(unsigned int y, unsigned int h) {
-    if (pageH == 0xffffffff && y + h > curPageH && y + h <= 0x7fffffff) {
-        pageBitmap->expand((int)(y + h), pageDefPixel);
+    long long bottom;
+    if (pageH == 0xffffffff) {
+        // A page of unknown height takes the rows its regions reach.
+        unsigned int end = y + h;
+        if (end > 0x7fffffff) {
+            return;
+        }
+        bottom = end;
+    } else {
+        // The region is placed at (int)y; its rows below the page are cut off.
+        long long top = (int)y;
+        if (top >= curPageH) {
+            return;
+        }
+        bottom = std::min(top + h, (long long)curPageH);
     }
+    if (bottom > pageBitmap->getHeight()) {
+        pageBitmap->expand((int)bottom, pageDefPixel);
+        if ((unsigned int)pageBitmap->getHeight() > pageRows) {
+            pageRows = (unsigned int)pageBitmap->getHeight();
+        }
+    }
+}
+
+bool JBIG2Stream::offPage(unsigned int x, unsigned int y, unsigned int w, unsigned int h) {
+    // Where combine puts it: at (int)x, (int)y.
+    long long left = (int)x, top = (int)y;
+    return left >= pageBitmap->getWidth() || left + w <= 0 || top >= pageBitmap->getHeight() ||
+           top + h <= 0;
 }
 
 void JBIG2Stream::skipSegmentData(unsigned int length) {

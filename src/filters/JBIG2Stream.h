@@ -71,7 +71,11 @@ private:
                         unsigned int* flags);
     void placeRegion(JBIG2Bitmap* bitmap, unsigned int segNum, int imm, unsigned int x,
                      unsigned int y, unsigned int h, unsigned int extCombOp);
+    // Makes pageBitmap hold every page row a region at row y, h rows high, reaches.
     void growPage(unsigned int y, unsigned int h);
+    // Whether a region placed at (x, y) misses every page row pageBitmap holds; growPage
+    // first, so that those are all the rows it could reach.
+    bool offPage(unsigned int x, unsigned int y, unsigned int w, unsigned int h);
     bool locateSegment(unsigned int segNum, GList** listOut, int* indexOut);
     JBIG2Segment* findSegment(unsigned int segNum);
     void discardSegment(unsigned int segNum);
@@ -86,7 +90,8 @@ private:
     bool readLong(int* x);
     // Whether the current segment's data is used up, so loops bounded by counts and sizes
     // taken from the file stop instead of decoding supplied bits for ever. `work` is the
-    // number of decisions the caller made since its last call.
+    // number of decisions the caller made since its last call. Also true once the
+    // conversion is stopped.
     bool segmentDataEnded(unsigned int work);
     // Whether the segment's refinement decisions outnumber what its data read so far could
     // code in a real file; the pixels left take the reference's.
@@ -94,6 +99,13 @@ private:
 
     Object globalsStream;
     unsigned int pageW, pageH, curPageH;
+    // Rows the page delivers. Only the rows down to the lowest one a region reached are
+    // held in pageBitmap; the rows below are the default pixel, made as they are read, so
+    // a page size alone costs nothing.
+    unsigned int pageRows;
+    // What is delivered after pageBitmap's bytes: that many bytes of the default pixel.
+    unsigned long long pageRestBytes;
+    int pageRestByte;
     unsigned int pageDefPixel;
     unsigned int defCombOp;
     JBIG2Bitmap* pageBitmap;

@@ -15,6 +15,7 @@
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
 #include "pdf/Parser.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <cstdint>
@@ -242,6 +243,8 @@ void Gfx::go(int topLevel) {
     int numArgs = 0;
     int lastPoll = 0;
     workCount = 1;
+    // Pictures decoded while the content runs stop with it.
+    StreamStopScope stopScope(stopFlag);
 
     try {
         parser->getObj(&obj);

@@ -171,6 +171,16 @@ bool CBmp::Load(std::string path) {
         ok = fh.bfType == kBmpType && ih.biBitCount == 24 && ih.biCompression == 0 &&
              ih.biSize >= 40 && ih.biWidth > 0 && ih.biHeight > 0 && fh.bfOffBits >= kHeadersSize;
         size_t bytes = ok ? pixelBytes(size_t(ih.biWidth), size_t(ih.biHeight)) : 0;
+        // A file too short for its rows is refused before their memory is taken: a header
+        // of a few dozen bytes may claim a hundred megabytes.
+        long fileSize = -1;
+        if (bytes && std::fseek(f, 0, SEEK_END) == 0) {
+            fileSize = std::ftell(f);
+        }
+        if (fileSize < 0 || size_t(fileSize) < fh.bfOffBits ||
+            size_t(fileSize) - fh.bfOffBits < bytes) {
+            bytes = 0;
+        }
         unsigned char* pixels = nullptr;
         if (bytes) {
             pixels = static_cast<unsigned char*>(jx_try_malloc(bytes));

@@ -577,6 +577,11 @@ unsigned char* newTransparent(size_t width, size_t height, size_t channels) {
     return p;
 }
 
+// A GIF screen above this many pixels that is more than kGifScreenPerFrameArea times its
+// first frame's area is cut to the frame (see loadGif): 2000 x 2000 pixels, and 256 times.
+const size_t kGifScreenPixelsAlwaysKept = 4000000;
+const size_t kGifScreenPerFrameArea = 256;
+
 // One pixel of colour and alpha into a result pixel; alpha is dropped for RGB.
 inline void putPixel(unsigned char* d, size_t channels, unsigned char r, unsigned char g,
                      unsigned char b, unsigned char a) {
@@ -652,8 +657,20 @@ int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t cha
             break;
         }
         // The screen holds the frame; a frame that reaches past it widens the picture.
-        const size_t width = size_t(std::max(gif->SWidth, frame.Left + frame.Width));
-        const size_t height = size_t(std::max(gif->SHeight, frame.Top + frame.Height));
+        size_t width = size_t(std::max(gif->SWidth, frame.Left + frame.Width));
+        size_t height = size_t(std::max(gif->SHeight, frame.Top + frame.Height));
+        int left = frame.Left, top = frame.Top;
+        // A screen of millions of pixels around a frame that covers almost none of it is
+        // damaged (real first frames cover most of their screen): the frame alone is the
+        // picture, so that a few bytes cannot make tens of megabytes of empty screen.
+        // A screen past the size limits is refused below, as any picture that large.
+        const size_t frameArea = size_t(frame.Width) * size_t(frame.Height);
+        if (imageBytes(width, height, channels) != 0 && width * height > kGifScreenPixelsAlwaysKept &&
+            width * height / kGifScreenPerFrameArea > frameArea) {
+            width = size_t(frame.Width);
+            height = size_t(frame.Height);
+            left = top = 0;
+        }
         // Only the screen around the frame is filled beforehand: the frame's rows are written
         // whole as they are read, so a few bytes claiming a frame of millions of pixels cost
         // no more than the rows they hold.
@@ -664,17 +681,27 @@ int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t cha
             status = failLoad(keepNoBuffer(width, height, channels));
             break;
         }
+        // One pixel, then doubling copies of what is written: a screen of millions of pixels
+        // around a small frame costs a few copies a row, not a step a pixel.
         auto clear = [&](unsigned char* row, size_t from, size_t to) {
-            for (size_t x = from; x < to; ++x)
-                putPixel(row + x * channels, channels, 255, 255, 255, 0);
+            if (from >= to)
+                return;
+            unsigned char* p = row + from * channels;
+            const size_t n = (to - from) * channels;
+            putPixel(p, channels, 255, 255, 255, 0);
+            for (size_t done = channels; done < n;) {
+                const size_t k = std::min(done, n - done);
+                std::memcpy(p + done, p, k);
+                done += k;
+            }
         };
         for (size_t y = 0; y < height; ++y) {
             unsigned char* row = result + destRow(y, height, flip) * width * channels;
-            if (y < size_t(frame.Top) || y >= size_t(frame.Top + frame.Height)) {
+            if (y < size_t(top) || y >= size_t(top + frame.Height)) {
                 clear(row, 0, width);
             } else {
-                clear(row, 0, size_t(frame.Left));
-                clear(row, size_t(frame.Left + frame.Width), width);
+                clear(row, 0, size_t(left));
+                clear(row, size_t(left + frame.Width), width);
             }
         }
         // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th
@@ -687,8 +714,8 @@ int loadGif(const char* path, agg::rendering_buffer& image, int flip, size_t cha
             for (int y = frame.Interlace ? kStart[pass] : 0; ok && y < frame.Height; y += step) {
                 ok = DGifGetLine(gif, line, frame.Width) != GIF_ERROR;
                 unsigned char* d = result +
-                                   destRow(size_t(frame.Top + y), height, flip) * width * channels +
-                                   size_t(frame.Left) * channels;
+                                   destRow(size_t(top + y), height, flip) * width * channels +
+                                   size_t(left) * channels;
                 for (int x = 0; ok && x < frame.Width; ++x, d += channels) {
                     const int index = line[x];
                     if (index == transparent)

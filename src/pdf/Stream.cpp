@@ -5,6 +5,24 @@
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 
+namespace {
+thread_local const std::atomic<bool>* streamStopFlag = nullptr;
+}
+
+bool streamStopRequested() {
+    return streamStopFlag != nullptr && streamStopFlag->load(std::memory_order_relaxed);
+}
+
+StreamStopScope::StreamStopScope(const std::atomic<bool>* flag) : saved(streamStopFlag) {
+    if (flag != nullptr) {
+        streamStopFlag = flag;
+    }
+}
+
+StreamStopScope::~StreamStopScope() {
+    streamStopFlag = saved;
+}
+
 //------------------------------------------------------------------------
 // Stream
 //------------------------------------------------------------------------

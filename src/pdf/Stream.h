@@ -8,6 +8,7 @@
 #include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +36,21 @@ enum StreamColorSpaceMode {
     streamCSDeviceGray = 1,
     streamCSDeviceRGB = 2,
     streamCSDeviceCMYK = 3
+};
+
+// The stop flag of the conversion drawing a page on this thread (null: none). Decoders whose
+// work a few bytes of a file can make large look at it, so that a stop need not wait for them.
+bool streamStopRequested();
+// Names the flag for this thread while it lives; a null flag leaves the one named before.
+class StreamStopScope {
+public:
+    explicit StreamStopScope(const std::atomic<bool>* flag);
+    ~StreamStopScope();
+    StreamStopScope(const StreamStopScope&) = delete;
+    StreamStopScope& operator=(const StreamStopScope&) = delete;
+
+private:
+    const std::atomic<bool>* saved;
 };
 
 // Upper bound on a decoded dimension or buffer size taken from a file before allocating.

@@ -6,6 +6,7 @@
 #include "support/MQEncoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -294,6 +295,141 @@ TEST(JBIG2StreamTest, RefinementBeyondWhatItsDataCanCodeKeepsTheReference) {
     Decoded d = decode(page(w, h, 1) + segment(2, 42, {}, r));
     EXPECT_EQ(black.packed(), d.bytes);
     EXPECT_TRUE(hasError(d, "JBIG2 refinement region codes more pixels than its data can"));
+}
+
+TEST(JBIG2StreamTest, RefinementFarWiderThanItsPage) {
+    // Under typical prediction the pixels past the page's ink are white uncoded: a region
+    // thousands of times wider than its page decodes only near the ink. The ink starts away
+    // from the left edge, so the windows are set up in the middle of a row.
+    int pageW = 37, h = 8, w = 100000;
+    Bits ref(w, h);
+    Bits onPage = Bits::pattern(pageW - 20, h, 5);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < onPage.w; ++x) {
+            ref.set(20 + x, y, onPage.get(x, y));
+        }
+    }
+    // Changed only where the reference block is mixed, so every row stays typical.
+    Bits target = ref;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < pageW + 1; ++x) {
+            int sum = 0;
+            for (int j = -1; j <= 1; ++j) {
+                for (int i = -1; i <= 1; ++i) {
+                    sum += ref.get(x + i, y + j);
+                }
+            }
+            if (sum != 0 && sum != 9 && (x + y) % 3 == 0) {
+                target.set(x, y, 1 - ref.get(x, y));
+            }
+        }
+    }
+    Bits expected(pageW, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < pageW; ++x) {
+            expected.set(x, y, target.get(x, y));
+        }
+    }
+    Bits refOnPage(pageW, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < pageW; ++x) {
+            refOnPage.set(x, y, ref.get(x, y));
+        }
+    }
+    std::vector<int> at = {-1, -1, -1, -1};
+    for (int templ = 0; templ < 2; ++templ) {
+        SCOPED_TRACE(templ);
+        std::string r = regionInfo(w, h, 0, 0, 4) + (char)(templ | 2);
+        if (templ == 0) {
+            for (int v : at) {
+                r += (char)v;
+            }
+        }
+        r += encodeRefinement(target, ref, 0, 0, templ, true, at);
+        Decoded d = decode(page(pageW, h) + genericRegion(1, refOnPage, 0, false, nominalAT0) +
+                           segment(2, 42, {}, r));
+        EXPECT_EQ(expected.packed(), d.bytes);
+        EXPECT_FALSE(hasError(d, "JBIG2 refinement region codes more pixels"));
+    }
+}
+
+TEST(JBIG2StreamTest, AStoppedConversionEndsRegionsAtTheirFirstCheck) {
+    // Decoding on a thread whose conversion was stopped leaves every region white; once the
+    // scope ends the same data decodes whole.
+    Bits b = Bits::pattern(37, 23, 3);
+    std::string data = page(37, 23) + genericRegion(1, b, 0, false, nominalAT0);
+    std::atomic<bool> stop(true);
+    {
+        StreamStopScope scope(&stop);
+        EXPECT_EQ(std::string(b.packed().size(), '\0'), decode(data).bytes);
+        // A scope without a flag keeps the one named outside it.
+        StreamStopScope inner(nullptr);
+        EXPECT_TRUE(streamStopRequested());
+    }
+    EXPECT_FALSE(streamStopRequested());
+    EXPECT_EQ(b.packed(), decode(data).bytes);
+}
+
+TEST(JBIG2StreamTest, ImmediateRegionsOffThePageArePassedOver) {
+    // Regions wholly below, right of or left of (a negative place) the page, each with data
+    // that would decode a million pixels of noise: their data is passed over and the region
+    // after them lands.
+    Bits b = Bits::pattern(16, 4, 2);
+    std::string noise(200, '\x5a');
+    struct Place {
+        unsigned int x, y;
+    } places[] = {{0, 100}, {16, 0}, {0xffe00000u, 0}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        std::string off = regionInfo(1 << 20, 1, p.x, p.y) + (char)0;
+        for (int v : nominalAT0) {
+            off += (char)v;
+        }
+        Decoded d = decode(page(16, 4) + segment(1, 38, {}, off + noise) +
+                           genericRegion(2, b, 0, false, nominalAT0));
+        EXPECT_EQ(b.packed(), d.bytes);
+        EXPECT_TRUE(d.errors.empty());
+    }
+}
+
+TEST(JBIG2StreamTest, PageRowsNoRegionReachedComeAsTheyAreRead) {
+    // The page holds rows only down to the lowest one a region reached; the rows below are
+    // made as they are read. A region half way down, each default pixel, read in pieces that
+    // straddle where the held rows end.
+    Bits b = Bits::pattern(16, 4, 7);
+    for (int defPixel = 0; defPixel < 2; ++defPixel) {
+        SCOPED_TRACE(defPixel);
+        std::string fill(2, defPixel ? '\xff' : '\0');
+        std::string expected;
+        for (int y = 0; y < 1000; ++y) {
+            expected += y >= 500 && y < 504 ? b.packed().substr((size_t)(y - 500) * 2, 2) : fill;
+        }
+        std::string data =
+            page(16, 1000, defPixel) + genericRegion(1, b, 0, false, nominalAT0, 0, 500, 38, 4);
+        EXPECT_EQ(expected, decode(data).bytes);
+        Object none;
+        none.initNull();
+        JBIG2Stream str(memStream(data), &none);
+        str.reset();
+        std::string got;
+        char buf[7];
+        int n;
+        while ((n = str.getBlock(buf, (int)sizeof(buf))) > 0) {
+            for (int i = 0; i < n; ++i) {
+                got += (char)(buf[i] ^ 0xff);
+            }
+        }
+        EXPECT_EQ(expected, got);
+        str.close();
+    }
+    // A refinement with no reference reads rows of the page no region has reached yet: they
+    // hold the default pixel (black here), which it keeps.
+    int w = 8, h = 4;
+    Bits black(w, h);
+    std::fill(black.px.begin(), black.px.end(), 1);
+    std::string r =
+        regionInfo(w, h, 0, 700, 4) + (char)1 + encodeRefinement(black, black, 0, 0, 1, false, {});
+    EXPECT_EQ(std::string(1000, '\xff'), decode(page(8, 1000, 1) + segment(2, 42, {}, r)).bytes);
 }
 
 TEST(JBIG2StreamTest, RefinementReferenceErrors) {

@@ -689,7 +689,7 @@ void writeGif(const std::string& path, int screenWidth, int screenHeight,
 // A GIF is its first frame at its place on the screen: its transparent colour and the rest of
 // the screen are transparent (white without alpha), later frames are not drawn, and the rows of
 // an interlaced frame come back in their places. A screen too large is refused before it is
-// allocated, and a file cut short is damaged.
+// allocated, one far larger than its frame is cut to it, and a file cut short is damaged.
 TEST(ImageLoaders, GifIsItsFirstFrameOnItsScreen) {
     TempDir dir;
     GifFrame first = {1, 1, 4, 3, {1, 1, 2, 2, 3, 0, 3, 3, 1, 2, 3, 1}, false, 0};
@@ -730,6 +730,22 @@ TEST(ImageLoaders, GifIsItsFirstFrameOnItsScreen) {
         EXPECT_EQ(y % 3 == 1 ? 255 : 0, p[1]) << y;
         EXPECT_EQ(y % 3 == 2 ? 255 : 0, p[2]) << y;
     }
+
+    // A screen of millions of pixels that its frame covers almost none of is cut to the frame;
+    // one that the frame covers enough of stays whole.
+    writeGif(dir.path("empty-screen.gif"), 2100, 2100, {{5, 7, 3, 2, {1, 2, 3, 3, 2, 1}}});
+    Loaded cropped;
+    ASSERT_EQ(1, agg_load_image_rgba32(dir.path("empty-screen.gif").c_str(), cropped.image, 0));
+    ASSERT_EQ(3u, cropped.image.width());
+    ASSERT_EQ(2u, cropped.image.height());
+    EXPECT_EQ(Bytes({255, 0, 0, 255}), Bytes(cropped.px(0, 0, 4), cropped.px(0, 0, 4) + 4));
+    EXPECT_EQ(Bytes({0, 0, 255, 255}), Bytes(cropped.px(0, 1, 4), cropped.px(0, 1, 4) + 4));
+    writeGif(dir.path("covered-screen.gif"), 2100, 2100,
+             {{0, 0, 200, 100, std::vector<GifPixelType>(20000, 1)}});
+    Loaded whole;
+    ASSERT_EQ(1, agg_load_image_rgb24(dir.path("covered-screen.gif").c_str(), whole.image, 0));
+    EXPECT_EQ(2100u, whole.image.width());
+    EXPECT_EQ(2100u, whole.image.height());
 
     writeGif(dir.path("huge.gif"), 65535, 65535, {{0, 0, 1, 1, {1}}});
     Bytes cut = readFile(dir.path("a.gif"));

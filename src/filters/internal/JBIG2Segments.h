@@ -49,6 +49,8 @@ public:
     JBIG2Bitmap(unsigned int segNumA, int wA, int hA, bool zeroed = false);
     JBIG2Bitmap(unsigned int segNumA, JBIG2Bitmap* bitmap);
     ~JBIG2Bitmap() override;
+    // Throws GMemException, as the constructor would, for a size it refuses.
+    static void checkSize(int wA, int hA);
 
     JBIG2SegmentType getType() override { return jbig2SegBitmap; }
     JBIG2Bitmap* copy() { return new JBIG2Bitmap(0, this); }
