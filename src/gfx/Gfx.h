@@ -300,6 +300,8 @@ private:
                      bool drawn);
     // Runs the current Type 3 font's procedure for code at the pen.
     void drawType3Glyph(unsigned int code);
+    // The colours the code's glyph procedure paints in (a GfxType3Paint), read once per font.
+    int type3GlyphPaint(unsigned int code);
 
     // XObjects, forms and images
     void opXObject(Object args[], int numArgs);

@@ -105,6 +105,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     softMasked = false;
     inType3Glyph = false;
     paintsGlyphs = false;
+    type3Paint = -1;
     knockoutGroup = 0;
     knocksOut = false;
     hDPI = 72;
@@ -190,6 +191,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     softMasked = state->softMasked;
     inType3Glyph = state->inType3Glyph;
     paintsGlyphs = state->paintsGlyphs;
+    type3Paint = state->type3Paint;
     knockoutGroup = state->knockoutGroup;
     knocksOut = state->knocksOut;
     hDPI = state->hDPI;

@@ -49,6 +49,11 @@ enum GfxRenderingIntent {
 
 #define gfxClipPathRingSize 32
 
+// The colours a Type 3 glyph's procedure paints in: its own (it sets colours, draws pictures
+// or shadings, or could not be read), or the text's fill colour alone, or the text's fill and
+// stroke colours.
+enum GfxType3Paint { gfxType3OwnColours = 0, gfxType3FillColour = 1, gfxType3FillAndStroke = 2 };
+
 class GfxState {
 public:
     // Name of the form XObject or annotation appearance being drawn; empty at page level.
@@ -56,8 +61,9 @@ public:
     int formDepth;
     // Opacity factor of the form being drawn.
     float formAlpha;
-    // The opacity the forms being drawn give their paint, as the page composes it (formAlpha
-    // also lightens transparency groups for the writers).
+    // The opacity the transparency groups being drawn give their paint, as the page composes
+    // it (formAlpha also lightens transparency groups for the writers, and counts forms without
+    // a group, whose paint takes the opacity in force when it paints).
     float groupAlpha;
     int inSoftMask;
     // An ExtGState soft mask is in force: what is painted may show only in part, however
@@ -68,6 +74,9 @@ public:
     // True while a pattern fills the glyphs just shown: the paint is the glyphs' own colour,
     // not paint laid over what lies under them.
     bool paintsGlyphs;
+    // For the Type 3 glyph being shown: the colours its procedure paints in (see
+    // GfxType3Paint); -1 for other glyphs.
+    int type3Paint;
     // The knockout transparency group the drawing lies in (at any depth of the forms and
     // groups it holds), numbered from 1 in the order the page opens them; 0 outside any.
     int knockoutGroup;

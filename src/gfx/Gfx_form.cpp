@@ -218,7 +218,11 @@ void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int
         state->formAlpha = 0.8f;
     }
     state->formAlpha = (float)(state->formAlpha * state->getFillOpacity());
-    state->groupAlpha = (float)(state->groupAlpha * state->getFillOpacity());
+    // A group is composed at the opacity in force as a whole; a form without one only runs its
+    // operators, each painting at the opacity in force when it paints (which the form may set
+    // anew).
+    if (transpGroup)
+        state->groupAlpha = (float)(state->groupAlpha * state->getFillOpacity());
 
     double oldBaseMatrix[6];
     memcpy(oldBaseMatrix, baseCTM, sizeof(baseCTM));

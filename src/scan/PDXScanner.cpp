@@ -435,7 +435,7 @@ inline JXString* glyphString(const char* chars, long length) {
 
 int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
                                          double dx, double dy) {
-    if (!delegate_ || !state || isTransparent(state->formAlpha))
+    if (!delegate_ || !state || isTransparent(state->groupAlpha))
         return 0;
     if (count <= 0 || !unicode)
         return 0;
@@ -849,7 +849,7 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
     GfxColorSpace* fillSpace = state->getFillColorSpace();
     if (fillSpace && fillSpace->isNonMarking())
         return 0;
-    if (isTransparent(state->formAlpha))
+    if (isTransparent(state->groupAlpha))
         return 0;
     if (paintIsTransparent(state, stroke, fill))
         return 0;
@@ -899,7 +899,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         return 0;
     if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
         return 0;
-    sight_.notePaint(state, stroke);
+    sight_.notePatternPath(state, stroke, fill, eoFill);
     if (skipsPicture())
         return 0;
     JXPath* path = currentPath(state);
@@ -1036,7 +1036,7 @@ bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
         return false;
     // A stencil paints in the fill colour, which may mark nothing.
     GfxColorSpace* fill = state->getFillColorSpace();
-    bool visible = !isTransparent(state->formAlpha) && !(stencil && fill && fill->isNonMarking());
+    bool visible = !isTransparent(state->groupAlpha) && !(stencil && fill && fill->isNonMarking());
     return throughTextClip(state, stencil ? ClipPaint::fill : ClipPaint::other, visible);
 }
 
@@ -1084,7 +1084,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
         return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
-    if (isTransparent(state->formAlpha) || leavesOutPicture(key, width, height))
+    if (isTransparent(state->groupAlpha) || leavesOutPicture(key, width, height))
         return 0;
     SafeName safe(key);
     // A picture of more pixels than can be held is named when it could not be written.
@@ -1213,7 +1213,7 @@ int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, S
         return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
-    if (isTransparent(state->formAlpha))
+    if (isTransparent(state->groupAlpha))
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "x", [&](JXString* folder) {

@@ -57,10 +57,10 @@ public:
     void noteShading(GfxState* state, GfxShading* shading);
     // A picture drawn through the unit square of the CTM: opaque when each of its pixels is.
     void notePicture(GfxState* state, bool opaque);
-    // Paint that covers nothing known (a pattern's, through the current path), which still
-    // marks the page as painted where it lands: white text after it is no longer on the bare
-    // paper.
-    void notePaint(GfxState* state, bool stroke);
+    // The current path painted with a pattern: a shading pattern that paints all of the path
+    // covers like a plain colour; any pattern marks the page as painted where it lands (white
+    // text after it is no longer on the bare paper).
+    void notePatternPath(GfxState* state, bool stroke, bool fill, bool evenOdd);
 
     // Decides, once the page is drawn, which glyphs are covered.
     void settle();
@@ -131,6 +131,8 @@ private:
     bool coveredTogether(const Glyph& g, int mark, const std::vector<std::vector<int>>& grid,
                          double gx0, double gy0, double cw, double ch, long& budget) const;
     void addCover(GfxState* state, Cover cover, int shape);
+    // The path as a cover, in the colour given or else the state's (fill's or stroke's).
+    void addPathCover(GfxState* state, bool stroke, bool fill, bool evenOdd, const float* colour);
     void addShapeCover(GfxState* state, Cover cover, Shape shape);
 
     std::vector<Glyph> glyphs_;
