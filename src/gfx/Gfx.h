@@ -381,6 +381,13 @@ private:
     // The reference of the form that opXObject hands to doForm.
     Ref formRef;
     bool drawingType3Glyph = false;
+    // Draws a soft mask's group (form) for the scanner to tell what the mask lets through;
+    // the scanner's number for it, or -1. mask is the soft mask dictionary, ref the group's
+    // reference (or null), transfer its transfer function or null.
+    int seeSoftMask(Object* mask, Object* form, Object* ref, Function* transfer);
+    // Soft masks drawn for the scanner on this page; past a bound, what they let through is
+    // not told.
+    int softMasksSeen = 0;
     // The stand-in for a font that an annotation's face names and no resources hold: made at
     // the first such name, owned here.
     GfxFontDict* standInFonts = nullptr;

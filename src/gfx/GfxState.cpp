@@ -103,6 +103,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     groupAlpha = 1.0f;
     inSoftMask = 0;
     softMasked = false;
+    softMask = -1;
     inType3Glyph = false;
     paintsGlyphs = false;
     type3Paint = -1;
@@ -189,6 +190,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     groupAlpha = state->groupAlpha;
     inSoftMask = state->inSoftMask;
     softMasked = state->softMasked;
+    softMask = state->softMask;
     inType3Glyph = state->inType3Glyph;
     paintsGlyphs = state->paintsGlyphs;
     type3Paint = state->type3Paint;

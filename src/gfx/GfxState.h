@@ -69,6 +69,9 @@ public:
     // An ExtGState soft mask is in force: what is painted may show only in part, however
     // opaque its own paint.
     bool softMasked;
+    // The soft mask in force as the page's scanner knows it (its number for the page), -1
+    // when none is or the scanner could not tell what it lets through.
+    int softMask;
     // True while a Type 3 glyph procedure is drawn: its stencil masks are glyph shapes.
     bool inType3Glyph;
     // True while a pattern fills the glyphs just shown: the paint is the glyphs' own colour,

@@ -1,6 +1,7 @@
 // XObject dispatch, form XObjects and annotation appearances.
 #include "gfx/Annot.h"
 #include "gfx/Gfx.h"
+#include "gfx/Function.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
@@ -8,6 +9,8 @@
 #include "pdf/PDFDoc.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -196,6 +199,81 @@ void Gfx::doForm(Object* str, char* name) {
         throw;
     }
     leaveForm();
+}
+
+int Gfx::seeSoftMask(Object* mask, Object* form, Object* ref, Function* transfer) {
+    // Masks drawn on a page at most: each is its group drawn once more.
+    constexpr int kSoftMasksMax = 64;
+    PDXScannerCallbacks* scanner = getListeningScanner();
+    // A mask met while a mask is drawn, or a tiling cell, is not told.
+    if (scanner == nullptr || state->inSoftMask || cellRecording != nullptr ||
+        softMasksSeen >= kSoftMasksMax || !form->isStream()) {
+        return -1;
+    }
+    Object obj;
+    const bool luminosity = mask->dictLookup("S", &obj)->isName("Luminosity");
+    const bool alpha = obj.isName("Alpha");
+    obj.free();
+    if (!luminosity && !alpha) {
+        return -1;
+    }
+    // What lies under the group where it paints nothing: black unless the backdrop colour
+    // says otherwise (by its grey, RGB or CMYK components), for luminosity; none, for alpha.
+    double backdrop = 0;
+    if (luminosity && mask->dictLookup("BC", &obj)->isArray()) {
+        double c[4] = {0, 0, 0, 0};
+        const int n = obj.arrayGetLength();
+        for (int i = 0; i < n && i < 4; ++i) {
+            Object v;
+            if (obj.arrayGet(i, &v)->isNum()) {
+                c[i] = std::clamp(v.getNum(), 0.0, 1.0);
+            }
+            v.free();
+        }
+        if (n == 1) {
+            backdrop = c[0];
+        } else if (n == 3) {
+            backdrop = 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+        } else if (n == 4) {
+            backdrop = (1 - std::min(1.0, 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2] + c[3]));
+        } else {
+            backdrop = 1;
+        }
+    }
+    obj.free();
+    float table[256];
+    if (transfer != nullptr) {
+        for (int i = 0; i < 256; ++i) {
+            double in = i / 255.0, out = 1;
+            transfer->transform(&in, &out);
+            table[i] = (float)(std::isfinite(out) ? std::clamp(out, 0.0, 1.0) : 1.0);
+        }
+    }
+    if (!scanner->pdx_callBack_willDrawSoftMask(state)) {
+        return -1;
+    }
+    ++softMasksSeen;
+    // The group is drawn as the mask sees it: at full opacity in the normal blend mode, under
+    // no mask of its own.
+    saveState();
+    ++state->inSoftMask;
+    state->softMasked = false;
+    state->softMask = -1;
+    state->setFillOpacity(1);
+    state->setStrokeOpacity(1);
+    state->setBlendMode(gfxBlendNormal);
+    formRef = ref->isRef() ? ref->getRef() : Ref{-1, -1};
+    char name[] = "SMask";
+    try {
+        doForm(form, name);
+    } catch (...) {
+        restoreState();
+        scanner->pdx_callBack_didDrawSoftMask(state, luminosity, backdrop, nullptr);
+        throw;
+    }
+    restoreState();
+    return scanner->pdx_callBack_didDrawSoftMask(state, luminosity, backdrop,
+                                                 transfer != nullptr ? table : nullptr);
 }
 
 void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int transpGroup) {

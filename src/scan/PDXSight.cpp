@@ -57,6 +57,12 @@ constexpr double kUnderShareMin = 0.5;
 // the white letters drawn on it show as the dark copy does, which is the one written. Told by
 // the em, not each letter's width, so that all the letters of a shadowed word agree.
 constexpr double kEchoEmMax = 0.35;
+// A soft mask lets a glyph through where it gives at least this (0..1): what a paint's own
+// opacity must reach to be seen.
+constexpr double kMaskShowsMin = 0.01;
+// Soft masks kept on a page, and paints kept in one; past them, what a mask lets through is
+// not told.
+constexpr size_t kMasksMax = 64, kMaskPaintsMax = 256;
 // Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
 // lie on something and kept.
 constexpr long kUnderChecksMax = 4000000;
@@ -304,6 +310,8 @@ void PDXSight::reset() {
     painted_ = false;
     inked_.clear();
     underBudget_ = kUnderChecksMax;
+    masks_.clear();
+    maskOpen_ = maskUnknown_ = false;
 }
 
 bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
@@ -344,8 +352,10 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
         if (!(ex * ex + ey * ey >= kPrintEmMin * kPrintEmMin))
             return -1;
     }
-    // Seeing the clip only, a glyph no clip can hide is seen wherever it lies.
-    if (clipOnly_ && (blank || state->getClipPathCount() <= 0))
+    // Seeing the clip only, a glyph no clip nor mask can hide is seen wherever it lies.
+    const bool masked = !blank && !layer && state->softMask >= 0 &&
+                        (size_t)state->softMask < masks_.size();
+    if (clipOnly_ && (blank || state->getClipPathCount() <= 0) && !masked)
         return 0;
     Glyph g;
     const double x = state->getLineX(), y = state->getLineY() + state->getRise();
@@ -387,6 +397,8 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
                 return -1;
         }
     }
+    if (masked && maskHides(masks_[(size_t)state->softMask], g.corner))
+        return -1;
     // No glyph recorded: no paint is either (notePath and the rest wait for a glyph).
     if (clipOnly_)
         return 0;
@@ -758,6 +770,116 @@ bool PDXSight::coveredTogether(const Glyph& g, int mark,
             if (!held(&p, 1))
                 return false;
         }
+    return true;
+}
+
+bool PDXSight::beginMask() {
+    if (maskOpen_ || masks_.size() >= kMasksMax)
+        return false;
+    masks_.emplace_back();
+    maskOpen_ = true;
+    maskUnknown_ = false;
+    return true;
+}
+
+void PDXSight::noteMaskUnknown() {
+    maskUnknown_ = maskUnknown_ || maskOpen_;
+}
+
+void PDXSight::noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
+    if (!maskOpen_ || maskUnknown_ || (!stroke && !fill))
+        return;
+    Mask& mask = masks_.back();
+    double* dash;
+    int dashes;
+    double phase;
+    state->getLineDash(&dash, &dashes, &phase);
+    // A dashed stroke, a blend mode or a mask within the mask: not told.
+    Shape shape;
+    std::vector<int> clips;
+    if (state->softMasked || state->getBlendMode() != gfxBlendNormal || (stroke && dashes != 0) ||
+        mask.paints.size() + 2 > kMaskPaintsMax ||
+        !shapeOf(state->getPath(), state->getCTM(), &shape) || !clipShapes(state, &clips)) {
+        maskUnknown_ = true;
+        return;
+    }
+    shape.evenOdd = evenOdd;
+    shape.squareEnds = state->getLineCap() != 0;
+    // Luminosity by the usual weights of red, green and blue.
+    auto add = [&](Shape s, const GfxRGB& rgb, double alpha) {
+        MaskPaint paint;
+        paint.x0 = s.x0 - s.halfWidth;
+        paint.y0 = s.y0 - s.halfWidth;
+        paint.x1 = s.x1 + s.halfWidth;
+        paint.y1 = s.y1 + s.halfWidth;
+        for (int clip : clips) {
+            const Shape& c = shapes_[(size_t)clip];
+            paint.x0 = std::max(paint.x0, c.x0);
+            paint.y0 = std::max(paint.y0, c.y0);
+            paint.x1 = std::min(paint.x1, c.x1);
+            paint.y1 = std::min(paint.y1, c.y1);
+        }
+        paint.clips = clips;
+        paint.value = (float)(0.3 * colToDbl(rgb.r) + 0.59 * colToDbl(rgb.g) + 0.11 * colToDbl(rgb.b));
+        paint.alpha = (float)alpha;
+        paint.shape = (int)shapes_.size();
+        shapes_.push_back(std::move(s));
+        mask.paints.push_back(std::move(paint));
+    };
+    GfxRGB rgb;
+    if (fill) {
+        Shape filled = shape;
+        filled.filled = true;
+        state->getFillRGB(&rgb);
+        add(std::move(filled), rgb, state->getFillOpacity());
+    }
+    if (stroke) {
+        shape.filled = false;
+        shape.halfWidth = state->getTransformedLineWidth() / 2;
+        state->getStrokeRGB(&rgb);
+        add(std::move(shape), rgb, state->getStrokeOpacity());
+    }
+}
+
+int PDXSight::endMask(bool luminosity, double backdrop, const float* transfer) {
+    if (!maskOpen_)
+        return -1;
+    maskOpen_ = false;
+    if (maskUnknown_) {
+        masks_.pop_back();
+        return -1;
+    }
+    Mask& mask = masks_.back();
+    mask.luminosity = luminosity;
+    mask.backdrop = luminosity ? (float)std::clamp(backdrop, 0.0, 1.0) : 0.0f;
+    if (transfer != nullptr)
+        mask.transfer.assign(transfer, transfer + 256);
+    return (int)masks_.size() - 1;
+}
+
+bool PDXSight::maskHides(const Mask& mask, const Pt* corner) const {
+    Pt points[9];
+    const int n = samples(corner, kCoverInset, points);
+    for (int k = 0; k < n; ++k) {
+        const Pt p = points[k];
+        // The group's paint composed over its backdrop at the point: a luminosity mask gives
+        // the colour's luminosity, an alpha mask how opaque the paint is.
+        double v = mask.backdrop;
+        for (const MaskPaint& paint : mask.paints) {
+            if (p.x < paint.x0 || p.x > paint.x1 || p.y < paint.y0 || p.y > paint.y1 ||
+                !shapes_[(size_t)paint.shape].holds(p))
+                continue;
+            bool inside = true;
+            for (int clip : paint.clips)
+                inside = inside && shapes_[(size_t)clip].holds(p);
+            if (inside)
+                v = (1 - paint.alpha) * v + paint.alpha * (mask.luminosity ? paint.value : 1.0);
+        }
+        if (!mask.transfer.empty())
+            v = mask.transfer[(size_t)std::lround(std::clamp(v, 0.0, 1.0) * 255)];
+        if (v >= kMaskShowsMin)
+            return false;
+    }
     return true;
 }
 

@@ -155,6 +155,18 @@ std::vector<CoverCase> cases() {
           "BT /F7 12 Tf 72 550 Td (HIDTHREESHAPE) Tj ET"),
          {"HIDTHREEFILL", "HIDTHREEPLAIN", "HIDTHREESHAPE"},
          {"SHOWTHREESTROKED"}},
+        // Text under a soft mask shows only where the mask lets it through: not under a
+        // luminosity mask whose group paints nothing (its backdrop is black) or black over the
+        // word, nor under an alpha mask painting nothing; under a white group, a white
+        // backdrop, beside the black band or under an alpha mask's paint it shows.
+        {"soft masks",
+         ("q /MaskEmpty gs " + text("HIDEMPTYMASK", 72, 700) + "Q q /MaskWhite gs " +
+          text("SHOWWHITEMASK", 72, 650) + "Q q /MaskBackdrop gs " +
+          text("SHOWWHITEBACKDROP", 72, 600) + "Q q /MaskBand gs " + text("HIDBLACKBAND", 72, 400) +
+          text("SHOWBESIDEBAND", 72, 350) + "Q q /AlphaPaint gs " + text("SHOWALPHAPAINT", 72, 300) +
+          "Q q /AlphaEmpty gs " + text("HIDALPHAEMPTY", 72, 250) + "Q"),
+         {"HIDEMPTYMASK", "HIDBLACKBAND", "HIDALPHAEMPTY"},
+         {"SHOWWHITEMASK", "SHOWWHITEBACKDROP", "SHOWBESIDEBAND", "SHOWALPHAPAINT"}},
     };
 }
 
@@ -226,13 +238,25 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     b.addStream(904, formDict, text("HIDFORMFAINT", 72, 500));
     b.addStream(905, formDict + " /Group << /S /Transparency >>",
                 "/One gs " + text("HIDGROUPFAINT", 72, 400));
+    // Soft mask groups: white all over, white with a black band, black all over.
+    const std::string maskGroup = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                  "/Group << /S /Transparency /CS /DeviceGray >>";
+    b.addStream(920, maskGroup, "1 g 0 0 612 792 re f");
+    b.addStream(921, maskGroup, "1 g 0 0 612 792 re f 0 g 60 390 200 30 re f");
+    b.addStream(922, maskGroup, "0 g 0 0 612 792 re f");
     const std::string resources =
         "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R /F4 910 0 R /F5 912 0 R /F6 914 0 R /F7 916 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
         "/Jpeg 9 0 R /FormOwnAlpha 903 0 R /FormPlain 904 0 R /FormGroup 905 0 R >> "
         "/ExtGState << /Tiny << /ca 0.005 /CA 0.005 >> /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
         "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Tenth << /ca 0.1 >> /Seven << /ca 0.7 >> "
         "/Diff << /BM /Difference >> "
-        "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
+        "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> "
+        "/MaskEmpty << /SMask << /S /Luminosity /G 7 0 R >> >> "
+        "/MaskWhite << /SMask << /S /Luminosity /G 920 0 R >> >> "
+        "/MaskBackdrop << /SMask << /S /Luminosity /G 7 0 R /BC [1] >> >> "
+        "/MaskBand << /SMask << /S /Luminosity /G 921 0 R >> >> "
+        "/AlphaPaint << /SMask << /S /Alpha /G 922 0 R >> >> "
+        "/AlphaEmpty << /SMask << /S /Alpha /G 7 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
         "/N 1 >> >> >> /Pattern << /Grad << /Type /Pattern /PatternType 2 /Shading << "
