@@ -388,6 +388,9 @@ private:
     // Soft masks drawn for the scanner on this page; past a bound, what they let through is
     // not told.
     int softMasksSeen = 0;
+    // The groups of masks the scanner could not tell: the same group is not drawn again (a
+    // slide's shadow set on every box).
+    std::vector<Ref> untoldSoftMasks;
     // The stand-in for a font that an annotation's face names and no resources hold: made at
     // the first such name, owned here.
     GfxFontDict* standInFonts = nullptr;

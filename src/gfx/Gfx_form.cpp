@@ -249,6 +249,12 @@ int Gfx::seeSoftMask(Object* mask, Object* form, Object* ref, Function* transfer
             table[i] = (float)(std::isfinite(out) ? std::clamp(out, 0.0, 1.0) : 1.0);
         }
     }
+    const Ref group = ref->isRef() ? ref->getRef() : Ref{-1, -1};
+    for (const Ref& r : untoldSoftMasks) {
+        if (group.num >= 0 && r.num == group.num && r.gen == group.gen) {
+            return -1;
+        }
+    }
     if (!scanner->pdx_callBack_willDrawSoftMask(state)) {
         return -1;
     }
@@ -262,7 +268,7 @@ int Gfx::seeSoftMask(Object* mask, Object* form, Object* ref, Function* transfer
     state->setFillOpacity(1);
     state->setStrokeOpacity(1);
     state->setBlendMode(gfxBlendNormal);
-    formRef = ref->isRef() ? ref->getRef() : Ref{-1, -1};
+    formRef = group;
     char name[] = "SMask";
     try {
         doForm(form, name);
@@ -272,8 +278,12 @@ int Gfx::seeSoftMask(Object* mask, Object* form, Object* ref, Function* transfer
         throw;
     }
     restoreState();
-    return scanner->pdx_callBack_didDrawSoftMask(state, luminosity, backdrop,
-                                                 transfer != nullptr ? table : nullptr);
+    const int told = scanner->pdx_callBack_didDrawSoftMask(state, luminosity, backdrop,
+                                                           transfer != nullptr ? table : nullptr);
+    if (told < 0 && group.num >= 0) {
+        untoldSoftMasks.push_back(group);
+    }
+    return told;
 }
 
 void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int transpGroup) {

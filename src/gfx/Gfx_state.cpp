@@ -478,7 +478,9 @@ void Gfx::opSetExtGState(Object args[], int) {
                         } else {
                             Object ref;
                             obj2.dictLookupNF("G", &ref);
-                            state->softMask = seeSoftMask(&obj2, &obj3, &ref, transferFunc);
+                            // Drawing the group saves and restores the state: read it after.
+                            const int mask = seeSoftMask(&obj2, &obj3, &ref, transferFunc);
+                            state->softMask = mask;
                             ref.free();
                             if (state->getFillOpacity() < 1) {
                                 state->setFillOpacity(state->getFillOpacity() / 2);

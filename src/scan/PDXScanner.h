@@ -155,6 +155,7 @@ public:
                                          char* key) override;
     // A soft mask's group is drawn for the sight alone: its paint reaches no writer.
     bool pdx_callBack_willDrawSoftMask(GfxState* state) override;
+    bool pdx_callBack_softMaskUntold() override { return sight_.maskUntold(); }
     int pdx_callBack_didDrawSoftMask(GfxState* state, bool luminosity, double backdrop,
                                      const float* transfer) override;
 

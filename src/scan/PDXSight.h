@@ -70,6 +70,7 @@ public:
     // Paint in the group whose shape or colour is not told here (text, pictures, shadings,
     // patterns): the mask is not told either.
     void noteMaskUnknown();
+    bool maskUntold() const { return maskUnknown_; }
     // The mask's number for GfxState::softMask, -1 when what it lets through is not told.
     // luminosity false is an alpha mask; transfer, when not null, gives 256 even steps of the
     // mask's transfer function.
