@@ -381,10 +381,16 @@ private:
     // The reference of the form that opXObject hands to doForm.
     Ref formRef;
     bool drawingType3Glyph = false;
-    // Draws a soft mask's group (form) for the scanner to tell what the mask lets through;
-    // the scanner's number for it, or -1. mask is the soft mask dictionary, ref the group's
-    // reference (or null), transfer its transfer function or null.
-    int seeSoftMask(Object* mask, Object* form, Object* ref, Function* transfer);
+    // A soft mask set by gs, kept for the scanner when one listens (null otherwise); it takes
+    // the transfer function over. mask is the soft mask dictionary, form its group, ref the
+    // group's reference (or null).
+    GfxSoftMaskSource* keepSoftMask(Object* mask, Object* form, Object* ref, Function* transfer);
+    // Before text is shown under a kept mask: its group drawn once, the scanner's number for it
+    // in the state's softMask.
+    void seeSoftMask();
+    // Draws the group for the scanner to tell what the mask lets through: the scanner's number
+    // for it, or -1.
+    int drawSoftMask(GfxSoftMaskSource* source);
     // Soft masks drawn for the scanner on this page; past a bound, what they let through is
     // not told.
     int softMasksSeen = 0;

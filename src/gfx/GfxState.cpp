@@ -104,6 +104,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     inSoftMask = 0;
     softMasked = false;
     softMask = -1;
+    softMaskSource = nullptr;
     inType3Glyph = false;
     paintsGlyphs = false;
     type3Paint = -1;
@@ -191,6 +192,8 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     inSoftMask = state->inSoftMask;
     softMasked = state->softMasked;
     softMask = state->softMask;
+    softMaskSource = state->softMaskSource;
+    gfxRetainSoftMaskSource(softMaskSource);
     inType3Glyph = state->inType3Glyph;
     paintsGlyphs = state->paintsGlyphs;
     type3Paint = state->type3Paint;
@@ -316,6 +319,8 @@ GfxState::~GfxState() {
     for (int i = 0; i < gfxClipPathRingSize; ++i) {
         releaseClipPath(clipPathArray[i]);
     }
+    gfxReleaseSoftMaskSource(softMaskSource);
+    softMaskSource = nullptr;
     clearOwned();
 }
 

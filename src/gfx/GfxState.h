@@ -49,6 +49,12 @@ enum GfxRenderingIntent {
 
 #define gfxClipPathRingSize 32
 
+// A soft mask a gs set, kept (shared by the states that hold it, counted) until text is shown
+// under it: only then is its group drawn for the scanner.
+struct GfxSoftMaskSource;
+void gfxRetainSoftMaskSource(GfxSoftMaskSource* source);
+void gfxReleaseSoftMaskSource(GfxSoftMaskSource* source);
+
 // The colours a Type 3 glyph's procedure paints in: its own (it sets colours, draws pictures
 // or shadings, or could not be read), or the text's fill colour alone, or the text's fill and
 // stroke colours.
@@ -70,8 +76,10 @@ public:
     // opaque its own paint.
     bool softMasked;
     // The soft mask in force as the page's scanner knows it (its number for the page), -1
-    // when none is or the scanner could not tell what it lets through.
+    // when none is, it is not drawn yet, or the scanner could not tell what it lets through.
     int softMask;
+    // The soft mask in force, not drawn yet or drawn (null when none is or no scanner listens).
+    GfxSoftMaskSource* softMaskSource;
     // True while a Type 3 glyph procedure is drawn: its stencil masks are glyph shapes.
     bool inType3Glyph;
     // True while a pattern fills the glyphs just shown: the paint is the glyphs' own colour,

@@ -436,6 +436,8 @@ void Gfx::opSetExtGState(Object args[], int) {
     // soft mask: examined, not composited; its only effect is a lower fill opacity
     if (!obj1.dictLookup("SMask", &obj2)->isNull()) {
         state->softMask = -1;
+        gfxReleaseSoftMaskSource(state->softMaskSource);
+        state->softMaskSource = nullptr;
         if (obj2.isName("None")) {
             state->softMasked = false;
         } else if (obj2.isDict()) {
@@ -478,9 +480,8 @@ void Gfx::opSetExtGState(Object args[], int) {
                         } else {
                             Object ref;
                             obj2.dictLookupNF("G", &ref);
-                            // Drawing the group saves and restores the state: read it after.
-                            const int mask = seeSoftMask(&obj2, &obj3, &ref, transferFunc);
-                            state->softMask = mask;
+                            state->softMaskSource = keepSoftMask(&obj2, &obj3, &ref, transferFunc);
+                            transferFunc = nullptr;
                             ref.free();
                             if (state->getFillOpacity() < 1) {
                                 state->setFillOpacity(state->getFillOpacity() / 2);

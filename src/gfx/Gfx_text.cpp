@@ -252,6 +252,9 @@ void Gfx::doShowText(GString* s) {
         }
         return;
     }
+    if (__builtin_expect(state->softMaskSource != nullptr, 0)) {
+        seeSoftMask();
+    }
     int wMode = font->getWMode();
     int render = state->getRender();
     bool patternText = !(render & 1) && state->getFillColorSpace()->getMode() == csPattern;

@@ -167,6 +167,12 @@ std::vector<CoverCase> cases() {
           "Q q /AlphaEmpty gs " + text("HIDALPHAEMPTY", 72, 250) + "Q"),
          {"HIDEMPTYMASK", "HIDBLACKBAND", "HIDALPHAEMPTY"},
          {"SHOWWHITEMASK", "SHOWWHITEBACKDROP", "SHOWBESIDEBAND", "SHOWALPHAPAINT"}},
+        // A mask lies where the gs set it, whatever the matrix the text is shown under later.
+        {"soft mask placed where set",
+         ("q /MaskBand gs 1 0 0 1 0 -300 cm " + text("HIDMOVEDBAND", 72, 700) +
+          text("SHOWABOVEMOVEDBAND", 72, 750) + "Q"),
+         {"HIDMOVEDBAND"},
+         {"SHOWABOVEMOVEDBAND"}},
     };
 }
 
@@ -244,6 +250,8 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     b.addStream(920, maskGroup, "1 g 0 0 612 792 re f");
     b.addStream(921, maskGroup, "1 g 0 0 612 792 re f 0 g 60 390 200 30 re f");
     b.addStream(922, maskGroup, "0 g 0 0 612 792 re f");
+    b.addStream(923, maskGroup + " /Resources << /XObject << /Im 4 0 R >> >>",
+                "q 300 0 0 100 60 650 cm /Im Do Q");
     const std::string resources =
         "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R /F4 910 0 R /F5 912 0 R /F6 914 0 R /F7 916 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
         "/Jpeg 9 0 R /FormOwnAlpha 903 0 R /FormPlain 904 0 R /FormGroup 905 0 R >> "
@@ -256,7 +264,8 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
         "/MaskBackdrop << /SMask << /S /Luminosity /G 7 0 R /BC [1] >> >> "
         "/MaskBand << /SMask << /S /Luminosity /G 921 0 R >> >> "
         "/AlphaPaint << /SMask << /S /Alpha /G 922 0 R >> >> "
-        "/AlphaEmpty << /SMask << /S /Alpha /G 7 0 R >> >> >> "
+        "/AlphaEmpty << /SMask << /S /Alpha /G 7 0 R >> >> "
+        "/MaskPicture << /SMask << /S /Luminosity /G 923 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
         "/N 1 >> >> >> /Pattern << /Grad << /Type /Pattern /PatternType 2 /Shading << "
@@ -339,7 +348,12 @@ TEST(CoveredText, NoPictureForACoveredPictureOrAGradientFilledText) {
         {"gradient text",
          "/Pattern cs /Grad scn " + text("SHOWGRADIENTONLY", 72, 700),
          {},
-         {"SHOWGRADIENTONLY"}}};
+         {"SHOWGRADIENTONLY"}},
+        // A soft mask's group is drawn only to tell what the mask lets through.
+        {"mask group picture",
+         "q /MaskPicture gs " + text("SHOWUNDERPICTUREMASK", 72, 700) + "Q",
+         {},
+         {"SHOWUNDERPICTUREMASK"}}};
     for (const CoverCase& page : pages) {
         SCOPED_TRACE(page.name);
         jx_test::TempFolder root("jx_covered_picture_");
