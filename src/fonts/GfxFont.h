@@ -298,9 +298,7 @@ public:
     Dict* getResources() { return resources.isDict() ? resources.getDict() : nullptr; }
     // What the interpreter found of the colours a code's glyph procedure paints in, kept for
     // the font's life; -1 until it is told.
-    int getType3Paint(int code) const {
-        return code >= 0 && code < 256 ? type3Paint[code] : -1;
-    }
+    int getType3Paint(int code) const { return code >= 0 && code < 256 ? type3Paint[code] : -1; }
     void setType3Paint(int code, int paint) {
         if (code >= 0 && code < 256)
             type3Paint[code] = (signed char)paint;

@@ -1,7 +1,7 @@
 // XObject dispatch, form XObjects and annotation appearances.
 #include "gfx/Annot.h"
-#include "gfx/Gfx.h"
 #include "gfx/Function.h"
+#include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
@@ -350,8 +350,8 @@ int Gfx::drawSoftMask(GfxSoftMaskSource* source) {
     state->softMask = -1;
     gfxReleaseSoftMaskSource(state->softMaskSource);
     state->softMaskSource = nullptr;
-    state->setCTM(source->ctm[0], source->ctm[1], source->ctm[2], source->ctm[3],
-                  source->ctm[4], source->ctm[5]);
+    state->setCTM(source->ctm[0], source->ctm[1], source->ctm[2], source->ctm[3], source->ctm[4],
+                  source->ctm[5]);
     state->setFillOpacity(1);
     state->setStrokeOpacity(1);
     state->setBlendMode(gfxBlendNormal);
@@ -361,14 +361,12 @@ int Gfx::drawSoftMask(GfxSoftMaskSource* source) {
         doForm(&source->form, name);
     } catch (...) {
         restore();
-        scanner->pdx_callBack_didDrawSoftMask(state, source->luminosity, source->backdrop,
-                                              nullptr);
+        scanner->pdx_callBack_didDrawSoftMask(state, source->luminosity, source->backdrop, nullptr);
         throw;
     }
     restore();
     const int told = scanner->pdx_callBack_didDrawSoftMask(
-        state, source->luminosity, source->backdrop,
-        source->transfer != nullptr ? table : nullptr);
+        state, source->luminosity, source->backdrop, source->transfer != nullptr ? table : nullptr);
     if (told < 0 && group.num >= 0) {
         untoldSoftMasks.push_back(group);
     }

@@ -8,10 +8,10 @@
 #include "pdf/GList.h"
 #include "pdf/GString.h"
 #include "pdf/Lexer.h"
-#include "pdf/Parser.h"
 #include "pdf/OptionalContent.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFDocEncoding.h"
+#include "pdf/Parser.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
@@ -580,10 +580,10 @@ int Gfx::type3GlyphPaint(unsigned int code) {
                 }
                 obj.free();
             } else if (op == "Do" || op == "sh" || op == "BT" ||
-                       (!uncoloured && (op == "g" || op == "G" || op == "rg" || op == "RG" ||
-                                        op == "k" || op == "K" || op == "cs" || op == "CS" ||
-                                        op == "sc" || op == "SC" || op == "scn" || op == "SCN" ||
-                                        op == "gs"))) {
+                       (!uncoloured &&
+                        (op == "g" || op == "G" || op == "rg" || op == "RG" || op == "k" ||
+                         op == "K" || op == "cs" || op == "CS" || op == "sc" || op == "SC" ||
+                         op == "scn" || op == "SCN" || op == "gs"))) {
                 own = true;
             }
         }

@@ -353,8 +353,8 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
             return -1;
     }
     // Seeing the clip only, a glyph no clip nor mask can hide is seen wherever it lies.
-    const bool masked = !blank && !layer && state->softMask >= 0 &&
-                        (size_t)state->softMask < masks_.size();
+    const bool masked =
+        !blank && !layer && state->softMask >= 0 && (size_t)state->softMask < masks_.size();
     if (clipOnly_ && (blank || state->getClipPathCount() <= 0) && !masked)
         return 0;
     Glyph g;
@@ -452,8 +452,8 @@ bool PDXSight::whiteOnPaper(GfxState* state, int mode, const Glyph& g) {
     // colours alone (filled, and stroked where it strokes) and they are white.
     bool strokes = mode == 2;
     if (font->getType() == fontType3) {
-        if (mode != 0 || (state->type3Paint != gfxType3FillColour &&
-                          state->type3Paint != gfxType3FillAndStroke))
+        if (mode != 0 ||
+            (state->type3Paint != gfxType3FillColour && state->type3Paint != gfxType3FillAndStroke))
             return false;
         strokes = state->type3Paint == gfxType3FillAndStroke;
     }
@@ -820,7 +820,8 @@ void PDXSight::noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOd
             paint.y1 = std::min(paint.y1, c.y1);
         }
         paint.clips = clips;
-        paint.value = (float)(0.3 * colToDbl(rgb.r) + 0.59 * colToDbl(rgb.g) + 0.11 * colToDbl(rgb.b));
+        paint.value =
+            (float)(0.3 * colToDbl(rgb.r) + 0.59 * colToDbl(rgb.g) + 0.11 * colToDbl(rgb.b));
         paint.alpha = (float)alpha;
         paint.shape = (int)shapes_.size();
         shapes_.push_back(std::move(s));

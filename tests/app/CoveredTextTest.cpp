@@ -163,8 +163,9 @@ std::vector<CoverCase> cases() {
          ("q /MaskEmpty gs " + text("HIDEMPTYMASK", 72, 700) + "Q q /MaskWhite gs " +
           text("SHOWWHITEMASK", 72, 650) + "Q q /MaskBackdrop gs " +
           text("SHOWWHITEBACKDROP", 72, 600) + "Q q /MaskBand gs " + text("HIDBLACKBAND", 72, 400) +
-          text("SHOWBESIDEBAND", 72, 350) + "Q q /AlphaPaint gs " + text("SHOWALPHAPAINT", 72, 300) +
-          "Q q /AlphaEmpty gs " + text("HIDALPHAEMPTY", 72, 250) + "Q"),
+          text("SHOWBESIDEBAND", 72, 350) + "Q q /AlphaPaint gs " +
+          text("SHOWALPHAPAINT", 72, 300) + "Q q /AlphaEmpty gs " + text("HIDALPHAEMPTY", 72, 250) +
+          "Q"),
          {"HIDEMPTYMASK", "HIDBLACKBAND", "HIDALPHAEMPTY"},
          {"SHOWWHITEMASK", "SHOWWHITEBACKDROP", "SHOWBESIDEBAND", "SHOWALPHAPAINT"}},
         // A mask lies where the gs set it, whatever the matrix the text is shown under later.
@@ -253,9 +254,11 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     b.addStream(923, maskGroup + " /Resources << /XObject << /Im 4 0 R >> >>",
                 "q 300 0 0 100 60 650 cm /Im Do Q");
     const std::string resources =
-        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R /F4 910 0 R /F5 912 0 R /F6 914 0 R /F7 916 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
+        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R /F4 910 0 R /F5 912 0 R "
+        "/F6 914 0 R /F7 916 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
         "/Jpeg 9 0 R /FormOwnAlpha 903 0 R /FormPlain 904 0 R /FormGroup 905 0 R >> "
-        "/ExtGState << /Tiny << /ca 0.005 /CA 0.005 >> /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
+        "/ExtGState << /Tiny << /ca 0.005 /CA 0.005 >> /Multiply << /BM /Multiply >> "
+        "/Half << /ca 0.3 /CA 0.3 >> "
         "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Tenth << /ca 0.1 >> /Seven << /ca 0.7 >> "
         "/Diff << /BM /Difference >> "
         "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> "
