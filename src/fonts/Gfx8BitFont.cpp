@@ -332,6 +332,7 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         encoding[i] = nullptr;
         encodingOwned[i] = false;
         widths[i] = 0;
+        type3Paint[i] = -1;
     }
     findBase14Name();
     BuiltinFont* builtinFont = readMetrics(xref, fontDict);

@@ -296,6 +296,13 @@ public:
     Dict* getCharProcs() { return charProcs.isDict() ? charProcs.getDict() : nullptr; }
     Object* getCharProc(int code, Object* proc);
     Dict* getResources() { return resources.isDict() ? resources.getDict() : nullptr; }
+    // What the interpreter found of the colours a code's glyph procedure paints in, kept for
+    // the font's life; -1 until it is told.
+    int getType3Paint(int code) const { return code >= 0 && code < 256 ? type3Paint[code] : -1; }
+    void setType3Paint(int code, int paint) {
+        if (code >= 0 && code < 256)
+            type3Paint[code] = (signed char)paint;
+    }
     int getPredefinedCharSet() { return predefinedCharSet; }
     const Base14FontMapEntry* getBase14() { return base14; }
     // 5 for the Symbol face (by the base-14 table or a name of its family: SymbolMT), 6 for
@@ -354,6 +361,7 @@ private:
     std::vector<double> drawnWidths;
     Object charProcs;
     Object resources;
+    signed char type3Paint[256];
     // The code page's CMap (code to CID) and the CIDs' text; null for a font of single bytes.
     CMap_pdf* wideCMap;
     CharCodeToUnicode* wideToUnicode;

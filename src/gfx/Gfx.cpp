@@ -273,6 +273,11 @@ void Gfx::go(int topLevel) {
                 if (topLevel) {
                     ++(ran ? topLevelOpsRun : topLevelOpsFailed);
                 }
+                // A soft mask's group is drawn no further once the scanner cannot tell it.
+                if (__builtin_expect(state->inSoftMask != 0, 0) && getScanner() != nullptr &&
+                    getScanner()->pdx_callBack_softMaskUntold()) {
+                    break;
+                }
                 if (++workCount > 19999) {
                     workCount = 0;
                 }

@@ -300,6 +300,8 @@ private:
                      bool drawn);
     // Runs the current Type 3 font's procedure for code at the pen.
     void drawType3Glyph(unsigned int code);
+    // The colours the code's glyph procedure paints in (a GfxType3Paint), read once per font.
+    int type3GlyphPaint(unsigned int code);
 
     // XObjects, forms and images
     void opXObject(Object args[], int numArgs);
@@ -379,6 +381,22 @@ private:
     // The reference of the form that opXObject hands to doForm.
     Ref formRef;
     bool drawingType3Glyph = false;
+    // A soft mask set by gs, kept for the scanner when one listens (null otherwise); it takes
+    // the transfer function over. mask is the soft mask dictionary, form its group, ref the
+    // group's reference (or null).
+    GfxSoftMaskSource* keepSoftMask(Object* mask, Object* form, Object* ref, Function* transfer);
+    // Before text is shown under a kept mask: its group drawn once, the scanner's number for it
+    // in the state's softMask.
+    void seeSoftMask();
+    // Draws the group for the scanner to tell what the mask lets through: the scanner's number
+    // for it, or -1.
+    int drawSoftMask(GfxSoftMaskSource* source);
+    // Soft masks drawn for the scanner on this page; past a bound, what they let through is
+    // not told.
+    int softMasksSeen = 0;
+    // The groups of masks the scanner could not tell: the same group is not drawn again (a
+    // slide's shadow set on every box).
+    std::vector<Ref> untoldSoftMasks;
     // The stand-in for a font that an annotation's face names and no resources hold: made at
     // the first such name, owned here.
     GfxFontDict* standInFonts = nullptr;

@@ -103,8 +103,11 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     groupAlpha = 1.0f;
     inSoftMask = 0;
     softMasked = false;
+    softMask = -1;
+    softMaskSource = nullptr;
     inType3Glyph = false;
     paintsGlyphs = false;
+    type3Paint = -1;
     knockoutGroup = 0;
     knocksOut = false;
     hDPI = 72;
@@ -188,8 +191,12 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     groupAlpha = state->groupAlpha;
     inSoftMask = state->inSoftMask;
     softMasked = state->softMasked;
+    softMask = state->softMask;
+    softMaskSource = state->softMaskSource;
+    gfxRetainSoftMaskSource(softMaskSource);
     inType3Glyph = state->inType3Glyph;
     paintsGlyphs = state->paintsGlyphs;
+    type3Paint = state->type3Paint;
     knockoutGroup = state->knockoutGroup;
     knocksOut = state->knocksOut;
     hDPI = state->hDPI;
@@ -312,6 +319,8 @@ GfxState::~GfxState() {
     for (int i = 0; i < gfxClipPathRingSize; ++i) {
         releaseClipPath(clipPathArray[i]);
     }
+    gfxReleaseSoftMaskSource(softMaskSource);
+    softMaskSource = nullptr;
     clearOwned();
 }
 

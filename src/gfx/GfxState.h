@@ -49,6 +49,17 @@ enum GfxRenderingIntent {
 
 #define gfxClipPathRingSize 32
 
+// A soft mask a gs set, kept (shared by the states that hold it, counted) until text is shown
+// under it: only then is its group drawn for the scanner.
+struct GfxSoftMaskSource;
+void gfxRetainSoftMaskSource(GfxSoftMaskSource* source);
+void gfxReleaseSoftMaskSource(GfxSoftMaskSource* source);
+
+// The colours a Type 3 glyph's procedure paints in: its own (it sets colours, draws pictures
+// or shadings, or could not be read), or the text's fill colour alone, or the text's fill and
+// stroke colours.
+enum GfxType3Paint { gfxType3OwnColours = 0, gfxType3FillColour = 1, gfxType3FillAndStroke = 2 };
+
 class GfxState {
 public:
     // Name of the form XObject or annotation appearance being drawn; empty at page level.
@@ -56,18 +67,27 @@ public:
     int formDepth;
     // Opacity factor of the form being drawn.
     float formAlpha;
-    // The opacity the forms being drawn give their paint, as the page composes it (formAlpha
-    // also lightens transparency groups for the writers).
+    // The opacity the transparency groups being drawn give their paint, as the page composes
+    // it (formAlpha also lightens transparency groups for the writers, and counts forms without
+    // a group, whose paint takes the opacity in force when it paints).
     float groupAlpha;
     int inSoftMask;
     // An ExtGState soft mask is in force: what is painted may show only in part, however
     // opaque its own paint.
     bool softMasked;
+    // The soft mask in force as the page's scanner knows it (its number for the page), -1
+    // when none is, it is not drawn yet, or the scanner could not tell what it lets through.
+    int softMask;
+    // The soft mask in force, not drawn yet or drawn (null when none is or no scanner listens).
+    GfxSoftMaskSource* softMaskSource;
     // True while a Type 3 glyph procedure is drawn: its stencil masks are glyph shapes.
     bool inType3Glyph;
     // True while a pattern fills the glyphs just shown: the paint is the glyphs' own colour,
     // not paint laid over what lies under them.
     bool paintsGlyphs;
+    // For the Type 3 glyph being shown: the colours its procedure paints in (see
+    // GfxType3Paint); -1 for other glyphs.
+    int type3Paint;
     // The knockout transparency group the drawing lies in (at any depth of the forms and
     // groups it holds), numbered from 1 in the order the page opens them; 0 outside any.
     int knockoutGroup;

@@ -1,5 +1,6 @@
 // XObject dispatch, form XObjects and annotation appearances.
 #include "gfx/Annot.h"
+#include "gfx/Function.h"
 #include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"
@@ -8,8 +9,11 @@
 #include "pdf/PDFDoc.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -198,6 +202,177 @@ void Gfx::doForm(Object* str, char* name) {
     leaveForm();
 }
 
+struct GfxSoftMaskSource {
+    int refs = 1;
+    Object form;
+    Ref group = {-1, -1};
+    bool luminosity = true;
+    double backdrop = 0;
+    Function* transfer = nullptr;
+    double ctm[6] = {1, 0, 0, 1, 0, 0};
+    // The scanner's number for the mask once drawn; kUndrawn before.
+    static constexpr int kUndrawn = -2;
+    int told = kUndrawn;
+    GfxSoftMaskSource() { form.initNull(); }
+    ~GfxSoftMaskSource() {
+        form.free();
+        delete transfer;
+    }
+    GfxSoftMaskSource(const GfxSoftMaskSource&) = delete;
+    GfxSoftMaskSource& operator=(const GfxSoftMaskSource&) = delete;
+};
+
+void gfxRetainSoftMaskSource(GfxSoftMaskSource* source) {
+    if (source != nullptr) {
+        ++source->refs;
+    }
+}
+
+void gfxReleaseSoftMaskSource(GfxSoftMaskSource* source) {
+    if (source != nullptr && --source->refs == 0) {
+        delete source;
+    }
+}
+
+GfxSoftMaskSource* Gfx::keepSoftMask(Object* mask, Object* form, Object* ref, Function* transfer) {
+    std::unique_ptr<Function> transferOwned(transfer);
+    // A mask met while a mask is drawn, or in a tiling cell, is not told.
+    if (getListeningScanner() == nullptr || state->inSoftMask || cellRecording != nullptr ||
+        !form->isStream()) {
+        return nullptr;
+    }
+    Object obj;
+    const bool luminosity = mask->dictLookup("S", &obj)->isName("Luminosity");
+    const bool alpha = obj.isName("Alpha");
+    obj.free();
+    if (!luminosity && !alpha) {
+        return nullptr;
+    }
+    auto* source = new GfxSoftMaskSource();
+    form->copy(&source->form);
+    source->group = ref->isRef() ? ref->getRef() : Ref{-1, -1};
+    source->luminosity = luminosity;
+    source->transfer = transferOwned.release();
+    memcpy(source->ctm, state->getCTM(), sizeof(source->ctm));
+    // What lies under the group where it paints nothing: black unless the backdrop colour
+    // says otherwise (by its grey, RGB or CMYK components), for luminosity; none, for alpha.
+    if (luminosity && mask->dictLookup("BC", &obj)->isArray()) {
+        double c[4] = {0, 0, 0, 0};
+        const int n = obj.arrayGetLength();
+        for (int i = 0; i < n && i < 4; ++i) {
+            Object v;
+            if (obj.arrayGet(i, &v)->isNum()) {
+                c[i] = std::clamp(v.getNum(), 0.0, 1.0);
+            }
+            v.free();
+        }
+        if (n == 1) {
+            source->backdrop = c[0];
+        } else if (n == 3) {
+            source->backdrop = 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+        } else if (n == 4) {
+            source->backdrop = 1 - std::min(1.0, 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2] + c[3]);
+        } else {
+            source->backdrop = 1;
+        }
+    }
+    obj.free();
+    return source;
+}
+
+void Gfx::seeSoftMask() {
+    GfxSoftMaskSource* source = state->softMaskSource;
+    if (source->told == GfxSoftMaskSource::kUndrawn) {
+        // Told as not known while it is drawn: text within the group meets no mask of its own.
+        source->told = -1;
+        source->told = drawSoftMask(source);
+    }
+    state->softMask = source->told;
+}
+
+int Gfx::drawSoftMask(GfxSoftMaskSource* source) {
+    // Masks drawn on a page at most: each is its group drawn once more.
+    constexpr int kSoftMasksMax = 64;
+    PDXScannerCallbacks* scanner = getListeningScanner();
+    if (scanner == nullptr || state->inSoftMask || cellRecording != nullptr ||
+        softMasksSeen >= kSoftMasksMax) {
+        return -1;
+    }
+    const Ref group = source->group;
+    for (const Ref& r : untoldSoftMasks) {
+        if (group.num >= 0 && r.num == group.num && r.gen == group.gen) {
+            return -1;
+        }
+    }
+    float table[256];
+    if (source->transfer != nullptr) {
+        for (int i = 0; i < 256; ++i) {
+            double in = i / 255.0, out = 1;
+            source->transfer->transform(&in, &out);
+            table[i] = (float)(std::isfinite(out) ? std::clamp(out, 0.0, 1.0) : 1.0);
+        }
+    }
+    if (!scanner->pdx_callBack_willDrawSoftMask(state)) {
+        return -1;
+    }
+    ++softMasksSeen;
+    // The group is drawn where the gs set the mask, as the mask sees it: at full opacity in the
+    // normal blend mode, under no mask of its own. The text being shown keeps its spans and
+    // marked content: the group's own are its alone.
+    saveState();
+    GList* outerMarks = markedContentStack;
+    markedContentStack = new GList();
+    GfxMarkedContent* outerText = outerActualText;
+    outerActualText = nullptr;
+    const HeldSpanText outerHeld = heldSpanText;
+    heldSpanText = HeldSpanText{};
+    const bool outerArray = showingTextArray;
+    showingTextArray = false;
+    const int outerTextObjects = textObjects;
+    const bool outerClipping = clippingGlyphsShown;
+    const int outerVisible = contentVisible;
+    auto restore = [&]() {
+        for (int i = 0; i < markedContentStack->getLength(); ++i) {
+            delete (GfxMarkedContent*)markedContentStack->get(i);
+        }
+        delete markedContentStack;
+        markedContentStack = outerMarks;
+        outerActualText = outerText;
+        heldSpanText = outerHeld;
+        showingTextArray = outerArray;
+        textObjects = outerTextObjects;
+        clippingGlyphsShown = outerClipping;
+        contentVisible = outerVisible;
+        restoreState();
+    };
+    ++state->inSoftMask;
+    state->softMasked = false;
+    state->softMask = -1;
+    gfxReleaseSoftMaskSource(state->softMaskSource);
+    state->softMaskSource = nullptr;
+    state->setCTM(source->ctm[0], source->ctm[1], source->ctm[2], source->ctm[3], source->ctm[4],
+                  source->ctm[5]);
+    state->setFillOpacity(1);
+    state->setStrokeOpacity(1);
+    state->setBlendMode(gfxBlendNormal);
+    formRef = group;
+    char name[] = "SMask";
+    try {
+        doForm(&source->form, name);
+    } catch (...) {
+        restore();
+        scanner->pdx_callBack_didDrawSoftMask(state, source->luminosity, source->backdrop, nullptr);
+        throw;
+    }
+    restore();
+    const int told = scanner->pdx_callBack_didDrawSoftMask(
+        state, source->luminosity, source->backdrop, source->transfer != nullptr ? table : nullptr);
+    if (told < 0 && group.num >= 0) {
+        untoldSoftMasks.push_back(group);
+    }
+    return told;
+}
+
 void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int transpGroup) {
     pushResources(resDict);
     GfxState* savedState = saveStateStack();
@@ -218,7 +393,11 @@ void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int
         state->formAlpha = 0.8f;
     }
     state->formAlpha = (float)(state->formAlpha * state->getFillOpacity());
-    state->groupAlpha = (float)(state->groupAlpha * state->getFillOpacity());
+    // A group is composed at the opacity in force as a whole; a form without one only runs its
+    // operators, each painting at the opacity in force when it paints (which the form may set
+    // anew).
+    if (transpGroup)
+        state->groupAlpha = (float)(state->groupAlpha * state->getFillOpacity());
 
     double oldBaseMatrix[6];
     memcpy(oldBaseMatrix, baseCTM, sizeof(baseCTM));

@@ -435,6 +435,9 @@ void Gfx::opSetExtGState(Object args[], int) {
 
     // soft mask: examined, not composited; its only effect is a lower fill opacity
     if (!obj1.dictLookup("SMask", &obj2)->isNull()) {
+        state->softMask = -1;
+        gfxReleaseSoftMaskSource(state->softMaskSource);
+        state->softMaskSource = nullptr;
         if (obj2.isName("None")) {
             state->softMasked = false;
         } else if (obj2.isDict()) {
@@ -474,8 +477,15 @@ void Gfx::opSetExtGState(Object args[], int) {
                         o.free();
                         if (!d->lookup("BBox", &o, 0)->isArray()) {
                             error(catSyntaxError, getPos(), "Bad form bounding box");
-                        } else if (state->getFillOpacity() < 1) {
-                            state->setFillOpacity(state->getFillOpacity() / 2);
+                        } else {
+                            Object ref;
+                            obj2.dictLookupNF("G", &ref);
+                            state->softMaskSource = keepSoftMask(&obj2, &obj3, &ref, transferFunc);
+                            transferFunc = nullptr;
+                            ref.free();
+                            if (state->getFillOpacity() < 1) {
+                                state->setFillOpacity(state->getFillOpacity() / 2);
+                            }
                         }
                         o.free();
                     }

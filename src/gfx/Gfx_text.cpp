@@ -7,9 +7,11 @@
 #include "pdf/Error.h"
 #include "pdf/GList.h"
 #include "pdf/GString.h"
+#include "pdf/Lexer.h"
 #include "pdf/OptionalContent.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFDocEncoding.h"
+#include "pdf/Parser.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
@@ -250,6 +252,9 @@ void Gfx::doShowText(GString* s) {
         }
         return;
     }
+    if (__builtin_expect(state->softMaskSource != nullptr, 0)) {
+        seeSoftMask();
+    }
     int wMode = font->getWMode();
     int render = state->getRender();
     bool patternText = !(render & 1) && state->getFillColorSpace()->getMode() == csPattern;
@@ -263,8 +268,8 @@ void Gfx::doShowText(GString* s) {
 
     // A Type 3 glyph that maps to no text is drawn from its procedure instead, so what it
     // shows reaches the page's pictures; glyphs inside a glyph are not drawn again.
-    bool drawGlyphs =
-        font->getType() == fontType3 && !drawingType3Glyph && render != 3 && render != 7;
+    const bool type3 = font->getType() == fontType3;
+    bool drawGlyphs = type3 && !drawingType3Glyph && render != 3 && render != 7;
 
     // The stop is asked once per string, not per glyph: the operator loop asks it between
     // operators too, and a string's glyphs are few.
@@ -341,6 +346,8 @@ void Gfx::doShowText(GString* s) {
         if (uLen != 1 || u[0] >= 0xdb80)
             dropPrivateUse(u, &uLen, font->getType() == fontType3);
         bool drawn = drawGlyphs && !hasReadableText(u, uLen);
+        if (type3 && scanner != nullptr)
+            state->type3Paint = type3GlyphPaint(code);
         double shownDx = dx;
         if (drawnWidth > 0) {
             shownDx = dx + drawnWidth * state->getFontSize() * state->getHorizScaling();
@@ -367,6 +374,7 @@ void Gfx::doShowText(GString* s) {
     }
     if (!showingTextArray)
         reportHeldSpanText();
+    state->type3Paint = -1;
 
     if (patternText) {
         double x1, y1;
@@ -526,6 +534,67 @@ void Gfx::drawType3Glyph(unsigned int code) {
         throw;
     }
     leaveGlyph();
+}
+
+int Gfx::type3GlyphPaint(unsigned int code) {
+    auto* font = static_cast<Gfx8BitFont*>(state->getFont());
+    int known = font->getType3Paint((int)code);
+    if (known >= 0) {
+        return known;
+    }
+    // Operators read at most: a glyph of more is taken to paint in colours of its own.
+    constexpr int kOperatorsMax = 2000;
+    int paint = gfxType3OwnColours;
+    Object proc;
+    if (font->getCharProc((int)code, &proc)->isStream()) {
+        Lexer lexer(xref, &proc);
+        Parser reader(xref, lexer, 0);
+        // d1 makes the glyph a shape painted in the text's fill colour, whatever colours it
+        // sets and however it paints; d0 leaves it its own, which are the text's fill and
+        // stroke colours while it sets none and draws no picture.
+        bool uncoloured = false, strokes = false, own = false;
+        int operators = 0;
+        Object obj;
+        for (reader.getObj(&obj, 1); !obj.isEOF() && !own; reader.getObj(&obj, 1)) {
+            if (!obj.isCmd()) {
+                obj.free();
+                continue;
+            }
+            const std::string op = obj.getCmd();
+            obj.free();
+            if (++operators > kOperatorsMax) {
+                own = true;
+            } else if (operators == 1) {
+                uncoloured = op == "d1";
+                own = !uncoloured && op != "d0";
+            } else if (op == "S" || op == "s" || op == "B" || op == "B*" || op == "b" ||
+                       op == "b*") {
+                strokes = true;
+            } else if (op == "ID") {
+                // An inline picture's bytes are no operators: read on past its end. Only a
+                // stencil, painted in the fill, is drawn by a glyph in the text's colours.
+                own = !uncoloured;
+                for (reader.getObj(&obj, 1); !obj.isEOF() && !obj.isCmd("EI");
+                     reader.getObj(&obj, 1)) {
+                    obj.free();
+                }
+                obj.free();
+            } else if (op == "Do" || op == "sh" || op == "BT" ||
+                       (!uncoloured &&
+                        (op == "g" || op == "G" || op == "rg" || op == "RG" || op == "k" ||
+                         op == "K" || op == "cs" || op == "CS" || op == "sc" || op == "SC" ||
+                         op == "scn" || op == "SCN" || op == "gs"))) {
+                own = true;
+            }
+        }
+        obj.free();
+        if (!own) {
+            paint = strokes && !uncoloured ? gfxType3FillAndStroke : gfxType3FillColour;
+        }
+    }
+    proc.free();
+    font->setType3Paint((int)code, paint);
+    return paint;
 }
 
 void Gfx::opSetCharWidth(Object[], int) {}

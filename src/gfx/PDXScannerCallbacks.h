@@ -59,6 +59,19 @@ public:
                                              int numArgs) = 0;
     virtual int pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str,
                                                  int inlineImg, char* key) = 0;
+    // A soft mask's group is about to be drawn (its paint comes with the state's inSoftMask
+    // set, to be seen by no writer); false when the scanner does not want it.
+    virtual bool pdx_callBack_willDrawSoftMask(GfxState*) { return false; }
+    // Whether the group being drawn has shown paint the scanner cannot tell: the rest need not
+    // be drawn.
+    virtual bool pdx_callBack_softMaskUntold() { return false; }
+    // The group is drawn: the scanner's number for the mask, -1 when it cannot tell what the
+    // mask lets through. luminosity false is an alpha mask; transfer, when not null, is the
+    // mask's transfer function at 256 even steps of 0..1.
+    virtual int pdx_callBack_didDrawSoftMask(GfxState*, bool /*luminosity*/, double /*backdrop*/,
+                                             const float* /*transfer*/) {
+        return -1;
+    }
 };
 
 #endif

@@ -435,7 +435,11 @@ inline JXString* glyphString(const char* chars, long length) {
 
 int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
                                          double dx, double dy) {
-    if (!delegate_ || !state || isTransparent(state->formAlpha))
+    if (__builtin_expect(state != nullptr && state->inSoftMask, 0)) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
+    if (!delegate_ || !state || isTransparent(state->groupAlpha))
         return 0;
     if (count <= 0 || !unicode)
         return 0;
@@ -844,12 +848,18 @@ void PDXScanner::pathHull(GfxState* state, double hull[4]) {
 }
 
 int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) {
+    if (state != nullptr && state->inSoftMask) {
+        GfxColorSpace* space = state->getFillColorSpace();
+        if (!(space && space->isNonMarking()) && !state->isClipEmpty())
+            sight_.noteMaskPath(state, stroke, fill, eoFill);
+        return 0;
+    }
     if (!delegate_ || !state || state->isClipEmpty())
         return 0;
     GfxColorSpace* fillSpace = state->getFillColorSpace();
     if (fillSpace && fillSpace->isNonMarking())
         return 0;
-    if (isTransparent(state->formAlpha))
+    if (isTransparent(state->groupAlpha))
         return 0;
     if (paintIsTransparent(state, stroke, fill))
         return 0;
@@ -891,6 +901,10 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
 
 int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bool fill,
                                                 bool eoFill, char*) {
+    if (state != nullptr && state->inSoftMask) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
     if (!delegate_ || !state || state->isClipEmpty())
         return 0;
     if (state->textClip != 0 &&
@@ -899,7 +913,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         return 0;
     if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
         return 0;
-    sight_.notePaint(state, stroke);
+    sight_.notePatternPath(state, stroke, fill, eoFill);
     if (skipsPicture())
         return 0;
     JXPath* path = currentPath(state);
@@ -910,6 +924,10 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
 }
 
 int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char*) {
+    if (state != nullptr && state->inSoftMask) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
     // A pattern filling glyphs is their colour: the writers give the text its own colour, and
     // the shading drawn as a picture would lie over the page wherever the clip is not drawn.
     if (!delegate_ || !state || state->isClipEmpty() || state->paintsGlyphs)
@@ -1036,7 +1054,7 @@ bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
         return false;
     // A stencil paints in the fill colour, which may mark nothing.
     GfxColorSpace* fill = state->getFillColorSpace();
-    bool visible = !isTransparent(state->formAlpha) && !(stencil && fill && fill->isNonMarking());
+    bool visible = !isTransparent(state->groupAlpha) && !(stencil && fill && fill->isNonMarking());
     return throughTextClip(state, stencil ? ClipPaint::fill : ClipPaint::other, visible);
 }
 
@@ -1077,6 +1095,10 @@ bool PDXScanner::imageUnseen(GfxState* state, bool stencil) {
 int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width,
                                           int height, GfxImageColorMap* colorMap, int* maskColors,
                                           int inlineImg, char* key) {
+    if (state != nullptr && state->inSoftMask) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
@@ -1084,7 +1106,7 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* 
         return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
-    if (isTransparent(state->formAlpha) || leavesOutPicture(key, width, height))
+    if (isTransparent(state->groupAlpha) || leavesOutPicture(key, width, height))
         return 0;
     SafeName safe(key);
     // A picture of more pixels than can be held is named when it could not be written.
@@ -1112,6 +1134,10 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
                                                 Stream* maskStr, int maskWidth, int maskHeight,
                                                 GfxImageColorMap* maskColorMap, int maskInvert,
                                                 char* key) {
+    if (state != nullptr && state->inSoftMask) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
@@ -1138,6 +1164,10 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
                                                     int maskWidth, int maskHeight,
                                                     GfxImageColorMap* maskColorMap, double* matte,
                                                     char* key) {
+    if (state != nullptr && state->inSoftMask) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
@@ -1171,6 +1201,10 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
 int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                               int height, GfxImageColorMap*, int invert, int,
                                               GfxRGB fillRGB, char* key) {
+    if (state != nullptr && state->inSoftMask) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
     if (imageUnseen(state, true))
         return 0;
     noteImage(state);
@@ -1200,12 +1234,25 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     return 0;
 }
 
+bool PDXScanner::pdx_callBack_willDrawSoftMask(GfxState*) {
+    return sight_.beginMask();
+}
+
+int PDXScanner::pdx_callBack_didDrawSoftMask(GfxState*, bool luminosity, double backdrop,
+                                             const float* transfer) {
+    return sight_.endMask(luminosity, backdrop, transfer);
+}
+
 int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
     return 0;
 }
 
 int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str,
                                                  int inlineImg, char* key) {
+    if (state != nullptr && state->inSoftMask) {
+        sight_.noteMaskUnknown();
+        return 0;
+    }
     if (imageUnseen(state, false))
         return 0;
     noteImage(state);
@@ -1213,7 +1260,7 @@ int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, S
         return 0;
     if (!delegate_ || !state || skipsPicture())
         return 0;
-    if (isTransparent(state->formAlpha))
+    if (isTransparent(state->groupAlpha))
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "x", [&](JXString* folder) {

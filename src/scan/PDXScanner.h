@@ -153,6 +153,11 @@ public:
                                      int numArgs) override;
     int pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str, int inlineImg,
                                          char* key) override;
+    // A soft mask's group is drawn for the sight alone: its paint reaches no writer.
+    bool pdx_callBack_willDrawSoftMask(GfxState* state) override;
+    bool pdx_callBack_softMaskUntold() override { return sight_.maskUntold(); }
+    int pdx_callBack_didDrawSoftMask(GfxState* state, bool luminosity, double backdrop,
+                                     const float* transfer) override;
 
 private:
     // The stored item of an image key, or null when the image has not been exported.

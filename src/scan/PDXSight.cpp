@@ -4,6 +4,7 @@
 #include "gfx/GfxBlend.h"
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxPath.h"
+#include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
 
@@ -56,6 +57,12 @@ constexpr double kUnderShareMin = 0.5;
 // the white letters drawn on it show as the dark copy does, which is the one written. Told by
 // the em, not each letter's width, so that all the letters of a shadowed word agree.
 constexpr double kEchoEmMax = 0.35;
+// A soft mask lets a glyph through where it gives at least this (0..1): what a paint's own
+// opacity must reach to be seen.
+constexpr double kMaskShowsMin = 0.01;
+// Soft masks kept on a page, and paints kept in one; past them, what a mask lets through is
+// not told.
+constexpr size_t kMasksMax = 64, kMaskPaintsMax = 256;
 // Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
 // lie on something and kept.
 constexpr long kUnderChecksMax = 4000000;
@@ -66,9 +73,26 @@ Pt map(const double* m, double x, double y) {
     return Pt{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
 }
 
-bool isWhite(const GfxRGB& rgb) {
-    return colToByte(rgb.r) > kWhiteByteMin && colToByte(rgb.g) > kWhiteByteMin &&
-           colToByte(rgb.b) > kWhiteByteMin;
+// The device box around the points; false when one is not finite.
+struct Bounds {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    bool add(Pt p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+        return true;
+    }
+    bool empty() const { return x0 > x1; }
+};
+
+Bounds boundsOf(const Pt* points, int n) {
+    Bounds b;
+    for (int i = 0; i < n; ++i)
+        b.add(points[i]);
+    return b;
 }
 
 // Whether paint within the device box shows anywhere: inside the clip's box and the page's.
@@ -92,24 +116,18 @@ bool pathLands(GfxState* state, bool stroke) {
     if (path == nullptr)
         return false;
     const double* m = state->getCTM();
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    Bounds b;
     for (int i = 0; i < path->getNumSubpaths(); ++i) {
         GfxSubpath* sub = path->getSubpath(i);
-        for (int k = 0; k < sub->getNumPoints(); ++k) {
-            Pt p = map(m, sub->getX(k), sub->getY(k));
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        for (int k = 0; k < sub->getNumPoints(); ++k)
+            if (!b.add(map(m, sub->getX(k), sub->getY(k))))
                 return true;
-            x0 = std::min(x0, p.x);
-            y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x);
-            y1 = std::max(y1, p.y);
-        }
     }
-    if (x0 > x1)
+    if (b.empty())
         return false;
     // A stroke reaches past its points by half its width (a hairline by half a point).
     double half = stroke ? std::max(state->getTransformedLineWidth() / 2, 0.5) : 0;
-    return landsOnPage(state, x0 - half, y0 - half, x1 + half, y1 + half);
+    return landsOnPage(state, b.x0 - half, b.y0 - half, b.x1 + half, b.y1 + half);
 }
 
 // The path's subpaths through the matrix, curves flattened; false past kShapePointsMax.
@@ -146,22 +164,16 @@ bool shapeOf(GfxPath* path, const double* m, PDXSight::Shape* out) {
         out->closed.push_back(sub->isClosed() ? 1 : 0);
         out->rings.push_back(std::move(ring));
     }
-    bool first = true;
+    Bounds b;
     for (const auto& ring : out->rings)
-        for (const Pt& p : ring) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        for (const Pt& p : ring)
+            if (!b.add(p))
                 return false;
-            if (first) {
-                out->x0 = out->x1 = p.x;
-                out->y0 = out->y1 = p.y;
-                first = false;
-            }
-            out->x0 = std::min(out->x0, p.x);
-            out->x1 = std::max(out->x1, p.x);
-            out->y0 = std::min(out->y0, p.y);
-            out->y1 = std::max(out->y1, p.y);
-        }
-    return !first;
+    out->x0 = b.x0;
+    out->y0 = b.y0;
+    out->x1 = b.x1;
+    out->y1 = b.y1;
+    return !b.empty();
 }
 
 // Whether p lies within half of the width of the segment a-b; a butt end stops at the end
@@ -182,6 +194,29 @@ void rgbOf(const GfxRGB& rgb, float out[3]) {
     out[0] = (float)colToDbl(rgb.r);
     out[1] = (float)colToDbl(rgb.g);
     out[2] = (float)colToDbl(rgb.b);
+}
+
+bool isWhite(const float rgb[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!(std::lround(rgb[i] * 255.0) > kWhiteByteMin))
+            return false;
+    return true;
+}
+
+// Whether the shading paints all of the clip it is drawn in, and the colour at its middle: an
+// axial one carried on past both ends, without a box of its own.
+bool fillsItsClip(GfxShading* shading, float rgb[3]) {
+    if (shading == nullptr || shading->getType() != 2 || shading->getHasBBox())
+        return false;
+    auto* axial = static_cast<GfxAxialShading*>(shading);
+    if (!axial->getExtend0() || !axial->getExtend1())
+        return false;
+    GfxColor colour;
+    GfxRGB middle;
+    axial->getColor(0.5 * (axial->getDomain0() + axial->getDomain1()), &colour);
+    shading->getColorSpace()->getRGB(&colour, &middle);
+    rgbOf(middle, rgb);
+    return true;
 }
 
 struct RGB {
@@ -275,6 +310,8 @@ void PDXSight::reset() {
     painted_ = false;
     inked_.clear();
     underBudget_ = kUnderChecksMax;
+    masks_.clear();
+    maskOpen_ = maskUnknown_ = false;
 }
 
 bool PDXSight::clipShapes(GfxState* state, std::vector<int>* out) {
@@ -315,8 +352,10 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
         if (!(ex * ex + ey * ey >= kPrintEmMin * kPrintEmMin))
             return -1;
     }
-    // Seeing the clip only, a glyph no clip can hide is seen wherever it lies.
-    if (clipOnly_ && (blank || state->getClipPathCount() <= 0))
+    // Seeing the clip only, a glyph no clip nor mask can hide is seen wherever it lies.
+    const bool masked =
+        !blank && !layer && state->softMask >= 0 && (size_t)state->softMask < masks_.size();
+    if (clipOnly_ && (blank || state->getClipPathCount() <= 0) && !masked)
         return 0;
     Glyph g;
     const double x = state->getLineX(), y = state->getLineY() + state->getRise();
@@ -358,6 +397,8 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
                 return -1;
         }
     }
+    if (masked && maskHides(masks_[(size_t)state->softMask], g.corner))
+        return -1;
     // No glyph recorded: no paint is either (notePath and the rest wait for a glyph).
     if (clipOnly_)
         return 0;
@@ -390,52 +431,49 @@ int PDXSight::noteGlyph(GfxState* state, double dx, double dy, bool blank, bool 
     // nothing).
     if (!blank && !layer && !g.paper && mode != 7) {
         GfxFont* font = state->getFont();
-        Box box{g.corner[0].x, g.corner[0].y, g.corner[0].x, g.corner[0].y,
-                font != nullptr && font->getType() != fontType3 && !state->inType3Glyph
-                    ? static_cast<const void*>(font)
-                    : nullptr};
-        for (const Pt& p : g.corner) {
-            box.x0 = std::min(box.x0, p.x);
-            box.y0 = std::min(box.y0, p.y);
-            box.x1 = std::max(box.x1, p.x);
-            box.y1 = std::max(box.y1, p.y);
-        }
-        inked_.push_back(box);
+        const Bounds b = boundsOf(g.corner, 4);
+        inked_.push_back(Box{b.x0, b.y0, b.x1, b.y1,
+                             font != nullptr && font->getType() != fontType3 && !state->inType3Glyph
+                                 ? static_cast<const void*>(font)
+                                 : nullptr});
     }
     glyphs_.push_back(g);
     return (int)glyphs_.size() - 1;
 }
 
 bool PDXSight::whiteOnPaper(GfxState* state, int mode, const Glyph& g) {
-    // Text that is also a clip (modes 4 to 6) shows whatever is painted through it later; a
-    // Type 3 glyph paints in the colours its own procedure may set.
+    // Text that is also a clip (modes 4 to 6) shows whatever is painted through it later.
     if (mode > 2)
         return false;
     GfxFont* font = state->getFont();
-    if (font == nullptr || font->getType() == fontType3 || state->inType3Glyph)
+    if (font == nullptr || state->inType3Glyph)
         return false;
+    // A Type 3 glyph paints as its procedure does: white only when that paints in the text's
+    // colours alone (filled, and stroked where it strokes) and they are white.
+    bool strokes = mode == 2;
+    if (font->getType() == fontType3) {
+        if (mode != 0 ||
+            (state->type3Paint != gfxType3FillColour && state->type3Paint != gfxType3FillAndStroke))
+            return false;
+        strokes = state->type3Paint == gfxType3FillAndStroke;
+    }
     // White only where every paint the mode uses is: an outline drawn black round white
     // letters shows them.
-    bool white = true;
-    for (float c : g.rgb)
-        white = white && std::lround(c * 255.0) > kWhiteByteMin;
-    if (white && mode == 2) {
+    if (!isWhite(g.rgb))
+        return false;
+    if (strokes) {
         GfxRGB stroke;
+        float rgb[3];
         if (state->getStrokeColorSpace() == nullptr)
             return false;
         state->getStrokeRGB(&stroke);
-        white = isWhite(stroke);
+        rgbOf(stroke, rgb);
+        if (!isWhite(rgb))
+            return false;
     }
-    if (!white)
-        return false;
     // Text drawn before it whose box lies under the glyph's is the ground it shows on.
-    double x0 = g.corner[0].x, y0 = g.corner[0].y, x1 = x0, y1 = y0;
-    for (const Pt& p : g.corner) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
+    const Bounds box = boundsOf(g.corner, 4);
+    const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
     const double needX = kUnderShareMin * (x1 - x0), needY = kUnderShareMin * (y1 - y0);
     const double* tm = state->textMat;
     const double* ctm = state->getCTM();
@@ -521,6 +559,11 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     // Paint under a soft mask shows where the mask lets it: nothing is known to be covered.
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || (!stroke && !fill))
         return;
+    addPathCover(state, stroke, fill, evenOdd, nullptr);
+}
+
+void PDXSight::addPathCover(GfxState* state, bool stroke, bool fill, bool evenOdd,
+                            const float* colour) {
     double* dash;
     int dashes;
     double phase;
@@ -536,23 +579,37 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     shape.halfWidth = half;
     shape.squareEnds = state->getLineCap() != 0;
     Cover c;
-    GfxRGB rgb;
-    if (fill) {
-        state->getFillRGB(&rgb);
-        c.alpha = state->getFillOpacity();
+    if (colour != nullptr) {
+        std::copy(colour, colour + 3, c.rgb);
     } else {
-        state->getStrokeRGB(&rgb);
-        c.alpha = state->getStrokeOpacity();
+        GfxRGB rgb;
+        if (fill)
+            state->getFillRGB(&rgb);
+        else
+            state->getStrokeRGB(&rgb);
+        rgbOf(rgb, c.rgb);
     }
-    c.alpha *= state->groupAlpha;
-    rgbOf(rgb, c.rgb);
+    c.alpha = (fill ? state->getFillOpacity() : state->getStrokeOpacity()) * state->groupAlpha;
     c.picture = false;
     c.opaque = true;
     addShapeCover(state, std::move(c), std::move(shape));
 }
 
-void PDXSight::notePaint(GfxState* state, bool stroke) {
+void PDXSight::notePatternPath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     painted_ = painted_ || pathLands(state, stroke);
+    if (glyphs_.empty() || state->inSoftMask || state->softMasked)
+        return;
+    // A shading pattern that paints all of the path is paint like any other; a tiling one may
+    // leave gaps between its cells.
+    auto shadingOf = [](GfxPattern* pattern, float rgb[3]) {
+        return pattern != nullptr && pattern->getType() == 2 &&
+               fillsItsClip(static_cast<GfxShadingPattern*>(pattern)->getShading(), rgb);
+    };
+    float rgb[3];
+    if (fill && shadingOf(state->getFillPattern(), rgb))
+        addPathCover(state, false, true, evenOdd, rgb);
+    if (stroke && shadingOf(state->getStrokePattern(), rgb))
+        addPathCover(state, true, false, evenOdd, rgb);
 }
 
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
@@ -562,21 +619,12 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
         state->getClipBBox(&x0, &y0, &x1, &y1);
         painted_ = landsOnPage(state, x0, y0, x1, y1);
     }
-    if (glyphs_.empty() || state->inSoftMask || state->softMasked || shading == nullptr)
+    if (glyphs_.empty() || state->inSoftMask || state->softMasked)
         return;
-    // Only a shading known to fill all of its clip covers: an axial one carried on past both
-    // ends, without a box of its own.
-    if (shading->getType() != 2 || shading->getHasBBox())
-        return;
-    auto* axial = static_cast<GfxAxialShading*>(shading);
-    if (!axial->getExtend0() || !axial->getExtend1())
-        return;
+    // Only a shading known to fill all of its clip covers.
     Cover c;
-    GfxRGB rgb;
-    GfxColor colour;
-    axial->getColor(0.5 * (axial->getDomain0() + axial->getDomain1()), &colour);
-    shading->getColorSpace()->getRGB(&colour, &rgb);
-    rgbOf(rgb, c.rgb);
+    if (!fillsItsClip(shading, c.rgb))
+        return;
     c.alpha = state->getFillOpacity() * state->groupAlpha;
     c.picture = true;
     c.opaque = true;
@@ -584,34 +632,23 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
 }
 
 void PDXSight::notePicture(GfxState* state, bool opaque) {
-    if (!painted_) {
-        const double* m = state->getCTM();
-        Pt c[4] = {map(m, 0, 0), map(m, 1, 0), map(m, 1, 1), map(m, 0, 1)};
-        double x0 = c[0].x, y0 = c[0].y, x1 = x0, y1 = y0;
-        for (const Pt& p : c) {
-            x0 = std::min(x0, p.x);
-            y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x);
-            y1 = std::max(y1, p.y);
-        }
-        painted_ = landsOnPage(state, x0, y0, x1, y1);
-    }
-    if (glyphs_.empty() || (opaque && (state->inSoftMask || state->softMasked)))
+    const double* m = state->getCTM();
+    const Pt corner[4] = {map(m, 0, 0), map(m, 1, 0), map(m, 1, 1), map(m, 0, 1)};
+    Bounds b;
+    bool finite = true;
+    for (const Pt& p : corner)
+        finite = b.add(p) && finite;
+    if (!painted_)
+        painted_ = !finite || landsOnPage(state, b.x0, b.y0, b.x1, b.y1);
+    if (!finite || glyphs_.empty() || (opaque && (state->inSoftMask || state->softMasked)))
         return;
     Shape shape;
-    const double* m = state->getCTM();
-    shape.rings.push_back({map(m, 0, 0), map(m, 1, 0), map(m, 1, 1), map(m, 0, 1)});
+    shape.rings.push_back({corner[0], corner[1], corner[2], corner[3]});
     shape.closed.push_back(1);
-    shape.x0 = shape.x1 = shape.rings[0][0].x;
-    shape.y0 = shape.y1 = shape.rings[0][0].y;
-    for (const Pt& p : shape.rings[0]) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return;
-        shape.x0 = std::min(shape.x0, p.x);
-        shape.x1 = std::max(shape.x1, p.x);
-        shape.y0 = std::min(shape.y0, p.y);
-        shape.y1 = std::max(shape.y1, p.y);
-    }
+    shape.x0 = b.x0;
+    shape.y0 = b.y0;
+    shape.x1 = b.x1;
+    shape.y1 = b.y1;
     Cover c;
     c.rgb[0] = c.rgb[1] = c.rgb[2] = 0;
     c.alpha = state->getFillOpacity() * state->groupAlpha;
@@ -733,6 +770,117 @@ bool PDXSight::coveredTogether(const Glyph& g, int mark,
             if (!held(&p, 1))
                 return false;
         }
+    return true;
+}
+
+bool PDXSight::beginMask() {
+    if (maskOpen_ || masks_.size() >= kMasksMax)
+        return false;
+    masks_.emplace_back();
+    maskOpen_ = true;
+    maskUnknown_ = false;
+    return true;
+}
+
+void PDXSight::noteMaskUnknown() {
+    maskUnknown_ = maskUnknown_ || maskOpen_;
+}
+
+void PDXSight::noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
+    if (!maskOpen_ || maskUnknown_ || (!stroke && !fill))
+        return;
+    Mask& mask = masks_.back();
+    double* dash;
+    int dashes;
+    double phase;
+    state->getLineDash(&dash, &dashes, &phase);
+    // A dashed stroke, a blend mode or a mask within the mask: not told.
+    Shape shape;
+    std::vector<int> clips;
+    if (state->softMasked || state->getBlendMode() != gfxBlendNormal || (stroke && dashes != 0) ||
+        mask.paints.size() + 2 > kMaskPaintsMax ||
+        !shapeOf(state->getPath(), state->getCTM(), &shape) || !clipShapes(state, &clips)) {
+        maskUnknown_ = true;
+        return;
+    }
+    shape.evenOdd = evenOdd;
+    shape.squareEnds = state->getLineCap() != 0;
+    // Luminosity by the usual weights of red, green and blue.
+    auto add = [&](Shape s, const GfxRGB& rgb, double alpha) {
+        MaskPaint paint;
+        paint.x0 = s.x0 - s.halfWidth;
+        paint.y0 = s.y0 - s.halfWidth;
+        paint.x1 = s.x1 + s.halfWidth;
+        paint.y1 = s.y1 + s.halfWidth;
+        for (int clip : clips) {
+            const Shape& c = shapes_[(size_t)clip];
+            paint.x0 = std::max(paint.x0, c.x0);
+            paint.y0 = std::max(paint.y0, c.y0);
+            paint.x1 = std::min(paint.x1, c.x1);
+            paint.y1 = std::min(paint.y1, c.y1);
+        }
+        paint.clips = clips;
+        paint.value =
+            (float)(0.3 * colToDbl(rgb.r) + 0.59 * colToDbl(rgb.g) + 0.11 * colToDbl(rgb.b));
+        paint.alpha = (float)alpha;
+        paint.shape = (int)shapes_.size();
+        shapes_.push_back(std::move(s));
+        mask.paints.push_back(std::move(paint));
+    };
+    GfxRGB rgb;
+    if (fill) {
+        Shape filled = shape;
+        filled.filled = true;
+        state->getFillRGB(&rgb);
+        add(std::move(filled), rgb, state->getFillOpacity());
+    }
+    if (stroke) {
+        shape.filled = false;
+        shape.halfWidth = state->getTransformedLineWidth() / 2;
+        state->getStrokeRGB(&rgb);
+        add(std::move(shape), rgb, state->getStrokeOpacity());
+    }
+}
+
+int PDXSight::endMask(bool luminosity, double backdrop, const float* transfer) {
+    if (!maskOpen_)
+        return -1;
+    maskOpen_ = false;
+    if (maskUnknown_) {
+        masks_.pop_back();
+        return -1;
+    }
+    Mask& mask = masks_.back();
+    mask.luminosity = luminosity;
+    mask.backdrop = luminosity ? (float)std::clamp(backdrop, 0.0, 1.0) : 0.0f;
+    if (transfer != nullptr)
+        mask.transfer.assign(transfer, transfer + 256);
+    return (int)masks_.size() - 1;
+}
+
+bool PDXSight::maskHides(const Mask& mask, const Pt* corner) const {
+    Pt points[9];
+    const int n = samples(corner, kCoverInset, points);
+    for (int k = 0; k < n; ++k) {
+        const Pt p = points[k];
+        // The group's paint composed over its backdrop at the point: a luminosity mask gives
+        // the colour's luminosity, an alpha mask how opaque the paint is.
+        double v = mask.backdrop;
+        for (const MaskPaint& paint : mask.paints) {
+            if (p.x < paint.x0 || p.x > paint.x1 || p.y < paint.y0 || p.y > paint.y1 ||
+                !shapes_[(size_t)paint.shape].holds(p))
+                continue;
+            bool inside = true;
+            for (int clip : paint.clips)
+                inside = inside && shapes_[(size_t)clip].holds(p);
+            if (inside)
+                v = (1 - paint.alpha) * v + paint.alpha * (mask.luminosity ? paint.value : 1.0);
+        }
+        if (!mask.transfer.empty())
+            v = mask.transfer[(size_t)std::lround(std::clamp(v, 0.0, 1.0) * 255)];
+        if (v >= kMaskShowsMin)
+            return false;
+    }
     return true;
 }
 

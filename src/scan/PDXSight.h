@@ -57,10 +57,24 @@ public:
     void noteShading(GfxState* state, GfxShading* shading);
     // A picture drawn through the unit square of the CTM: opaque when each of its pixels is.
     void notePicture(GfxState* state, bool opaque);
-    // Paint that covers nothing known (a pattern's, through the current path), which still
-    // marks the page as painted where it lands: white text after it is no longer on the bare
-    // paper.
-    void notePaint(GfxState* state, bool stroke);
+    // The current path painted with a pattern: a shading pattern that paints all of the path
+    // covers like a plain colour; any pattern marks the page as painted where it lands (white
+    // text after it is no longer on the bare paper).
+    void notePatternPath(GfxState* state, bool stroke, bool fill, bool evenOdd);
+
+    // A soft mask's group being drawn: its paint tells what the mask lets through, which a
+    // glyph drawn under the mask is seen through or not. beginMask is false when the page
+    // keeps no more masks.
+    bool beginMask();
+    void noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOdd);
+    // Paint in the group whose shape or colour is not told here (text, pictures, shadings,
+    // patterns): the mask is not told either.
+    void noteMaskUnknown();
+    bool maskUntold() const { return maskUnknown_; }
+    // The mask's number for GfxState::softMask, -1 when what it lets through is not told.
+    // luminosity false is an alpha mask; transfer, when not null, gives 256 even steps of the
+    // mask's transfer function.
+    int endMask(bool luminosity, double backdrop, const float* transfer);
 
     // Decides, once the page is drawn, which glyphs are covered.
     void settle();
@@ -131,9 +145,30 @@ private:
     bool coveredTogether(const Glyph& g, int mark, const std::vector<std::vector<int>>& grid,
                          double gx0, double gy0, double cw, double ch, long& budget) const;
     void addCover(GfxState* state, Cover cover, int shape);
+    // Paint of a soft mask's group: where it lies (by its box, shape and clips) and what it
+    // gives the mask there, at its opacity.
+    struct MaskPaint {
+        int shape = -1;
+        std::vector<int> clips;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        float value = 0, alpha = 1;
+    };
+    struct Mask {
+        std::vector<MaskPaint> paints;
+        bool luminosity = true;
+        float backdrop = 0;
+        std::vector<float> transfer;
+    };
+    // Whether the mask lets nothing of the glyph's box through.
+    bool maskHides(const Mask& mask, const Pt* corner) const;
+    // The path as a cover, in the colour given or else the state's (fill's or stroke's).
+    void addPathCover(GfxState* state, bool stroke, bool fill, bool evenOdd, const float* colour);
     void addShapeCover(GfxState* state, Cover cover, Shape shape);
 
     std::vector<Glyph> glyphs_;
+    std::vector<Mask> masks_;
+    // A mask's group is being drawn, and whether some of its paint was not told.
+    bool maskOpen_ = false, maskUnknown_ = false;
     std::vector<uint8_t> state_;
     std::vector<Cover> covers_;
     std::vector<Shape> shapes_;

@@ -132,6 +132,48 @@ std::vector<CoverCase> cases() {
           "q BT /F1 12 Tf 1 g 4 Tr 72 400 Td (SHOWFILLCLIP) Tj ET 0 g 68 396 140 18 re f Q"),
          {"HIDTENTHWHITE", "HIDPASTCLIPPEDBOX", "HIDLINEBELOW"},
          {"SHOWOUTLINED", "SHOWBOXGLYPHS", "SHOWBLACKLINE", "SHOWONSQUARES", "SHOWFILLCLIP"}},
+        // A form without a group paints at the opacity in force as it paints: one that sets
+        // full opacity itself inside a near-transparent outer one shows its text, one that sets
+        // none does not, nor does a group (composed as a whole at the outer opacity).
+        {"a form's own opacity",
+         "q /Tiny gs /FormOwnAlpha Do Q q /Tiny gs /FormPlain Do Q q /Tiny gs /FormGroup Do Q",
+         {"HIDFORMFAINT", "HIDGROUPFAINT"},
+         {"SHOWFORMOWNALPHA"}},
+        // A path filled or stroked with a gradient covers like one in a plain colour.
+        {"gradient paths",
+         (text("HIDUNDERPATTERNFILL", 72, 600) + "q /Pattern cs /Grad scn 68 596 160 18 re f Q " +
+          text("SHOWAFTERPATTERN", 72, 500) + text("HIDUNDERPATTERNSTROKE", 72, 400) +
+          "q /Pattern CS /Grad SCN 24 w 60 404 m 260 404 l S Q"),
+         {"HIDUNDERPATTERNFILL", "HIDUNDERPATTERNSTROKE"},
+         {"SHOWAFTERPATTERN"}},
+        // A Type 3 glyph is white on the paper when its procedure paints in the text's white
+        // (d1, stroked or not, or d0 setting no colour); stroked by d0 in a black stroke
+        // colour it shows.
+        {"type 3 in the text's colours",
+         ("1 g 0 G BT /F4 12 Tf 72 700 Td (HIDTHREEFILL) Tj ET BT /F6 12 Tf 72 650 Td "
+          "(HIDTHREEPLAIN) Tj ET BT /F5 12 Tf 72 600 Td (SHOWTHREESTROKED) Tj ET "
+          "BT /F7 12 Tf 72 550 Td (HIDTHREESHAPE) Tj ET"),
+         {"HIDTHREEFILL", "HIDTHREEPLAIN", "HIDTHREESHAPE"},
+         {"SHOWTHREESTROKED"}},
+        // Text under a soft mask shows only where the mask lets it through: not under a
+        // luminosity mask whose group paints nothing (its backdrop is black) or black over the
+        // word, nor under an alpha mask painting nothing; under a white group, a white
+        // backdrop, beside the black band or under an alpha mask's paint it shows.
+        {"soft masks",
+         ("q /MaskEmpty gs " + text("HIDEMPTYMASK", 72, 700) + "Q q /MaskWhite gs " +
+          text("SHOWWHITEMASK", 72, 650) + "Q q /MaskBackdrop gs " +
+          text("SHOWWHITEBACKDROP", 72, 600) + "Q q /MaskBand gs " + text("HIDBLACKBAND", 72, 400) +
+          text("SHOWBESIDEBAND", 72, 350) + "Q q /AlphaPaint gs " +
+          text("SHOWALPHAPAINT", 72, 300) + "Q q /AlphaEmpty gs " + text("HIDALPHAEMPTY", 72, 250) +
+          "Q"),
+         {"HIDEMPTYMASK", "HIDBLACKBAND", "HIDALPHAEMPTY"},
+         {"SHOWWHITEMASK", "SHOWWHITEBACKDROP", "SHOWBESIDEBAND", "SHOWALPHAPAINT"}},
+        // A mask lies where the gs set it, whatever the matrix the text is shown under later.
+        {"soft mask placed where set",
+         ("q /MaskBand gs 1 0 0 1 0 -300 cm " + text("HIDMOVEDBAND", 72, 700) +
+          text("SHOWABOVEMOVEDBAND", 72, 750) + "Q"),
+         {"HIDMOVEDBAND"},
+         {"SHOWABOVEMOVEDBAND"}},
     };
 }
 
@@ -171,32 +213,62 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
                 "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
                 "/BitsPerComponent 8 /Filter /DCTDecode",
                 jx_test::jpegBytes());
-    // A Type 3 font whose every capital is a black box its own procedure paints, and the
-    // dingbats (whose "n" is a black square).
-    std::string names, procs;
-    for (char c = 'A'; c <= 'Z'; ++c) {
-        names += std::string(" /") + c;
-        procs += std::string(" /") + c + " 901 0 R";
-    }
-    b.addObject(900, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix "
-                     "[0.001 0 0 0.001 0 0] /CharProcs <<" +
-                         procs + " >> /Encoding << /Differences [65" + names +
-                         "] >> /FirstChar 65 /LastChar 90 /Widths [" +
-                         [] {
-                             std::string w;
-                             for (int i = 0; i < 26; ++i)
-                                 w += "600 ";
-                             return w;
-                         }() +
-                         "] >>");
-    b.addStream(901, "", "600 0 d0 0 g 0 0 600 700 re f");
+    // Type 3 fonts whose every capital is a box drawn by one procedure: black, painted by
+    // the procedure itself; in the text's fill colour, as d1 makes it; stroked in the text's
+    // stroke colour; in the colour in force, set by no operator of its own; and stroked as a
+    // shape in the fill colour (d1). The dingbats' "n" is a black square.
+    auto type3 = [&](int font, const std::string& proc) {
+        std::string names, procs, widths;
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            names += std::string(" /") + c;
+            procs += std::string(" /") + c + " " + std::to_string(font + 1) + " 0 R";
+            widths += "600 ";
+        }
+        b.addObject(font, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix "
+                          "[0.001 0 0 0.001 0 0] /CharProcs <<" +
+                              procs + " >> /Encoding << /Differences [65" + names +
+                              "] >> /FirstChar 65 /LastChar 90 /Widths [" + widths + "] >>");
+        b.addStream(font + 1, "", proc);
+    };
+    type3(900, "600 0 d0 0 g 0 0 600 700 re f");
+    type3(910, "600 0 0 0 600 700 d1 0 g 0 0 600 700 re f");
+    type3(912, "600 0 d0 80 w 40 40 520 620 re S");
+    type3(914, "600 0 d0 0 0 600 700 re f");
+    type3(916, "600 0 0 0 600 700 d1 80 w 40 40 520 620 re S");
     b.addObject(902, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    // Forms drawing a word each: without a group, setting full opacity or not; in a group,
+    // setting it.
+    const std::string formDict =
+        "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+        "/ExtGState << /One << /ca 1 /CA 1 >> >> >>";
+    b.addStream(903, formDict, "/One gs " + text("SHOWFORMOWNALPHA", 72, 600));
+    b.addStream(904, formDict, text("HIDFORMFAINT", 72, 500));
+    b.addStream(905, formDict + " /Group << /S /Transparency >>",
+                "/One gs " + text("HIDGROUPFAINT", 72, 400));
+    // Soft mask groups: white all over, white with a black band, black all over.
+    const std::string maskGroup = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                  "/Group << /S /Transparency /CS /DeviceGray >>";
+    b.addStream(920, maskGroup, "1 g 0 0 612 792 re f");
+    b.addStream(921, maskGroup, "1 g 0 0 612 792 re f 0 g 60 390 200 30 re f");
+    b.addStream(922, maskGroup, "0 g 0 0 612 792 re f");
+    b.addStream(923, maskGroup + " /Resources << /XObject << /Im 4 0 R >> >>",
+                "q 300 0 0 100 60 650 cm /Im Do Q");
     const std::string resources =
-        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
-        "/Jpeg 9 0 R >> /ExtGState << /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
+        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R /F4 910 0 R /F5 912 0 R "
+        "/F6 914 0 R /F7 916 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
+        "/Jpeg 9 0 R /FormOwnAlpha 903 0 R /FormPlain 904 0 R /FormGroup 905 0 R >> "
+        "/ExtGState << /Tiny << /ca 0.005 /CA 0.005 >> /Multiply << /BM /Multiply >> "
+        "/Half << /ca 0.3 /CA 0.3 >> "
         "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Tenth << /ca 0.1 >> /Seven << /ca 0.7 >> "
         "/Diff << /BM /Difference >> "
-        "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> "
+        "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> "
+        "/MaskEmpty << /SMask << /S /Luminosity /G 7 0 R >> >> "
+        "/MaskWhite << /SMask << /S /Luminosity /G 920 0 R >> >> "
+        "/MaskBackdrop << /SMask << /S /Luminosity /G 7 0 R /BC [1] >> >> "
+        "/MaskBand << /SMask << /S /Luminosity /G 921 0 R >> >> "
+        "/AlphaPaint << /SMask << /S /Alpha /G 922 0 R >> >> "
+        "/AlphaEmpty << /SMask << /S /Alpha /G 7 0 R >> >> "
+        "/MaskPicture << /SMask << /S /Luminosity /G 923 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
         "/N 1 >> >> >> /Pattern << /Grad << /Type /Pattern /PatternType 2 /Shading << "
@@ -279,7 +351,12 @@ TEST(CoveredText, NoPictureForACoveredPictureOrAGradientFilledText) {
         {"gradient text",
          "/Pattern cs /Grad scn " + text("SHOWGRADIENTONLY", 72, 700),
          {},
-         {"SHOWGRADIENTONLY"}}};
+         {"SHOWGRADIENTONLY"}},
+        // A soft mask's group is drawn only to tell what the mask lets through.
+        {"mask group picture",
+         "q /MaskPicture gs " + text("SHOWUNDERPICTUREMASK", 72, 700) + "Q",
+         {},
+         {"SHOWUNDERPICTUREMASK"}}};
     for (const CoverCase& page : pages) {
         SCOPED_TRACE(page.name);
         jx_test::TempFolder root("jx_covered_picture_");
