@@ -1470,6 +1470,49 @@ TEST(WordGaps, LatinWordAmongRightToLeftWordsDrawnWhole) {
                           hu + " " + be + "Word " + hadash);
 }
 
+// A turned right-to-left line whose face changes along it (a number or a Latin word in Times),
+// on a page of upright lines: its Hebrew words read from the right, not backwards. A number
+// stays in the right-to-left stretch, which reads whole; a Latin word parts two stretches,
+// which stay in the order drawn, as the office suite lays a turned box out from the left.
+TEST(WordGaps, TurnedRightToLeftLineInTwoFaces) {
+    struct Turned {
+        std::string middle, line;
+    };
+    const Turned cases[] = {
+        {"12", kHebrewWords[0] + " 12 " + kHebrewWords[1]},
+        {"ABC", kHebrewWords[1] + " ABC " + kHebrewWords[0]},
+    };
+    for (const Turned& c : cases)
+        for (int turn : {90, 270}) {
+            const std::vector<std::string> words = {kHebrewWords[0], c.middle, kHebrewWords[1]};
+            std::string content = "BT /F1 12 Tf 72 760 Td (An upright line keeps the page "
+                                  "upright.) Tj 0 -14 Td (A second upright line.) Tj ET\nBT\n";
+            char glyph[96];
+            float along = 0;
+            // Along the line from its start as shown (its left end): the words from the last.
+            for (size_t i = words.size(); i-- > 0;) {
+                std::vector<uint32_t> cps;
+                for (const char* p = words[i].c_str(); *p != '\0';)
+                    cps.push_back(jx_decode_utf8(&p));
+                if (cps[0] >= 0x80)
+                    std::reverse(cps.begin(), cps.end());
+                for (uint32_t cp : cps) {
+                    char code[32];
+                    snprintf(code, sizeof code, cp < 0x80 ? "/F3 12 Tf (%c)" : "/F2 12 Tf <%04X>",
+                             (unsigned)cp);
+                    snprintf(glyph, sizeof glyph, "%s %.3f Tm %s Tj\n",
+                             turn == 90 ? "0 1 -1 0 300" : "0 -1 1 0 300",
+                             turn == 90 ? 200 + along : 600 - along, code);
+                    content += glyph;
+                    along += cp < 0x80 ? 6.5f : 6;
+                }
+                along += 3;
+            }
+            SCOPED_TRACE(std::to_string(turn) + " degrees, " + c.middle);
+            expectRightToLeftLine(content + "ET", c.line);
+        }
+}
+
 // Numbers in a right-to-left line, a blank or a word gap apart, read as the bidirectional
 // algorithm reads them: each from the left, the numbers from the right ("34 12" drawn after
 // the word reads "12 34"), drawn whole with a blank, parted by offsets alone, or glyph by glyph
