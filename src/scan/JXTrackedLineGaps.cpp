@@ -46,9 +46,8 @@ namespace {
 // dictionaries), final forms as their letter; -1 for other letters.
 int alphabetPlace(uint32_t cp) {
     // Hebrew from alef, final kaf, mem, nun, pe and tsadi as the letters after them.
-    static const signed char kHebrew[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                          10, 11, 12, 12, 13, 13, 14, 15, 16, 16, 17,
-                                          17, 18, 19, 20, 21};
+    static const signed char kHebrew[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 10, 11, 12,
+                                          12, 13, 13, 14, 15, 16, 16, 17, 17, 18, 19, 20, 21};
     if (cp >= 0x05D0 && cp <= 0x05EA)
         return kHebrew[cp - 0x05D0];
     static const uint32_t kArabic[] = {0x0627, 0x0628, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E,

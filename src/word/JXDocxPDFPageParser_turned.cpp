@@ -71,8 +71,7 @@ void JXDocxPDFPageParser::readTurnedRunsInOrder() {
         return;
     const long first = runs->count - (long)own.size();
     for (size_t r = 0; r < own.size(); r++)
-        if (runs->slots[first + (long)r] != own[r] || own[r] == nullptr ||
-            own[r]->text == nullptr)
+        if (runs->slots[first + (long)r] != own[r] || own[r] == nullptr || own[r]->text == nullptr)
             return;
     // Each glyph's text, and the blanks before it on their own, with its run's place in own.
     struct Piece {

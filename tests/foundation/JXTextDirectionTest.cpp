@@ -195,7 +195,8 @@ TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {
          kMeem + kMeem + " (abc) " + kAlef + kBeh},
         // Numbers a blank apart in a right-to-left line each read from the left, and from the
         // right among themselves: drawn "34 12" after the word, they read "12 34".
-        {"numbers a blank apart", {"3", "4", " ", "1", "2", " ", kMeem, kBeh},
+        {"numbers a blank apart",
+         {"3", "4", " ", "1", "2", " ", kMeem, kBeh},
          kBeh + kMeem + " 12 34"},
         {"arabic-indic numbers a blank apart",
          {"\u0663", "\u0664", " ", "\u0661", "\u0662", " ", kMeem},

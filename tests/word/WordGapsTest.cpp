@@ -1535,8 +1535,8 @@ TEST(WordGaps, NumbersInRightToLeftLinesReadFromTheRight) {
     };
     const Line lines[] = {
         {whole("34 12 "), pages + " 12 34"},
-        {"BT /F2 12 Tf 100 700 Td [<00330034> -250 <00310032> -250 " +
-             drawnCodes(pages.c_str()) + "] TJ ET",
+        {"BT /F2 12 Tf 100 700 Td [<00330034> -250 <00310032> -250 " + drawnCodes(pages.c_str()) +
+             "] TJ ET",
          pages + " 12 34"},
         {placedLine({pages, "12", "34"}, 0, {250, 250}), pages + " 12 34"},
         {placedLine({pages, "12", "34", "56"}, 0, {250, 250, 250}), pages + " 12 34 56"},
