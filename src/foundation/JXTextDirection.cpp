@@ -349,6 +349,57 @@ std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool r
     return resolved;
 }
 
+bool JXTextIsNumber(const char* utf8) {
+    if (utf8 == nullptr)
+        return false;
+    bool digit = false;
+    for (const char* p = utf8; *p != '\0';) {
+        uint32_t cp = jx_decode_utf8(&p);
+        const bool mark = (cp > 0 && cp < 0x80 && std::strchr(",./:-+%", (int)cp) != nullptr) ||
+                          cp == 0x066B || cp == 0x066C;
+        if (JXIsDigit(cp))
+            digit = true;
+        else if (!mark)
+            return false;
+    }
+    return digit;
+}
+
+std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool rightToLeft,
+                                      const std::vector<std::string>& texts) {
+    std::vector<int> resolved = JXResolvedDirections(directions, rightToLeft);
+    if (!rightToLeft || texts.size() != directions.size())
+        return resolved;
+    const size_t n = directions.size();
+    // Each stretch of glyphs without a right-to-left letter in it, alone.
+    for (size_t from = 0; from < n;) {
+        if (directions[from] > 0) {
+            from++;
+            continue;
+        }
+        size_t to = from;
+        bool latin = false;
+        for (; to < n && directions[to] <= 0; to++)
+            latin = latin || (directions[to] < 0 && !JXTextIsNumber(texts[to].c_str()));
+        for (size_t k = from; k < to && !latin;) {
+            if (directions[k] != 0) {
+                k++;
+                continue;
+            }
+            size_t end = k;
+            bool blank = false;
+            for (; end < to && directions[end] == 0; end++)
+                blank = blank || texts[end].find(' ') != std::string::npos;
+            if (blank && k > from && end < to)
+                for (size_t g = k; g < end; g++)
+                    resolved[g] = 1;
+            k = end;
+        }
+        from = to;
+    }
+    return resolved;
+}
+
 uint32_t JXMirroredCodePoint(uint32_t cp) {
     static const uint32_t kPairs[][2] = {
         {'(', ')'},       {'<', '>'},       {'[', ']'},       {'{', '}'},
@@ -386,7 +437,7 @@ std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool 
     direction.reserve(glyphs.size());
     for (const std::string& g : glyphs)
         direction.push_back(JXTextDirection(g.c_str()));
-    direction = JXResolvedDirections(direction, rightToLeft);
+    direction = JXResolvedDirections(direction, rightToLeft, glyphs);
     std::vector<std::vector<size_t>> stretches;
     size_t i = 0;
     while (i < glyphs.size()) {

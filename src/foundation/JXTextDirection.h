@@ -108,6 +108,19 @@ inline bool JXTextMayHoldRightToLeftLetter(const char* bytes, long n) {
 // line's: right-to-left (1) with `rightToLeft`, else left-to-right (-1).
 std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool rightToLeft);
 
+// True when the UTF-8 text is a number: it holds a digit, and besides digits only the marks
+// a number holds ("1,250", "12/34", "3.5", "12:30", "-5", "50%", the Arabic decimal and
+// thousands signs). A blank ends a number. Null is false.
+bool JXTextIsNumber(const char* utf8);
+
+// JXResolvedDirections for glyphs whose texts are known. In a line that reads from the right,
+// numbers set apart by a blank read as the bidirectional algorithm reads them: each number
+// from the left, the numbers from the right ("12 34" after a Hebrew word shows as "34 12"), so
+// the blanks between them take the line's direction. Not where a Latin word stands among the
+// numbers with no right-to-left letter between them: there the numbers read with the word.
+std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool rightToLeft,
+                                      const std::vector<std::string>& texts);
+
 // The bracket or quote that a right-to-left reader sees in place of `codePoint` ("(" for ")"),
 // or `codePoint` itself; JXMirroredText maps each character of a UTF-8 text so.
 uint32_t JXMirroredCodePoint(uint32_t codePoint);

@@ -663,7 +663,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
         return;
     if (leftward)
         run->placement = C;
-    if (!(em > 0) || dx >= em)
+    if (!(em > 0) || dx >= kJXPPTXTrackedWordGapEmMax * em)
         return;
     const char* own = text->UTF8String();
     bool drawnBlank = own != nullptr && *own != '\0' && strspn(own, " ") == strlen(own);
@@ -680,7 +680,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
         size_t glyphs = run->glyphEnds.size();
         long start = glyphs >= 2 ? run->glyphEnds[glyphs - 2] : 0;
         paragraph->rightToLeftGaps.push_back(
-            {run, start, dx, em, n, n > 0 ? n * sw : 0, beside, within});
+            {run, start, dx, em, n, n > 0 ? n * sw : 0, beside, within, dx >= em});
     } else if (!within && dx > -kJXPPTXLeftwardOverlapEm * em) {
         paragraph->rightToLeftCloseLetters++;
         paragraph->rightToLeftLetterGap = std::max(paragraph->rightToLeftLetterGap, dx);

@@ -306,8 +306,9 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     // The gaps inside numbers and Latin words decide nothing: they follow the line's letters.
     size_t glyphs = 0, gaps = 0;
     const JXPPTXRunText* counted = nullptr;
+    const bool apart = rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin;
     for (const RightToLeftGap& g : rightToLeftGaps) {
-        if (g.within)
+        if (g.within || (g.wide && !apart))
             continue;
         gaps++;
         if (g.run != counted) {
@@ -320,7 +321,7 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
     const bool tracked = glyphs <= kJXPPTXTrackedGlyphsPerGap * (gaps + 1);
     std::vector<const RightToLeftGap*> sorted;
     for (const RightToLeftGap& g : rightToLeftGaps)
-        if (!g.within && (tracked || !g.beside))
+        if (!g.within && (tracked || !g.beside) && (apart || !g.wide))
             sorted.push_back(&g);
     if (sorted.empty())
         return;
@@ -328,8 +329,16 @@ void JXPPTXParagraph::settleRightToLeftGaps() {
               [](const RightToLeftGap* a, const RightToLeftGap* b) { return a->width < b->width; });
     // Gaps from wordGap on part words; gaps up to kerned lie inside them.
     float wordGap = 0, kerned = -1;
-    if (rightToLeftCloseLetters < kJXPPTXRightToLeftCloseMin) {
-        // Letters all set apart: the step above their gaps parts them from the word gaps.
+    if (apart) {
+        // Letters all set apart: the step above their gaps parts them from the word gaps,
+        // unless they run through the alphabet (one-letter words in a row).
+        std::vector<uint32_t> letters;
+        const std::string whole = wholeText(runTexts);
+        for (const char* p = whole.c_str(); *p != '\0';)
+            if (uint32_t cp = jx_decode_utf8(&p); JXIsRightToLeftLetter(cp))
+                letters.push_back(cp);
+        if (JXTrackedLettersListAlphabet(letters))
+            return;
         std::vector<JXTrackedLineGap> widths;
         for (const RightToLeftGap* g : sorted)
             widths.push_back(JXTrackedLineGap{g->width, g->em});

@@ -27,7 +27,9 @@ constexpr float kJXPPTXWordGapStep = 1.6f;
 constexpr float kJXPPTXWordGapStepEm = 0.05f;
 constexpr long kJXPPTXRightToLeftCloseMin = 2;
 // A line whose right-to-left letters are all set apart (tracked) parts its words at the step
-// above its letter gaps (JXTrackedLineWordGap).
+// above its letter gaps (JXTrackedLineWordGap); tracked by half an em or more, its word gaps
+// may be an em and wider, up to this share of the em (only such lines read them).
+constexpr float kJXPPTXTrackedWordGapEmMax = 2.5f;
 // A line tracked letter by letter has a gap after nearly every glyph: more glyphs than this for
 // each piece between its gaps are words drawn whole.
 constexpr size_t kJXPPTXTrackedGlyphsPerGap = 2;
@@ -134,6 +136,8 @@ public:
         // Between two Latin letters or digits (a number's): only blanks are taken out there,
         // where the line is tracked letter by letter and the gap is one of its letter gaps.
         bool within = false;
+        // An em or wider: read only where the line sets all its letters apart.
+        bool wide = false;
     };
     std::vector<RightToLeftGap> rightToLeftGaps;
     // Of the line's right-to-left letters: the pairs set close (narrower gaps), the widest of

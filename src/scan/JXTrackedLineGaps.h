@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // One gap between neighbouring glyphs of the line, in points, and the em of its glyphs.
@@ -23,6 +24,14 @@ constexpr float kJXTrackedEvenStep = 1.3f;
 constexpr float kJXTrackedEvenStepEm = 0.035f;
 constexpr float kJXTrackedEvenSpreadEm = 0.01f;
 constexpr size_t kJXTrackedEvenWordGapsMin = 2;
+// Letters tracked unevenly (kerning kept under wide tracking, offsets rounded differently)
+// still fall into two groups where the step between them is this ratio, this share of the em
+// and kJXTrackedGroupedSpreadShare times the spread of the letter gaps below it (Hebrew tracked
+// by 0.28-0.32 em, its words 0.43-0.47 em apart), with at least kJXTrackedEvenWordGapsMin gaps
+// above it.
+constexpr float kJXTrackedGroupedStep = 1.25f;
+constexpr float kJXTrackedGroupedStepEm = 0.1f;
+constexpr float kJXTrackedGroupedSpreadShare = 2.5f;
 // Where fewer than `fewWordGaps` gaps stand above the step, they part words only at
 // kJXTrackedLoneWordGapEm or more: in a word alone on its line (a heading, a table cell) a pair
 // kerned wider is no word gap (kJXTrackedFewWordGaps). Lines placed glyph by glyph by their
@@ -43,3 +52,9 @@ constexpr float kJXTrackedGapRoundingEm = 0.005f;
 // alike, a row of one-letter words).
 bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap& letterGap,
                           JXTrackedLineGap& wordGap, size_t fewWordGaps = kJXTrackedFewWordGaps);
+
+// Whether right-to-left letters set apart, in either order, run through their alphabet (more
+// than half of the steps from one to the next go to the letter beside it, Hebrew final forms
+// counting as their letter): a row of one-letter words ("א ב ג  ד ה ו", however grouped)
+// lists letters, it spells no tracked words.
+bool JXTrackedLettersListAlphabet(const std::vector<uint32_t>& letters);

@@ -1832,21 +1832,21 @@ void JXDocxPDFPageParser::readTurnedLineInOrder() {
     // The box holds the line's glyphs as drawn along it; one that reads from the right is
     // put in reading order, as an upright line's stretches are. The line is the tail of its
     // run: each glyph's text, after the blanks its gap was given. A line of several runs
-    // (faces or directions changing along it) is left as drawn: its runs cannot be reordered
-    // here, and a stretch of one alone would lose the gaps that part it from the next. Runs
-    // put in reading order across the line would need the box's paragraph laid out from the
-    // right, which the office suite does not do in a turned box: it shows them in the order
-    // written.
+    // (faces changing along it) is put in order across them (readTurnedRunsInOrder): a
+    // stretch of one run alone would lose the gaps that part it from the next.
     const std::vector<TurnedGlyph>& line = turnedLine_;
-    bool rightToLeft = false;
+    bool rightToLeft = false, runs = false;
     for (const TurnedGlyph& g : line) {
-        if (g.run != line[0].run)
-            return;
+        runs = runs || g.run != line[0].run;
         rightToLeft =
             rightToLeft || JXTextMayHoldRightToLeftLetter(g.text.data(), (long)g.text.size());
     }
     if (!rightToLeft)
         return;
+    if (runs) {
+        readTurnedRunsInOrder();
+        return;
+    }
     std::vector<long> ends;
     for (size_t i = 0; i < line.size();) {
         JXDocxRunText* run = line[i].run;

@@ -236,6 +236,9 @@ private:
     void settleTurnedLine();
     // Puts the glyphs of the line being written that read from the right in reading order.
     void readTurnedLineInOrder();
+    // The same for a line of several runs (faces changing along it): see
+    // JXDocxPDFPageParser_turned.cpp.
+    void readTurnedRunsInOrder();
     // The current glyph's box, mirrored when its determinant says so; and the rotation of its
     // line: upright glyphs that the pen moves down or up the page take the pen's direction.
     JXPDFCTMInfo currentGlyphBox();

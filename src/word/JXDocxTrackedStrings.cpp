@@ -4,6 +4,7 @@
 
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
+#include "scan/JXTrackedLineGaps.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
@@ -124,6 +125,26 @@ float evidentWordGap(const std::vector<Gap>& gaps, float em, bool rightToLeft,
     return across;
 }
 
+// A right-to-left string whose letters are all set apart, wider or less evenly than the word
+// gaps above tell (evidentWordGap): its gaps between glyphs that are no blanks, read as a
+// tracked line's are (JXTrackedLineWordGap). True with `wordGap` the narrowest gap that parts
+// words, `letters` the widest that does not.
+bool groupedWordGap(const std::vector<Gap>& gaps, float em, float& wordGap, float& letters) {
+    thread_local std::vector<JXTrackedLineGap> widths;
+    widths.clear();
+    for (const Gap& g : gaps) {
+        if (g.acrossBlank)
+            return false;
+        widths.push_back(JXTrackedLineGap{g.width, em});
+    }
+    JXTrackedLineGap letter, word;
+    if (!JXTrackedLineWordGap(widths, letter, word))
+        return false;
+    wordGap = word.width - kJXTrackedGapRoundingEm * em;
+    letters = letter.width;
+    return true;
+}
+
 // The letters of the runs first .. end-1, in letters.
 const std::vector<uint32_t>& lettersOf(JXObject* const* slots, long first, long end,
                                        std::vector<uint32_t>& letters) {
@@ -152,9 +173,22 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
     bool rightToLeft =
         (unsigned char)drawn[0] >= 0x80 && JXDocxIsRightToLeftWordLetter(JXFirstCodePoint(drawn));
     float wordGap = evidentWordGap(gaps, em, rightToLeft, widths, letters, even);
+    bool grouped = false;
+    if (rightToLeft) {
+        // Letters that run through the alphabet are one-letter words, however grouped.
+        const std::vector<uint32_t>& read = lettersOf(slots, first, end, spelt);
+        if (JXTrackedLettersListAlphabet(read))
+            return;
+        if (!std::isfinite(wordGap) || letters > kJXDocxTrackingEmMax * em)
+            grouped = groupedWordGap(gaps, em, wordGap, letters);
+        if (grouped)
+            even = true;
+    }
     // Gaps from this width on part words.
     float parting;
-    if (std::isfinite(wordGap)) {
+    if (grouped) {
+        parting = wordGap;
+    } else if (std::isfinite(wordGap)) {
         // Letters read as one word when their gaps are clearly narrower than the word gaps the
         // string shows, however kerning varies them.
         float step = even ? kJXDocxEvenGapStep : kJXDocxWordGapStep;
@@ -178,7 +212,7 @@ void settleString(JXObject* const* slots, long first, long end, std::vector<Gap>
         if (g.acrossBlank || g.width >= parting || g.before != Kind::letter ||
             g.after != Kind::letter)
             continue;
-        if (g.width > kJXDocxTrackingEmMax * em)
+        if (g.width > (grouped ? kJXDocxTrackedGroupedEmMax : kJXDocxTrackingEmMax) * em)
             return;
         spaced += g.width > JXDocxLineMergeGapOf(runAt(slots, g.at));
     }

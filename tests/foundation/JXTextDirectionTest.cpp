@@ -193,6 +193,21 @@ TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {
         {"a Latin word in brackets",
          {kBeh, kAlef, " ", "(", "a", "b", "c", ")", " ", kMeem, kMeem},
          kMeem + kMeem + " (abc) " + kAlef + kBeh},
+        // Numbers a blank apart in a right-to-left line each read from the left, and from the
+        // right among themselves: drawn "34 12" after the word, they read "12 34".
+        {"numbers a blank apart",
+         {"3", "4", " ", "1", "2", " ", kMeem, kBeh},
+         kBeh + kMeem + " 12 34"},
+        {"arabic-indic numbers a blank apart",
+         {"\u0663", "\u0664", " ", "\u0661", "\u0662", " ", kMeem},
+         kMeem + " \u0661\u0662 \u0663\u0664"},
+        {"marks inside a number keep it whole",
+         {"1", ",", "2", "5", "0", " ", "1", "2", "/", "3", "4", " ", "3", ".", "5", " ", kMeem},
+         kMeem + " 3.5 12/34 1,250"},
+        // Beside a Latin word, with no right-to-left letter between, they read with the word.
+        {"numbers after a Latin word",
+         {"a", "b", " ", "1", "2", " ", "3", "4", " ", kMeem, kBeh, kAlef},
+         kAlef + kBeh + kMeem + " ab 12 34"},
         // A mark stays behind the letter that carries it.
         {"a letter with its shadda",
          {kAlef, kMeem + "\u0651", kBeh},

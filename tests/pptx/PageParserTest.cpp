@@ -906,6 +906,9 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
         {{kShalom, "123", "AB", kOlam, kTov}, false, kShalom + " AB 123 " + kOlam + " " + kTov},
         // A line whose first words from the right are Latin or digits.
         {{"2024", kShalom, kOlam, kTov}, true, ""},
+        // Numbers apart read from the right among themselves, each from the left.
+        {{kShalom, "12", "34"}, true, ""},
+        {{kShalom, "12", "34"}, false, ""},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 12 Tf\n", expected;
@@ -1010,6 +1013,8 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         {{kShalom, kOlam, "2024"}, 600, 250, kShalom + " " + kOlam + " 2024"},
         {{kBaba, kWalad, "PDF", kKitab}, 700, 320, kBaba + " " + kWalad + " PDF " + kKitab},
         {{kShalom, "1", kOlam, "2", kTov}, 600, 250, kShalom + " 1 " + kOlam + " 2 " + kTov},
+        {{kShalom, "12", "34"}, 250, 0, kShalom + " 12 34"},
+        {{kShalom, "1:50", "12:30"}, 250, 0, kShalom + " 1:50 12:30"},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 10.9 Tf 200 700 Td [";
@@ -1018,6 +1023,33 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
                        (i > 0 ? "-" + std::to_string(c.gap) + " " : "");
         ParsedPage page(rightToLeftPage(content + "] TJ ET"));
         EXPECT_EQ(writtenBoxTexts(page), std::vector<std::string>{c.text}) << content;
+    }
+    // Tracked by half an em, the words an em apart: the words read whole. A row of one-letter
+    // words in pairs that runs through the alphabet keeps every letter apart.
+    auto collapsed = [](std::string text) {
+        for (size_t at; (at = text.find("  ")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    {
+        std::string content = "BT /F3 10.9 Tf 200 700 Td [";
+        const std::vector<std::string> words = {kShalom, kOlam, kTov};
+        for (size_t i = words.size(); i-- > 0;)
+            content += drawn(words[i], 500) + (i > 0 ? "-1000 " : "");
+        ParsedPage page(rightToLeftPage(content + "] TJ ET"));
+        std::vector<std::string> boxes = writtenBoxTexts(page);
+        ASSERT_EQ(boxes.size(), 1u) << content;
+        EXPECT_EQ(collapsed(boxes[0]), kShalom + " " + kOlam + " " + kTov) << content;
+        const std::vector<std::string> letters = {"\xD7\x90", "\xD7\x91", "\xD7\x92",
+                                                  "\xD7\x93", "\xD7\x94", "\xD7\x95"};
+        content = "BT /F3 10.9 Tf 200 700 Td [";
+        for (size_t i = letters.size(); i-- > 0;)
+            content += drawn(letters[i], 0) + (i > 0 ? (i % 2 == 0 ? "-600 " : "-300 ") : "");
+        ParsedPage row(rightToLeftPage(content + "] TJ ET"));
+        boxes = writtenBoxTexts(row);
+        ASSERT_EQ(boxes.size(), 1u) << content;
+        EXPECT_EQ(collapsed(boxes[0]), "\xD7\x90 \xD7\x91 \xD7\x92 \xD7\x93 \xD7\x94 \xD7\x95")
+            << content;
     }
     // Digits wider than the letters (F4), set as far apart as the letters are: the gaps after
     // them differ from the letters' by rounding, and the number reads whole.

@@ -1081,6 +1081,52 @@ TEST(WordGaps, RightToLeftLettersSpacedAlike) {
             }
 }
 
+// Right-to-left letters tracked by wide offsets, kerned unevenly or wider than half an em,
+// with word gaps a step wider: the words read whole, told by the step among the line's own
+// gaps. Letters that run through the alphabet are one-letter words, however the row groups
+// them.
+TEST(WordGaps, RightToLeftLettersTrackedWide) {
+    // Offsets (thousandths of an em) varied about the given ones, as kerning varies them.
+    const int jitter[] = {0, 20, -20, 10, -10, 15, -15};
+    auto tracked = [&jitter](const std::vector<std::string>& words, int tracking, int gap,
+                             int spread) {
+        std::string content = "BT /F2 12 Tf 100 700 Td [";
+        size_t n = 0;
+        for (size_t i = words.size(); i-- > 0;) {
+            std::string drawn = drawnCodes(words[i].c_str());
+            for (size_t k = 1; k + 4 < drawn.size(); k += 4) {
+                content += "<" + drawn.substr(k, 4) + "> ";
+                int j = jitter[n++ % 7] * spread / 20;
+                if (k + 8 < drawn.size())
+                    content += "-" + std::to_string(tracking + j) + " ";
+                else if (i > 0)
+                    content += "-" + std::to_string(gap + j) + " ";
+            }
+        }
+        return content + "] TJ ET";
+    };
+    const std::vector<std::string> letters = {"\xD7\x90", "\xD7\x91", "\xD7\x92",
+                                              "\xD7\x93", "\xD7\x94", "\xD7\x95"}; // א..ו
+    struct Row {
+        int tracking, gap, spread; // the spread of the offsets about them
+    };
+    const Row rows[] = {{300, 450, 20}, {500, 900, 50}, {700, 1400, 0}, {250, 500, 30}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.tracking) + "/" + std::to_string(r.gap));
+        expectRightToLeftLine(tracked(kHebrewWords, r.tracking, r.gap, r.spread),
+                              lineOf(kHebrewWords, true));
+    }
+    // One-letter words in pairs or threes, 0.3 em apart inside a group, 0.6 em between.
+    for (size_t group : {2, 3}) {
+        std::string content = "BT /F2 12 Tf 100 700 Td [";
+        for (size_t i = letters.size(); i-- > 0;)
+            content += drawnCodes(letters[i].c_str()) +
+                       (i > 0 ? (i % group == 0 ? " -600 " : " -300 ") : "");
+        SCOPED_TRACE(group);
+        expectRightToLeftLine(content + "] TJ ET", lineOf(letters, true));
+    }
+}
+
 // Vowel marks drawn without an advance go with their own letter, however the line is drawn:
 // from the right in reading order, each mark just after its letter where it starts; from the
 // left as a shaper draws them, each mark just before its letter; from the left as a word
@@ -1422,6 +1468,83 @@ TEST(WordGaps, LatinWordAmongRightToLeftWordsDrawnWhole) {
     expectRightToLeftLine("BT /F2 12 Tf 200 700 Td [<05E905D305D7> -160 <0057006F00720064> "
                           "<05D1> -160 <05D005D505D4>] TJ ET",
                           hu + " " + be + "Word " + hadash);
+}
+
+// A turned right-to-left line whose face changes along it (a number or a Latin word in Times),
+// on a page of upright lines: its Hebrew words read from the right, not backwards. A number
+// stays in the right-to-left stretch, which reads whole; a Latin word parts two stretches,
+// which stay in the order drawn, as the office suite lays a turned box out from the left.
+TEST(WordGaps, TurnedRightToLeftLineInTwoFaces) {
+    struct Turned {
+        std::string middle, line;
+    };
+    const Turned cases[] = {
+        {"12", kHebrewWords[0] + " 12 " + kHebrewWords[1]},
+        {"ABC", kHebrewWords[1] + " ABC " + kHebrewWords[0]},
+    };
+    for (const Turned& c : cases)
+        for (int turn : {90, 270}) {
+            const std::vector<std::string> words = {kHebrewWords[0], c.middle, kHebrewWords[1]};
+            std::string content = "BT /F1 12 Tf 72 760 Td (An upright line keeps the page "
+                                  "upright.) Tj 0 -14 Td (A second upright line.) Tj ET\nBT\n";
+            char glyph[96];
+            float along = 0;
+            // Along the line from its start as shown (its left end): the words from the last.
+            for (size_t i = words.size(); i-- > 0;) {
+                std::vector<uint32_t> cps;
+                for (const char* p = words[i].c_str(); *p != '\0';)
+                    cps.push_back(jx_decode_utf8(&p));
+                if (cps[0] >= 0x80)
+                    std::reverse(cps.begin(), cps.end());
+                for (uint32_t cp : cps) {
+                    char code[32];
+                    snprintf(code, sizeof code, cp < 0x80 ? "/F3 12 Tf (%c)" : "/F2 12 Tf <%04X>",
+                             (unsigned)cp);
+                    snprintf(glyph, sizeof glyph, "%s %.3f Tm %s Tj\n",
+                             turn == 90 ? "0 1 -1 0 300" : "0 -1 1 0 300",
+                             turn == 90 ? 200 + along : 600 - along, code);
+                    content += glyph;
+                    along += cp < 0x80 ? 6.5f : 6;
+                }
+                along += 3;
+            }
+            SCOPED_TRACE(std::to_string(turn) + " degrees, " + c.middle);
+            expectRightToLeftLine(content + "ET", c.line);
+        }
+}
+
+// Numbers in a right-to-left line, a blank or a word gap apart, read as the bidirectional
+// algorithm reads them: each from the left, the numbers from the right ("34 12" drawn after
+// the word reads "12 34"), drawn whole with a blank, parted by offsets alone, or glyph by glyph
+// from the right. A comma, a point or a slash keeps a number whole; beside a Latin word, with
+// no right-to-left letter between, the numbers read with the word.
+TEST(WordGaps, NumbersInRightToLeftLinesReadFromTheRight) {
+    const std::string pages = "\xD7\xA2\xD7\x9E\xD7\x95\xD7\x93\xD7\x99\xD7\x9D"; // עמודים
+    // ASCII text as drawn, from the left, then the word drawn from the left too.
+    auto whole = [&pages](const char* ascii) {
+        std::string codes = "<";
+        char code[8];
+        for (const char* c = ascii; *c != '\0'; c++) {
+            snprintf(code, sizeof code, "%04X", (unsigned)*c);
+            codes += code;
+        }
+        return "BT /F2 12 Tf 100 700 Td [" + codes + "> " + drawnCodes(pages.c_str()) + "] TJ ET";
+    };
+    struct Line {
+        std::string content, text;
+    };
+    const Line lines[] = {
+        {whole("34 12 "), pages + " 12 34"},
+        {"BT /F2 12 Tf 100 700 Td [<00330034> -250 <00310032> -250 " + drawnCodes(pages.c_str()) +
+             "] TJ ET",
+         pages + " 12 34"},
+        {placedLine({pages, "12", "34"}, 0, {250, 250}), pages + " 12 34"},
+        {placedLine({pages, "12", "34", "56"}, 0, {250, 250, 250}), pages + " 12 34 56"},
+        {whole("1,250 12/34 3.5 "), pages + " 3.5 12/34 1,250"},
+        {whole("AB 12 34 "), pages + " AB 12 34"},
+    };
+    for (const Line& l : lines)
+        expectRightToLeftLine(l.content, l.text);
 }
 
 // A turned right-to-left line holding a Latin word and a number, glyph by glyph along the line

@@ -4,10 +4,16 @@
 // keeps its order; the paragraph reverses the order of the stretches.
 #pragma once
 
+#include "foundation/JXTextDirection.h"
 #include "word/JXDocxRunText.h"
 
 #include <utility>
 #include <vector>
+
+// A text run that is a number (JXTextIsNumber).
+inline bool JXDocxRunIsNumber(const JXDocxRunText* run) {
+    return run != nullptr && run->text != nullptr && JXTextIsNumber(run->text->UTF8String());
+}
 
 inline int JXDocxRunReadingDirection(const JXDocxRunText* run) {
     if (run == nullptr || run->text == nullptr)
@@ -48,14 +54,37 @@ void JXDocxReadingStretches(long n, RunAt runAt, std::vector<std::pair<long, lon
             continue;
         }
         long last = i;
+        bool numbers = d < 0;
         for (; end < n; end++) {
             int e = JXDocxRunReadingDirection(runAt(end));
             if (e != 0 && e != d)
                 break;
-            if (e == d)
+            if (e == d) {
                 last = end;
+                numbers = numbers && JXDocxRunIsNumber(runAt(end));
+            }
         }
-        stretches.push_back({i, last + 1});
+        numbers = numbers && JXDocxRunIsNumber(runAt(i));
+        // Numbers alone, a blank apart, read from the right as the stretches do: each is a
+        // stretch of its own, the blanks between them each on its own too.
+        long from = i;
+        for (long k = i + 1; numbers && k <= last; k++) {
+            if (JXDocxRunReadingDirection(runAt(k)) == 0)
+                continue;
+            long gap = k; // the neutral runs before k
+            while (gap > from && JXDocxRunReadingDirection(runAt(gap - 1)) == 0)
+                gap--;
+            bool apart = runAt(k)->afterBlank;
+            for (long g = gap; g < k && !apart; g++)
+                apart = blank(g);
+            if (!apart)
+                continue;
+            stretches.push_back({from, gap});
+            for (long g = gap; g < k; g++)
+                stretches.push_back({g, g + 1});
+            from = k;
+        }
+        stretches.push_back({from, last + 1});
         i = last + 1;
     }
 }

@@ -23,6 +23,10 @@ constexpr size_t kJXDocxEvenWordGapsMin = 2;
 // 0.25, Helvetica and Arial 0.278, Computer Modern 0.333 (Type 3 bitmap fonts of TeX have no
 // space glyph).
 constexpr float kJXDocxNominalSpaceEm = 0.25f;
+// Right-to-left letters told from their word gaps by the step among the string's own gaps
+// (JXTrackedLineWordGap) are tracked up to this share of the em: Hebrew headings set apart by
+// more than half an em keep their words.
+constexpr float kJXDocxTrackedGroupedEmMax = 1.0f;
 // Fewer letters spaced alike may be one-letter words: "x y z" set with word gaps of a fifth
 // of an em reads as three words, "THEM" tracked by as much as one.
 constexpr long kJXDocxTrackedGapsMin = 3;
