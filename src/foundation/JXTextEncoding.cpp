@@ -884,8 +884,9 @@ LanguageRange languagesOfPage(const char* page) {
 // ("naïve", "maïs"); "ć" stands between no two consonants ("læse"), Polish "ę" before no r or l
 // ("frêle"); a Czech or South Slavic word ends in "š" after a vowel ("máš"), a Polish one in
 // "ą" after anything ("z Violą"). Italian and French end words in "ì" and "ù" ("così", "où"),
-// Czech writes "ů" and "ě" inside them. "þ" has no rule: Romanian "mulţumesc" and Icelandic
-// "Alþingi" put it alike.
+// Czech writes "ů" and "ě" inside them. Czech and Slovak imperatives end in "ďte" ("hoďte",
+// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). "þ" has no rule: Romanian
+// "mulţumesc" and Icelandic "Alþingi" put it alike.
 bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
     auto oneOf = [](uint32_t p, const char* letters) {
         return p != 0 && p < 0x80 && strchr(letters, static_cast<int>(p)) != nullptr;
@@ -920,6 +921,8 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
     case U'ì':
     case U'ù':
         return after != 0;
+    case U'ï':
+        return after == 't' && afterNext == 'e' && i + 3 == word.size();
     default:
         return false;
     }
@@ -929,16 +932,17 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
 // kLetterFrequencies): "v" in Polish, "w" in Czech, "q" in most.
 const uint16_t kForeignLetterFrequency = 2;
 
-// Whether the letters of a word (small) read as a word of one of the languages: its letters
-// past ASCII all that language's, its ASCII letters none it writes only in borrowed words, and
-// none of them where its languages do not write it (misplacedLetter, unlikelyLetter).
-bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages) {
+// The languages of the range whose word the letters of a word (small) read as, one bit each
+// (bit l for kLetterFrequencies[l]): its letters past ASCII all that language's, its ASCII
+// letters none it writes only in borrowed words, and none of them where its languages do not
+// write it (misplacedLetter, unlikelyLetter). 0 when it is no word of any.
+uint32_t wordLanguages(const std::vector<uint32_t>& word, LanguageRange languages) {
     for (size_t i = 0; i < word.size(); ++i) {
         const uint32_t c = word[i];
         const uint32_t before = i > 0 ? word[i - 1] : 0;
         const uint32_t after = i + 1 < word.size() ? word[i + 1] : 0;
         if (c >= 0x80 && (misplacedLetter(c, before, after) || unlikelyLetter(word, i))) {
-            return false;
+            return 0;
         }
     }
     auto writes = [](const LetterFrequencies& language, uint32_t c) {
@@ -952,6 +956,7 @@ bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages)
         }
         return false;
     };
+    uint32_t fitting = 0;
     for (size_t l = languages.first; l < languages.end; ++l) {
         bool fits = true;
         for (size_t i = 0; fits && i < word.size(); ++i) {
@@ -960,11 +965,147 @@ bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages)
                    !(l == kPortuguese && word[i] == U'õ' &&
                      (i + 1 == word.size() || word[i + 1] != 'e'));
         }
-        if (fits) {
-            return true;
+        fitting |= fits ? uint32_t(1) << l : 0;
+    }
+    return fitting;
+}
+
+// The commonest words of each language of kLetterFrequencies, in its order, as far as the
+// Western and the Central European pages read them alike (no "è", "ã", "ő", "ę"): the words
+// round a word the two pages read apart say which language the text is in. Words as common in
+// English, which either page may carry, are left out ("to", "a", "do", "in", "no").
+const char32_t* const kCommonWords[] = {
+    // French
+    U"le la les des du de un une et est sont pas que qui dans pour avec sur il elle nous vous "
+    U"ils elles ce cette ces mais ou au aux je tu sa ses mon ma mes été était avait être "
+    U"madame monsieur rue merci bonjour plus tout comme fait peut aussi bien leur ont sans chez "
+    U"votre notre vos nos qu",
+    // German
+    U"der die das und ist nicht ein eine einen dem den des zu mit von sich auf für ich sie er "
+    U"es wir ihr sind auch aus bei nach wie noch oder aber wenn dass daß über schön vom zum zur "
+    U"im ins ja nein danke bitte hier heute",
+    // Spanish
+    U"el la los las de del que y en un una es por con para se su sus al lo como pero más muy "
+    U"está están hay este esta eso ese yo tú él ella usted gracias hola también donde cuando "
+    U"porque sí qué cómo",
+    // Portuguese
+    U"de que o os as da dos das em um uma uns umas para com por na nos nas se mas mais muito "
+    U"muita eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até "
+    U"só",
+    // Italian
+    U"il di che la per non una sono con del della delle degli gli le lo nel nella alla alle al "
+    U"dal ma come anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto "
+    U"grazie ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo sua "
+    U"mio mia buongiorno signora signore",
+    // Catalan
+    U"el la els les de del dels i que amb per un una és es en al als són molt molta també "
+    U"aquest aquesta aquí ara jo tu ell ella nosaltres bon bona dia doncs hi ha ho seu seva "
+    U"meu meva",
+    // Dutch
+    U"de het een en van dat niet op te zijn met voor er maar ook als bij nog naar wat ze hij "
+    U"zij wij ik je jij om dan dit die deze geen heb heeft hebben wordt kan uit",
+    // Danish, Norwegian
+    U"og er det en et til som med af av den de ikke jeg han hun vi var har kan skal vil fra om "
+    U"meget mye hvad hva hvor der dag tak takk",
+    // Swedish
+    U"och att det som en är av för med till den har de inte om ett var jag han hon vi ni kan "
+    U"ska vill eller mycket här där tack hej",
+    // Finnish
+    U"ja ei se että oli hän mutta kun niin tämä ole olen ovat mitä kuin myös sen voi jos "
+    U"nyt vain minä sinä te kiitos hyvä",
+    // Icelandic
+    U"og er í á sem um til ekki en var hann hún ég eru fyrir hér líka vera mjög takk",
+    // Estonian
+    U"ja ei see et oli ka kui aga ta mis ning oma nii mina sina meie tema veel siis ole "
+    U"olen kas tere aitäh väga ära hea",
+    // Polish
+    U"w z na nie jest jak co ale po od tak za dla czy ta mnie mi jego jej ich bardzo tylko "
+    U"jeszcze przez przy pan pani tu tam kiedy gdzie dobrze ja ty wy oni",
+    // Czech
+    U"je se na že v z k o u jsou jsem jsi jak ale by si není už pro tak jako který která "
+    U"které také ta tam tady co kde když mám máte dobrý den prosím ano ne nebo jen po od "
+    U"za bez jeho její mi",
+    // Slovak
+    U"je sa na že v z k o u sú som si ako ale by nie už pre tak ktorý ktorá ktoré aj tá "
+    U"tam kde prosím áno alebo len po od za pri bez jeho jej mi dobrý",
+    // Hungarian
+    U"az és hogy nem is egy van de meg ez azt csak már még vagy mint volt lesz ki el fel le "
+    U"után nagyon köszönöm igen jó szia jól hol mit mi te én neki itt ott kell lehet minden "
+    U"amikor",
+    // Romanian
+    U"în de la cu pe nu o un ca din care sunt este mai pentru ce se al ale lui dar sau foarte ai "
+    U"era fost acest acum bine eu tu el ea noi voi ei ele",
+    // Croatian, Bosnian, Serbian, Slovene
+    U"je u na se da za su od ne sa iz ali kao ili bi sam smo ste što koji koja koje ima nije "
+    U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim",
+};
+static_assert(sizeof(kCommonWords) / sizeof(kCommonWords[0]) == kCentralEuropeanLanguagesEnd,
+              "a list of words for each Western and Central European language");
+
+// Each common word (kCommonWords) and the languages it is common in, one bit each.
+const std::vector<std::pair<std::u32string, uint32_t>>& commonWords() {
+    static const std::vector<std::pair<std::u32string, uint32_t>> words = [] {
+        std::vector<std::pair<std::u32string, uint32_t>> all;
+        for (size_t l = 0; l < kCentralEuropeanLanguagesEnd; ++l) {
+            std::u32string list = kCommonWords[l];
+            for (size_t at = 0; at < list.size();) {
+                const size_t end = std::min(list.find(U' ', at), list.size());
+                const std::u32string word = list.substr(at, end - at);
+                auto it = std::find_if(all.begin(), all.end(),
+                                       [&](const auto& w) { return w.first == word; });
+                if (it == all.end()) {
+                    all.emplace_back(word, 0);
+                    it = all.end() - 1;
+                }
+                it->second |= uint32_t(1) << l;
+                at = end + 1;
+            }
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }();
+    return words;
+}
+
+// How many of the words that two readings of the same bytes read alike are common words of
+// each language (kCommonWords), by language.
+std::vector<unsigned> sharedWordsOfLanguages(const std::vector<uint32_t>& a,
+                                             const std::vector<uint32_t>& b) {
+    std::vector<unsigned> counts(kCentralEuropeanLanguagesEnd, 0);
+    const auto& words = commonWords();
+    for (size_t i = 0; i < a.size();) {
+        if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
+            ++i;
+            continue;
+        }
+        std::u32string word;
+        bool alike = true;
+        for (; i < a.size() && (isLetterPoint(a[i]) || isLetterPoint(b[i])); ++i) {
+            alike = alike && a[i] == b[i];
+            word += static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(a[i])));
+        }
+        if (!alike) {
+            continue;
+        }
+        auto it = std::lower_bound(
+            words.begin(), words.end(), word,
+            [](const auto& w, const std::u32string& key) { return w.first < key; });
+        if (it != words.end() && it->first == word) {
+            for (size_t l = 0; l < counts.size(); ++l) {
+                counts[l] += (it->second >> l) & 1;
+            }
         }
     }
-    return false;
+    return counts;
+}
+
+// The most words round them (sharedWordsOfLanguages) that any of the languages has, one bit each.
+unsigned mostSharedWords(const std::vector<unsigned>& shared, uint32_t languages) {
+    unsigned most = 0;
+    for (size_t l = 0; l < shared.size(); ++l) {
+        most = (languages >> l) & 1 ? std::max(most, shared[l]) : most;
+    }
+    return most;
 }
 
 // Word by word, how many more of the words that two readings of the same bytes read apart are
@@ -979,7 +1120,7 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
         return 0;
     }
     auto wordIn = [](const std::vector<uint32_t>& points, size_t from, size_t to,
-                     LanguageRange languages) {
+                     LanguageRange languages) -> uint32_t {
         while (from < to && !isLetterPoint(points[from])) {
             ++from;
         }
@@ -989,13 +1130,16 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
         std::vector<uint32_t> word;
         for (size_t i = from; i < to; ++i) {
             if (!isLetterPoint(points[i])) {
-                return false;
+                return 0;
             }
             word.push_back(
                 static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(points[i]))));
         }
-        return !word.empty() && wordOfLanguages(word, languages);
+        return word.empty() ? 0 : wordLanguages(word, languages);
     };
+    // Where both readings give a word, the one in the language the words both read alike are
+    // in: "lã" in "Uma camisola de lã." is Portuguese, not the Romanian "lă".
+    const std::vector<unsigned> shared = sharedWordsOfLanguages(a, b);
     long votes = 0;
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
@@ -1019,8 +1163,15 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
         };
         const bool lettersInBoth = lettersIn(a) && lettersIn(b);
         if (apart && lettersInBoth) {
-            votes += static_cast<long>(wordIn(a, from, i, aLanguages)) -
-                     static_cast<long>(wordIn(b, from, i, bLanguages));
+            const uint32_t inA = wordIn(a, from, i, aLanguages);
+            const uint32_t inB = wordIn(b, from, i, bLanguages);
+            if (inA != 0 && inB != 0) {
+                const unsigned sharedA = mostSharedWords(shared, inA);
+                const unsigned sharedB = mostSharedWords(shared, inB);
+                votes += sharedA > sharedB ? 1 : sharedA < sharedB ? -1 : 0;
+            } else {
+                votes += static_cast<long>(inA != 0) - static_cast<long>(inB != 0);
+            }
         }
     }
     return votes;

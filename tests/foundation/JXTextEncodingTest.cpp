@@ -515,6 +515,10 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "The shelf is ¾ inch deep.",
         // Icelandic writes "þ" inside compounds too
         "Á Alþingi.",
+        // Words both pages read as words ("lă", "Lorčne" are a Romanian and a Czech one): the
+        // common words round them that both read alike say which language the text is in
+        "Uma camisola de lã.",
+        "Madame Lorène Dupont",
     };
     const char* central[] = {
         // Polish
@@ -587,6 +591,14 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Narisal je načrt.",
         "Kiűzte a macskát.",
         "Jadę z Vandą.",
+        // Czech imperatives in "ďte", where Western pages read "ïte", which ends no word
+        "Hoďte!",
+        "Buďte zticha.",
+        "Jeďte pomalu.",
+        // Romanian round a word the other page reads as Portuguese ("frumoasã"): the words
+        // both read alike are Romanian; where they are as much Portuguese, the letters decide
+        "Casa mea este frumoasă.",
+        "O haină de lână.",
     };
     struct Group {
         const char* const* texts;
