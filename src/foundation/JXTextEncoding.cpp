@@ -849,26 +849,40 @@ double languageFit(const std::vector<uint32_t>& points, size_t* bestLanguage = n
 // Czech as "naďve" about as well), and the charset detection named has a say there.
 const double kClearlyBetterFit = 1.5;
 
-// The languages of kLetterFrequencies a code page is written for, [first, end): the Western
-// pages' and the Central European pages'; empty for every other page.
-struct LanguageRange {
-    size_t first;
-    size_t end;
-};
+// The languages of kLetterFrequencies a code page is written for, one bit each (bit l for
+// kLetterFrequencies[l]): those of the Western, the Central European, the Baltic and the
+// Turkish pages; none for every other page.
+using LanguageSet = uint32_t;
 const size_t kCentralEuropeanLanguagesEnd = 18; // Polish to Croatian
 const size_t kPortuguese = 3;
-LanguageRange languagesOfPage(const char* page) {
-    for (const char* western : {"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15"}) {
-        if (strcasecmp(page, western) == 0) {
-            return {0, kWesternLanguages};
-        }
+const size_t kEstonian = 11;
+const size_t kLithuanian = 18;
+const size_t kLatvian = 19;
+const size_t kTurkish = 20;
+const size_t kLanguages = sizeof(kLetterFrequencies) / sizeof(kLetterFrequencies[0]);
+static_assert(kLanguages == kTurkish + 1, "Turkish is the last language");
+LanguageSet languagesOfPage(const char* page) {
+    auto languages = [](size_t first, size_t end) {
+        return ((LanguageSet(1) << end) - 1) & ~((LanguageSet(1) << first) - 1);
+    };
+    auto oneOf = [page](std::initializer_list<const char*> pages) {
+        return std::any_of(pages.begin(), pages.end(),
+                           [page](const char* p) { return strcasecmp(page, p) == 0; });
+    };
+    if (oneOf({"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15"})) {
+        return languages(0, kWesternLanguages);
     }
-    for (const char* central : {"WINDOWS-1250", "ISO-8859-2"}) {
-        if (strcasecmp(page, central) == 0) {
-            return {kWesternLanguages, kCentralEuropeanLanguagesEnd};
-        }
+    if (oneOf({"WINDOWS-1250", "ISO-8859-2"})) {
+        return languages(kWesternLanguages, kCentralEuropeanLanguagesEnd);
     }
-    return {0, 0};
+    if (oneOf({"WINDOWS-1257", "ISO-8859-13"})) {
+        return LanguageSet(1) << kLithuanian | LanguageSet(1) << kLatvian |
+               LanguageSet(1) << kEstonian;
+    }
+    if (oneOf({"WINDOWS-1254", "ISO-8859-9"})) {
+        return LanguageSet(1) << kTurkish;
+    }
+    return 0;
 }
 
 // Whether the letter at i of a word (small) stands where the languages that write it rarely do,
@@ -885,7 +899,10 @@ LanguageRange languagesOfPage(const char* page) {
 // ("frêle"); a Czech or South Slavic word ends in "š" after a vowel ("máš"), a Polish one in
 // "ą" after anything ("z Violą"). Italian and French end words in "ì" and "ù" ("così", "où"),
 // Czech writes "ů" and "ě" inside them. Czech and Slovak imperatives end in "ďte" ("hoďte",
-// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). "þ" has no rule: Romanian
+// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). Turkish starts no word with
+// "ğ", and by its vowel harmony puts no e, i, ö or ü one consonant after "ı" ("ışık", "kızlar";
+// a suffix after two may, "yarınki", and "dış" starts compounds, "dışişleri"), while Icelandic
+// writes "ý" there ("Sýning" is no "Sıning"). "þ" has no rule: Romanian
 // "mulţumesc" and Icelandic "Alþingi" put it alike.
 bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
     auto oneOf = [](uint32_t p, const char* letters) {
@@ -923,6 +940,11 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
         return after != 0;
     case U'ï':
         return after == 't' && afterNext == 'e' && i + 3 == word.size();
+    case U'ğ':
+        return before == 0;
+    case U'ı':
+        return isConsonantLetter(after) && after != U'ş' &&
+               (afterNext == 'e' || afterNext == 'i' || afterNext == U'ö' || afterNext == U'ü');
     default:
         return false;
     }
@@ -936,7 +958,7 @@ const uint16_t kForeignLetterFrequency = 2;
 // (bit l for kLetterFrequencies[l]): its letters past ASCII all that language's, its ASCII
 // letters none it writes only in borrowed words, and none of them where its languages do not
 // write it (misplacedLetter, unlikelyLetter). 0 when it is no word of any.
-uint32_t wordLanguages(const std::vector<uint32_t>& word, LanguageRange languages) {
+LanguageSet wordLanguages(const std::vector<uint32_t>& word, LanguageSet languages) {
     for (size_t i = 0; i < word.size(); ++i) {
         const uint32_t c = word[i];
         const uint32_t before = i > 0 ? word[i - 1] : 0;
@@ -956,22 +978,22 @@ uint32_t wordLanguages(const std::vector<uint32_t>& word, LanguageRange language
         }
         return false;
     };
-    uint32_t fitting = 0;
-    for (size_t l = languages.first; l < languages.end; ++l) {
-        bool fits = true;
+    LanguageSet fitting = 0;
+    for (size_t l = 0; l < kLanguages; ++l) {
+        bool fits = ((languages >> l) & 1) != 0;
         for (size_t i = 0; fits && i < word.size(); ++i) {
             // Portuguese writes "õ" before e alone ("põe", "ações"); Estonian writes it anywhere.
             fits = writes(kLetterFrequencies[l], word[i]) &&
                    !(l == kPortuguese && word[i] == U'õ' &&
                      (i + 1 == word.size() || word[i + 1] != 'e'));
         }
-        fitting |= fits ? uint32_t(1) << l : 0;
+        fitting |= fits ? LanguageSet(1) << l : 0;
     }
     return fitting;
 }
 
 // The commonest words of each language of kLetterFrequencies, in its order, as far as the
-// Western and the Central European pages read them alike (no "è", "ã", "ő", "ę"): the words
+// pages read them alike (no "è", "ã", "ő", "ę" between Western and Central European): the words
 // round a word the two pages read apart say which language the text is in. Words as common in
 // English, which either page may carry, are left out ("to", "a", "do", "in", "no").
 const char32_t* const kCommonWords[] = {
@@ -1038,15 +1060,23 @@ const char32_t* const kCommonWords[] = {
     // Croatian, Bosnian, Serbian, Slovene
     U"je u na se da za su od ne sa iz ali kao ili bi sam smo ste što koji koja koje ima nije "
     U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim",
+    // Lithuanian
+    U"ir yra kad ne su bet kaip tai jis ji kas jau labai taip dar iki apie jo jos mes jie buvo "
+    U"gali tik labas ar nuo prie po",
+    // Latvian
+    U"un ir ka ar uz par bet es tu vai kas ja tas ta mes labi paldies lai pie bija tik jau",
+    // Turkish
+    U"bir ve bu da de ne için çok gibi ama daha olarak var yok ben sen biz siz onlar mi mu mü "
+    U"ile her kadar sonra bunu ki ya diye bana sana evet merhaba güzel gün bugün iyi",
 };
-static_assert(sizeof(kCommonWords) / sizeof(kCommonWords[0]) == kCentralEuropeanLanguagesEnd,
-              "a list of words for each Western and Central European language");
+static_assert(sizeof(kCommonWords) / sizeof(kCommonWords[0]) == kLanguages,
+              "a list of words for each language");
 
 // Each common word (kCommonWords) and the languages it is common in, one bit each.
 const std::vector<std::pair<std::u32string, uint32_t>>& commonWords() {
     static const std::vector<std::pair<std::u32string, uint32_t>> words = [] {
         std::vector<std::pair<std::u32string, uint32_t>> all;
-        for (size_t l = 0; l < kCentralEuropeanLanguagesEnd; ++l) {
+        for (size_t l = 0; l < kLanguages; ++l) {
             std::u32string list = kCommonWords[l];
             for (size_t at = 0; at < list.size();) {
                 const size_t end = std::min(list.find(U' ', at), list.size());
@@ -1071,7 +1101,7 @@ const std::vector<std::pair<std::u32string, uint32_t>>& commonWords() {
 // each language (kCommonWords), by language.
 std::vector<unsigned> sharedWordsOfLanguages(const std::vector<uint32_t>& a,
                                              const std::vector<uint32_t>& b) {
-    std::vector<unsigned> counts(kCentralEuropeanLanguagesEnd, 0);
+    std::vector<unsigned> counts(kLanguages, 0);
     const auto& words = commonWords();
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
@@ -1100,7 +1130,7 @@ std::vector<unsigned> sharedWordsOfLanguages(const std::vector<uint32_t>& a,
 }
 
 // The most words round them (sharedWordsOfLanguages) that any of the languages has, one bit each.
-unsigned mostSharedWords(const std::vector<unsigned>& shared, uint32_t languages) {
+unsigned mostSharedWords(const std::vector<unsigned>& shared, LanguageSet languages) {
     unsigned most = 0;
     for (size_t l = 0; l < shared.size(); ++l) {
         most = (languages >> l) & 1 ? std::max(most, shared[l]) : most;
@@ -1113,14 +1143,13 @@ unsigned mostSharedWords(const std::vector<unsigned>& shared, uint32_t languages
 // run of letters in either reading; a sign inside it in one reading makes no word there
 // ("Za¿ó³æ"), one at its edge is punctuation beside it. A line mixing languages reads right
 // word by word where no one language fits it whole ("Genève" in French, "São" in Portuguese).
-long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
-               const std::vector<uint32_t>& b, LanguageRange bLanguages) {
-    if (a.size() != b.size() || aLanguages.first == aLanguages.end ||
-        bLanguages.first == bLanguages.end) {
+long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
+               const std::vector<uint32_t>& b, LanguageSet bLanguages) {
+    if (a.size() != b.size() || aLanguages == 0 || bLanguages == 0) {
         return 0;
     }
     auto wordIn = [](const std::vector<uint32_t>& points, size_t from, size_t to,
-                     LanguageRange languages) -> uint32_t {
+                     LanguageSet languages) -> LanguageSet {
         while (from < to && !isLetterPoint(points[from])) {
             ++from;
         }
@@ -1163,8 +1192,8 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
         };
         const bool lettersInBoth = lettersIn(a) && lettersIn(b);
         if (apart && lettersInBoth) {
-            const uint32_t inA = wordIn(a, from, i, aLanguages);
-            const uint32_t inB = wordIn(b, from, i, bLanguages);
+            const LanguageSet inA = wordIn(a, from, i, aLanguages);
+            const LanguageSet inB = wordIn(b, from, i, bLanguages);
             if (inA != 0 && inB != 0) {
                 const unsigned sharedA = mostSharedWords(shared, inA);
                 const unsigned sharedB = mostSharedWords(shared, inB);

@@ -447,6 +447,11 @@ TEST_F(JXTextEncodingTest, ShortWesternTextIsReadAsWindows1252) {
         {"Gdańsk\n", "ISO-8859-2"},
         {"őrült\n", "ISO-8859-2"},
         {"Işık\n", "ISO-8859-9"},
+        // Turkish puts a front vowel after "ı" across two consonants or in a compound alone;
+        // Icelandic puts "ý" before one ("Sýning" below)
+        {"Kısmi bir çözüm buldum.\n", "WINDOWS-1254"},
+        {"Dışişleri Bakanlığı\n", "WINDOWS-1254"},
+        {"Es dzīvoju Rīgā.\n", "WINDOWS-1257"},
         {"Il a fait son œuvre\n", "ISO-8859-15"},
         {"Привет, мир! Как дела?\n", "WINDOWS-1251"},
         {"é¬ \n", "WINDOWS-1252"}, // not "ÚČ" in IBM852
@@ -515,6 +520,10 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "The shelf is ¾ inch deep.",
         // Icelandic writes "þ" inside compounds too
         "Á Alþingi.",
+        // Icelandic that detection takes for Turkish ("Sıning", "Dıriğ")
+        "Sýning",
+        "Þýðing",
+        "Dýrið",
         // Words both pages read as words ("lă", "Lorčne" are a Romanian and a Czech one): the
         // common words round them that both read alike say which language the text is in
         "Uma camisola de lã.",
