@@ -899,7 +899,10 @@ LanguageSet languagesOfPage(const char* page) {
 // ("frêle"); a Czech or South Slavic word ends in "š" after a vowel ("máš"), a Polish one in
 // "ą" after anything ("z Violą"). Italian and French end words in "ì" and "ù" ("così", "où"),
 // Czech writes "ů" and "ě" inside them. Czech and Slovak imperatives end in "ďte" ("hoďte",
-// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). Turkish starts no word with
+// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). Portuguese writes "ã" before o,
+// e, i or a final s alone ("mãe", "cãibra", "irmãs"), and ends no word in it after a vowel and
+// one of b, c, p, r, s, t, v, z ("maçã", "cidadã", "irmã"), where Romanian ends many in "ă"
+// ("casă", "fată"; "băiat" is no "bãiat"). Turkish starts no word with
 // "ğ", and by its vowel harmony puts no e, i, ö or ü one consonant after "ı" ("ışık", "kızlar";
 // a suffix after two may, "yarınki", and "dış" starts compounds, "dışişleri"), while Icelandic
 // writes "ý" there ("Sýning" is no "Sıning"). "þ" has no rule: Romanian
@@ -917,8 +920,8 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
                (after == 'm' || after == 's' || after == 'v' ||
                 (after == 0 && before != 'l' && before != 'r' && before != U'š'));
     case U'ř':
-        return before == 's' || (isConsonantLetter(before) && isConsonantLetter(after) &&
-                                 !oneOf(after, "bmpt"));
+        return before == 's' ||
+               (isConsonantLetter(before) && isConsonantLetter(after) && !oneOf(after, "bmpt"));
     case U'ă':
         return after == 'o' || after == 'e';
     case U'ő':
@@ -927,8 +930,7 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
         return before == 'o';
     case U'ď':
         return isConsonantLetter(after) &&
-               (!oneOf(after, "kmst") ||
-                (after == 's' && afterNext == 0));
+               (!oneOf(after, "kmst") || (after == 's' && afterNext == 0));
     case U'š':
         return after == 0 && isConsonantLetter(before);
     case U'ć':
@@ -940,6 +942,12 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
         return after != 0;
     case U'ï':
         return after == 't' && afterNext == 'e' && i + 3 == word.size();
+    case U'ã':
+        if (after != 0) {
+            return !(after == 'o' || after == 'e' || after == 'i' ||
+                     (after == 's' && afterNext == 0));
+        }
+        return oneOf(before, "bcprstvz") && i >= 2 && isVowelLetter(word[i - 2]);
     case U'ğ':
         return before == 0;
     case U'ı':
@@ -992,82 +1000,89 @@ LanguageSet wordLanguages(const std::vector<uint32_t>& word, LanguageSet languag
     return fitting;
 }
 
-// The commonest words of each language of kLetterFrequencies, in its order, as far as the
-// pages read them alike (no "è", "ã", "ő", "ę" between Western and Central European): the words
-// round a word the two pages read apart say which language the text is in. Words as common in
+// The commonest words of each language of kLetterFrequencies, in its order. Those the pages read
+// alike round a word they read apart say which language the text is in; a word one reading
+// gives that is common in its language is likelier than one the other gives that is not
+// ("să" and "vă" are Romanian, while "sã" and "vã" are rare in Portuguese). Words as common in
 // English, which either page may carry, are left out ("to", "a", "do", "in", "no").
 const char32_t* const kCommonWords[] = {
     // French
     U"le la les des du de un une et est sont pas que qui dans pour avec sur il elle nous vous "
-    U"ils elles ce cette ces mais ou au aux je tu sa ses mon ma mes été était avait être "
-    U"madame monsieur rue merci bonjour plus tout comme fait peut aussi bien leur ont sans chez "
-    U"votre notre vos nos qu",
+    U"ils elles ce cette ces mais ou au aux je tu sa ses mon ma mes été était avait madame "
+    U"monsieur rue merci bonjour plus tout comme fait peut aussi bien leur ont sans chez votre "
+    U"notre vos nos qu à où là très déjà voilà être même père mère frère après tête fête "
+    U"fenêtre bientôt tôt plaît ça français sûr",
     // German
     U"der die das und ist nicht ein eine einen dem den des zu mit von sich auf für ich sie er "
-    U"es wir ihr sind auch aus bei nach wie noch oder aber wenn dass daß über schön vom zum zur "
-    U"im ins ja nein danke bitte hier heute",
+    U"es wir ihr sind auch aus bei nach wie noch oder aber wenn dass daß über schön vom zum "
+    U"zur im ins ja nein danke bitte hier heute",
     // Spanish
     U"el la los las de del que y en un una es por con para se su sus al lo como pero más muy "
     U"está están hay este esta eso ese yo tú él ella usted gracias hola también donde cuando "
-    U"porque sí qué cómo",
+    U"porque sí qué cómo año años niño niña mañana señor señora español españa pequeño",
     // Portuguese
     U"de que o os as da dos das em um uma uns umas para com por na nos nas se mas mais muito "
     U"muita eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até "
-    U"só",
+    U"só não são à às então mãe pão irmão mão você três português",
     // Italian
     U"il di che la per non una sono con del della delle degli gli le lo nel nella alla alle al "
     U"dal ma come anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto "
-    U"grazie ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo sua "
-    U"mio mia buongiorno signora signore",
+    U"grazie ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo "
+    U"sua mio mia buongiorno signora signore è più però così già città può sarà là lì",
     // Catalan
     U"el la els les de del dels i que amb per un una és es en al als són molt molta també "
     U"aquest aquesta aquí ara jo tu ell ella nosaltres bon bona dia doncs hi ha ho seu seva "
-    U"meu meva",
+    U"meu meva però això allò què perquè així més vostè",
     // Dutch
     U"de het een en van dat niet op te zijn met voor er maar ook als bij nog naar wat ze hij "
     U"zij wij ik je jij om dan dit die deze geen heb heeft hebben wordt kan uit",
     // Danish, Norwegian
     U"og er det en et til som med af av den de ikke jeg han hun vi var har kan skal vil fra om "
-    U"meget mye hvad hva hvor der dag tak takk",
+    U"meget mye hvad hva hvor der dag tak takk på så også være før får går år både når",
     // Swedish
     U"och att det som en är av för med till den har de inte om ett var jag han hon vi ni kan "
-    U"ska vill eller mycket här där tack hej",
+    U"ska vill eller mycket här där tack hej på så också två år då",
     // Finnish
-    U"ja ei se että oli hän mutta kun niin tämä ole olen ovat mitä kuin myös sen voi jos "
-    U"nyt vain minä sinä te kiitos hyvä",
+    U"ja ei se että oli hän mutta kun niin tämä ole olen ovat mitä kuin myös sen voi jos nyt "
+    U"vain minä sinä te kiitos hyvä",
     // Icelandic
-    U"og er í á sem um til ekki en var hann hún ég eru fyrir hér líka vera mjög takk",
+    U"og er í á sem um til ekki en var hann hún ég eru fyrir hér líka vera mjög takk það þú "
+    U"við að þetta því með eða hvað",
     // Estonian
-    U"ja ei see et oli ka kui aga ta mis ning oma nii mina sina meie tema veel siis ole "
-    U"olen kas tere aitäh väga ära hea",
+    U"ja ei see et oli ka kui aga ta mis ning oma nii mina sina meie tema veel siis ole olen "
+    U"kas tere aitäh väga ära hea või kõik",
     // Polish
     U"w z na nie jest jak co ale po od tak za dla czy ta mnie mi jego jej ich bardzo tylko "
-    U"jeszcze przez przy pan pani tu tam kiedy gdzie dobrze ja ty wy oni",
+    U"jeszcze przez przy pan pani tu tam kiedy gdzie dobrze ja ty wy oni się są już też że "
+    U"może będzie był była było mój który która które więc dziękuję proszę",
     // Czech
-    U"je se na že v z k o u jsou jsem jsi jak ale by si není už pro tak jako který která "
-    U"které také ta tam tady co kde když mám máte dobrý den prosím ano ne nebo jen po od "
-    U"za bez jeho její mi",
+    U"je se na že v z k o u jsou jsem jsi jak ale by si není už pro tak jako který která které "
+    U"také ta tam tady co kde když mám máte dobrý den prosím ano ne nebo jen po od za bez jeho "
+    U"její mi při před ještě však mě mně tě být byl bylo děkuji něco",
     // Slovak
-    U"je sa na že v z k o u sú som si ako ale by nie už pre tak ktorý ktorá ktoré aj tá "
-    U"tam kde prosím áno alebo len po od za pri bez jeho jej mi dobrý",
+    U"je sa na že v z k o u sú som si ako ale by nie už pre tak ktorý ktorá ktoré aj tá tam "
+    U"kde prosím áno alebo len po od za pri bez jeho jej mi dobrý čo keď ďakujem ešte byť deň",
     // Hungarian
     U"az és hogy nem is egy van de meg ez azt csak már még vagy mint volt lesz ki el fel le "
     U"után nagyon köszönöm igen jó szia jól hol mit mi te én neki itt ott kell lehet minden "
-    U"amikor",
+    U"amikor ő ők előtt első idő nő",
     // Romanian
-    U"în de la cu pe nu o un ca din care sunt este mai pentru ce se al ale lui dar sau foarte ai "
-    U"era fost acest acum bine eu tu el ea noi voi ei ele",
+    U"în de la cu pe nu o un ca din care sunt este mai pentru ce se al ale lui dar sau foarte "
+    U"ai era fost acest acum bine eu tu el ea noi voi ei ele să că şi mă vă până când aşa după "
+    U"fără încă",
     // Croatian, Bosnian, Serbian, Slovene
     U"je u na se da za su od ne sa iz ali kao ili bi sam smo ste što koji koja koje ima nije "
-    U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim",
+    U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim će već čak ću",
     // Lithuanian
     U"ir yra kad ne su bet kaip tai jis ji kas jau labai taip dar iki apie jo jos mes jie buvo "
-    U"gali tik labas ar nuo prie po",
+    U"gali tik labas ar nuo prie po ačiū už",
     // Latvian
-    U"un ir ka ar uz par bet es tu vai kas ja tas ta mes labi paldies lai pie bija tik jau",
+    U"un ir ka ar uz par bet es tu vai kas ja tas ta mes labi paldies lai pie bija tik jau arī "
+    U"kā tā",
     // Turkish
     U"bir ve bu da de ne için çok gibi ama daha olarak var yok ben sen biz siz onlar mi mu mü "
-    U"ile her kadar sonra bunu ki ya diye bana sana evet merhaba güzel gün bugün iyi",
+    U"ile her kadar sonra bunu ki ya diye bana sana evet merhaba güzel gün bugün iyi şey değil "
+    U"mı şu şimdi",
 };
 static_assert(sizeof(kCommonWords) / sizeof(kCommonWords[0]) == kLanguages,
               "a list of words for each language");
@@ -1097,40 +1112,113 @@ const std::vector<std::pair<std::u32string, uint32_t>>& commonWords() {
     return words;
 }
 
-// How many of the words that two readings of the same bytes read alike are common words of
-// each language (kCommonWords), by language.
-std::vector<unsigned> sharedWordsOfLanguages(const std::vector<uint32_t>& a,
-                                             const std::vector<uint32_t>& b) {
-    std::vector<unsigned> counts(kLanguages, 0);
+// The languages a word (small) is one of the common words of (kCommonWords), one bit each.
+LanguageSet commonWordLanguages(const std::u32string& word) {
     const auto& words = commonWords();
+    auto it =
+        std::lower_bound(words.begin(), words.end(), word,
+                         [](const auto& w, const std::u32string& key) { return w.first < key; });
+    return it != words.end() && it->first == word ? it->second : 0;
+}
+
+// Letter sequences typical of a few languages and rare in the others, as far as the pages read
+// them alike, inside a word or (atEnd) ending it: French "eau" and "-ée", Italian "gli",
+// Portuguese "nh" and "lh", Polish "cz" and "prz", Hungarian "gy" and "zs". Within a word that the
+// two readings read apart they tell its language where nothing round it does ("brûlée" is
+// French, not the Hungarian "brűlée").
+struct TypicalLetters {
+    const char32_t* letters;
+    bool atEnd;
+    LanguageSet languages;
+};
+constexpr LanguageSet languageBit(size_t l) {
+    return LanguageSet(1) << l;
+}
+// Indices into kLetterFrequencies.
+enum : size_t {
+    kFrenchAt = 0,
+    kGermanAt = 1,
+    kSpanishAt = 2,
+    kItalianAt = 4,
+    kCatalanAt = 5,
+    kDutchAt = 6,
+    kSwedishAt = 8,
+    kPolishAt = 12,
+    kHungarianAt = 15,
+    kRomanianAt = 16,
+    kCroatianAt = 17,
+};
+const TypicalLetters kTypicalLetters[] = {
+    {U"eau", false, languageBit(kFrenchAt)},
+    {U"ée", true, languageBit(kFrenchAt)},
+    {U"ées", true, languageBit(kFrenchAt)},
+    {U"aux", true, languageBit(kFrenchAt)},
+    {U"eux", true, languageBit(kFrenchAt)},
+    {U"qu", false,
+     languageBit(kFrenchAt) | languageBit(kSpanishAt) | languageBit(kPortuguese) |
+         languageBit(kItalianAt) | languageBit(kCatalanAt)},
+    {U"gli", false, languageBit(kItalianAt)},
+    {U"cch", false, languageBit(kItalianAt)},
+    {U"ción", true, languageBit(kSpanishAt)},
+    {U"nh", false, languageBit(kPortuguese)},
+    {U"lh", false, languageBit(kPortuguese)},
+    {U"sch", false, languageBit(kGermanAt) | languageBit(kDutchAt) | languageBit(kItalianAt)},
+    {U"ck", false, languageBit(kGermanAt) | languageBit(kSwedishAt)},
+    {U"tz", false, languageBit(kGermanAt)},
+    {U"cz", false, languageBit(kPolishAt)},
+    {U"prz", false, languageBit(kPolishAt)},
+    {U"trz", false, languageBit(kPolishAt)},
+    {U"sz", false, languageBit(kPolishAt) | languageBit(kHungarianAt)},
+    {U"gy", false, languageBit(kHungarianAt)},
+    {U"cs", false, languageBit(kHungarianAt)},
+    {U"zs", false, languageBit(kHungarianAt)},
+    {U"ului", false, languageBit(kRomanianAt)},
+    {U"lj", false, languageBit(kCroatianAt)},
+};
+
+// The evidence of each language (by kLetterFrequencies index) in what two readings of the same
+// bytes read alike: the common words of it (kCommonWords) among the words both read alike, and
+// its typical letter sequences (kTypicalLetters) where both read each of their letters alike.
+std::vector<unsigned> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
+                                                const std::vector<uint32_t>& b) {
+    std::vector<unsigned> counts(kLanguages, 0);
+    auto add = [&counts](LanguageSet languages) {
+        for (size_t l = 0; l < counts.size(); ++l) {
+            counts[l] += (languages >> l) & 1;
+        }
+    };
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
             ++i;
             continue;
         }
         std::u32string word;
-        bool alike = true;
+        std::vector<bool> alike;
         for (; i < a.size() && (isLetterPoint(a[i]) || isLetterPoint(b[i])); ++i) {
-            alike = alike && a[i] == b[i];
+            alike.push_back(a[i] == b[i]);
             word += static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(a[i])));
         }
-        if (!alike) {
-            continue;
-        }
-        auto it = std::lower_bound(
-            words.begin(), words.end(), word,
-            [](const auto& w, const std::u32string& key) { return w.first < key; });
-        if (it != words.end() && it->first == word) {
-            for (size_t l = 0; l < counts.size(); ++l) {
-                counts[l] += (it->second >> l) & 1;
+        for (const TypicalLetters& typical : kTypicalLetters) {
+            const std::u32string letters = typical.letters;
+            for (size_t at = word.find(letters); at != std::u32string::npos;
+                 at = word.find(letters, at + 1)) {
+                if ((!typical.atEnd || at + letters.size() == word.size()) &&
+                    std::all_of(alike.begin() + static_cast<long>(at),
+                                alike.begin() + static_cast<long>(at + letters.size()),
+                                [](bool same) { return same; })) {
+                    add(typical.languages);
+                }
             }
+        }
+        if (std::find(alike.begin(), alike.end(), false) == alike.end()) {
+            add(commonWordLanguages(word));
         }
     }
     return counts;
 }
 
-// The most words round them (sharedWordsOfLanguages) that any of the languages has, one bit each.
-unsigned mostSharedWords(const std::vector<unsigned>& shared, LanguageSet languages) {
+// The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each.
+unsigned mostEvidence(const std::vector<unsigned>& shared, LanguageSet languages) {
     unsigned most = 0;
     for (size_t l = 0; l < shared.size(); ++l) {
         most = (languages >> l) & 1 ? std::max(most, shared[l]) : most;
@@ -1148,27 +1236,29 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
     if (a.size() != b.size() || aLanguages == 0 || bLanguages == 0) {
         return 0;
     }
+    // The languages of the range whose word the run is in a reading, and the word.
     auto wordIn = [](const std::vector<uint32_t>& points, size_t from, size_t to,
-                     LanguageSet languages) -> LanguageSet {
+                     LanguageSet languages, std::u32string* word) -> LanguageSet {
         while (from < to && !isLetterPoint(points[from])) {
             ++from;
         }
         while (to > from && !isLetterPoint(points[to - 1])) {
             --to;
         }
-        std::vector<uint32_t> word;
+        std::vector<uint32_t> letters;
         for (size_t i = from; i < to; ++i) {
             if (!isLetterPoint(points[i])) {
                 return 0;
             }
-            word.push_back(
+            letters.push_back(
                 static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(points[i]))));
         }
-        return word.empty() ? 0 : wordLanguages(word, languages);
+        word->assign(letters.begin(), letters.end());
+        return letters.empty() ? 0 : wordLanguages(letters, languages);
     };
-    // Where both readings give a word, the one in the language the words both read alike are
-    // in: "lã" in "Uma camisola de lã." is Portuguese, not the Romanian "lă".
-    const std::vector<unsigned> shared = sharedWordsOfLanguages(a, b);
+    // Where both readings give a word, the one in the language what both read alike is in: "lã"
+    // in "Uma camisola de lã." is Portuguese, not the Romanian "lă".
+    const std::vector<unsigned> shared = sharedEvidenceOfLanguages(a, b);
     long votes = 0;
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
@@ -1192,12 +1282,18 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
         };
         const bool lettersInBoth = lettersIn(a) && lettersIn(b);
         if (apart && lettersInBoth) {
-            const LanguageSet inA = wordIn(a, from, i, aLanguages);
-            const LanguageSet inB = wordIn(b, from, i, bLanguages);
+            std::u32string wordA, wordB;
+            const LanguageSet inA = wordIn(a, from, i, aLanguages, &wordA);
+            const LanguageSet inB = wordIn(b, from, i, bLanguages, &wordB);
             if (inA != 0 && inB != 0) {
-                const unsigned sharedA = mostSharedWords(shared, inA);
-                const unsigned sharedB = mostSharedWords(shared, inB);
-                votes += sharedA > sharedB ? 1 : sharedA < sharedB ? -1 : 0;
+                // Of words alike in that, the one common in a language it is a word of.
+                const unsigned sharedA = mostEvidence(shared, inA);
+                const unsigned sharedB = mostEvidence(shared, inB);
+                const bool commonA = (commonWordLanguages(wordA) & inA) != 0;
+                const bool commonB = (commonWordLanguages(wordB) & inB) != 0;
+                votes += sharedA > sharedB   ? 1
+                         : sharedA < sharedB ? -1
+                                             : static_cast<long>(commonA) - static_cast<long>(commonB);
             } else {
                 votes += static_cast<long>(inA != 0) - static_cast<long>(inB != 0);
             }

@@ -528,6 +528,10 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // common words round them that both read alike say which language the text is in
         "Uma camisola de lã.",
         "Madame Lorène Dupont",
+        // ... or the letters both read alike inside it ("-ée" is French, "brűlée" no Hungarian
+        // word), or the word is a common one in its reading ("þetta", not "ţetta")
+        "brûlée",
+        "Þetta reddast.",
     };
     const char* central[] = {
         // Polish
@@ -608,6 +612,11 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // both read alike are Romanian; where they are as much Portuguese, the letters decide
         "Casa mea este frumoasă.",
         "O haină de lână.",
+        // Common Romanian words ("să", "vă"), rare Portuguese ones; Portuguese ends no word in
+        // "-asã"
+        "Să mergem!",
+        "Vă rog.",
+        "Am o casă mare.",
     };
     struct Group {
         const char* const* texts;
