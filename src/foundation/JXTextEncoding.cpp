@@ -1123,7 +1123,8 @@ LanguageSet commonWordLanguages(const std::u32string& word) {
 
 // Letter sequences typical of a few languages and rare in the others, as far as the pages read
 // them alike, inside a word or (atEnd) ending it: French "eau" and "-ée", Italian "gli",
-// Portuguese "nh" and "lh", Polish "cz" and "prz", Hungarian "gy" and "zs". Within a word that the
+// Portuguese "nh", Polish "cz" and "prz", Hungarian "gy" and "zs" (not "lh", as in the
+// Hungarian "felhő", nor "sch", as in the Czech "schody"). Within a word that the
 // two readings read apart they tell its language where nothing round it does ("brûlée" is
 // French, not the Hungarian "brűlée").
 struct TypicalLetters {
@@ -1141,7 +1142,6 @@ enum : size_t {
     kSpanishAt = 2,
     kItalianAt = 4,
     kCatalanAt = 5,
-    kDutchAt = 6,
     kSwedishAt = 8,
     kPolishAt = 12,
     kHungarianAt = 15,
@@ -1161,8 +1161,6 @@ const TypicalLetters kTypicalLetters[] = {
     {U"cch", false, languageBit(kItalianAt)},
     {U"ción", true, languageBit(kSpanishAt)},
     {U"nh", false, languageBit(kPortuguese)},
-    {U"lh", false, languageBit(kPortuguese)},
-    {U"sch", false, languageBit(kGermanAt) | languageBit(kDutchAt) | languageBit(kItalianAt)},
     {U"ck", false, languageBit(kGermanAt) | languageBit(kSwedishAt)},
     {U"tz", false, languageBit(kGermanAt)},
     {U"cz", false, languageBit(kPolishAt)},
@@ -1179,12 +1177,15 @@ const TypicalLetters kTypicalLetters[] = {
 // The evidence of each language (by kLetterFrequencies index) in what two readings of the same
 // bytes read alike: the common words of it (kCommonWords) among the words both read alike, and
 // its typical letter sequences (kTypicalLetters) where both read each of their letters alike.
-std::vector<unsigned> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
-                                                const std::vector<uint32_t>& b) {
-    std::vector<unsigned> counts(kLanguages, 0);
+// Each counts one, shared among the languages it belongs to: "madame" says French, "je" says
+// French, Dutch, Czech, Slovak or Croatian, a fifth as much for each.
+std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
+                                              const std::vector<uint32_t>& b) {
+    std::vector<double> counts(kLanguages, 0);
     auto add = [&counts](LanguageSet languages) {
+        const int among = __builtin_popcount(languages);
         for (size_t l = 0; l < counts.size(); ++l) {
-            counts[l] += (languages >> l) & 1;
+            counts[l] += (languages >> l) & 1 ? 1.0 / among : 0;
         }
     };
     for (size_t i = 0; i < a.size();) {
@@ -1217,9 +1218,12 @@ std::vector<unsigned> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
     return counts;
 }
 
+// How much more evidence one reading's language must have than the other's to decide.
+const double kDecidingEvidence = 0.5;
+
 // The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each.
-unsigned mostEvidence(const std::vector<unsigned>& shared, LanguageSet languages) {
-    unsigned most = 0;
+double mostEvidence(const std::vector<double>& shared, LanguageSet languages) {
+    double most = 0;
     for (size_t l = 0; l < shared.size(); ++l) {
         most = (languages >> l) & 1 ? std::max(most, shared[l]) : most;
     }
@@ -1258,7 +1262,7 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
     };
     // Where both readings give a word, the one in the language what both read alike is in: "lã"
     // in "Uma camisola de lã." is Portuguese, not the Romanian "lă".
-    const std::vector<unsigned> shared = sharedEvidenceOfLanguages(a, b);
+    const std::vector<double> shared = sharedEvidenceOfLanguages(a, b);
     long votes = 0;
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
@@ -1286,14 +1290,15 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
             const LanguageSet inA = wordIn(a, from, i, aLanguages, &wordA);
             const LanguageSet inB = wordIn(b, from, i, bLanguages, &wordB);
             if (inA != 0 && inB != 0) {
-                // Of words alike in that, the one common in a language it is a word of.
-                const unsigned sharedA = mostEvidence(shared, inA);
-                const unsigned sharedB = mostEvidence(shared, inB);
+                // Evidence of half a word decides; of words alike in that, the one common in a
+                // language it is a word of.
+                const double evidence = mostEvidence(shared, inA) - mostEvidence(shared, inB);
                 const bool commonA = (commonWordLanguages(wordA) & inA) != 0;
                 const bool commonB = (commonWordLanguages(wordB) & inB) != 0;
-                votes += sharedA > sharedB   ? 1
-                         : sharedA < sharedB ? -1
-                                             : static_cast<long>(commonA) - static_cast<long>(commonB);
+                votes += evidence >= kDecidingEvidence ? 1
+                         : evidence <= -kDecidingEvidence
+                             ? -1
+                             : static_cast<long>(commonA) - static_cast<long>(commonB);
             } else {
                 votes += static_cast<long>(inA != 0) - static_cast<long>(inB != 0);
             }

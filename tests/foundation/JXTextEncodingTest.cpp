@@ -451,7 +451,7 @@ TEST_F(JXTextEncodingTest, ShortWesternTextIsReadAsWindows1252) {
         // Icelandic puts "ý" before one ("Sýning" below)
         {"Kısmi bir çözüm buldum.\n", "WINDOWS-1254"},
         {"Dışişleri Bakanlığı\n", "WINDOWS-1254"},
-        {"Es dzīvoju Rīgā.\n", "WINDOWS-1257"},
+        {"Mēs ejam uz jūru.\n", "WINDOWS-1257"},
         {"Il a fait son œuvre\n", "ISO-8859-15"},
         {"Привет, мир! Как дела?\n", "WINDOWS-1251"},
         {"é¬ \n", "WINDOWS-1252"}, // not "ÚČ" in IBM852
@@ -617,6 +617,9 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Să mergem!",
         "Vă rog.",
         "Am o casă mare.",
+        // "je" is a common word of five languages, French among them: alone it does not make
+        // "idê" French
+        "Glina je mokra, idę do domu.",
     };
     struct Group {
         const char* const* texts;
