@@ -902,7 +902,8 @@ LanguageSet languagesOfPage(const char* page) {
 // "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). Portuguese writes "ã" before o,
 // e, i or a final s alone ("mãe", "cãibra", "irmãs"), and ends no word in it after a vowel and
 // one of b, c, p, r, s, t, v, z ("maçã", "cidadã", "irmã"), where Romanian ends many in "ă"
-// ("casă", "fată"; "băiat" is no "bãiat"). Turkish starts no word with
+// ("casă", "fată"; "băiat" is no "bãiat"). Hungarian ends many words in "ő" after a consonant
+// ("kő", "jövő"), Estonian none in "õ" ("kõik", "või"), Portuguese none. Turkish starts no word with
 // "ğ", and by its vowel harmony puts no e, i, ö or ü one consonant after "ı" ("ışık", "kızlar";
 // a suffix after two may, "yarınki", and "dış" starts compounds, "dışişleri"), while Icelandic
 // writes "ý" there ("Sýning" is no "Sıning"). "þ" has no rule: Romanian
@@ -948,6 +949,8 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
                      (after == 's' && afterNext == 0));
         }
         return oneOf(before, "bcprstvz") && i >= 2 && isVowelLetter(word[i - 2]);
+    case U'õ':
+        return after == 0 && isConsonantLetter(before);
     case U'ğ':
         return before == 0;
     case U'ı':
@@ -1004,7 +1007,7 @@ LanguageSet wordLanguages(const std::vector<uint32_t>& word, LanguageSet languag
 // alike round a word they read apart say which language the text is in; a word one reading
 // gives that is common in its language is likelier than one the other gives that is not
 // ("să" and "vă" are Romanian, while "sã" and "vã" are rare in Portuguese). Words as common in
-// English, which either page may carry, are left out ("to", "a", "do", "in", "no").
+// English, which either page may carry, are left out ("to", "a", "do", "in", "is", "by", "as").
 const char32_t* const kCommonWords[] = {
     // French
     U"le la les des du de un une et est sont pas que qui dans pour avec sur il elle nous vous "
@@ -1021,18 +1024,18 @@ const char32_t* const kCommonWords[] = {
     U"está están hay este esta eso ese yo tú él ella usted gracias hola también donde cuando "
     U"porque sí qué cómo año años niño niña mañana señor señora español españa pequeño",
     // Portuguese
-    U"de que o os as da dos das em um uma uns umas para com por na nos nas se mas mais muito "
-    U"muita eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até "
-    U"só não são à às então mãe pão irmão mão você três português",
+    U"de que o os da dos das em uma uns umas para com por na nos nas se mas mais muito muita "
+    U"eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até só não "
+    U"são à às então mãe pão irmão mão você três português",
     // Italian
     U"il di che la per non una sono con del della delle degli gli le lo nel nella alla alle al "
-    U"dal ma come anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto "
-    U"grazie ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo "
-    U"sua mio mia buongiorno signora signore è più però così già città può sarà là lì",
+    U"dal ma anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto grazie "
+    U"ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo sua mio "
+    U"mia buongiorno signora signore è più però così già città può sarà là lì",
     // Catalan
-    U"el la els les de del dels i que amb per un una és es en al als són molt molta també "
-    U"aquest aquesta aquí ara jo tu ell ella nosaltres bon bona dia doncs hi ha ho seu seva "
-    U"meu meva però això allò què perquè així més vostè",
+    U"el la els les de del dels que amb per un una és es en al als són molt molta també aquest "
+    U"aquesta aquí ara jo tu ell ella nosaltres bon bona dia doncs ha ho seu seva meu meva "
+    U"però això allò què perquè així més vostè",
     // Dutch
     U"de het een en van dat niet op te zijn met voor er maar ook als bij nog naar wat ze hij "
     U"zij wij ik je jij om dan dit die deze geen heb heeft hebben wordt kan uit",
@@ -1049,26 +1052,26 @@ const char32_t* const kCommonWords[] = {
     U"og er í á sem um til ekki en var hann hún ég eru fyrir hér líka vera mjög takk það þú "
     U"við að þetta því með eða hvað",
     // Estonian
-    U"ja ei see et oli ka kui aga ta mis ning oma nii mina sina meie tema veel siis ole olen "
-    U"kas tere aitäh väga ära hea või kõik",
+    U"ja ei et oli ka kui aga ta mis ning oma nii mina sina meie tema veel siis ole olen kas "
+    U"tere aitäh väga ära hea või kõik",
     // Polish
     U"w z na nie jest jak co ale po od tak za dla czy ta mnie mi jego jej ich bardzo tylko "
     U"jeszcze przez przy pan pani tu tam kiedy gdzie dobrze ja ty wy oni się są już też że "
     U"może będzie był była było mój który która które więc dziękuję proszę",
     // Czech
-    U"je se na že v z k o u jsou jsem jsi jak ale by si není už pro tak jako který která které "
+    U"je se na že v z k o u jsou jsem jsi jak ale si není už pro tak jako který která které "
     U"také ta tam tady co kde když mám máte dobrý den prosím ano ne nebo jen po od za bez jeho "
     U"její mi při před ještě však mě mně tě být byl bylo děkuji něco",
     // Slovak
-    U"je sa na že v z k o u sú som si ako ale by nie už pre tak ktorý ktorá ktoré aj tá tam "
-    U"kde prosím áno alebo len po od za pri bez jeho jej mi dobrý čo keď ďakujem ešte byť deň",
+    U"je sa na že v z k o u sú som si ako ale nie už pre tak ktorý ktorá ktoré aj tá tam kde "
+    U"prosím áno alebo len po od za pri bez jeho jej mi dobrý čo keď ďakujem ešte byť deň",
     // Hungarian
-    U"az és hogy nem is egy van de meg ez azt csak már még vagy mint volt lesz ki el fel le "
-    U"után nagyon köszönöm igen jó szia jól hol mit mi te én neki itt ott kell lehet minden "
-    U"amikor ő ők előtt első idő nő",
+    U"az és hogy nem egy van de meg ez azt csak már még vagy mint volt lesz ki el fel le után "
+    U"nagyon köszönöm igen jó szia jól hol mit mi te én neki itt ott kell lehet minden amikor "
+    U"ő ők előtt első idő nő",
     // Romanian
-    U"în de la cu pe nu o un ca din care sunt este mai pentru ce se al ale lui dar sau foarte "
-    U"ai era fost acest acum bine eu tu el ea noi voi ei ele să că şi mă vă până când aşa după "
+    U"în de la cu pe nu o un ca din sunt este mai pentru ce se al ale lui dar sau foarte ai "
+    U"era fost acest acum bine eu tu el ea noi voi ei ele să că şi mă vă până când aşa după "
     U"fără încă",
     // Croatian, Bosnian, Serbian, Slovene
     U"je u na se da za su od ne sa iz ali kao ili bi sam smo ste što koji koja koje ima nije "
@@ -1081,8 +1084,8 @@ const char32_t* const kCommonWords[] = {
     U"kā tā",
     // Turkish
     U"bir ve bu da de ne için çok gibi ama daha olarak var yok ben sen biz siz onlar mi mu mü "
-    U"ile her kadar sonra bunu ki ya diye bana sana evet merhaba güzel gün bugün iyi şey değil "
-    U"mı şu şimdi",
+    U"ile kadar sonra bunu ki ya diye bana sana evet merhaba güzel gün bugün iyi şey değil mı "
+    U"şu şimdi",
 };
 static_assert(sizeof(kCommonWords) / sizeof(kCommonWords[0]) == kLanguages,
               "a list of words for each language");
@@ -1221,7 +1224,9 @@ std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
 // How much more evidence one reading's language must have than the other's to decide.
 const double kDecidingEvidence = 0.5;
 
-// The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each.
+// The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each: a
+// word that both readings give words of the text's language ties, whatever other languages
+// either fits.
 double mostEvidence(const std::vector<double>& shared, LanguageSet languages) {
     double most = 0;
     for (size_t l = 0; l < shared.size(); ++l) {
@@ -1290,15 +1295,19 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
             const LanguageSet inA = wordIn(a, from, i, aLanguages, &wordA);
             const LanguageSet inB = wordIn(b, from, i, bLanguages, &wordB);
             if (inA != 0 && inB != 0) {
-                // Evidence of half a word decides; of words alike in that, the one common in a
-                // language it is a word of.
+                // Evidence of half a word more for the language of one reading's word decides;
+                // of words alike in that, the one common in a language it is a word of. A sign at a
+                // word's edge in one reading ("ma»" for the Slovak "mať") leaves a shorter word
+                // there, which says nothing of the letter the other reads.
                 const double evidence = mostEvidence(shared, inA) - mostEvidence(shared, inB);
                 const bool commonA = (commonWordLanguages(wordA) & inA) != 0;
                 const bool commonB = (commonWordLanguages(wordB) & inB) != 0;
-                votes += evidence >= kDecidingEvidence ? 1
-                         : evidence <= -kDecidingEvidence
-                             ? -1
-                             : static_cast<long>(commonA) - static_cast<long>(commonB);
+                if (wordA.size() == wordB.size()) {
+                    votes += evidence >= kDecidingEvidence ? 1
+                             : evidence <= -kDecidingEvidence
+                                 ? -1
+                                 : static_cast<long>(commonA) - static_cast<long>(commonB);
+                }
             } else {
                 votes += static_cast<long>(inA != 0) - static_cast<long>(inB != 0);
             }

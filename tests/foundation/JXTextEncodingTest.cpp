@@ -620,6 +620,14 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // "je" is a common word of five languages, French among them: alone it does not make
         // "idê" French
         "Glina je mokra, idę do domu.",
+        // Hungarian ends words in "ő" after a consonant, Estonian and Portuguese none in "õ"
+        "Kő",
+        "A jövő.",
+        // A sign glued to a word in one reading ("ma»" for "mať" in ISO-8859-2 read as
+        // Windows-1250) leaves a common word ("ma") that outweighs nothing; Slovak words the
+        // other page reads as Czech ones ("žudia") tie
+        "Pivo ale je mať tak.",
+        "Deň pivo ľudia kde na ako",
     };
     struct Group {
         const char* const* texts;
