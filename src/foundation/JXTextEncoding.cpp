@@ -899,15 +899,16 @@ LanguageSet languagesOfPage(const char* page) {
 // ("frêle"); a Czech or South Slavic word ends in "š" after a vowel ("máš"), a Polish one in
 // "ą" after anything ("z Violą"). Italian and French end words in "ì" and "ù" ("così", "où"),
 // Czech writes "ů" and "ě" inside them. Czech and Slovak imperatives end in "ďte" ("hoďte",
-// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). Portuguese writes "ã" before o,
-// e, i or a final s alone ("mãe", "cãibra", "irmãs"), and ends no word in it after a vowel and
-// one of b, c, p, r, s, t, v, z ("maçã", "cidadã", "irmã"), where Romanian ends many in "ă"
+// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). Portuguese writes "ã" before
+// o, e, i or a final s alone ("mãe", "cãibra", "irmãs"), and ends no word in it after a vowel
+// and one of b, c, p, r, s, t, v, z ("maçã", "cidadã", "irmã"), where Romanian ends many in "ă"
 // ("casă", "fată"; "băiat" is no "bãiat"). Hungarian ends many words in "ő" after a consonant
-// ("kő", "jövő"), Estonian none in "õ" ("kõik", "või"), Portuguese none. Turkish starts no word with
-// "ğ", and by its vowel harmony puts no e, i, ö or ü one consonant after "ı" ("ışık", "kızlar";
-// a suffix after two may, "yarınki", and "dış" starts compounds, "dışişleri"), while Icelandic
-// writes "ý" there ("Sýning" is no "Sıning"). "þ" has no rule: Romanian
-// "mulţumesc" and Icelandic "Alþingi" put it alike.
+// ("kő", "jövő"), Estonian none in "õ" ("kõik", "või"), Portuguese none; it ends words in "ű"
+// after any consonant ("fű", "betű"), French in "û" after d, m or r alone ("dû", "mû", "crû").
+// Turkish starts no word with "ğ", and by its vowel harmony puts no e, i, ö or ü one consonant
+// after "ı" ("ışık", "kızlar"; a suffix after two may, "yarınki", and "dış" starts compounds,
+// "dışişleri"), while Icelandic writes "ý" there ("Sýning" is no "Sıning"). "þ" has no rule:
+// Romanian "mulţumesc" and Icelandic "Alþingi" put it alike.
 bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
     auto oneOf = [](uint32_t p, const char* letters) {
         return p != 0 && p < 0x80 && strchr(letters, static_cast<int>(p)) != nullptr;
@@ -951,6 +952,8 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
         return oneOf(before, "bcprstvz") && i >= 2 && isVowelLetter(word[i - 2]);
     case U'õ':
         return after == 0 && isConsonantLetter(before);
+    case U'û':
+        return after == 0 && isConsonantLetter(before) && !oneOf(before, "dmr");
     case U'ğ':
         return before == 0;
     case U'ı':
@@ -1014,7 +1017,8 @@ const char32_t* const kCommonWords[] = {
     U"ils elles ce cette ces mais ou au aux je tu sa ses mon ma mes été était avait madame "
     U"monsieur rue merci bonjour plus tout comme fait peut aussi bien leur ont sans chez votre "
     U"notre vos nos qu à où là très déjà voilà être même père mère frère après tête fête "
-    U"fenêtre bientôt tôt plaît ça français sûr",
+    U"fenêtre bientôt tôt plaît ça français sûr en y lundi mardi mercredi jeudi vendredi "
+    U"samedi dimanche",
     // German
     U"der die das und ist nicht ein eine einen dem den des zu mit von sich auf für ich sie er "
     U"es wir ihr sind auch aus bei nach wie noch oder aber wenn dass daß über schön vom zum "
@@ -1022,16 +1026,19 @@ const char32_t* const kCommonWords[] = {
     // Spanish
     U"el la los las de del que y en un una es por con para se su sus al lo como pero más muy "
     U"está están hay este esta eso ese yo tú él ella usted gracias hola también donde cuando "
-    U"porque sí qué cómo año años niño niña mañana señor señora español españa pequeño",
+    U"porque sí qué cómo año años niño niña mañana señor señora español españa pequeño lunes "
+    U"martes miércoles jueves viernes sábado domingo",
     // Portuguese
     U"de que o os da dos das em uma uns umas para com por na nos nas se mas mais muito muita "
     U"eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até só não "
-    U"são à às então mãe pão irmão mão você três português",
+    U"são à às então mãe pão irmão mão você três português e ao aos pelo pela isso isto esse "
+    U"essa este esta aqui ser ter foi tem há",
     // Italian
     U"il di che la per non una sono con del della delle degli gli le lo nel nella alla alle al "
     U"dal ma anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto grazie "
     U"ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo sua mio "
-    U"mia buongiorno signora signore è più però così già città può sarà là lì",
+    U"mia buongiorno signora signore è più però così già città può sarà là lì e da su tra fra "
+    U"se qui qua ecco lunedì martedì mercoledì giovedì venerdì sabato domenica",
     // Catalan
     U"el la els les de del dels que amb per un una és es en al als són molt molta també aquest "
     U"aquesta aquí ara jo tu ell ella nosaltres bon bona dia doncs ha ho seu seva meu meva "
@@ -1061,7 +1068,8 @@ const char32_t* const kCommonWords[] = {
     // Czech
     U"je se na že v z k o u jsou jsem jsi jak ale si není už pro tak jako který která které "
     U"také ta tam tady co kde když mám máte dobrý den prosím ano ne nebo jen po od za bez jeho "
-    U"její mi při před ještě však mě mně tě být byl bylo děkuji něco",
+    U"její mi při před ještě však mě mně tě být byl bylo děkuji něco pondělí úterý středa "
+    U"čtvrtek pátek sobota neděle",
     // Slovak
     U"je sa na že v z k o u sú som si ako ale nie už pre tak ktorý ktorá ktoré aj tá tam kde "
     U"prosím áno alebo len po od za pri bez jeho jej mi dobrý čo keď ďakujem ešte byť deň",
@@ -1072,7 +1080,7 @@ const char32_t* const kCommonWords[] = {
     // Romanian
     U"în de la cu pe nu o un ca din sunt este mai pentru ce se al ale lui dar sau foarte ai "
     U"era fost acest acum bine eu tu el ea noi voi ei ele să că şi mă vă până când aşa după "
-    U"fără încă",
+    U"fără încă e iar dacă doar poate trebuie această aceasta asta",
     // Croatian, Bosnian, Serbian, Slovene
     U"je u na se da za su od ne sa iz ali kao ili bi sam smo ste što koji koja koje ima nije "
     U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim će već čak ću",
@@ -1386,7 +1394,23 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
         oddWestern == oddGuessed
             ? wordVotes(western, languagesOfPage("WINDOWS-1252"), guessed, languagesOfPage(guess))
             : 0;
-    if (votes < 0) {
+    // Words that read better in a Baltic or Turkish page than in the Western one may read as
+    // well in a Central European one ("betű" and "betū"), which is weighed against the Western
+    // page later (readingTheBytesSupport): the guess stands only by the rules below then.
+    const bool westernFamily = std::any_of(
+        std::begin(kCodePageFamilies[0].members), std::end(kCodePageFamilies[0].members),
+        [guess](const char* m) { return strcasecmp(m, guess) == 0; });
+    bool centralAsGood = false;
+    if (votes < 0 && !westernFamily) {
+        for (const char* central : {"WINDOWS-1250", "ISO-8859-2"}) {
+            const std::vector<uint32_t> points = decodeSingleByte(bytes, n, central);
+            centralAsGood =
+                centralAsGood ||
+                (!points.empty() && latinOddness(points) <= oddGuessed &&
+                 wordVotes(points, languagesOfPage(central), guessed, languagesOfPage(guess)) >= 0);
+        }
+    }
+    if (votes < 0 && !centralAsGood) {
         return guess;
     }
     if (oddWestern < oddGuessed || votes > 0 ||

@@ -623,6 +623,10 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // Hungarian ends words in "ő" after a consonant, Estonian and Portuguese none in "õ"
         "Kő",
         "A jövő.",
+        // ... and in "ű" after any consonant, French in "û" after d, m or r alone; a Baltic
+        // page's "betū" is no better a word than "betű"
+        "Fű.",
+        "A betű",
         // A sign glued to a word in one reading ("ma»" for "mať" in ISO-8859-2 read as
         // Windows-1250) leaves a common word ("ma") that outweighs nothing; Slovak words the
         // other page reads as Czech ones ("žudia") tie
