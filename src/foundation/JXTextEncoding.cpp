@@ -1018,40 +1018,45 @@ const char32_t* const kCommonWords[] = {
     U"monsieur rue merci bonjour plus tout comme fait peut aussi bien leur ont sans chez votre "
     U"notre vos nos qu à où là très déjà voilà être même père mère frère après tête fête "
     U"fenêtre bientôt tôt plaît ça français sûr en y lundi mardi mercredi jeudi vendredi "
-    U"samedi dimanche",
+    U"samedi dimanche moi toi lui ici oui quand aujourd hui demain soir matin chose rien",
     // German
     U"der die das und ist nicht ein eine einen dem den des zu mit von sich auf für ich sie er "
     U"es wir ihr sind auch aus bei nach wie noch oder aber wenn dass daß über schön vom zum "
-    U"zur im ins ja nein danke bitte hier heute",
+    U"zur im ins ja nein danke bitte hier heute mich dich uns euch ihn ihm morgen jetzt hallo",
     // Spanish
     U"el la los las de del que y en un una es por con para se su sus al lo como pero más muy "
     U"está están hay este esta eso ese yo tú él ella usted gracias hola también donde cuando "
     U"porque sí qué cómo año años niño niña mañana señor señora español españa pequeño lunes "
-    U"martes miércoles jueves viernes sábado domingo",
+    U"martes miércoles jueves viernes sábado domingo aquí ahora hoy ayer bien mucho mucha nada "
+    U"algo mi tu",
     // Portuguese
     U"de que o os da dos das em uma uns umas para com por na nos nas se mas mais muito muita "
     U"eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até só não "
     U"são à às então mãe pão irmão mão você três português e ao aos pelo pela isso isto esse "
-    U"essa este esta aqui ser ter foi tem há",
+    U"essa este esta aqui ser ter foi tem há hoje ontem agora vocês ainda onde quando porque "
+    U"coisa nada casa",
     // Italian
     U"il di che la per non una sono con del della delle degli gli le lo nel nella alla alle al "
     U"dal ma anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto grazie "
     U"ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo sua mio "
     U"mia buongiorno signora signore è più però così già città può sarà là lì e da su tra fra "
-    U"se qui qua ecco lunedì martedì mercoledì giovedì venerdì sabato domenica",
+    U"se qui qua ecco lunedì martedì mercoledì giovedì venerdì sabato domenica sì adesso ora "
+    U"ieri niente qualcosa bene lei sera",
     // Catalan
     U"el la els les de del dels que amb per un una és es en al als són molt molta també aquest "
     U"aquesta aquí ara jo tu ell ella nosaltres bon bona dia doncs ha ho seu seva meu meva "
-    U"però això allò què perquè així més vostè",
+    U"però això allò què perquè així més vostè avui ahir demà sí bé res cosa quan",
     // Dutch
     U"de het een en van dat niet op te zijn met voor er maar ook als bij nog naar wat ze hij "
-    U"zij wij ik je jij om dan dit die deze geen heb heeft hebben wordt kan uit",
+    U"zij wij ik je jij om dan dit die deze geen heb heeft hebben wordt kan uit ja nee hoe "
+    U"waar wanneer goed dag nu hier daar",
     // Danish, Norwegian
     U"og er det en et til som med af av den de ikke jeg han hun vi var har kan skal vil fra om "
-    U"meget mye hvad hva hvor der dag tak takk på så også være før får går år både når",
+    U"meget mye hvad hva hvor der dag tak takk på så også være før får går år både når hej ja "
+    U"nej hvordan nu godt",
     // Swedish
     U"och att det som en är av för med till den har de inte om ett var jag han hon vi ni kan "
-    U"ska vill eller mycket här där tack hej på så också två år då",
+    U"ska vill eller mycket här där tack hej på så också två år då ja nej hur nu",
     // Finnish
     U"ja ei se että oli hän mutta kun niin tämä ole olen ovat mitä kuin myös sen voi jos nyt "
     U"vain minä sinä te kiitos hyvä",
@@ -1064,26 +1069,29 @@ const char32_t* const kCommonWords[] = {
     // Polish
     U"w z na nie jest jak co ale po od tak za dla czy ta mnie mi jego jej ich bardzo tylko "
     U"jeszcze przez przy pan pani tu tam kiedy gdzie dobrze ja ty wy oni się są już też że "
-    U"może będzie był była było mój który która które więc dziękuję proszę",
+    U"może będzie był była było mój który która które więc dziękuję proszę dzień dobry teraz "
+    U"dziś jutro wczoraj",
     // Czech
     U"je se na že v z k o u jsou jsem jsi jak ale si není už pro tak jako který která které "
     U"také ta tam tady co kde když mám máte dobrý den prosím ano ne nebo jen po od za bez jeho "
     U"její mi při před ještě však mě mně tě být byl bylo děkuji něco pondělí úterý středa "
-    U"čtvrtek pátek sobota neděle",
+    U"čtvrtek pátek sobota neděle dnes zítra včera teď ahoj děkuju",
     // Slovak
     U"je sa na že v z k o u sú som si ako ale nie už pre tak ktorý ktorá ktoré aj tá tam kde "
-    U"prosím áno alebo len po od za pri bez jeho jej mi dobrý čo keď ďakujem ešte byť deň",
+    U"prosím áno alebo len po od za pri bez jeho jej mi dobrý čo keď ďakujem ešte byť deň dnes "
+    U"zajtra včera teraz ahoj",
     // Hungarian
     U"az és hogy nem egy van de meg ez azt csak már még vagy mint volt lesz ki el fel le után "
     U"nagyon köszönöm igen jó szia jól hol mit mi te én neki itt ott kell lehet minden amikor "
-    U"ő ők előtt első idő nő",
+    U"ő ők előtt első idő nő ma holnap tegnap",
     // Romanian
     U"în de la cu pe nu o un ca din sunt este mai pentru ce se al ale lui dar sau foarte ai "
     U"era fost acest acum bine eu tu el ea noi voi ei ele să că şi mă vă până când aşa după "
-    U"fără încă e iar dacă doar poate trebuie această aceasta asta",
+    U"fără încă e iar dacă doar poate trebuie această aceasta asta da azi mâine ieri bună",
     // Croatian, Bosnian, Serbian, Slovene
     U"je u na se da za su od ne sa iz ali kao ili bi sam smo ste što koji koja koje ima nije "
-    U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim će već čak ću",
+    U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim će već čak ću danas sutra "
+    U"jučer sada bok evo",
     // Lithuanian
     U"ir yra kad ne su bet kaip tai jis ji kas jau labai taip dar iki apie jo jos mes jie buvo "
     U"gali tik labas ar nuo prie po ačiū už",
