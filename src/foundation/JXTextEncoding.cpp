@@ -5,6 +5,7 @@
 #include "foundation/jx_utf8.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -968,7 +969,7 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
 // kLetterFrequencies): "v" in Polish, "w" in Czech, "q" in most.
 const uint16_t kForeignLetterFrequency = 2;
 
-// The languages of the range whose word the letters of a word (small) read as, one bit each
+// The languages of the set whose word the letters of a word (small) read as, one bit each
 // (bit l for kLetterFrequencies[l]): its letters past ASCII all that language's, its ASCII
 // letters none it writes only in borrowed words, and none of them where its languages do not
 // write it (misplacedLetter, unlikelyLetter). 0 when it is no word of any.
@@ -1143,9 +1144,9 @@ LanguageSet commonWordLanguages(const std::u32string& word) {
 // Letter sequences typical of a few languages and rare in the others, as far as the pages read
 // them alike, inside a word or (atEnd) ending it: French "eau" and "-ée", Italian "gli",
 // Portuguese "nh", Polish "cz" and "prz", Hungarian "gy" and "zs" (not "lh", as in the
-// Hungarian "felhő", nor "sch", as in the Czech "schody"). Within a word that the
-// two readings read apart they tell its language where nothing round it does ("brûlée" is
-// French, not the Hungarian "brűlée").
+// Hungarian "felhő", nor "sch", as in the Czech "schody"). Within a word that the two readings
+// read apart they tell its language where nothing round it does ("brûlée" is French, not the
+// Hungarian "brűlée").
 struct TypicalLetters {
     const char32_t* letters;
     bool atEnd;
@@ -1202,7 +1203,7 @@ std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
                                               const std::vector<uint32_t>& b) {
     std::vector<double> counts(kLanguages, 0);
     auto add = [&counts](LanguageSet languages) {
-        const int among = __builtin_popcount(languages);
+        const auto among = static_cast<double>(std::bitset<32>(languages).count());
         for (size_t l = 0; l < counts.size(); ++l) {
             counts[l] += (languages >> l) & 1 ? 1.0 / among : 0;
         }
@@ -1261,7 +1262,7 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
     if (a.size() != b.size() || aLanguages == 0 || bLanguages == 0) {
         return 0;
     }
-    // The languages of the range whose word the run is in a reading, and the word.
+    // The languages of the set whose word the run is in a reading, and the word.
     auto wordIn = [](const std::vector<uint32_t>& points, size_t from, size_t to,
                      LanguageSet languages, std::u32string* word) -> LanguageSet {
         while (from < to && !isLetterPoint(points[from])) {
