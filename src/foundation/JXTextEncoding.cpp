@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <uchardet/uchardet.h>
 #include <utf8proc.h>
@@ -1107,26 +1108,27 @@ const char32_t* const kCommonWords[] = {
 static_assert(sizeof(kCommonWords) / sizeof(kCommonWords[0]) == kLanguages,
               "a list of words for each language");
 
-// Each common word (kCommonWords) and the languages it is common in, one bit each.
+// Each common word (kCommonWords) and the languages it is common in, one bit each, in order.
 const std::vector<std::pair<std::u32string, uint32_t>>& commonWords() {
     static const std::vector<std::pair<std::u32string, uint32_t>> words = [] {
-        std::vector<std::pair<std::u32string, uint32_t>> all;
+        std::vector<std::pair<std::u32string, uint32_t>> each;
         for (size_t l = 0; l < kLanguages; ++l) {
-            std::u32string list = kCommonWords[l];
+            const std::u32string_view list = kCommonWords[l];
             for (size_t at = 0; at < list.size();) {
                 const size_t end = std::min(list.find(U' ', at), list.size());
-                const std::u32string word = list.substr(at, end - at);
-                auto it = std::find_if(all.begin(), all.end(),
-                                       [&](const auto& w) { return w.first == word; });
-                if (it == all.end()) {
-                    all.emplace_back(word, 0);
-                    it = all.end() - 1;
-                }
-                it->second |= uint32_t(1) << l;
+                each.emplace_back(list.substr(at, end - at), uint32_t(1) << l);
                 at = end + 1;
             }
         }
-        std::sort(all.begin(), all.end());
+        std::sort(each.begin(), each.end());
+        std::vector<std::pair<std::u32string, uint32_t>> all;
+        for (const auto& word : each) {
+            if (!all.empty() && all.back().first == word.first) {
+                all.back().second |= word.second;
+            } else {
+                all.push_back(word);
+            }
+        }
         return all;
     }();
     return words;
@@ -1220,7 +1222,7 @@ std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
             word += static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(a[i])));
         }
         for (const TypicalLetters& typical : kTypicalLetters) {
-            const std::u32string letters = typical.letters;
+            const std::u32string_view letters = typical.letters;
             for (size_t at = word.find(letters); at != std::u32string::npos;
                  at = word.find(letters, at + 1)) {
                 if ((!typical.atEnd || at + letters.size() == word.size()) &&
@@ -1283,8 +1285,8 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
         return letters.empty() ? 0 : wordLanguages(letters, languages);
     };
     // Where both readings give a word, the one in the language what both read alike is in: "lã"
-    // in "Uma camisola de lã." is Portuguese, not the Romanian "lă".
-    const std::vector<double> shared = sharedEvidenceOfLanguages(a, b);
+    // in "Uma camisola de lã." is Portuguese, not the Romanian "lă". Weighed when first asked.
+    std::vector<double> shared;
     long votes = 0;
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
@@ -1312,6 +1314,9 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
             const LanguageSet inA = wordIn(a, from, i, aLanguages, &wordA);
             const LanguageSet inB = wordIn(b, from, i, bLanguages, &wordB);
             if (inA != 0 && inB != 0) {
+                if (shared.empty()) {
+                    shared = sharedEvidenceOfLanguages(a, b);
+                }
                 // Evidence of half a word more for the language of one reading's word decides;
                 // of words alike in that, the one common in a language it is a word of. A sign at a
                 // word's edge in one reading ("ma»" for the Slovak "mať") leaves a shorter word
