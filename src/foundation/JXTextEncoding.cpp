@@ -1243,13 +1243,17 @@ std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
 // How much more evidence one reading's language must have than the other's to decide.
 const double kDecidingEvidence = 0.5;
 
-// The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each: a
-// word that both readings give words of the text's language ties, whatever other languages
-// either fits.
-double mostEvidence(const std::vector<double>& shared, LanguageSet languages) {
+// The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each,
+// with one word more, shared as the others are, for the languages the word itself is a common
+// word of (own): a word that both readings give words of the text's language ties, whatever
+// other languages either fits.
+double mostEvidence(const std::vector<double>& shared, LanguageSet languages, LanguageSet own) {
+    own &= languages;
+    const auto among = static_cast<double>(std::bitset<32>(own).count());
     double most = 0;
     for (size_t l = 0; l < shared.size(); ++l) {
-        most = (languages >> l) & 1 ? std::max(most, shared[l]) : most;
+        const double evidence = shared[l] + ((own >> l) & 1 ? 1.0 / among : 0);
+        most = (languages >> l) & 1 ? std::max(most, evidence) : most;
     }
     return most;
 }
@@ -1317,18 +1321,17 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
                 if (shared.empty()) {
                     shared = sharedEvidenceOfLanguages(a, b);
                 }
-                // Evidence of half a word more for the language of one reading's word decides;
-                // of words alike in that, the one common in a language it is a word of. A sign at a
-                // word's edge in one reading ("ma»" for the Slovak "mať") leaves a shorter word
-                // there, which says nothing of the letter the other reads.
-                const double evidence = mostEvidence(shared, inA) - mostEvidence(shared, inB);
-                const bool commonA = (commonWordLanguages(wordA) & inA) != 0;
-                const bool commonB = (commonWordLanguages(wordB) & inB) != 0;
+                // Evidence of half a word more for the language of one reading's word decides,
+                // the word itself counting where it is a common one ("să" is Romanian, "sã" rare
+                // in Portuguese, but "Ela está sã" is Portuguese). A sign at a word's edge in one
+                // reading ("ma»" for the Slovak "mať") leaves a shorter word there, which says
+                // nothing of the letter the other reads.
+                const double evidence = mostEvidence(shared, inA, commonWordLanguages(wordA)) -
+                                        mostEvidence(shared, inB, commonWordLanguages(wordB));
                 if (wordA.size() == wordB.size()) {
-                    votes += evidence >= kDecidingEvidence ? 1
-                             : evidence <= -kDecidingEvidence
-                                 ? -1
-                                 : static_cast<long>(commonA) - static_cast<long>(commonB);
+                    votes += evidence >= kDecidingEvidence    ? 1
+                             : evidence <= -kDecidingEvidence ? -1
+                                                              : 0;
                 }
             } else {
                 votes += static_cast<long>(inA != 0) - static_cast<long>(inB != 0);

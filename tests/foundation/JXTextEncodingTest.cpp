@@ -532,6 +532,8 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // word), or the word is a common one in its reading ("þetta", not "ţetta")
         "brûlée",
         "Þetta reddast.",
+        // Portuguese round a word that is a common Romanian one in the other page ("să")
+        "Ela está sã e salva.",
     };
     const char* central[] = {
         // Polish
@@ -632,6 +634,9 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // other page reads as Czech ones ("žudia") tie
         "Pivo ale je mať tak.",
         "Deň pivo ľudia kde na ako",
+        // A common Slovak word ("ešte") outweighs a Polish one round it ("już"): ISO-8859-2 is
+        // not Windows-1250's "eąte"
+        "vlak już dobrý ešte miasto woda",
     };
     struct Group {
         const char* const* texts;
