@@ -1020,7 +1020,7 @@ const char32_t* const kCommonWords[] = {
     U"monsieur rue merci bonjour plus tout comme fait peut aussi bien leur ont sans chez votre "
     U"notre vos nos qu à où là très déjà voilà être même père mère frère après tête fête "
     U"fenêtre bientôt tôt plaît ça français sûr en y lundi mardi mercredi jeudi vendredi "
-    U"samedi dimanche moi toi lui ici oui quand aujourd hui demain soir matin chose rien",
+    U"samedi dimanche moi toi lui ici oui si quand aujourd hui demain soir matin chose rien",
     // German
     U"der die das und ist nicht ein eine einen dem den des zu mit von sich auf für ich sie er "
     U"es wir ihr sind auch aus bei nach wie noch oder aber wenn dass daß über schön vom zum "
@@ -1030,7 +1030,7 @@ const char32_t* const kCommonWords[] = {
     U"está están hay este esta eso ese yo tú él ella usted gracias hola también donde cuando "
     U"porque sí qué cómo año años niño niña mañana señor señora español españa pequeño lunes "
     U"martes miércoles jueves viernes sábado domingo aquí ahora hoy ayer bien mucho mucha nada "
-    U"algo mi tu",
+    U"algo mi tu si",
     // Portuguese
     U"de que o os da dos das em uma uns umas para com por na nos nas se mas mais muito muita "
     U"eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até só não "
@@ -1042,7 +1042,7 @@ const char32_t* const kCommonWords[] = {
     U"dal ma anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto grazie "
     U"ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo sua mio "
     U"mia buongiorno signora signore è più però così già città può sarà là lì e da su tra fra "
-    U"se qui qua ecco lunedì martedì mercoledì giovedì venerdì sabato domenica sì adesso ora "
+    U"se si ne un uno qui qua ecco lunedì martedì mercoledì giovedì venerdì sabato domenica sì adesso ora "
     U"ieri niente qualcosa bene lei sera",
     // Catalan
     U"el la els les de del dels que amb per un una és es en al als són molt molta també aquest "
@@ -1196,11 +1196,33 @@ const TypicalLetters kTypicalLetters[] = {
     {U"lj", false, languageBit(kCroatianAt)},
 };
 
+// The languages whose typical letter sequences (kTypicalLetters) a word (small) holds where both
+// readings read each of their letters alike (alike, one flag a letter), one bit each.
+LanguageSet typicalLettersLanguages(const std::u32string& word, const std::vector<bool>& alike) {
+    LanguageSet languages = 0;
+    for (const TypicalLetters& typical : kTypicalLetters) {
+        const std::u32string_view letters = typical.letters;
+        for (size_t at = word.find(letters); at != std::u32string::npos;
+             at = word.find(letters, at + 1)) {
+            if ((!typical.atEnd || at + letters.size() == word.size()) &&
+                std::all_of(alike.begin() + static_cast<long>(at),
+                            alike.begin() + static_cast<long>(at + letters.size()),
+                            [](bool same) { return same; })) {
+                languages |= typical.languages;
+            }
+        }
+    }
+    return languages;
+}
+
 // The evidence of each language (by kLetterFrequencies index) in what two readings of the same
 // bytes read alike: the common words of it (kCommonWords) among the words both read alike, and
 // its typical letter sequences (kTypicalLetters) where both read each of their letters alike.
 // Each counts one, shared among the languages it belongs to: "madame" says French, "je" says
-// French, Dutch, Czech, Slovak or Croatian, a fifth as much for each.
+// French, Dutch, Czech, Slovak or Croatian, a fifth as much for each. Typical letters count once
+// a word, and for a language no more than its common words do: a foreign name or dish
+// ("Bordeaux", "gnocchi") or English word ("Czech", "economics") says nothing of the text round
+// it, while in a text of that language it confirms the words.
 std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
                                               const std::vector<uint32_t>& b) {
     std::vector<double> counts(kLanguages, 0);
@@ -1210,6 +1232,8 @@ std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
             counts[l] += (languages >> l) & 1 ? 1.0 / among : 0;
         }
     };
+    LanguageSet spoken = 0;
+    std::vector<LanguageSet> typicalOfWords;
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
             ++i;
@@ -1221,21 +1245,26 @@ std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
             alike.push_back(a[i] == b[i]);
             word += static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(a[i])));
         }
-        for (const TypicalLetters& typical : kTypicalLetters) {
-            const std::u32string_view letters = typical.letters;
-            for (size_t at = word.find(letters); at != std::u32string::npos;
-                 at = word.find(letters, at + 1)) {
-                if ((!typical.atEnd || at + letters.size() == word.size()) &&
-                    std::all_of(alike.begin() + static_cast<long>(at),
-                                alike.begin() + static_cast<long>(at + letters.size()),
-                                [](bool same) { return same; })) {
-                    add(typical.languages);
-                }
-            }
+        const LanguageSet typicalOfWord = typicalLettersLanguages(word, alike);
+        if (typicalOfWord != 0) {
+            typicalOfWords.push_back(typicalOfWord);
         }
         if (std::find(alike.begin(), alike.end(), false) == alike.end()) {
-            add(commonWordLanguages(word));
+            const LanguageSet common = commonWordLanguages(word);
+            spoken |= common;
+            add(common);
         }
+    }
+    std::vector<double> typicalCounts(kLanguages, 0);
+    for (const LanguageSet typical : typicalOfWords) {
+        const LanguageSet of = typical & spoken;
+        const auto among = static_cast<double>(std::bitset<32>(of).count());
+        for (size_t l = 0; l < kLanguages; ++l) {
+            typicalCounts[l] += (of >> l) & 1 ? 1.0 / among : 0;
+        }
+    }
+    for (size_t l = 0; l < kLanguages; ++l) {
+        counts[l] += std::min(typicalCounts[l], counts[l]);
     }
     return counts;
 }
@@ -1246,13 +1275,18 @@ const double kDecidingEvidence = 0.5;
 // The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each,
 // with one word more, shared as the others are, for the languages the word itself is a common
 // word of (own): a word that both readings give words of the text's language ties, whatever
-// other languages either fits.
-double mostEvidence(const std::vector<double>& shared, LanguageSet languages, LanguageSet own) {
+// other languages either fits. The word's own typical letters (typical) count one more the same
+// way: "brûlée" alone is French for its "-ée", not the Hungarian "brűlée".
+double mostEvidence(const std::vector<double>& shared, LanguageSet languages, LanguageSet own,
+                    LanguageSet typical) {
     own &= languages;
+    typical &= languages;
     const auto among = static_cast<double>(std::bitset<32>(own).count());
+    const auto amongTypical = static_cast<double>(std::bitset<32>(typical).count());
     double most = 0;
     for (size_t l = 0; l < shared.size(); ++l) {
-        const double evidence = shared[l] + ((own >> l) & 1 ? 1.0 / among : 0);
+        const double evidence = shared[l] + ((own >> l) & 1 ? 1.0 / among : 0) +
+                                ((typical >> l) & 1 ? 1.0 / amongTypical : 0);
         most = (languages >> l) & 1 ? std::max(most, evidence) : most;
     }
     return most;
@@ -1326,8 +1360,17 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
                 // in Portuguese, but "Ela está sã" is Portuguese). A sign at a word's edge in one
                 // reading ("ma»" for the Slovak "mať") leaves a shorter word there, which says
                 // nothing of the letter the other reads.
-                const double evidence = mostEvidence(shared, inA, commonWordLanguages(wordA)) -
-                                        mostEvidence(shared, inB, commonWordLanguages(wordB));
+                std::u32string run;
+                std::vector<bool> alike;
+                for (size_t k = from; k < i; ++k) {
+                    run += static_cast<char32_t>(
+                        utf8proc_tolower(static_cast<utf8proc_int32_t>(a[k])));
+                    alike.push_back(a[k] == b[k]);
+                }
+                const LanguageSet typical = typicalLettersLanguages(run, alike);
+                const double evidence =
+                    mostEvidence(shared, inA, commonWordLanguages(wordA), typical) -
+                    mostEvidence(shared, inB, commonWordLanguages(wordB), typical);
                 if (wordA.size() == wordB.size()) {
                     votes += evidence >= kDecidingEvidence    ? 1
                              : evidence <= -kDecidingEvidence ? -1
