@@ -534,6 +534,13 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Þetta reddast.",
         // Portuguese round a word that is a common Romanian one in the other page ("să")
         "Ela está sã e salva.",
+        // English words holding letters typical of Polish ("cz") or Hungarian ("cs", "gy")
+        // say nothing of the French or Estonian word beside them ("crępes", "Tőnis")
+        "A Czech film, crêpes and a glass of wine.",
+        "Czechs ate crêpes.",
+        "Tõnis teaches economics and technology.",
+        // Italian "si", as common a word as the Czech and Slovak one ("puň" is no likelier)
+        "Si può dire.",
     };
     const char* central[] = {
         // Polish
@@ -637,6 +644,12 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         // A common Slovak word ("ešte") outweighs a Polish one round it ("już"): ISO-8859-2 is
         // not Windows-1250's "eąte"
         "vlak już dobrý ešte miasto woda",
+        // A French or Italian name or dish ("-eaux", "cch") says nothing of the line round it:
+        // "veèerja", "domù" are no likelier for it
+        "Pred hotelom Mirabeau je večerja.",
+        "Zítra jedu do Bordeaux, pak domů.",
+        "Sutra večeramo u Trattoria Pinocchio.",
+        "Dnes večer: tiramisu a cappuccino.",
     };
     struct Group {
         const char* const* texts;
