@@ -5,6 +5,7 @@
 #include "foundation/jx_utf8.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <uchardet/uchardet.h>
 #include <utf8proc.h>
@@ -849,26 +851,40 @@ double languageFit(const std::vector<uint32_t>& points, size_t* bestLanguage = n
 // Czech as "naďve" about as well), and the charset detection named has a say there.
 const double kClearlyBetterFit = 1.5;
 
-// The languages of kLetterFrequencies a code page is written for, [first, end): the Western
-// pages' and the Central European pages'; empty for every other page.
-struct LanguageRange {
-    size_t first;
-    size_t end;
-};
+// The languages of kLetterFrequencies a code page is written for, one bit each (bit l for
+// kLetterFrequencies[l]): those of the Western, the Central European, the Baltic and the
+// Turkish pages; none for every other page.
+using LanguageSet = uint32_t;
 const size_t kCentralEuropeanLanguagesEnd = 18; // Polish to Croatian
 const size_t kPortuguese = 3;
-LanguageRange languagesOfPage(const char* page) {
-    for (const char* western : {"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15"}) {
-        if (strcasecmp(page, western) == 0) {
-            return {0, kWesternLanguages};
-        }
+const size_t kEstonian = 11;
+const size_t kLithuanian = 18;
+const size_t kLatvian = 19;
+const size_t kTurkish = 20;
+const size_t kLanguages = sizeof(kLetterFrequencies) / sizeof(kLetterFrequencies[0]);
+static_assert(kLanguages == kTurkish + 1, "Turkish is the last language");
+LanguageSet languagesOfPage(const char* page) {
+    auto languages = [](size_t first, size_t end) {
+        return ((LanguageSet(1) << end) - 1) & ~((LanguageSet(1) << first) - 1);
+    };
+    auto oneOf = [page](std::initializer_list<const char*> pages) {
+        return std::any_of(pages.begin(), pages.end(),
+                           [page](const char* p) { return strcasecmp(page, p) == 0; });
+    };
+    if (oneOf({"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15"})) {
+        return languages(0, kWesternLanguages);
     }
-    for (const char* central : {"WINDOWS-1250", "ISO-8859-2"}) {
-        if (strcasecmp(page, central) == 0) {
-            return {kWesternLanguages, kCentralEuropeanLanguagesEnd};
-        }
+    if (oneOf({"WINDOWS-1250", "ISO-8859-2"})) {
+        return languages(kWesternLanguages, kCentralEuropeanLanguagesEnd);
     }
-    return {0, 0};
+    if (oneOf({"WINDOWS-1257", "ISO-8859-13"})) {
+        return LanguageSet(1) << kLithuanian | LanguageSet(1) << kLatvian |
+               LanguageSet(1) << kEstonian;
+    }
+    if (oneOf({"WINDOWS-1254", "ISO-8859-9"})) {
+        return LanguageSet(1) << kTurkish;
+    }
+    return 0;
 }
 
 // Whether the letter at i of a word (small) stands where the languages that write it rarely do,
@@ -884,8 +900,17 @@ LanguageRange languagesOfPage(const char* page) {
 // ("naïve", "maïs"); "ć" stands between no two consonants ("læse"), Polish "ę" before no r or l
 // ("frêle"); a Czech or South Slavic word ends in "š" after a vowel ("máš"), a Polish one in
 // "ą" after anything ("z Violą"). Italian and French end words in "ì" and "ù" ("così", "où"),
-// Czech writes "ů" and "ě" inside them. "þ" has no rule: Romanian "mulţumesc" and Icelandic
-// "Alþingi" put it alike.
+// Czech writes "ů" and "ě" inside them. Czech and Slovak imperatives end in "ďte" ("hoďte",
+// "buďte"), no French or Dutch word in "ïte" ("Haïti", "naïve"). Portuguese writes "ã" before
+// o, e, i or a final s alone ("mãe", "cãibra", "irmãs"), and ends no word in it after a vowel
+// and one of b, c, p, r, s, t, v, z ("maçã", "cidadã", "irmã"), where Romanian ends many in "ă"
+// ("casă", "fată"; "băiat" is no "bãiat"). Hungarian ends many words in "ő" after a consonant
+// ("kő", "jövő"), Estonian none in "õ" ("kõik", "või"), Portuguese none; it ends words in "ű"
+// after any consonant ("fű", "betű"), French in "û" after d, m or r alone ("dû", "mû", "crû").
+// Turkish starts no word with "ğ", and by its vowel harmony puts no e, i, ö or ü one consonant
+// after "ı" ("ışık", "kızlar"; a suffix after two may, "yarınki", and "dış" starts compounds,
+// "dışişleri"), while Icelandic writes "ý" there ("Sýning" is no "Sıning"). "þ" has no rule:
+// Romanian "mulţumesc" and Icelandic "Alþingi" put it alike.
 bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
     auto oneOf = [](uint32_t p, const char* letters) {
         return p != 0 && p < 0x80 && strchr(letters, static_cast<int>(p)) != nullptr;
@@ -899,8 +924,8 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
                (after == 'm' || after == 's' || after == 'v' ||
                 (after == 0 && before != 'l' && before != 'r' && before != U'š'));
     case U'ř':
-        return before == 's' || (isConsonantLetter(before) && isConsonantLetter(after) &&
-                                 !oneOf(after, "bmpt"));
+        return before == 's' ||
+               (isConsonantLetter(before) && isConsonantLetter(after) && !oneOf(after, "bmpt"));
     case U'ă':
         return after == 'o' || after == 'e';
     case U'ő':
@@ -909,8 +934,7 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
         return before == 'o';
     case U'ď':
         return isConsonantLetter(after) &&
-               (!oneOf(after, "kmst") ||
-                (after == 's' && afterNext == 0));
+               (!oneOf(after, "kmst") || (after == 's' && afterNext == 0));
     case U'š':
         return after == 0 && isConsonantLetter(before);
     case U'ć':
@@ -920,6 +944,23 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
     case U'ì':
     case U'ù':
         return after != 0;
+    case U'ï':
+        return after == 't' && afterNext == 'e' && i + 3 == word.size();
+    case U'ã':
+        if (after != 0) {
+            return !(after == 'o' || after == 'e' || after == 'i' ||
+                     (after == 's' && afterNext == 0));
+        }
+        return oneOf(before, "bcprstvz") && i >= 2 && isVowelLetter(word[i - 2]);
+    case U'õ':
+        return after == 0 && isConsonantLetter(before);
+    case U'û':
+        return after == 0 && isConsonantLetter(before) && !oneOf(before, "dmr");
+    case U'ğ':
+        return before == 0;
+    case U'ı':
+        return isConsonantLetter(after) && after != U'ş' &&
+               (afterNext == 'e' || afterNext == 'i' || afterNext == U'ö' || afterNext == U'ü');
     default:
         return false;
     }
@@ -929,16 +970,17 @@ bool unlikelyLetter(const std::vector<uint32_t>& word, size_t i) {
 // kLetterFrequencies): "v" in Polish, "w" in Czech, "q" in most.
 const uint16_t kForeignLetterFrequency = 2;
 
-// Whether the letters of a word (small) read as a word of one of the languages: its letters
-// past ASCII all that language's, its ASCII letters none it writes only in borrowed words, and
-// none of them where its languages do not write it (misplacedLetter, unlikelyLetter).
-bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages) {
+// The languages of the set whose word the letters of a word (small) read as, one bit each
+// (bit l for kLetterFrequencies[l]): its letters past ASCII all that language's, its ASCII
+// letters none it writes only in borrowed words, and none of them where its languages do not
+// write it (misplacedLetter, unlikelyLetter). 0 when it is no word of any.
+LanguageSet wordLanguages(const std::vector<uint32_t>& word, LanguageSet languages) {
     for (size_t i = 0; i < word.size(); ++i) {
         const uint32_t c = word[i];
         const uint32_t before = i > 0 ? word[i - 1] : 0;
         const uint32_t after = i + 1 < word.size() ? word[i + 1] : 0;
         if (c >= 0x80 && (misplacedLetter(c, before, after) || unlikelyLetter(word, i))) {
-            return false;
+            return 0;
         }
     }
     auto writes = [](const LetterFrequencies& language, uint32_t c) {
@@ -952,19 +994,302 @@ bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages)
         }
         return false;
     };
-    for (size_t l = languages.first; l < languages.end; ++l) {
-        bool fits = true;
+    LanguageSet fitting = 0;
+    for (size_t l = 0; l < kLanguages; ++l) {
+        bool fits = ((languages >> l) & 1) != 0;
         for (size_t i = 0; fits && i < word.size(); ++i) {
             // Portuguese writes "õ" before e alone ("põe", "ações"); Estonian writes it anywhere.
             fits = writes(kLetterFrequencies[l], word[i]) &&
                    !(l == kPortuguese && word[i] == U'õ' &&
                      (i + 1 == word.size() || word[i + 1] != 'e'));
         }
-        if (fits) {
-            return true;
+        fitting |= fits ? LanguageSet(1) << l : 0;
+    }
+    return fitting;
+}
+
+// The commonest words of each language of kLetterFrequencies, in its order. Those the pages read
+// alike round a word they read apart say which language the text is in; a word one reading
+// gives that is common in its language is likelier than one the other gives that is not
+// ("să" and "vă" are Romanian, while "sã" and "vã" are rare in Portuguese). Words as common in
+// English, which either page may carry, are left out ("to", "a", "do", "in", "is", "by", "as").
+const char32_t* const kCommonWords[] = {
+    // French
+    U"le la les des du de un une et est sont pas que qui dans pour avec sur il elle nous vous "
+    U"ils elles ce cette ces mais ou au aux je tu sa ses mon ma mes été était avait madame "
+    U"monsieur rue merci bonjour plus tout comme fait peut aussi bien leur ont sans chez votre "
+    U"notre vos nos qu à où là très déjà voilà être même père mère frère après tête fête "
+    U"fenêtre bientôt tôt plaît ça français sûr en y lundi mardi mercredi jeudi vendredi "
+    U"samedi dimanche moi toi lui ici oui si quand aujourd hui demain soir matin chose rien",
+    // German
+    U"der die das und ist nicht ein eine einen dem den des zu mit von sich auf für ich sie er "
+    U"es wir ihr sind auch aus bei nach wie noch oder aber wenn dass daß über schön vom zum "
+    U"zur im ins ja nein danke bitte hier heute mich dich uns euch ihn ihm morgen jetzt hallo",
+    // Spanish
+    U"el la los las de del que y en un una es por con para se su sus al lo como pero más muy "
+    U"está están hay este esta eso ese yo tú él ella usted gracias hola también donde cuando "
+    U"porque sí qué cómo año años niño niña mañana señor señora español españa pequeño lunes "
+    U"martes miércoles jueves viernes sábado domingo aquí ahora hoy ayer bien mucho mucha nada "
+    U"algo mi tu si",
+    // Portuguese
+    U"de que o os da dos das em uma uns umas para com por na nos nas se mas mais muito muita "
+    U"eu ele ela nós é está minha meu seu sua obrigado obrigada bom boa dia também até só não "
+    U"são à às então mãe pão irmão mão você três português e ao aos pelo pela isso isto esse "
+    U"essa este esta aqui ser ter foi tem há hoje ontem agora vocês ainda onde quando porque "
+    U"coisa nada casa",
+    // Italian
+    U"il di che la per non una sono con del della delle degli gli le lo nel nella alla alle al "
+    U"dal ma anche questo questa sei siamo ci mi ti vi ho ha hanno essere molto tutto grazie "
+    U"ciao domani oggi sempre ancora dove quando perché cosa chi io noi voi loro suo sua mio "
+    U"mia buongiorno signora signore è più però così già città può sarà là lì e da su tra fra "
+    U"se si ne un uno qui qua ecco lunedì martedì mercoledì giovedì venerdì sabato domenica sì adesso ora "
+    U"ieri niente qualcosa bene lei sera",
+    // Catalan
+    U"el la els les de del dels que amb per un una és es en al als són molt molta també aquest "
+    U"aquesta aquí ara jo tu ell ella nosaltres bon bona dia doncs ha ho seu seva meu meva "
+    U"però això allò què perquè així més vostè avui ahir demà sí bé res cosa quan",
+    // Dutch
+    U"de het een en van dat niet op te zijn met voor er maar ook als bij nog naar wat ze hij "
+    U"zij wij ik je jij om dan dit die deze geen heb heeft hebben wordt kan uit ja nee hoe "
+    U"waar wanneer goed dag nu hier daar",
+    // Danish, Norwegian
+    U"og er det en et til som med af av den de ikke jeg han hun vi var har kan skal vil fra om "
+    U"meget mye hvad hva hvor der dag tak takk på så også være før får går år både når hej ja "
+    U"nej hvordan nu godt",
+    // Swedish
+    U"och att det som en är av för med till den har de inte om ett var jag han hon vi ni kan "
+    U"ska vill eller mycket här där tack hej på så också två år då ja nej hur nu",
+    // Finnish
+    U"ja ei se että oli hän mutta kun niin tämä ole olen ovat mitä kuin myös sen voi jos nyt "
+    U"vain minä sinä te kiitos hyvä",
+    // Icelandic
+    U"og er í á sem um til ekki en var hann hún ég eru fyrir hér líka vera mjög takk það þú "
+    U"við að þetta því með eða hvað",
+    // Estonian
+    U"ja ei et oli ka kui aga ta mis ning oma nii mina sina meie tema veel siis ole olen kas "
+    U"tere aitäh väga ära hea või kõik",
+    // Polish
+    U"w z na nie jest jak co ale po od tak za dla czy ta mnie mi jego jej ich bardzo tylko "
+    U"jeszcze przez przy pan pani tu tam kiedy gdzie dobrze ja ty wy oni się są już też że "
+    U"może będzie był była było mój który która które więc dziękuję proszę dzień dobry teraz "
+    U"dziś jutro wczoraj",
+    // Czech
+    U"je se na že v z k o u jsou jsem jsi jak ale si není už pro tak jako který která které "
+    U"také ta tam tady co kde když mám máte dobrý den prosím ano ne nebo jen po od za bez jeho "
+    U"její mi při před ještě však mě mně tě být byl bylo děkuji něco pondělí úterý středa "
+    U"čtvrtek pátek sobota neděle dnes zítra včera teď ahoj děkuju",
+    // Slovak
+    U"je sa na že v z k o u sú som si ako ale nie už pre tak ktorý ktorá ktoré aj tá tam kde "
+    U"prosím áno alebo len po od za pri bez jeho jej mi dobrý čo keď ďakujem ešte byť deň dnes "
+    U"zajtra včera teraz ahoj",
+    // Hungarian
+    U"az és hogy nem egy van de meg ez azt csak már még vagy mint volt lesz ki el fel le után "
+    U"nagyon köszönöm igen jó szia jól hol mit mi te én neki itt ott kell lehet minden amikor "
+    U"ő ők előtt első idő nő ma holnap tegnap",
+    // Romanian
+    U"în de la cu pe nu o un ca din sunt este mai pentru ce se al ale lui dar sau foarte ai "
+    U"era fost acest acum bine eu tu el ea noi voi ei ele să că şi mă vă până când aşa după "
+    U"fără încă e iar dacă doar poate trebuie această aceasta asta da azi mâine ieri bună",
+    // Croatian, Bosnian, Serbian, Slovene
+    U"je u na se da za su od ne sa iz ali kao ili bi sam smo ste što koji koja koje ima nije "
+    U"biti bio bila ovo ono taj ta tu kad gdje hvala dobar dan molim će već čak ću danas sutra "
+    U"jučer sada bok evo",
+    // Lithuanian
+    U"ir yra kad ne su bet kaip tai jis ji kas jau labai taip dar iki apie jo jos mes jie buvo "
+    U"gali tik labas ar nuo prie po ačiū už",
+    // Latvian
+    U"un ir ka ar uz par bet es tu vai kas ja tas ta mes labi paldies lai pie bija tik jau arī "
+    U"kā tā",
+    // Turkish
+    U"bir ve bu da de ne için çok gibi ama daha olarak var yok ben sen biz siz onlar mi mu mü "
+    U"ile kadar sonra bunu ki ya diye bana sana evet merhaba güzel gün bugün iyi şey değil mı "
+    U"şu şimdi",
+};
+static_assert(sizeof(kCommonWords) / sizeof(kCommonWords[0]) == kLanguages,
+              "a list of words for each language");
+
+// Each common word (kCommonWords) and the languages it is common in, one bit each, in order.
+const std::vector<std::pair<std::u32string, uint32_t>>& commonWords() {
+    static const std::vector<std::pair<std::u32string, uint32_t>> words = [] {
+        std::vector<std::pair<std::u32string, uint32_t>> each;
+        for (size_t l = 0; l < kLanguages; ++l) {
+            const std::u32string_view list = kCommonWords[l];
+            for (size_t at = 0; at < list.size();) {
+                const size_t end = std::min(list.find(U' ', at), list.size());
+                each.emplace_back(list.substr(at, end - at), uint32_t(1) << l);
+                at = end + 1;
+            }
+        }
+        std::sort(each.begin(), each.end());
+        std::vector<std::pair<std::u32string, uint32_t>> all;
+        for (const auto& word : each) {
+            if (!all.empty() && all.back().first == word.first) {
+                all.back().second |= word.second;
+            } else {
+                all.push_back(word);
+            }
+        }
+        return all;
+    }();
+    return words;
+}
+
+// The languages a word (small) is one of the common words of (kCommonWords), one bit each.
+LanguageSet commonWordLanguages(const std::u32string& word) {
+    const auto& words = commonWords();
+    auto it =
+        std::lower_bound(words.begin(), words.end(), word,
+                         [](const auto& w, const std::u32string& key) { return w.first < key; });
+    return it != words.end() && it->first == word ? it->second : 0;
+}
+
+// Letter sequences typical of a few languages and rare in the others, as far as the pages read
+// them alike, inside a word or (atEnd) ending it: French "eau" and "-ée", Italian "gli",
+// Portuguese "nh", Polish "cz" and "prz", Hungarian "gy" and "zs" (not "lh", as in the
+// Hungarian "felhő", nor "sch", as in the Czech "schody"). Within a word that the two readings
+// read apart they tell its language where nothing round it does ("brûlée" is French, not the
+// Hungarian "brűlée").
+struct TypicalLetters {
+    const char32_t* letters;
+    bool atEnd;
+    LanguageSet languages;
+};
+constexpr LanguageSet languageBit(size_t l) {
+    return LanguageSet(1) << l;
+}
+// Indices into kLetterFrequencies.
+enum : size_t {
+    kFrenchAt = 0,
+    kGermanAt = 1,
+    kSpanishAt = 2,
+    kItalianAt = 4,
+    kCatalanAt = 5,
+    kSwedishAt = 8,
+    kPolishAt = 12,
+    kHungarianAt = 15,
+    kRomanianAt = 16,
+    kCroatianAt = 17,
+};
+const TypicalLetters kTypicalLetters[] = {
+    {U"eau", false, languageBit(kFrenchAt)},
+    {U"ée", true, languageBit(kFrenchAt)},
+    {U"ées", true, languageBit(kFrenchAt)},
+    {U"aux", true, languageBit(kFrenchAt)},
+    {U"eux", true, languageBit(kFrenchAt)},
+    {U"qu", false,
+     languageBit(kFrenchAt) | languageBit(kSpanishAt) | languageBit(kPortuguese) |
+         languageBit(kItalianAt) | languageBit(kCatalanAt)},
+    {U"gli", false, languageBit(kItalianAt)},
+    {U"cch", false, languageBit(kItalianAt)},
+    {U"ción", true, languageBit(kSpanishAt)},
+    {U"nh", false, languageBit(kPortuguese)},
+    {U"ck", false, languageBit(kGermanAt) | languageBit(kSwedishAt)},
+    {U"tz", false, languageBit(kGermanAt)},
+    {U"cz", false, languageBit(kPolishAt)},
+    {U"prz", false, languageBit(kPolishAt)},
+    {U"trz", false, languageBit(kPolishAt)},
+    {U"sz", false, languageBit(kPolishAt) | languageBit(kHungarianAt)},
+    {U"gy", false, languageBit(kHungarianAt)},
+    {U"cs", false, languageBit(kHungarianAt)},
+    {U"zs", false, languageBit(kHungarianAt)},
+    {U"ului", false, languageBit(kRomanianAt)},
+    {U"lj", false, languageBit(kCroatianAt)},
+};
+
+// The languages whose typical letter sequences (kTypicalLetters) a word (small) holds where both
+// readings read each of their letters alike (alike, one flag a letter), one bit each.
+LanguageSet typicalLettersLanguages(const std::u32string& word, const std::vector<bool>& alike) {
+    LanguageSet languages = 0;
+    for (const TypicalLetters& typical : kTypicalLetters) {
+        const std::u32string_view letters = typical.letters;
+        for (size_t at = word.find(letters); at != std::u32string::npos;
+             at = word.find(letters, at + 1)) {
+            if ((!typical.atEnd || at + letters.size() == word.size()) &&
+                std::all_of(alike.begin() + static_cast<long>(at),
+                            alike.begin() + static_cast<long>(at + letters.size()),
+                            [](bool same) { return same; })) {
+                languages |= typical.languages;
+            }
         }
     }
-    return false;
+    return languages;
+}
+
+// The evidence of each language (by kLetterFrequencies index) in what two readings of the same
+// bytes read alike: the common words of it (kCommonWords) among the words both read alike, and
+// its typical letter sequences (kTypicalLetters) where both read each of their letters alike.
+// Each counts one, shared among the languages it belongs to: "madame" says French, "je" says
+// French, Dutch, Czech, Slovak or Croatian, a fifth as much for each. Typical letters count once
+// a word, and for a language no more than its common words do: a foreign name or dish
+// ("Bordeaux", "gnocchi") or English word ("Czech", "economics") says nothing of the text round
+// it, while in a text of that language it confirms the words.
+std::vector<double> sharedEvidenceOfLanguages(const std::vector<uint32_t>& a,
+                                              const std::vector<uint32_t>& b) {
+    std::vector<double> counts(kLanguages, 0);
+    auto add = [&counts](LanguageSet languages) {
+        const auto among = static_cast<double>(std::bitset<32>(languages).count());
+        for (size_t l = 0; l < counts.size(); ++l) {
+            counts[l] += (languages >> l) & 1 ? 1.0 / among : 0;
+        }
+    };
+    LanguageSet spoken = 0;
+    std::vector<LanguageSet> typicalOfWords;
+    for (size_t i = 0; i < a.size();) {
+        if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
+            ++i;
+            continue;
+        }
+        std::u32string word;
+        std::vector<bool> alike;
+        for (; i < a.size() && (isLetterPoint(a[i]) || isLetterPoint(b[i])); ++i) {
+            alike.push_back(a[i] == b[i]);
+            word += static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(a[i])));
+        }
+        const LanguageSet typicalOfWord = typicalLettersLanguages(word, alike);
+        if (typicalOfWord != 0) {
+            typicalOfWords.push_back(typicalOfWord);
+        }
+        if (std::find(alike.begin(), alike.end(), false) == alike.end()) {
+            const LanguageSet common = commonWordLanguages(word);
+            spoken |= common;
+            add(common);
+        }
+    }
+    std::vector<double> typicalCounts(kLanguages, 0);
+    for (const LanguageSet typical : typicalOfWords) {
+        const LanguageSet of = typical & spoken;
+        const auto among = static_cast<double>(std::bitset<32>(of).count());
+        for (size_t l = 0; l < kLanguages; ++l) {
+            typicalCounts[l] += (of >> l) & 1 ? 1.0 / among : 0;
+        }
+    }
+    for (size_t l = 0; l < kLanguages; ++l) {
+        counts[l] += std::min(typicalCounts[l], counts[l]);
+    }
+    return counts;
+}
+
+// How much more evidence one reading's language must have than the other's to decide.
+const double kDecidingEvidence = 0.5;
+
+// The most evidence (sharedEvidenceOfLanguages) that any of the languages has, one bit each,
+// with one word more, shared as the others are, for the languages the word itself is a common
+// word of (own): a word that both readings give words of the text's language ties, whatever
+// other languages either fits. The word's own typical letters (typical) count one more the same
+// way: "brûlée" alone is French for its "-ée", not the Hungarian "brűlée".
+double mostEvidence(const std::vector<double>& shared, LanguageSet languages, LanguageSet own,
+                    LanguageSet typical) {
+    own &= languages;
+    typical &= languages;
+    const auto among = static_cast<double>(std::bitset<32>(own).count());
+    const auto amongTypical = static_cast<double>(std::bitset<32>(typical).count());
+    double most = 0;
+    for (size_t l = 0; l < shared.size(); ++l) {
+        const double evidence = shared[l] + ((own >> l) & 1 ? 1.0 / among : 0) +
+                                ((typical >> l) & 1 ? 1.0 / amongTypical : 0);
+        most = (languages >> l) & 1 ? std::max(most, evidence) : most;
+    }
+    return most;
 }
 
 // Word by word, how many more of the words that two readings of the same bytes read apart are
@@ -972,30 +1297,34 @@ bool wordOfLanguages(const std::vector<uint32_t>& word, LanguageRange languages)
 // run of letters in either reading; a sign inside it in one reading makes no word there
 // ("Za¿ó³æ"), one at its edge is punctuation beside it. A line mixing languages reads right
 // word by word where no one language fits it whole ("Genève" in French, "São" in Portuguese).
-long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
-               const std::vector<uint32_t>& b, LanguageRange bLanguages) {
-    if (a.size() != b.size() || aLanguages.first == aLanguages.end ||
-        bLanguages.first == bLanguages.end) {
+long wordVotes(const std::vector<uint32_t>& a, LanguageSet aLanguages,
+               const std::vector<uint32_t>& b, LanguageSet bLanguages) {
+    if (a.size() != b.size() || aLanguages == 0 || bLanguages == 0) {
         return 0;
     }
+    // The languages of the set whose word the run is in a reading, and the word.
     auto wordIn = [](const std::vector<uint32_t>& points, size_t from, size_t to,
-                     LanguageRange languages) {
+                     LanguageSet languages, std::u32string* word) -> LanguageSet {
         while (from < to && !isLetterPoint(points[from])) {
             ++from;
         }
         while (to > from && !isLetterPoint(points[to - 1])) {
             --to;
         }
-        std::vector<uint32_t> word;
+        std::vector<uint32_t> letters;
         for (size_t i = from; i < to; ++i) {
             if (!isLetterPoint(points[i])) {
-                return false;
+                return 0;
             }
-            word.push_back(
+            letters.push_back(
                 static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(points[i]))));
         }
-        return !word.empty() && wordOfLanguages(word, languages);
+        word->assign(letters.begin(), letters.end());
+        return letters.empty() ? 0 : wordLanguages(letters, languages);
     };
+    // Where both readings give a word, the one in the language what both read alike is in: "lã"
+    // in "Uma camisola de lã." is Portuguese, not the Romanian "lă". Weighed when first asked.
+    std::vector<double> shared;
     long votes = 0;
     for (size_t i = 0; i < a.size();) {
         if (!isLetterPoint(a[i]) && !isLetterPoint(b[i])) {
@@ -1019,8 +1348,37 @@ long wordVotes(const std::vector<uint32_t>& a, LanguageRange aLanguages,
         };
         const bool lettersInBoth = lettersIn(a) && lettersIn(b);
         if (apart && lettersInBoth) {
-            votes += static_cast<long>(wordIn(a, from, i, aLanguages)) -
-                     static_cast<long>(wordIn(b, from, i, bLanguages));
+            std::u32string wordA, wordB;
+            const LanguageSet inA = wordIn(a, from, i, aLanguages, &wordA);
+            const LanguageSet inB = wordIn(b, from, i, bLanguages, &wordB);
+            if (inA != 0 && inB != 0) {
+                if (shared.empty()) {
+                    shared = sharedEvidenceOfLanguages(a, b);
+                }
+                // Evidence of half a word more for the language of one reading's word decides,
+                // the word itself counting where it is a common one ("să" is Romanian, "sã" rare
+                // in Portuguese, but "Ela está sã" is Portuguese). A sign at a word's edge in one
+                // reading ("ma»" for the Slovak "mať") leaves a shorter word there, which says
+                // nothing of the letter the other reads.
+                std::u32string run;
+                std::vector<bool> alike;
+                for (size_t k = from; k < i; ++k) {
+                    run += static_cast<char32_t>(
+                        utf8proc_tolower(static_cast<utf8proc_int32_t>(a[k])));
+                    alike.push_back(a[k] == b[k]);
+                }
+                const LanguageSet typical = typicalLettersLanguages(run, alike);
+                const double evidence =
+                    mostEvidence(shared, inA, commonWordLanguages(wordA), typical) -
+                    mostEvidence(shared, inB, commonWordLanguages(wordB), typical);
+                if (wordA.size() == wordB.size()) {
+                    votes += evidence >= kDecidingEvidence    ? 1
+                             : evidence <= -kDecidingEvidence ? -1
+                                                              : 0;
+                }
+            } else {
+                votes += static_cast<long>(inA != 0) - static_cast<long>(inB != 0);
+            }
         }
     }
     return votes;
@@ -1096,7 +1454,23 @@ const char* preferWindows1252(const char* bytes, size_t n, const char* guess) {
         oddWestern == oddGuessed
             ? wordVotes(western, languagesOfPage("WINDOWS-1252"), guessed, languagesOfPage(guess))
             : 0;
-    if (votes < 0) {
+    // Words that read better in a Baltic or Turkish page than in the Western one may read as
+    // well in a Central European one ("betű" and "betū"), which is weighed against the Western
+    // page later (readingTheBytesSupport): the guess stands only by the rules below then.
+    const bool westernFamily = std::any_of(
+        std::begin(kCodePageFamilies[0].members), std::end(kCodePageFamilies[0].members),
+        [guess](const char* m) { return strcasecmp(m, guess) == 0; });
+    bool centralAsGood = false;
+    if (votes < 0 && !westernFamily) {
+        for (const char* central : {"WINDOWS-1250", "ISO-8859-2"}) {
+            const std::vector<uint32_t> points = decodeSingleByte(bytes, n, central);
+            centralAsGood =
+                centralAsGood ||
+                (!points.empty() && latinOddness(points) <= oddGuessed &&
+                 wordVotes(points, languagesOfPage(central), guessed, languagesOfPage(guess)) >= 0);
+        }
+    }
+    if (votes < 0 && !centralAsGood) {
         return guess;
     }
     if (oddWestern < oddGuessed || votes > 0 ||

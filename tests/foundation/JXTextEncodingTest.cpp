@@ -447,6 +447,11 @@ TEST_F(JXTextEncodingTest, ShortWesternTextIsReadAsWindows1252) {
         {"Gdańsk\n", "ISO-8859-2"},
         {"őrült\n", "ISO-8859-2"},
         {"Işık\n", "ISO-8859-9"},
+        // Turkish puts a front vowel after "ı" across two consonants or in a compound alone;
+        // Icelandic puts "ý" before one ("Sýning" below)
+        {"Kısmi bir çözüm buldum.\n", "WINDOWS-1254"},
+        {"Dışişleri Bakanlığı\n", "WINDOWS-1254"},
+        {"Mēs ejam uz jūru.\n", "WINDOWS-1257"},
         {"Il a fait son œuvre\n", "ISO-8859-15"},
         {"Привет, мир! Как дела?\n", "WINDOWS-1251"},
         {"é¬ \n", "WINDOWS-1252"}, // not "ÚČ" in IBM852
@@ -515,6 +520,27 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "The shelf is ¾ inch deep.",
         // Icelandic writes "þ" inside compounds too
         "Á Alþingi.",
+        // Icelandic that detection takes for Turkish ("Sıning", "Dıriğ")
+        "Sýning",
+        "Þýðing",
+        "Dýrið",
+        // Words both pages read as words ("lă", "Lorčne" are a Romanian and a Czech one): the
+        // common words round them that both read alike say which language the text is in
+        "Uma camisola de lã.",
+        "Madame Lorène Dupont",
+        // ... or the letters both read alike inside it ("-ée" is French, "brűlée" no Hungarian
+        // word), or the word is a common one in its reading ("þetta", not "ţetta")
+        "brûlée",
+        "Þetta reddast.",
+        // Portuguese round a word that is a common Romanian one in the other page ("să")
+        "Ela está sã e salva.",
+        // English words holding letters typical of Polish ("cz") or Hungarian ("cs", "gy")
+        // say nothing of the French or Estonian word beside them ("crępes", "Tőnis")
+        "A Czech film, crêpes and a glass of wine.",
+        "Czechs ate crêpes.",
+        "Tõnis teaches economics and technology.",
+        // Italian "si", as common a word as the Czech and Slovak one ("puň" is no likelier)
+        "Si può dire.",
     };
     const char* central[] = {
         // Polish
@@ -587,6 +613,43 @@ TEST_F(JXTextEncodingTest, WesternAndCentralEuropeanTextsReadAsTheirLanguage) {
         "Narisal je načrt.",
         "Kiűzte a macskát.",
         "Jadę z Vandą.",
+        // Czech imperatives in "ďte", where Western pages read "ïte", which ends no word
+        "Hoďte!",
+        "Buďte zticha.",
+        "Jeďte pomalu.",
+        // Romanian round a word the other page reads as Portuguese ("frumoasã"): the words
+        // both read alike are Romanian; where they are as much Portuguese, the letters decide
+        "Casa mea este frumoasă.",
+        "O haină de lână.",
+        // Common Romanian words ("să", "vă"), rare Portuguese ones; Portuguese ends no word in
+        // "-asã"
+        "Să mergem!",
+        "Vă rog.",
+        "Am o casă mare.",
+        // "je" is a common word of five languages, French among them: alone it does not make
+        // "idê" French
+        "Glina je mokra, idę do domu.",
+        // Hungarian ends words in "ő" after a consonant, Estonian and Portuguese none in "õ"
+        "Kő",
+        "A jövő.",
+        // ... and in "ű" after any consonant, French in "û" after d, m or r alone; a Baltic
+        // page's "betū" is no better a word than "betű"
+        "Fű.",
+        "A betű",
+        // A sign glued to a word in one reading ("ma»" for "mať" in ISO-8859-2 read as
+        // Windows-1250) leaves a common word ("ma") that outweighs nothing; Slovak words the
+        // other page reads as Czech ones ("žudia") tie
+        "Pivo ale je mať tak.",
+        "Deň pivo ľudia kde na ako",
+        // A common Slovak word ("ešte") outweighs a Polish one round it ("już"): ISO-8859-2 is
+        // not Windows-1250's "eąte"
+        "vlak już dobrý ešte miasto woda",
+        // A French or Italian name or dish ("-eaux", "cch") says nothing of the line round it:
+        // "veèerja", "domù" are no likelier for it
+        "Pred hotelom Mirabeau je večerja.",
+        "Zítra jedu do Bordeaux, pak domů.",
+        "Sutra večeramo u Trattoria Pinocchio.",
+        "Dnes večer: tiramisu a cappuccino.",
     };
     struct Group {
         const char* const* texts;
