@@ -49,6 +49,13 @@ constexpr double kMarkPastStartEm = 0.1;
 // letter drawn next, towards its end, overhangs from the letter drawn before.
 constexpr double kMarkOverNextShare = 0.6;
 
+// Glyph sizes within this share of each other are one size, rounding apart.
+constexpr double kSameSizeShare = 0.01;
+
+bool sameSize(double a, double b) {
+    return std::fabs(a - b) <= kSameSizeShare * std::max(a, b);
+}
+
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
     return (float)opacity < 0.01f;
@@ -620,7 +627,9 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     // A mark handed on after its letter leaves that letter the last one, for a second mark.
     bool markAfterLetter = still && lastLetterGlyph_ == deliveredGlyphs_ && deliveredGlyphs_ > 0;
     JXPoint origin{0, 0}, end{0, 0};
+    bool onLetterLine = false;
     if (letter) {
+        onLetterLine = onLastLetterLine(state);
         origin = glyphOrigin(state);
         // Where the letter's own width ends: character spacing moves the pen beyond it.
         double own = dx - state->getCharSpace() * state->getHorizScaling();
@@ -632,12 +641,13 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         // Along the new letter's line, where the letter before stands.
         double lineX = end.x - origin.x, lineY = end.y - origin.y;
         lastLetterLeftward_ =
-            lastLetterTextObject_ == state->beginTextCount && lastLetterGlyph_ > 0 &&
+            onLetterLine &&
             (lastLetterOrigin_.x - origin.x) * lineX + (lastLetterOrigin_.y - origin.y) * lineY > 0;
         lastLetterGlyph_ = deliveredGlyphs_;
         lastLetterOrigin_ = origin;
         lastLetterEnd_ = end;
         lastLetterTextObject_ = state->beginTextCount;
+        lastLetterEm_ = std::fabs(state->getTransformedFontSize());
     } else if (markAfterLetter) {
         lastLetterGlyph_ = deliveredGlyphs_;
     }
@@ -666,8 +676,7 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
             return false;
     JXPoint pen = glyphOrigin(state);
-    bool afterLetter = deliveredGlyphs_ > 0 && lastLetterGlyph_ == deliveredGlyphs_ &&
-                       lastLetterTextObject_ == state->beginTextCount;
+    bool afterLetter = lastLetterGlyph_ == deliveredGlyphs_ && onLastLetterLine(state);
     // At the letter's start, or just after it: a shaper that puts a mark before its letter
     // places it from where the letter before ends, moved back at most half way over a narrow
     // letter to stand over its own. Raised or lowered by an em at most.
@@ -704,11 +713,12 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
     pendingMark_ = text;
     pendingMarkPen_ = pen;
     pendingMarkTextObject_ = state->beginTextCount;
+    pendingMarkEm_ = em;
     return true;
 }
 
 bool PDXScanner::drawnBackPastLetter(GfxState* state) const {
-    if (state->beginTextCount != lastLetterTextObject_ || lastLetterGlyph_ != deliveredGlyphs_)
+    if (lastLetterGlyph_ != deliveredGlyphs_ || !onLastLetterLine(state))
         return false;
     double lineX = lastLetterEnd_.x - lastLetterOrigin_.x,
            lineY = lastLetterEnd_.y - lastLetterOrigin_.y;
@@ -752,12 +762,25 @@ void PDXScanner::handMarkToLetter(GfxState* state, const std::string& mark) {
 
 bool PDXScanner::marksGlyphAt(GfxState* state) {
     // The letter is drawn where the mark was, give or take a kerning step, in the same text
-    // object.
-    if (state->beginTextCount != pendingMarkTextObject_)
+    // object, or in the next of the same size where each glyph has an object of its own.
+    double reach = std::fabs(state->getTransformedFontSize());
+    if (state->beginTextCount != pendingMarkTextObject_ && !sameSize(reach, pendingMarkEm_))
         return false;
     JXPoint pen = glyphOrigin(state);
-    double reach = std::fabs(state->getTransformedFontSize());
     return std::hypot(pen.x - pendingMarkPen_.x, pen.y - pendingMarkPen_.y) <= reach;
+}
+
+bool PDXScanner::onLastLetterLine(GfxState* state) const {
+    if (lastLetterGlyph_ == 0)
+        return false;
+    if (lastLetterTextObject_ == state->beginTextCount)
+        return true;
+    // Each glyph drawn in a text object of its own: the glyph drawn right after the letter (or
+    // after its marks), of its size, within two ems of it.
+    double em = std::fabs(state->getTransformedFontSize());
+    JXPoint pen = glyphOrigin(state);
+    return lastLetterGlyph_ == deliveredGlyphs_ && sameSize(em, lastLetterEm_) &&
+           std::hypot(pen.x - lastLetterOrigin_.x, pen.y - lastLetterOrigin_.y) <= 2 * em;
 }
 
 bool PDXScanner::keepsLayerGlyph(GfxState* state) const {

@@ -269,6 +269,7 @@ private:
     std::string pendingMark_;
     JXPoint pendingMarkPen_{0, 0};
     int pendingMarkTextObject_ = 0;
+    double pendingMarkEm_ = 0;
     // The held mark stands over the letter drawn just before it, whose line's direction is
     // not known yet: where the next letter is drawn back past that letter's start, the mark
     // is that letter's. The text matrix and line position it was drawn at.
@@ -290,6 +291,10 @@ private:
     uint64_t lastLetterGlyph_ = 0;
     JXPoint lastLetterOrigin_{0, 0}, lastLetterEnd_{0, 0};
     int lastLetterTextObject_ = -1;
+    double lastLetterEm_ = 0;
+    // Whether the glyph to be drawn continues the last letter's line: in its text object, or,
+    // where each glyph is drawn in an object of its own, the next glyph, of its size and near.
+    bool onLastLetterLine(GfxState* state) const;
     // The last letter was drawn back along its line from the one before, in one text object:
     // its line is drawn from the right, in reading order.
     bool lastLetterLeftward_ = false;

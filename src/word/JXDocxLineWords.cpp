@@ -194,7 +194,10 @@ private:
     bool setSpacedWordsAside();
     bool spacedWord(const Span& s, float lineWordGap);
     void tellGroups();
+    bool endsLetters(size_t k) const;
+    bool pastSmallLean(size_t k) const;
     bool slantGap(const JXDocxLineGap& g) const;
+    bool voicelessAt(size_t k);
     void joinSlantGaps();
     bool twoGroups();
     int8_t oneGroup();
@@ -467,10 +470,32 @@ bool leansLittle(uint32_t cp) {
     return (cp >= 'a' && cp <= 'z' && cp != 'f') || (cp >= 0xDF && cp <= 0xFF && cp != 0xF7);
 }
 
-// A gap after a small Latin letter but f wider than such a letter leans.
-bool pastSmallLean(const JXDocxLineGap& g) {
-    return g.ems >= kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm &&
-           leansLittle(JXLastCodePoint(g.leftText));
+// Whether the glyph before gap k ends letters set close: another letter stands in its glyph
+// or just before it, across a gap narrower than any lean. A formula's slanted letters stand
+// alone ("f irst", "P OS"); an italic word's last f or capital ("of", "USA") ends such letters.
+bool Stretch::endsLetters(size_t k) const {
+    const JXDocxLineGap& g = first_[k];
+    long letters = 0;
+    for (const char* t = g.leftText; *t != '\0' && letters < 2;)
+        letters += JXIsLetter(jx_decode_utf8(&t));
+    if (letters >= 2)
+        return true;
+    if (k == 0)
+        return false;
+    const JXDocxLineGap& before = first_[k - 1];
+    return !before.blank && betweenLetters(before) &&
+           before.ems < kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm;
+}
+
+// Whether gap k, after a letter that leans little, is wider than its lean: after a small Latin
+// letter but f, or after a Latin f or capital that ends a word's letters set close, from
+// kJXDocxSlantSmallGapEm on.
+bool Stretch::pastSmallLean(size_t k) const {
+    const JXDocxLineGap& g = first_[k];
+    if (g.ems < kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm)
+        return false;
+    uint32_t cp = JXLastCodePoint(g.leftText);
+    return leansLittle(cp) || (cp < 0x250 && JXIsLetter(cp) && endsLetters(k));
 }
 
 // Whether the gap may be a slanted letter's lean, not a word gap: between letters of one
@@ -478,12 +503,45 @@ bool pastSmallLean(const JXDocxLineGap& g) {
 bool Stretch::slantGap(const JXDocxLineGap& g) const {
     if (!g.slanted || g.blank || !betweenLetters(g) || g.ems > kJXDocxSlantGapEm)
         return false;
-    return g.ems < kJXDocxSlantSmallWordGapEm - kJXDocxGapRoundingEm || !pastSmallLean(g);
+    return g.ems < kJXDocxSlantSmallWordGapEm - kJXDocxGapRoundingEm ||
+           !pastSmallLean((size_t)(&g - first_));
+}
+
+// Whether the letters set close on either side of gap k, two or more, hold no vowel (y counts
+// as one): such letters are no word of their own ("str ange").
+bool Stretch::voicelessAt(size_t k) {
+    // Glyphs from .. to, glyph i standing before gap i.
+    auto voiceless = [&](size_t from, size_t to) {
+        letters_.clear();
+        for (size_t i = from; i <= to; i++)
+            appendLetters(i < count() ? first_[i].leftText : first_[i - 1].rightText, letters_);
+        if (letters_.size() < 2)
+            return false;
+        for (uint32_t cp : letters_) {
+            uint32_t c = folded(cp);
+            if (!toldScript(cp) || isVowel(c) || c == 'y')
+                return false;
+        }
+        return true;
+    };
+    auto closeGap = [&](size_t j) {
+        const JXDocxLineGap& g = first_[j];
+        return !g.blank && betweenLetters(g) &&
+               g.ems < kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm;
+    };
+    size_t from = k;
+    while (from > 0 && closeGap(from - 1))
+        from--;
+    size_t to = k + 1;
+    while (to < count() && closeGap(to))
+        to++;
+    return voiceless(from, k) || voiceless(k + 1, to);
 }
 
 // A slanted letter's after-gap told a word gap, where the stretch's other word gaps (or its
 // blanks) stand clearly wider, is a gap inside the word: the letter leans into it. After a
-// small letter a gap wider than its lean needs word gaps far wider still.
+// letter that leans little a gap wider than its lean needs word gaps far wider still, or
+// letters either side that spell no word.
 void Stretch::joinSlantGaps() {
     float wordGap = std::numeric_limits<float>::infinity();
     for (const JXDocxLineGap* g = first_; g != end_; g++)
@@ -494,10 +552,15 @@ void Stretch::joinSlantGaps() {
     for (JXDocxLineGap* g = first_; g != end_; g++) {
         if (aside(g) || !isCounted(*g) || g->verdict < 0 || !slantGap(*g))
             continue;
-        bool wide = pastSmallLean(*g);
-        float step = wide ? kJXDocxSlantSmallWordGapStep : kJXDocxSlantWordGapStep;
-        float stepEm = wide ? kJXDocxSlantSmallWordGapStepEm : kJXDocxSlantWordGapStepEm;
-        if (wordGap >= step * g->ems && wordGap - g->ems >= stepEm)
+        size_t k = (size_t)(g - first_);
+        bool wide = pastSmallLean(k);
+        auto exceeds = [&](float step, float stepEm) {
+            return wordGap >= step * g->ems && wordGap - g->ems >= stepEm;
+        };
+        if (wide ? exceeds(kJXDocxSlantSmallWordGapStep, kJXDocxSlantSmallWordGapStepEm) ||
+                       (exceeds(kJXDocxSlantWordGapStep, kJXDocxSlantWordGapStepEm) &&
+                        voicelessAt(k))
+                 : exceeds(kJXDocxSlantWordGapStep, kJXDocxSlantWordGapStepEm))
             g->verdict = -1;
     }
 }
@@ -565,6 +628,19 @@ void tellIdeographStretch(JXDocxLineGap* first, JXDocxLineGap* end) {
     float wordGap =
         std::max(letterGap + kJXDocxIdeographWordGapStepEm, kJXDocxIdeographWordGapMinEm) -
         kJXDocxGapRoundingEm;
+    // Letters that touch, every other gap between them within kJXDocxIdeographTouchEm: any
+    // gap that stands out from them shows, down to kJXDocxIdeographTouchWordGapEm.
+    if (std::fabs(letterGap) <= kJXDocxIdeographTouchEm) {
+        float least = kJXDocxIdeographTouchWordGapEm - kJXDocxGapRoundingEm;
+        long wider = 0;
+        bool touch = true;
+        for (float w : letterGaps) {
+            wider += w >= least;
+            touch = touch && (w >= least || std::fabs(w - letterGap) <= kJXDocxIdeographTouchEm);
+        }
+        if (touch && wider < close)
+            wordGap = std::min(wordGap, least);
+    }
     for (JXDocxLineGap* g = first; g != end; g++)
         if (!g->blank && g->ems >= wordGap && g->ems < kJXDocxIdeographWordGapMaxEm &&
             isIdeographLetter(JXLastCodePoint(g->leftText)) &&

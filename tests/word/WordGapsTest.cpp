@@ -602,6 +602,13 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
                std::to_string(afterR) + "(ange)] TJ /F1 10.9 Tf [-" + w + "(a)-" + w +
                "(list)] TJ ET";
     };
+    // Two italic pieces `gap` apart among upright words `wordGap` apart.
+    auto pair = [](const char* left, int gap, const char* right, int wordGap) {
+        std::string w = std::to_string(wordGap);
+        return "BT /F1 10.9 Tf 20 700 Td [(word)-" + w + "(and)-" + w + "] TJ /F2 10.9 Tf [(" +
+               left + ")-" + std::to_string(gap) + "(" + right + ")] TJ /F1 10.9 Tf [-" + w +
+               "(a)-" + w + "(list)] TJ ET";
+    };
     struct SlantCase {
         std::string content;
         const char* text;
@@ -632,7 +639,21 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         {italic(160, 340), "word and this is a list\n"},
         {italic(100, 190), "word and this is a list\n"},
         {inWord(120, 300), "word and strange a list\n"},
-        {inWord(120, 230), "word and str ange a list\n"},
+        // Letters either side that hold no vowel are no word: a gap under 0.15 em stays in
+        // the word where the line's word gaps exceed it by the lean's step (1.2x and 0.03 em).
+        {inWord(120, 230), "word and strange a list\n"},
+        {inWord(120, 170), "word and strange a list\n"},
+        {inWord(120, 140), "word and str ange a list\n"},
+        {inWord(160, 300), "word and str ange a list\n"},
+        {pair("this", 120, "is", 200), "word and this is a list\n"},
+        {pair("my", 120, "cat", 200), "word and my cat a list\n"},
+        // An italic word's last f or capital ends letters set close, and leans no further
+        // than a small letter; a formula's f or capital alone keeps its lean.
+        {pair("of", 160, "cat", 250), "word and of cat a list\n"},
+        {pair("USA", 160, "is", 250), "word and USA is a list\n"},
+        {pair("if", 100, "so", 190), "word and if so a list\n"},
+        {pair("f", 160, "ly", 250), "word and fly a list\n"},
+        {pair("T", 140, "ype", 250), "word and Type a list\n"},
         {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F2 10.9 Tf [(a)-160(cat)-250(sat)] "
          "TJ ET",
          "word and a cat sat\n"},
@@ -793,7 +814,15 @@ TEST(WordGaps, ChineseAndJapaneseWordGaps) {
     const Row rows[] = {
         {ideographLine({zh, ti, she}, 250, 700), zh + " " + ti + " " + she},
         {ideographLine({zh, ti, she}, 170, 700), zh + " " + ti + " " + she},
-        {ideographLine({zh, ti, she}, 150, 700), zh + ti + she},
+        // Letters that touch show a narrower gap, from a tenth of an em; letters set apart
+        // (one gap of 0.05 em) need a sixth.
+        {ideographLine({zh, ti, she}, 150, 700), zh + " " + ti + " " + she},
+        {ideographLine({zh, ti, she}, 100, 700), zh + " " + ti + " " + she},
+        {ideographLine({zh, ti, she}, 90, 700), zh + ti + she},
+        {"BT /F1 10 Tf 20 700 Td [" + ideographs(zh) + " -150 " + ideographs(ti) + " -50 " +
+             ideographs(she) + "] TJ ET\n",
+         zh + ti + she},
+        {ideographLine({zh + ti, she}, 150, 700, 30), zh + ti + she},
         {ideographLine({jaLine[0], jaLine[1], jaLine[2], jaLine[3]}, 250, 700),
          jaLine[0] + " " + jaLine[1] + " " + jaLine[2] + " " + jaLine[3]},
         // Justified: every letter gap alike, however wide; a word gap a step above them.
@@ -1086,48 +1115,54 @@ TEST(WordGaps, RightToLeftLettersSpacedAlike) {
 // left as a shaper draws them, each mark just before its letter; from the left as a word
 // processor draws them, each mark just after its letter, raised above where it starts. A
 // shadda and a kasra over one letter both stay, and a mark ending a word leaves the words'
-// gaps to part them (0.12 em) or not (0.06 em).
+// gaps to part them (0.12 em) or not (0.06 em). Hebrew points alike, and each glyph drawn in a
+// text object of its own as in one.
 TEST(WordGaps, RightToLeftMarksStayWithTheirLetter) {
     const std::vector<std::string> words = {
-        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
-        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
-        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91",         // رَبِّ
-        "\xD8\xB5\xD9\xB0\xD8\xB5\xD9\xB0"};                // صٰصٰ
+        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90",  // بِسْمِ
+        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E",  // كَتَبَ
+        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91",          // رَبِّ
+        "\xD8\xB5\xD9\xB0\xD8\xB5\xD9\xB0",                  // صٰصٰ
+        "\xD7\xA9\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D"}; // שָלוֹם
     enum class Order { fromRight, shaper, wordProcessor };
     for (Order order : {Order::fromRight, Order::shaper, Order::wordProcessor})
-        for (int gap : {60, 120}) {
-            // The clusters from the left, each placed by its own matrix.
-            std::vector<std::pair<float, std::vector<uint32_t>>> placed;
-            float x = 400;
-            for (size_t i = 0; i < words.size(); i++) {
-                x -= i > 0 ? gap * 12 / 1000.0f : 0;
-                for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
-                    x -= 6;
-                    placed.push_back({x, cluster});
+        for (int gap : {60, 120})
+            for (bool ownObjects : {false, true}) {
+                // The clusters from the left, each placed by its own matrix.
+                std::vector<std::pair<float, std::vector<uint32_t>>> placed;
+                float x = 400;
+                for (size_t i = 0; i < words.size(); i++) {
+                    x -= i > 0 ? gap * 12 / 1000.0f : 0;
+                    for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
+                        x -= 6;
+                        placed.push_back({x, cluster});
+                    }
                 }
+                if (order != Order::fromRight)
+                    std::reverse(placed.begin(), placed.end());
+                // Each glyph in a text object of its own, or all in one.
+                std::string content = ownObjects ? "" : "BT /F2 12 Tf\n";
+                char glyph[128];
+                for (const auto& [at, cluster] : placed) {
+                    auto draw = [&](uint32_t cp, float dx, float dy) {
+                        snprintf(glyph, sizeof glyph, "%s1 0 0 1 %.3f %.3f Tm <%04X> Tj%s\n",
+                                 ownObjects ? "BT /F2 12 Tf " : "", at + dx, 700 + dy, (unsigned)cp,
+                                 ownObjects ? " ET" : "");
+                        content += glyph;
+                    };
+                    if (order == Order::shaper)
+                        for (size_t k = 1; k < cluster.size(); k++)
+                            draw(cluster[k], 0, 0);
+                    draw(cluster[0], 0, 0);
+                    if (order != Order::shaper)
+                        for (size_t k = 1; k < cluster.size(); k++)
+                            draw(cluster[k], order == Order::wordProcessor ? 0.4f : 0,
+                                 order == Order::wordProcessor ? 2 : 0);
+                }
+                SCOPED_TRACE("order " + std::to_string((int)order) + ", gap " +
+                             std::to_string(gap) + (ownObjects ? ", own text objects" : ""));
+                expectRightToLeftLine(content + (ownObjects ? "" : "ET"), lineOf(words, gap > 100));
             }
-            if (order != Order::fromRight)
-                std::reverse(placed.begin(), placed.end());
-            std::string content = "BT /F2 12 Tf\n";
-            char glyph[96];
-            for (const auto& [at, cluster] : placed) {
-                auto draw = [&](uint32_t cp, float dx, float dy) {
-                    snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f %.3f Tm <%04X> Tj\n", at + dx,
-                             700 + dy, (unsigned)cp);
-                    content += glyph;
-                };
-                if (order == Order::shaper)
-                    for (size_t k = 1; k < cluster.size(); k++)
-                        draw(cluster[k], 0, 0);
-                draw(cluster[0], 0, 0);
-                if (order != Order::shaper)
-                    for (size_t k = 1; k < cluster.size(); k++)
-                        draw(cluster[k], order == Order::wordProcessor ? 0.4f : 0,
-                             order == Order::wordProcessor ? 2 : 0);
-            }
-            SCOPED_TRACE("order " + std::to_string((int)order) + ", gap " + std::to_string(gap));
-            expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
-        }
 }
 
 // A word whose letters are all set a tenth of an em apart, one pair kerned 0.036 em wider (a

@@ -85,6 +85,11 @@ constexpr float kJXDocxIdeographWordGapStepEm = 0.15f;
 constexpr float kJXDocxIdeographWordGapMinEm = 1.0f / 6;
 constexpr float kJXDocxIdeographWordGapMaxEm = 0.5f;
 constexpr float kJXDocxIdeographPitchSpreadEm = 0.01f;
+// Where the letters touch, their gaps within this share of the em of none, a gap from
+// kJXDocxIdeographTouchWordGapEm on stands out as a space (0.12 to 0.15 em between two names),
+// where such gaps are fewer than the touching ones.
+constexpr float kJXDocxIdeographTouchEm = 0.02f;
+constexpr float kJXDocxIdeographTouchWordGapEm = 0.1f;
 // Ruby stands over (or beside) the letters it reads, half their size or a little more, its
 // baseline within this share of their em of theirs.
 constexpr float kJXDocxRubySizeRatio = 1.6f;
