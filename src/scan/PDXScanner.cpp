@@ -163,6 +163,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
     visibleGlyphs_ = invisibleGlyphs_ = 0;
     invisibleOrigins_.clear();
     pendingMark_.clear();
+    handingCarried_ = false;
     imageBoxes_.clear();
     dropHeldClipText();
     sight_.reset();
@@ -612,6 +613,10 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         mark.clear();
     } else if (marksGlyphAt(state)) {
         // The mark follows its letter in the text, as it is read.
+        if (markPastStart) {
+            carriedMark_ = mark;
+            handingCarried_ = true;
+        }
         mark.insert(0, buffer);
         length = (long)mark.size();
         blank = false;
@@ -637,6 +642,7 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         end = pointOnLine(state, state->getLineX() + (own > 0 ? own : dx), state->getLineY());
     }
     deliverText(state, chars, length, blank, dx, dy);
+    handingCarried_ = false;
     if (letter) {
         // Along the new letter's line, where the letter before stands.
         double lineX = end.x - origin.x, lineY = end.y - origin.y;
@@ -652,6 +658,42 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         lastLetterGlyph_ = deliveredGlyphs_;
     }
     return 0;
+}
+
+namespace {
+
+// The marks a letter carries one of at most: Hebrew vowel points, Hebrew dagesh, the dots of
+// shin and sin, Arabic vowels (their doubled forms, sukun and the dagger alef too), shadda;
+// 0 for any other mark.
+int markClass(uint32_t cp) {
+    if ((cp >= 0x05B0 && cp <= 0x05BB) || cp == 0x05C7)
+        return 1;
+    if (cp == 0x05BC)
+        return 2;
+    if (cp == 0x05C1 || cp == 0x05C2)
+        return 3;
+    if ((cp >= 0x064B && cp <= 0x0650) || cp == 0x0652 || cp == 0x0670)
+        return 4;
+    if (cp == 0x0651)
+        return 5;
+    return 0;
+}
+
+} // namespace
+
+bool PDXMarksAlike(const char* a, const char* b) {
+    for (const char* p = a; *p != '\0';) {
+        uint32_t x = jx_decode_utf8(&p);
+        if (!JXIsRightToLeftMark(x))
+            continue;
+        for (const char* q = b; *q != '\0';) {
+            uint32_t y = jx_decode_utf8(&q);
+            if (JXIsRightToLeftMark(y) &&
+                (x == y || (markClass(x) != 0 && markClass(x) == markClass(y))))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool PDXScanner::hasRightToLeftLetter(const char* text) {

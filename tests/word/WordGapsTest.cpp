@@ -1288,6 +1288,53 @@ TEST(WordGaps, RightToLeftMarksOverNarrowLetters) {
     }
 }
 
+// A wide mark drawn after a narrow letter, placed from its left edge, overhangs the next
+// narrow letter as a mark drawn before that letter would: where the next letter then takes a
+// mark of its own alike (a second vowel, or the same mark again), the first was the letter
+// before's. In one text object or each glyph in its own.
+TEST(WordGaps, WideMarkAfterNarrowLetterBeforeItsOwn) {
+    struct Cluster {
+        uint32_t letter;
+        bool narrow;
+        std::vector<uint32_t> marks;
+    };
+    struct Word {
+        float ink; // the marks' width (points), each centred over its letter
+        std::vector<Cluster> clusters;
+    };
+    const Word words[] = {
+        {8, {{0x0623, true, {0x064E}}, {0x0646, false, {0x064E}}, {0x0627, true, {}}}}, // أَنَا
+        {8, {{0x0623, true, {0x064E}}, {0x0646, false, {0x0651, 0x064E}}, {0x0627, true, {}}}},
+        {6.6f, {{0x05D5, true, {0x05B9}}, {0x05D9, true, {0x05B4}}, {0x05D3, false, {}}}}, // וֹיִד
+        {6.6f, {{0x05D5, true, {0x05B4}}, {0x05D9, true, {0x05B4}}, {0x05D3, false, {}}}},
+        {8, {{0x05D5, true, {0x05B9}}, {0x05D3, false, {0x05B4}}, {0x05D3, false, {}}}},
+    };
+    for (const Word& word : words)
+        for (bool ownObjects : {false, true}) {
+            std::string content = ownObjects ? "" : "BT /F2 12 Tf\n", expected;
+            const char* begin = ownObjects ? "BT /F2 12 Tf " : "";
+            const char* end = ownObjects ? " ET\n" : "\n";
+            char glyph[128];
+            float x = 400;
+            for (const Cluster& c : word.clusters) {
+                float width = c.narrow ? 3 : 6;
+                x -= width;
+                snprintf(glyph, sizeof glyph, "%s%d Tz 1 0 0 1 %.3f 700 Tm <%04X> Tj 100 Tz%s",
+                         begin, c.narrow ? 50 : 100, x, (unsigned)c.letter, end);
+                content += glyph;
+                jx_utf8_append(expected, c.letter);
+                for (uint32_t mark : c.marks) {
+                    snprintf(glyph, sizeof glyph, "%s1 0 0 1 %.3f 702 Tm <%04X> Tj%s", begin,
+                             x + width / 2 - word.ink / 2, (unsigned)mark, end);
+                    content += glyph;
+                    jx_utf8_append(expected, mark);
+                }
+            }
+            SCOPED_TRACE(expected + (ownObjects ? ", own text objects" : ""));
+            expectRightToLeftLine(content + (ownObjects ? "" : "ET"), expected);
+        }
+}
+
 // Hebrew turned a quarter either way, glyph by glyph as it shows along its line: its words
 // read in order, parted by gaps of a tenth of an em and more (0.11 em), not by 0.06 em.
 TEST(WordGaps, TurnedHebrewGlyphByGlyph) {
