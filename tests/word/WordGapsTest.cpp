@@ -654,6 +654,9 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         {pair("if", 100, "so", 190), "word and if so a list\n"},
         {pair("f", 160, "ly", 250), "word and fly a list\n"},
         {pair("T", 140, "ype", 250), "word and Type a list\n"},
+        // Letters set close end at the f from under 0.1 em before it; 0.11 em sets it alone.
+        {pair("a)-90(f", 160, "ly", 250), "word and af ly a list\n"},
+        {pair("a)-110(f", 160, "ly", 250), "word and afly a list\n"},
         {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F2 10.9 Tf [(a)-160(cat)-250(sat)] "
          "TJ ET",
          "word and a cat sat\n"},
