@@ -507,8 +507,9 @@ bool Stretch::slantGap(const JXDocxLineGap& g) const {
            !pastSmallLean((size_t)(&g - first_));
 }
 
-// Whether the letters set close on either side of gap k, two or more, hold no vowel (y counts
-// as one): such letters are no word of their own ("str ange").
+// Whether the small letters set close on either side of gap k, two or more, hold no vowel (y
+// counts as one): such letters are no word of their own ("str ange"). Capitals without one
+// spell acronyms ("PDF").
 bool Stretch::voicelessAt(size_t k) {
     // Glyphs from .. to, glyph i standing before gap i.
     auto voiceless = [&](size_t from, size_t to) {
@@ -517,11 +518,9 @@ bool Stretch::voicelessAt(size_t k) {
             appendLetters(i < count() ? first_[i].leftText : first_[i - 1].rightText, letters_);
         if (letters_.size() < 2)
             return false;
-        for (uint32_t cp : letters_) {
-            uint32_t c = folded(cp);
-            if (!toldScript(cp) || isVowel(c) || c == 'y')
+        for (uint32_t cp : letters_)
+            if (!isSmall(cp) || isVowel(cp) || cp == 'y')
                 return false;
-        }
         return true;
     };
     auto closeGap = [&](size_t j) {

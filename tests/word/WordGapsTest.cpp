@@ -647,6 +647,7 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         {inWord(160, 300), "word and str ange a list\n"},
         {pair("this", 120, "is", 200), "word and this is a list\n"},
         {pair("my", 120, "cat", 200), "word and my cat a list\n"},
+        {pair("PDF", 120, "files", 200), "word and PDF files a list\n"},
         // An italic word's last f or capital ends letters set close, and leans no further
         // than a small letter; a formula's f or capital alone keeps its lean.
         {pair("of", 160, "cat", 250), "word and of cat a list\n"},
