@@ -535,10 +535,19 @@ std::string facesPdf(const std::string& content, const std::string& face = "Aria
         "<B9D0> <B9D0> <C500> <C500> <C774> <C774> <C640> <C640> <4E2D> <4E2D> <570B> <570B> "
         "<6587> <6587> <5B57> <5B57> endbfchar\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
+    // F5 is F2 whose code 1 draws an f read as the ligature "ff".
+    const std::string ligatureToUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+        "1 beginbfchar <01> <00660066> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
     return PdfBuilder::fromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
-         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R >> >> >>",
+         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 11 0 R >> >> >>",
          PdfBuilder::streamText("", content),
          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding /WinAnsiEncoding >>",
@@ -552,7 +561,10 @@ std::string facesPdf(const std::string& content, const std::string& face = "Aria
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Batang /CIDSystemInfo "
          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
          "/W [32 126 500 4448 4607 0] >>",
-         PdfBuilder::streamText("", toUnicode)},
+         PdfBuilder::streamText("", toUnicode),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding << /BaseEncoding "
+         "/WinAnsiEncoding /Differences [1 /f] >> /ToUnicode 12 0 R >>",
+         PdfBuilder::streamText("", ligatureToUnicode)},
         "%PDF-1.4\n");
 }
 
@@ -661,6 +673,24 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F2 10.9 Tf [(a)-160(cat)-250(sat)] "
          "TJ ET",
          "word and a cat sat\n"},
+        // A ligature's last f leans as an f alone, under 0.15 em.
+        {"BT /F1 10.9 Tf 20 700 Td [(word)-230(and)-230] TJ /F5 10.9 Tf [(di\001)-125(erent)] "
+         "TJ /F1 10.9 Tf [-230(a)-230(list)] TJ ET",
+         "word and different a list\n"},
+        {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F5 10.9 Tf [(sta\001)-160(is)] "
+         "TJ /F1 10.9 Tf [-250(a)-250(list)] TJ ET",
+         "word and staff is a list\n"},
+        // Letters without a vowel between two gaps alike are a word: a tight line sets most
+        // words so (0.125 em), a few wider (0.21 em, after a comma). Between a narrow gap and
+        // the line's wider word gaps they start or end one ("str ange").
+        {"BT /F2 10.9 Tf 20 700 Td [(see)-125(pp)-125(xii)-125(and,)-210(the)-125(vlk)-125(ran,)"
+         "-210(to)-125(the)-125(krk)] TJ ET",
+         "see pp xii and, the vlk ran, to the krk\n"},
+        {pair("the)-125(vlk", 125, "ran", 230), "word and the vlk ran a list\n"},
+        {pair("the)-230(str", 125, "ange", 230), "word and the strange a list\n"},
+        {pair("str", 125, "ange)-125(man", 230), "word and str ange man a list\n"},
+        {pair("Schm", 125, "idt", 230), "word and Schmidt a list\n"},
+        {pair("Ltd", 125, "is", 230), "word and Ltd is a list\n"},
     };
     for (const SlantCase& c : cases) {
         ParsedPage p = parsePage(facesPdf(c.content));
@@ -818,11 +848,18 @@ TEST(WordGaps, ChineseAndJapaneseWordGaps) {
     const Row rows[] = {
         {ideographLine({zh, ti, she}, 250, 700), zh + " " + ti + " " + she},
         {ideographLine({zh, ti, she}, 170, 700), zh + " " + ti + " " + she},
-        // Letters that touch show a narrower gap, from a tenth of an em; letters set apart
-        // (one gap of 0.05 em) need a sixth.
+        // Letters that touch show a narrower gap, from 0.14 em; letters set apart (one gap of
+        // 0.05 em) need a sixth. Gaps of a tenth of an em or a little more are coarse
+        // placing, in prose too, where a few stand among the touching letters.
         {ideographLine({zh, ti, she}, 150, 700), zh + " " + ti + " " + she},
-        {ideographLine({zh, ti, she}, 100, 700), zh + " " + ti + " " + she},
-        {ideographLine({zh, ti, she}, 90, 700), zh + ti + she},
+        {ideographLine({zh, ti, she}, 140, 700), zh + " " + ti + " " + she},
+        {ideographLine({zh, ti, she}, 120, 700), zh + ti + she},
+        {ideographLine({zh, ti, she}, 100, 700), zh + ti + she},
+        {ideographLine({sentence, zh + ti + "\u65B9", she + ti}, 110, 700),
+         sentence + zh + ti + "\u65B9" + she + ti},
+        {"BT /F1 10 Tf 20 700 Td [" + ideographs(zh) + " -150 " + ideographs(ti) + " -110 " +
+             ideographs(she) + " -150 " + ideographs(sentence) + "] TJ ET\n",
+         zh + ti + she + sentence},
         {"BT /F1 10 Tf 20 700 Td [" + ideographs(zh) + " -150 " + ideographs(ti) + " -50 " +
              ideographs(she) + "] TJ ET\n",
          zh + ti + she},

@@ -64,7 +64,8 @@ constexpr float kJXDocxSlantGapEm = 0.165f;
 // italic): the gap after them is as wide as the page shows it. From this share of the em it
 // is more than their lean, inside a word only where the line's word gaps are far wider (by
 // kJXDocxSlantSmallWordGapStep and kJXDocxSlantSmallWordGapStepEm: an added italic
-// correction), or where the letters set close either side hold no vowel ("str ange": no word
+// correction), or where the letters set close on one side hold no vowel and both sides stand
+// between it and gaps clearly wider, as most of the line's word gaps are ("str ange": no word
 // of their own), and from kJXDocxSlantSmallWordGapEm on a word gap whatever the line's other
 // word gaps, as a tight line's are. So too after a Latin f or capital that ends letters set
 // close ("of cat", "USA is"): a formula sets its slanted letters one by one, each alone.
@@ -88,10 +89,13 @@ constexpr float kJXDocxIdeographWordGapMinEm = 1.0f / 6;
 constexpr float kJXDocxIdeographWordGapMaxEm = 0.5f;
 constexpr float kJXDocxIdeographPitchSpreadEm = 0.01f;
 // Where the letters touch, their gaps within this share of the em of none, a gap from
-// kJXDocxIdeographTouchWordGapEm on stands out as a space (0.12 to 0.15 em between two names),
-// where such gaps are fewer than the touching ones.
+// kJXDocxIdeographTouchWordGapEm on stands out as a space (0.15 em between two names), where
+// such gaps are fewer than the touching ones. Producers that place glyphs in coarse steps (a
+// pixel at 10 pixels to the em, a hundredth of an inch at 7 to 9 points) or by an OCR box
+// leave gaps of a tenth of an em and a little more inside continuous prose: those stay letter
+// gaps, and any among the touching letters keeps the line from this rule.
 constexpr float kJXDocxIdeographTouchEm = 0.02f;
-constexpr float kJXDocxIdeographTouchWordGapEm = 0.1f;
+constexpr float kJXDocxIdeographTouchWordGapEm = 0.14f;
 // Ruby stands over (or beside) the letters it reads, half their size or a little more, its
 // baseline within this share of their em of theirs.
 constexpr float kJXDocxRubySizeRatio = 1.6f;
