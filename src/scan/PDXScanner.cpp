@@ -49,6 +49,13 @@ constexpr double kMarkPastStartEm = 0.1;
 // letter drawn next, towards its end, overhangs from the letter drawn before.
 constexpr double kMarkOverNextShare = 0.6;
 
+// Glyph sizes within this share of each other are one size, rounding apart.
+constexpr double kSameSizeShare = 0.01;
+
+bool sameSize(double a, double b) {
+    return std::fabs(a - b) <= kSameSizeShare * std::max(a, b);
+}
+
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
     return (float)opacity < 0.01f;
@@ -156,6 +163,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
     visibleGlyphs_ = invisibleGlyphs_ = 0;
     invisibleOrigins_.clear();
     pendingMark_.clear();
+    handingCarried_ = false;
     imageBoxes_.clear();
     dropHeldClipText();
     sight_.reset();
@@ -609,6 +617,10 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         mark.clear();
     } else if (marksGlyphAt(state)) {
         // The mark follows its letter in the text, as it is read.
+        if (markPastStart) {
+            carriedMark_ = mark;
+            handingCarried_ = true;
+        }
         mark.insert(0, buffer);
         length = (long)mark.size();
         blank = false;
@@ -624,7 +636,9 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     // A mark handed on after its letter leaves that letter the last one, for a second mark.
     bool markAfterLetter = still && lastLetterGlyph_ == deliveredGlyphs_ && deliveredGlyphs_ > 0;
     JXPoint origin{0, 0}, end{0, 0};
+    bool onLetterLine = false;
     if (letter) {
+        onLetterLine = onLastLetterLine(state);
         origin = glyphOrigin(state);
         // Where the letter's own width ends: character spacing moves the pen beyond it.
         double own = dx - state->getCharSpace() * state->getHorizScaling();
@@ -632,20 +646,58 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
         end = pointOnLine(state, state->getLineX() + (own > 0 ? own : dx), state->getLineY());
     }
     deliverText(state, chars, length, blank, dx, dy);
+    handingCarried_ = false;
     if (letter) {
         // Along the new letter's line, where the letter before stands.
         double lineX = end.x - origin.x, lineY = end.y - origin.y;
         lastLetterLeftward_ =
-            lastLetterTextObject_ == state->beginTextCount && lastLetterGlyph_ > 0 &&
+            onLetterLine &&
             (lastLetterOrigin_.x - origin.x) * lineX + (lastLetterOrigin_.y - origin.y) * lineY > 0;
         lastLetterGlyph_ = deliveredGlyphs_;
         lastLetterOrigin_ = origin;
         lastLetterEnd_ = end;
         lastLetterTextObject_ = state->beginTextCount;
+        lastLetterEm_ = std::fabs(state->getTransformedFontSize());
     } else if (markAfterLetter) {
         lastLetterGlyph_ = deliveredGlyphs_;
     }
     return 0;
+}
+
+namespace {
+
+// The marks a letter carries one of at most: Hebrew vowel points, Hebrew dagesh, the dots of
+// shin and sin, Arabic vowels (their doubled forms, sukun and the dagger alef too), shadda;
+// 0 for any other mark.
+int markClass(uint32_t cp) {
+    if ((cp >= 0x05B0 && cp <= 0x05BB) || cp == 0x05C7)
+        return 1;
+    if (cp == 0x05BC)
+        return 2;
+    if (cp == 0x05C1 || cp == 0x05C2)
+        return 3;
+    if ((cp >= 0x064B && cp <= 0x0650) || cp == 0x0652 || cp == 0x0670)
+        return 4;
+    if (cp == 0x0651)
+        return 5;
+    return 0;
+}
+
+} // namespace
+
+bool PDXMarksAlike(const char* a, const char* b) {
+    for (const char* p = a; *p != '\0';) {
+        uint32_t x = jx_decode_utf8(&p);
+        if (!JXIsRightToLeftMark(x))
+            continue;
+        for (const char* q = b; *q != '\0';) {
+            uint32_t y = jx_decode_utf8(&q);
+            if (JXIsRightToLeftMark(y) &&
+                (x == y || (markClass(x) != 0 && markClass(x) == markClass(y))))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool PDXScanner::hasRightToLeftLetter(const char* text) {
@@ -670,8 +722,7 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
             return false;
     JXPoint pen = glyphOrigin(state);
-    bool afterLetter = deliveredGlyphs_ > 0 && lastLetterGlyph_ == deliveredGlyphs_ &&
-                       lastLetterTextObject_ == state->beginTextCount;
+    bool afterLetter = lastLetterGlyph_ == deliveredGlyphs_ && onLastLetterLine(state);
     // At the letter's start, or just after it: a shaper that puts a mark before its letter
     // places it from where the letter before ends, moved back at most half way over a narrow
     // letter to stand over its own. Raised or lowered by an em at most.
@@ -708,11 +759,12 @@ bool PDXScanner::holdMark(GfxState* state, const char* text, std::string& held) 
     pendingMark_ = text;
     pendingMarkPen_ = pen;
     pendingMarkTextObject_ = state->beginTextCount;
+    pendingMarkEm_ = em;
     return true;
 }
 
 bool PDXScanner::drawnBackPastLetter(GfxState* state) const {
-    if (state->beginTextCount != lastLetterTextObject_ || lastLetterGlyph_ != deliveredGlyphs_)
+    if (lastLetterGlyph_ != deliveredGlyphs_ || !onLastLetterLine(state))
         return false;
     double lineX = lastLetterEnd_.x - lastLetterOrigin_.x,
            lineY = lastLetterEnd_.y - lastLetterOrigin_.y;
@@ -756,12 +808,25 @@ void PDXScanner::handMarkToLetter(GfxState* state, const std::string& mark) {
 
 bool PDXScanner::marksGlyphAt(GfxState* state) {
     // The letter is drawn where the mark was, give or take a kerning step, in the same text
-    // object.
-    if (state->beginTextCount != pendingMarkTextObject_)
+    // object, or in the next of the same size where each glyph has an object of its own.
+    double reach = std::fabs(state->getTransformedFontSize());
+    if (state->beginTextCount != pendingMarkTextObject_ && !sameSize(reach, pendingMarkEm_))
         return false;
     JXPoint pen = glyphOrigin(state);
-    double reach = std::fabs(state->getTransformedFontSize());
     return std::hypot(pen.x - pendingMarkPen_.x, pen.y - pendingMarkPen_.y) <= reach;
+}
+
+bool PDXScanner::onLastLetterLine(GfxState* state) const {
+    if (lastLetterGlyph_ == 0)
+        return false;
+    if (lastLetterTextObject_ == state->beginTextCount)
+        return true;
+    // Each glyph drawn in a text object of its own: the glyph drawn right after the letter (or
+    // after its marks), of its size, within two ems of it.
+    double em = std::fabs(state->getTransformedFontSize());
+    JXPoint pen = glyphOrigin(state);
+    return lastLetterGlyph_ == deliveredGlyphs_ && sameSize(em, lastLetterEm_) &&
+           std::hypot(pen.x - lastLetterOrigin_.x, pen.y - lastLetterOrigin_.y) <= 2 * em;
 }
 
 bool PDXScanner::keepsLayerGlyph(GfxState* state) const {

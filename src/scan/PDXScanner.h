@@ -23,6 +23,10 @@ class PDXScanner;
 class PDXXObjectImage;
 struct PDXPixelPart;
 
+// Whether two texts of right-to-left marks hold the same mark, or marks of which a letter
+// carries one only (two vowel points of Hebrew, two harakat of Arabic).
+bool PDXMarksAlike(const char* a, const char* b);
+
 class PDXScannerDelegate {
 public:
     virtual void PDXScannerDelegate_didScanText(PDXScanner*, GfxState*, JXString*, JXSize) {}
@@ -105,6 +109,11 @@ public:
     // the scan is over, sight() tells which marks paint drawn later covers. A glyph the clip
     // leaves wholly outside is not handed on.
     int glyphMark() const { return sight_.currentMark(); }
+    // While a glyph is handed on: the right-to-left mark its text ends with that was drawn
+    // back past the start of the letter before it and carried on to this one, or null. A wide
+    // mark drawn after a narrow letter overhangs the next one as far: should this letter take
+    // a mark of its own alike (PDXMarksAlike), the carried one was the letter before's.
+    const char* carriedMark() const { return handingCarried_ ? carriedMark_.c_str() : nullptr; }
     const PDXSight& sight() const { return sight_; }
     // The glyphs a scan before found covered (PDXSight::covered), left out of this scan.
     void keepCovered(std::vector<char> covered) { covered_ = std::move(covered); }
@@ -274,6 +283,7 @@ private:
     std::string pendingMark_;
     JXPoint pendingMarkPen_{0, 0};
     int pendingMarkTextObject_ = 0;
+    double pendingMarkEm_ = 0;
     // The held mark stands over the letter drawn just before it, whose line's direction is
     // not known yet: where the next letter is drawn back past that letter's start, the mark
     // is that letter's. The text matrix and line position it was drawn at.
@@ -285,6 +295,9 @@ private:
     double pendingMarkLineX_ = 0, pendingMarkLineY_ = 0;
     // Whether the held mark lies over the glyph to be drawn, at most a little past its middle.
     bool markOverGlyph(GfxState* state, double dx) const;
+    // The mark a letter carried on from the letter before it, while that letter is handed on.
+    std::string carriedMark_;
+    bool handingCarried_ = false;
     // Whether the glyph to be drawn starts back along the last letter's line past its start.
     bool drawnBackPastLetter(GfxState* state) const;
     // Hands the held mark on where it was drawn, after the letter before it.
@@ -295,6 +308,10 @@ private:
     uint64_t lastLetterGlyph_ = 0;
     JXPoint lastLetterOrigin_{0, 0}, lastLetterEnd_{0, 0};
     int lastLetterTextObject_ = -1;
+    double lastLetterEm_ = 0;
+    // Whether the glyph to be drawn continues the last letter's line: in its text object, or,
+    // where each glyph is drawn in an object of its own, the next glyph, of its size and near.
+    bool onLastLetterLine(GfxState* state) const;
     // The last letter was drawn back along its line from the one before, in one text object:
     // its line is drawn from the right, in reading order.
     bool lastLetterLeftward_ = false;

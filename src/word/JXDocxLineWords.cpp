@@ -194,7 +194,10 @@ private:
     bool setSpacedWordsAside();
     bool spacedWord(const Span& s, float lineWordGap);
     void tellGroups();
+    bool endsLetters(size_t k) const;
+    bool pastSmallLean(size_t k) const;
     bool slantGap(const JXDocxLineGap& g) const;
+    bool voicelessAt(size_t k);
     void joinSlantGaps();
     bool twoGroups();
     int8_t oneGroup();
@@ -467,10 +470,42 @@ bool leansLittle(uint32_t cp) {
     return (cp >= 'a' && cp <= 'z' && cp != 'f') || (cp >= 0xDF && cp <= 0xFF && cp != 0xF7);
 }
 
-// A gap after a small Latin letter but f wider than such a letter leans.
-bool pastSmallLean(const JXDocxLineGap& g) {
-    return g.ems >= kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm &&
-           leansLittle(JXLastCodePoint(g.leftText));
+// Whether the glyph before gap k ends letters set close: another letter stands in its glyph
+// or just before it, across a gap narrower than any lean. A formula's slanted letters stand
+// alone ("f irst", "P OS"); an italic word's last f or capital ("of", "USA") ends such letters.
+bool Stretch::endsLetters(size_t k) const {
+    const JXDocxLineGap& g = first_[k];
+    long letters = 0;
+    for (const char* t = g.leftText; *t != '\0' && letters < 2;)
+        letters += JXIsLetter(jx_decode_utf8(&t));
+    if (letters >= 2)
+        return true;
+    if (k == 0)
+        return false;
+    const JXDocxLineGap& before = first_[k - 1];
+    return !before.blank && betweenLetters(before) &&
+           before.ems < kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm;
+}
+
+// Whether gap k, after a letter that leans little, is wider than its lean: after a small Latin
+// letter but f, or after a Latin f or capital that ends a word's letters set close, from
+// kJXDocxSlantSmallGapEm on. A ligature's last f ("ff") leans as an f alone does, up to
+// kJXDocxSlantSmallWordGapEm: the ligature sets its letters close itself, inside words too.
+bool Stretch::pastSmallLean(size_t k) const {
+    const JXDocxLineGap& g = first_[k];
+    if (g.ems < kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm)
+        return false;
+    uint32_t cp = JXLastCodePoint(g.leftText);
+    if (leansLittle(cp))
+        return true;
+    if (cp == 'f' && g.ems < kJXDocxSlantSmallWordGapEm - kJXDocxGapRoundingEm) {
+        long letters = 0;
+        for (const char* t = g.leftText; *t != '\0' && letters < 2;)
+            letters += JXIsLetter(jx_decode_utf8(&t));
+        if (letters >= 2)
+            return false;
+    }
+    return cp < 0x250 && JXIsLetter(cp) && endsLetters(k);
 }
 
 // Whether the gap may be a slanted letter's lean, not a word gap: between letters of one
@@ -478,26 +513,94 @@ bool pastSmallLean(const JXDocxLineGap& g) {
 bool Stretch::slantGap(const JXDocxLineGap& g) const {
     if (!g.slanted || g.blank || !betweenLetters(g) || g.ems > kJXDocxSlantGapEm)
         return false;
-    return g.ems < kJXDocxSlantSmallWordGapEm - kJXDocxGapRoundingEm || !pastSmallLean(g);
+    return g.ems < kJXDocxSlantSmallWordGapEm - kJXDocxGapRoundingEm ||
+           !pastSmallLean((size_t)(&g - first_));
+}
+
+// Whether the small letters set close on either side of gap k, two or more, hold no vowel (y
+// counts as one), and neither side stands between gap k and another gap alike: such letters
+// are no word of their own ("str ange"). Capitals without one spell acronyms ("PDF"); letters
+// between two gaps alike, a tight line's word gaps, are words whatever they spell ("the vlk
+// in", "str ange man").
+bool Stretch::voicelessAt(size_t k) {
+    const float gap = first_[k].ems;
+    // Glyphs from .. to, glyph i standing before gap i.
+    auto voiceless = [&](size_t from, size_t to) {
+        letters_.clear();
+        for (size_t i = from; i <= to; i++)
+            appendLetters(i < count() ? first_[i].leftText : first_[i - 1].rightText, letters_);
+        // A word's capital starts a cluster of three small letters or more ("Schm idt"): two
+        // and fewer after a capital are abbreviations ("Mr", "St", "Ltd").
+        size_t at = letters_.size() >= 4 && isCapital(letters_[0]) &&
+                    !isVowel(folded(letters_[0])) && folded(letters_[0]) != 'y';
+        if (letters_.size() - at < 2)
+            return false;
+        for (; at < letters_.size(); at++)
+            if (!isSmall(letters_[at]) || isVowel(letters_[at]) || letters_[at] == 'y')
+                return false;
+        return true;
+    };
+    auto closeGap = [&](size_t j) {
+        const JXDocxLineGap& g = first_[j];
+        return !g.blank && betweenLetters(g) &&
+               g.ems < kJXDocxSlantSmallGapEm - kJXDocxGapRoundingEm;
+    };
+    // Whether the piece's other end, gap j (none at the stretch's ends, where a line starts
+    // or ends a word), parts words as narrowly as gap k.
+    auto alikeGap = [&](size_t j, bool inStretch) {
+        if (!inStretch)
+            return false;
+        const JXDocxLineGap& g = first_[j];
+        return !g.blank && reaches(g.ems, kJXDocxSlantSmallGapEm) &&
+               !(g.ems >= kJXDocxSlantWordGapStep * gap &&
+                 g.ems - gap >= kJXDocxSlantWordGapStepEm);
+    };
+    size_t from = k;
+    while (from > 0 && closeGap(from - 1))
+        from--;
+    size_t to = k + 1;
+    while (to < count() && closeGap(to))
+        to++;
+    return (voiceless(from, k) || voiceless(k + 1, to)) && !alikeGap(from - 1, from > 0) &&
+           !alikeGap(to, to < count());
 }
 
 // A slanted letter's after-gap told a word gap, where the stretch's other word gaps (or its
 // blanks) stand clearly wider, is a gap inside the word: the letter leans into it. After a
-// small letter a gap wider than its lean needs word gaps far wider still.
+// letter that leans little a gap wider than its lean needs word gaps far wider still, or
+// letters on one side that spell no word where the line's word gaps mostly stand clearly
+// wider: a tight line sets most of its words as narrowly, and only a few wider (after a comma).
 void Stretch::joinSlantGaps() {
     float wordGap = std::numeric_limits<float>::infinity();
-    for (const JXDocxLineGap* g = first_; g != end_; g++)
-        if (!aside(g) && !slantGap(*g) && (g->blank || (isCounted(*g) && g->verdict > 0)))
+    widths_.clear();
+    for (const JXDocxLineGap* g = first_; g != end_; g++) {
+        if (aside(g) || !(g->blank || (isCounted(*g) && g->verdict > 0)))
+            continue;
+        widths_.push_back(g->ems);
+        if (!slantGap(*g))
             wordGap = std::min(wordGap, g->ems);
+    }
     if (!std::isfinite(wordGap))
         return;
+    auto middle = widths_.begin() + (long)(widths_.size() - 1) / 2;
+    std::nth_element(widths_.begin(), middle, widths_.end());
+    const float typicalWordGap = *middle;
     for (JXDocxLineGap* g = first_; g != end_; g++) {
         if (aside(g) || !isCounted(*g) || g->verdict < 0 || !slantGap(*g))
             continue;
-        bool wide = pastSmallLean(*g);
-        float step = wide ? kJXDocxSlantSmallWordGapStep : kJXDocxSlantWordGapStep;
-        float stepEm = wide ? kJXDocxSlantSmallWordGapStepEm : kJXDocxSlantWordGapStepEm;
-        if (wordGap >= step * g->ems && wordGap - g->ems >= stepEm)
+        size_t k = (size_t)(g - first_);
+        bool wide = pastSmallLean(k);
+        auto exceeds = [&](float step, float stepEm) {
+            return wordGap >= step * g->ems && wordGap - g->ems >= stepEm;
+        };
+        auto typicallyExceeds = [&](float step, float stepEm) {
+            return typicalWordGap >= step * g->ems && typicalWordGap - g->ems >= stepEm;
+        };
+        if (wide ? exceeds(kJXDocxSlantSmallWordGapStep, kJXDocxSlantSmallWordGapStepEm) ||
+                       (exceeds(kJXDocxSlantWordGapStep, kJXDocxSlantWordGapStepEm) &&
+                        typicallyExceeds(kJXDocxSlantWordGapStep, kJXDocxSlantWordGapStepEm) &&
+                        voicelessAt(k))
+                 : exceeds(kJXDocxSlantWordGapStep, kJXDocxSlantWordGapStepEm))
             g->verdict = -1;
     }
 }
@@ -565,6 +668,19 @@ void tellIdeographStretch(JXDocxLineGap* first, JXDocxLineGap* end) {
     float wordGap =
         std::max(letterGap + kJXDocxIdeographWordGapStepEm, kJXDocxIdeographWordGapMinEm) -
         kJXDocxGapRoundingEm;
+    // Letters that touch, every other gap between them within kJXDocxIdeographTouchEm: any
+    // gap that stands out from them shows, down to kJXDocxIdeographTouchWordGapEm.
+    if (std::fabs(letterGap) <= kJXDocxIdeographTouchEm) {
+        float least = kJXDocxIdeographTouchWordGapEm - kJXDocxGapRoundingEm;
+        long wider = 0;
+        bool touch = true;
+        for (float w : letterGaps) {
+            wider += w >= least;
+            touch = touch && (w >= least || std::fabs(w - letterGap) <= kJXDocxIdeographTouchEm);
+        }
+        if (touch && wider < close)
+            wordGap = std::min(wordGap, least);
+    }
     for (JXDocxLineGap* g = first; g != end; g++)
         if (!g->blank && g->ems >= wordGap && g->ems < kJXDocxIdeographWordGapMaxEm &&
             isIdeographLetter(JXLastCodePoint(g->leftText)) &&

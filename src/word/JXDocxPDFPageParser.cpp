@@ -1350,6 +1350,11 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->textObject = currentState->textObject;
     noteDrawnGlyph(scanIndex, info.xLeft, info.xRight, currentPage->allRunTextArray->count);
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
+    if (JX_UNLIKELY(g.scanner != nullptr && g.scanner->carriedMark() != nullptr)) {
+        carriedMarkIndex_ = scanIndex;
+        carriedMarkPage_ = currentPage;
+        carriedMark_ = g.scanner->carriedMark();
+    }
 }
 
 inline void JXDocxPDFPageParser::noteDrawnGlyph(int32_t scanIndex, float left, float right,
@@ -1440,12 +1445,43 @@ bool JXDocxPDFPageParser::joinMarksToLastRun(JXString* text, const JXPDFCTMInfo&
     if (!(std::fabs(box.yBase - letter.yBase) <= em / 2 && box.xLeft >= letter.xLeft - em / 2 &&
           box.xLeft <= letter.xRight + em / 2))
         return false;
+    if (JX_UNLIKELY(last->pdfScanIndex == carriedMarkIndex_ && carriedMarkPage_ == currentPage))
+        handBackCarriedMark(runs, last, text->UTF8String());
     // Jamo drawn over their leading consonant make the syllable they spell with it.
     std::string both = JXJoinHangulJamo(last->text->UTF8String(), text->UTF8String());
     auto* joined = new JXString(-1L, both.c_str());
     last->setRunText(joined);
     joined->release();
     return true;
+}
+
+void JXDocxPDFPageParser::handBackCarriedMark(JXArray* runs, JXDocxRunText* last,
+                                              const char* mark) {
+    if (runs->count < 2 || !PDXMarksAlike(mark, carriedMark_.c_str()))
+        return;
+    carriedMarkIndex_ = -1;
+    auto* before = static_cast<JXDocxRunText*>(runs->slots[runs->count - 2]);
+    // The run drawn just before, on the same baseline.
+    const JXPDFCTMInfo &a = before->ctmInfo, &b = last->ctmInfo;
+    float em = std::max(a.fontSize.height, b.fontSize.height);
+    if (before->pdfScanIndex != last->pdfScanIndex - 1 || before->text == nullptr ||
+        !(std::fabs(a.yBase - b.yBase) <= em / 2))
+        return;
+    // The carried mark follows the letter it was drawn with.
+    std::string text = last->text->UTF8String();
+    const char* first = text.c_str();
+    jx_decode_utf8(&first);
+    size_t at = text.find(carriedMark_, (size_t)(first - text.c_str()));
+    if (at == std::string::npos)
+        return;
+    text.erase(at, carriedMark_.size());
+    std::string back = std::string(before->text->UTF8String()) + carriedMark_;
+    auto* left = new JXString(-1L, text.c_str());
+    last->setRunText(left);
+    left->release();
+    auto* given = new JXString(-1L, back.c_str());
+    before->setRunText(given);
+    given->release();
 }
 
 bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t) {

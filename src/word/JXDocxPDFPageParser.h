@@ -249,6 +249,9 @@ private:
     // main-text run drawn just before them when they lie on it, jamo composed where they make
     // a syllable; false, changing nothing, otherwise.
     bool joinMarksToLastRun(JXString* text, const JXPDFCTMInfo& box);
+    // A right-to-left mark joining the last run, alike the mark that run carried on from the
+    // run before (PDXScanner::carriedMark): that one goes back to the run before.
+    void handBackCarriedMark(JXArray* runs, JXDocxRunText* last, const char* mark);
     float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
     void handGlyphBackToMainText(JXString* text, JXSize advance);
     void restoreMainTextPrediction();
@@ -392,6 +395,11 @@ private:
     // The glyph is white text on bare paper that paint in a blend mode brings out (see
     // JXDocxRunText::onBarePaper), while didScanText runs.
     bool paperGlyph_ = false;
+    // The run that carried on a mark from the run before (its drawing index and page), and the
+    // mark.
+    int carriedMarkIndex_ = -1;
+    const void* carriedMarkPage_ = nullptr;
+    std::string carriedMark_;
     // The scanner handing over the glyph's text, while didScanText runs.
     PDXScanner* glyphScanner_ = nullptr;
     // What the main-text road reads of a glyph: didScanText hands on what it measured, in

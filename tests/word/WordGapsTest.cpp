@@ -535,10 +535,19 @@ std::string facesPdf(const std::string& content, const std::string& face = "Aria
         "<B9D0> <B9D0> <C500> <C500> <C774> <C774> <C640> <C640> <4E2D> <4E2D> <570B> <570B> "
         "<6587> <6587> <5B57> <5B57> endbfchar\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end";
+    // F5 is F2 whose code 1 draws an f read as the ligature "ff".
+    const std::string ligatureToUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+        "1 beginbfchar <01> <00660066> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
     return PdfBuilder::fromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
-         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R >> >> >>",
+         "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 11 0 R >> >> >>",
          PdfBuilder::streamText("", content),
          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding /WinAnsiEncoding >>",
@@ -552,7 +561,10 @@ std::string facesPdf(const std::string& content, const std::string& face = "Aria
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Batang /CIDSystemInfo "
          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
          "/W [32 126 500 4448 4607 0] >>",
-         PdfBuilder::streamText("", toUnicode)},
+         PdfBuilder::streamText("", toUnicode),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding << /BaseEncoding "
+         "/WinAnsiEncoding /Differences [1 /f] >> /ToUnicode 12 0 R >>",
+         PdfBuilder::streamText("", ligatureToUnicode)},
         "%PDF-1.4\n");
 }
 
@@ -602,6 +614,13 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
                std::to_string(afterR) + "(ange)] TJ /F1 10.9 Tf [-" + w + "(a)-" + w +
                "(list)] TJ ET";
     };
+    // Two italic pieces `gap` apart among upright words `wordGap` apart.
+    auto pair = [](const char* left, int gap, const char* right, int wordGap) {
+        std::string w = std::to_string(wordGap);
+        return "BT /F1 10.9 Tf 20 700 Td [(word)-" + w + "(and)-" + w + "] TJ /F2 10.9 Tf [(" +
+               left + ")-" + std::to_string(gap) + "(" + right + ")] TJ /F1 10.9 Tf [-" + w +
+               "(a)-" + w + "(list)] TJ ET";
+    };
     struct SlantCase {
         std::string content;
         const char* text;
@@ -632,10 +651,46 @@ TEST(WordGaps, SlantedLettersSetOneByOne) {
         {italic(160, 340), "word and this is a list\n"},
         {italic(100, 190), "word and this is a list\n"},
         {inWord(120, 300), "word and strange a list\n"},
-        {inWord(120, 230), "word and str ange a list\n"},
+        // Letters either side that hold no vowel are no word: a gap under 0.15 em stays in
+        // the word where the line's word gaps exceed it by the lean's step (1.2x and 0.03 em).
+        {inWord(120, 230), "word and strange a list\n"},
+        {inWord(120, 170), "word and strange a list\n"},
+        {inWord(120, 140), "word and str ange a list\n"},
+        {inWord(160, 300), "word and str ange a list\n"},
+        {pair("this", 120, "is", 200), "word and this is a list\n"},
+        {pair("my", 120, "cat", 200), "word and my cat a list\n"},
+        {pair("PDF", 120, "files", 200), "word and PDF files a list\n"},
+        // An italic word's last f or capital ends letters set close, and leans no further
+        // than a small letter; a formula's f or capital alone keeps its lean.
+        {pair("of", 160, "cat", 250), "word and of cat a list\n"},
+        {pair("USA", 160, "is", 250), "word and USA is a list\n"},
+        {pair("if", 100, "so", 190), "word and if so a list\n"},
+        {pair("f", 160, "ly", 250), "word and fly a list\n"},
+        {pair("T", 140, "ype", 250), "word and Type a list\n"},
+        // Letters set close end at the f from under 0.1 em before it; 0.11 em sets it alone.
+        {pair("a)-90(f", 160, "ly", 250), "word and af ly a list\n"},
+        {pair("a)-110(f", 160, "ly", 250), "word and afly a list\n"},
         {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F2 10.9 Tf [(a)-160(cat)-250(sat)] "
          "TJ ET",
          "word and a cat sat\n"},
+        // A ligature's last f leans as an f alone, under 0.15 em.
+        {"BT /F1 10.9 Tf 20 700 Td [(word)-230(and)-230] TJ /F5 10.9 Tf [(di\001)-125(erent)] "
+         "TJ /F1 10.9 Tf [-230(a)-230(list)] TJ ET",
+         "word and different a list\n"},
+        {"BT /F1 10.9 Tf 20 700 Td [(word)-250(and)-250] TJ /F5 10.9 Tf [(sta\001)-160(is)] "
+         "TJ /F1 10.9 Tf [-250(a)-250(list)] TJ ET",
+         "word and staff is a list\n"},
+        // Letters without a vowel between two gaps alike are a word: a tight line sets most
+        // words so (0.125 em), a few wider (0.21 em, after a comma). Between a narrow gap and
+        // the line's wider word gaps they start or end one ("str ange").
+        {"BT /F2 10.9 Tf 20 700 Td [(see)-125(pp)-125(xii)-125(and,)-210(the)-125(vlk)-125(ran,)"
+         "-210(to)-125(the)-125(krk)] TJ ET",
+         "see pp xii and, the vlk ran, to the krk\n"},
+        {pair("the)-125(vlk", 125, "ran", 230), "word and the vlk ran a list\n"},
+        {pair("the)-230(str", 125, "ange", 230), "word and the strange a list\n"},
+        {pair("str", 125, "ange)-125(man", 230), "word and str ange man a list\n"},
+        {pair("Schm", 125, "idt", 230), "word and Schmidt a list\n"},
+        {pair("Ltd", 125, "is", 230), "word and Ltd is a list\n"},
     };
     for (const SlantCase& c : cases) {
         ParsedPage p = parsePage(facesPdf(c.content));
@@ -793,7 +848,22 @@ TEST(WordGaps, ChineseAndJapaneseWordGaps) {
     const Row rows[] = {
         {ideographLine({zh, ti, she}, 250, 700), zh + " " + ti + " " + she},
         {ideographLine({zh, ti, she}, 170, 700), zh + " " + ti + " " + she},
-        {ideographLine({zh, ti, she}, 150, 700), zh + ti + she},
+        // Letters that touch show a narrower gap, from 0.14 em; letters set apart (one gap of
+        // 0.05 em) need a sixth. Gaps of a tenth of an em or a little more are coarse
+        // placing, in prose too, where a few stand among the touching letters.
+        {ideographLine({zh, ti, she}, 150, 700), zh + " " + ti + " " + she},
+        {ideographLine({zh, ti, she}, 140, 700), zh + " " + ti + " " + she},
+        {ideographLine({zh, ti, she}, 120, 700), zh + ti + she},
+        {ideographLine({zh, ti, she}, 100, 700), zh + ti + she},
+        {ideographLine({sentence, zh + ti + "\u65B9", she + ti}, 110, 700),
+         sentence + zh + ti + "\u65B9" + she + ti},
+        {"BT /F1 10 Tf 20 700 Td [" + ideographs(zh) + " -150 " + ideographs(ti) + " -110 " +
+             ideographs(she) + " -150 " + ideographs(sentence) + "] TJ ET\n",
+         zh + ti + she + sentence},
+        {"BT /F1 10 Tf 20 700 Td [" + ideographs(zh) + " -150 " + ideographs(ti) + " -50 " +
+             ideographs(she) + "] TJ ET\n",
+         zh + ti + she},
+        {ideographLine({zh + ti, she}, 150, 700, 30), zh + ti + she},
         {ideographLine({jaLine[0], jaLine[1], jaLine[2], jaLine[3]}, 250, 700),
          jaLine[0] + " " + jaLine[1] + " " + jaLine[2] + " " + jaLine[3]},
         // Justified: every letter gap alike, however wide; a word gap a step above them.
@@ -1132,48 +1202,54 @@ TEST(WordGaps, RightToLeftLettersTrackedWide) {
 // left as a shaper draws them, each mark just before its letter; from the left as a word
 // processor draws them, each mark just after its letter, raised above where it starts. A
 // shadda and a kasra over one letter both stay, and a mark ending a word leaves the words'
-// gaps to part them (0.12 em) or not (0.06 em).
+// gaps to part them (0.12 em) or not (0.06 em). Hebrew points alike, and each glyph drawn in a
+// text object of its own as in one.
 TEST(WordGaps, RightToLeftMarksStayWithTheirLetter) {
     const std::vector<std::string> words = {
-        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90", // بِسْمِ
-        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", // كَتَبَ
-        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91",         // رَبِّ
-        "\xD8\xB5\xD9\xB0\xD8\xB5\xD9\xB0"};                // صٰصٰ
+        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90",  // بِسْمِ
+        "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E",  // كَتَبَ
+        "\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x91",          // رَبِّ
+        "\xD8\xB5\xD9\xB0\xD8\xB5\xD9\xB0",                  // صٰصٰ
+        "\xD7\xA9\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D"}; // שָלוֹם
     enum class Order { fromRight, shaper, wordProcessor };
     for (Order order : {Order::fromRight, Order::shaper, Order::wordProcessor})
-        for (int gap : {60, 120}) {
-            // The clusters from the left, each placed by its own matrix.
-            std::vector<std::pair<float, std::vector<uint32_t>>> placed;
-            float x = 400;
-            for (size_t i = 0; i < words.size(); i++) {
-                x -= i > 0 ? gap * 12 / 1000.0f : 0;
-                for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
-                    x -= 6;
-                    placed.push_back({x, cluster});
+        for (int gap : {60, 120})
+            for (bool ownObjects : {false, true}) {
+                // The clusters from the left, each placed by its own matrix.
+                std::vector<std::pair<float, std::vector<uint32_t>>> placed;
+                float x = 400;
+                for (size_t i = 0; i < words.size(); i++) {
+                    x -= i > 0 ? gap * 12 / 1000.0f : 0;
+                    for (const std::vector<uint32_t>& cluster : clustersOf(words[i])) {
+                        x -= 6;
+                        placed.push_back({x, cluster});
+                    }
                 }
+                if (order != Order::fromRight)
+                    std::reverse(placed.begin(), placed.end());
+                // Each glyph in a text object of its own, or all in one.
+                std::string content = ownObjects ? "" : "BT /F2 12 Tf\n";
+                char glyph[128];
+                for (const auto& [at, cluster] : placed) {
+                    auto draw = [&](uint32_t cp, float dx, float dy) {
+                        snprintf(glyph, sizeof glyph, "%s1 0 0 1 %.3f %.3f Tm <%04X> Tj%s\n",
+                                 ownObjects ? "BT /F2 12 Tf " : "", at + dx, 700 + dy, (unsigned)cp,
+                                 ownObjects ? " ET" : "");
+                        content += glyph;
+                    };
+                    if (order == Order::shaper)
+                        for (size_t k = 1; k < cluster.size(); k++)
+                            draw(cluster[k], 0, 0);
+                    draw(cluster[0], 0, 0);
+                    if (order != Order::shaper)
+                        for (size_t k = 1; k < cluster.size(); k++)
+                            draw(cluster[k], order == Order::wordProcessor ? 0.4f : 0,
+                                 order == Order::wordProcessor ? 2 : 0);
+                }
+                SCOPED_TRACE("order " + std::to_string((int)order) + ", gap " +
+                             std::to_string(gap) + (ownObjects ? ", own text objects" : ""));
+                expectRightToLeftLine(content + (ownObjects ? "" : "ET"), lineOf(words, gap > 100));
             }
-            if (order != Order::fromRight)
-                std::reverse(placed.begin(), placed.end());
-            std::string content = "BT /F2 12 Tf\n";
-            char glyph[96];
-            for (const auto& [at, cluster] : placed) {
-                auto draw = [&](uint32_t cp, float dx, float dy) {
-                    snprintf(glyph, sizeof glyph, "1 0 0 1 %.3f %.3f Tm <%04X> Tj\n", at + dx,
-                             700 + dy, (unsigned)cp);
-                    content += glyph;
-                };
-                if (order == Order::shaper)
-                    for (size_t k = 1; k < cluster.size(); k++)
-                        draw(cluster[k], 0, 0);
-                draw(cluster[0], 0, 0);
-                if (order != Order::shaper)
-                    for (size_t k = 1; k < cluster.size(); k++)
-                        draw(cluster[k], order == Order::wordProcessor ? 0.4f : 0,
-                             order == Order::wordProcessor ? 2 : 0);
-            }
-            SCOPED_TRACE("order " + std::to_string((int)order) + ", gap " + std::to_string(gap));
-            expectRightToLeftLine(content + "ET", lineOf(words, gap > 100));
-        }
 }
 
 // A word whose letters are all set a tenth of an em apart, one pair kerned 0.036 em wider (a
@@ -1297,6 +1373,53 @@ TEST(WordGaps, RightToLeftMarksOverNarrowLetters) {
                      (c.before ? " wide, before" : " wide, after"));
         expectRightToLeftLine(content + "ET", lineOf(words, true));
     }
+}
+
+// A wide mark drawn after a narrow letter, placed from its left edge, overhangs the next
+// narrow letter as a mark drawn before that letter would: where the next letter then takes a
+// mark of its own alike (a second vowel, or the same mark again), the first was the letter
+// before's. In one text object or each glyph in its own.
+TEST(WordGaps, WideMarkAfterNarrowLetterBeforeItsOwn) {
+    struct Cluster {
+        uint32_t letter;
+        bool narrow;
+        std::vector<uint32_t> marks;
+    };
+    struct Word {
+        float ink; // the marks' width (points), each centred over its letter
+        std::vector<Cluster> clusters;
+    };
+    const Word words[] = {
+        {8, {{0x0623, true, {0x064E}}, {0x0646, false, {0x064E}}, {0x0627, true, {}}}}, // أَنَا
+        {8, {{0x0623, true, {0x064E}}, {0x0646, false, {0x0651, 0x064E}}, {0x0627, true, {}}}},
+        {6.6f, {{0x05D5, true, {0x05B9}}, {0x05D9, true, {0x05B4}}, {0x05D3, false, {}}}}, // וֹיִד
+        {6.6f, {{0x05D5, true, {0x05B4}}, {0x05D9, true, {0x05B4}}, {0x05D3, false, {}}}},
+        {8, {{0x05D5, true, {0x05B9}}, {0x05D3, false, {0x05B4}}, {0x05D3, false, {}}}},
+    };
+    for (const Word& word : words)
+        for (bool ownObjects : {false, true}) {
+            std::string content = ownObjects ? "" : "BT /F2 12 Tf\n", expected;
+            const char* begin = ownObjects ? "BT /F2 12 Tf " : "";
+            const char* end = ownObjects ? " ET\n" : "\n";
+            char glyph[128];
+            float x = 400;
+            for (const Cluster& c : word.clusters) {
+                float width = c.narrow ? 3 : 6;
+                x -= width;
+                snprintf(glyph, sizeof glyph, "%s%d Tz 1 0 0 1 %.3f 700 Tm <%04X> Tj 100 Tz%s",
+                         begin, c.narrow ? 50 : 100, x, (unsigned)c.letter, end);
+                content += glyph;
+                jx_utf8_append(expected, c.letter);
+                for (uint32_t mark : c.marks) {
+                    snprintf(glyph, sizeof glyph, "%s1 0 0 1 %.3f 702 Tm <%04X> Tj%s", begin,
+                             x + width / 2 - word.ink / 2, (unsigned)mark, end);
+                    content += glyph;
+                    jx_utf8_append(expected, mark);
+                }
+            }
+            SCOPED_TRACE(expected + (ownObjects ? ", own text objects" : ""));
+            expectRightToLeftLine(content + (ownObjects ? "" : "ET"), expected);
+        }
 }
 
 // Hebrew turned a quarter either way, glyph by glyph as it shows along its line: its words

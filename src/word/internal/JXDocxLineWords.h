@@ -64,8 +64,11 @@ constexpr float kJXDocxSlantGapEm = 0.165f;
 // italic): the gap after them is as wide as the page shows it. From this share of the em it
 // is more than their lean, inside a word only where the line's word gaps are far wider (by
 // kJXDocxSlantSmallWordGapStep and kJXDocxSlantSmallWordGapStepEm: an added italic
-// correction), and from kJXDocxSlantSmallWordGapEm on a word gap whatever the line's other
-// word gaps, as a tight line's are.
+// correction), or where the letters set close on one side hold no vowel and both sides stand
+// between it and gaps clearly wider, as most of the line's word gaps are ("str ange": no word
+// of their own), and from kJXDocxSlantSmallWordGapEm on a word gap whatever the line's other
+// word gaps, as a tight line's are. So too after a Latin f or capital that ends letters set
+// close ("of cat", "USA is"): a formula sets its slanted letters one by one, each alone.
 constexpr float kJXDocxSlantSmallGapEm = 0.1f;
 constexpr float kJXDocxSlantSmallWordGapEm = 0.15f;
 constexpr float kJXDocxSlantSmallWordGapStep = 2.0f;
@@ -85,6 +88,14 @@ constexpr float kJXDocxIdeographWordGapStepEm = 0.15f;
 constexpr float kJXDocxIdeographWordGapMinEm = 1.0f / 6;
 constexpr float kJXDocxIdeographWordGapMaxEm = 0.5f;
 constexpr float kJXDocxIdeographPitchSpreadEm = 0.01f;
+// Where the letters touch, their gaps within this share of the em of none, a gap from
+// kJXDocxIdeographTouchWordGapEm on stands out as a space (0.15 em between two names), where
+// such gaps are fewer than the touching ones. Producers that place glyphs in coarse steps (a
+// pixel at 10 pixels to the em, a hundredth of an inch at 7 to 9 points) or by an OCR box
+// leave gaps of a tenth of an em and a little more inside continuous prose: those stay letter
+// gaps, and any among the touching letters keeps the line from this rule.
+constexpr float kJXDocxIdeographTouchEm = 0.02f;
+constexpr float kJXDocxIdeographTouchWordGapEm = 0.14f;
 // Ruby stands over (or beside) the letters it reads, half their size or a little more, its
 // baseline within this share of their em of theirs.
 constexpr float kJXDocxRubySizeRatio = 1.6f;
@@ -143,15 +154,18 @@ struct JXDocxLineGap {
 // in small letters, or spell none and stand kJXDocxOneLetterWordsSpaceShare of the space
 // apart, or when blanks show its word gaps to be no wider. A gap after a slanted letter,
 // before a letter of its face, no wider than kJXDocxSlantGapEm (narrower than
-// kJXDocxSlantSmallWordGapEm after a small Latin letter other than f) lies inside a word when
-// the stretch's other word gaps (or its blanks) stand clearly wider (far wider after such a
-// letter from kJXDocxSlantSmallGapEm on). Gaps across blanks, gaps letter
+// kJXDocxSlantSmallWordGapEm after a small Latin letter other than f, or after a Latin f or
+// capital that ends letters set close) lies inside a word when the stretch's other word gaps
+// (or its blanks) stand clearly wider (far wider after such a letter from
+// kJXDocxSlantSmallGapEm on, unless the letters either side hold no vowel). Gaps across
+// blanks, gaps letter
 // spacing joins and gaps between two glyphs that are neither letters nor digits (a leader's
 // dots) are not told, though the first two show the stretch's word and letter gaps.
 // With unspacedWords, stretches of Chinese and Japanese letters (no Latin, Greek, Cyrillic,
 // Hangul or ASCII digit among them) have their gaps between two such letters told too, apart
 // from their punctuation's: a gap a clear step (kJXDocxIdeographWordGapStepEm) above the
-// stretch's middle letter gap, of three or more, is a word gap, unless the letters' pitches
+// stretch's middle letter gap, of three or more, is a word gap, or any from
+// kJXDocxIdeographTouchWordGapEm where the other letters touch, unless the letters' pitches
 // are known and all alike (a grid's).
 void JXDocxTellLineGaps(std::vector<JXDocxLineGap>& gaps, bool unspacedWords = false);
 
