@@ -155,6 +155,11 @@ void Gfx::init(PDFDoc* docA, Dict* resDict, PDFRectangle* cropBox) {
 }
 
 Gfx::~Gfx() {
+    for (ToldSoftMask& mask : toldSoftMasks) {
+        for (GfxState::SharedClipPath* clip : mask.clips) {
+            GfxState::releaseClipPath(clip);
+        }
+    }
     while (state->hasSaves()) {
         restoreState();
     }

@@ -397,6 +397,20 @@ private:
     // The groups of masks the scanner could not tell: the same group is not drawn again (a
     // slide's shadow set on every box).
     std::vector<Ref> untoldSoftMasks;
+    // Masks the scanner told, by their group and where it was drawn (its matrix and the clip
+    // then in force): the same group set again in the same place (a shadow's gs in every q of
+    // a slide) is not drawn again. The clips are held so their addresses stay theirs.
+    struct ToldSoftMask {
+        Ref group;
+        bool luminosity;
+        double backdrop;
+        std::vector<float> transfer;
+        double ctm[6];
+        std::vector<GfxState::SharedClipPath*> clips;
+        double clipBox[4];
+        int told;
+    };
+    std::vector<ToldSoftMask> toldSoftMasks;
     // The stand-in for a font that an annotation's face names and no resources hold: made at
     // the first such name, owned here.
     GfxFontDict* standInFonts = nullptr;

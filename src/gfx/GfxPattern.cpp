@@ -162,7 +162,10 @@ GfxShadingPattern* GfxShadingPattern::parse(Object* patObj) {
     }
     double matrixA[6];
     readPatternMatrix(dict, matrixA);
-    return new GfxShadingPattern(shadingA, matrixA, "ShadingPattern");
+    auto* pattern = new GfxShadingPattern(shadingA, matrixA, "ShadingPattern");
+    pattern->extGState = !dict->lookup("ExtGState", &obj1)->isNull();
+    obj1.free();
+    return pattern;
 }
 
 GfxShadingPattern::GfxShadingPattern(GfxShading* shadingA, double* matrixA, const char* nameA)
@@ -178,5 +181,7 @@ GfxShadingPattern::~GfxShadingPattern() {
 }
 
 GfxPattern* GfxShadingPattern::copy() {
-    return new GfxShadingPattern(shading ? shading->copy() : nullptr, matrix, name);
+    auto* pattern = new GfxShadingPattern(shading ? shading->copy() : nullptr, matrix, name);
+    pattern->extGState = extGState;
+    return pattern;
 }

@@ -111,10 +111,13 @@ public:
 
     GfxShading* getShading() { return shading; }
     double* getMatrix() { return matrix; }
+    // Whether the pattern names a graphics state of its own to paint in.
+    bool hasExtGState() const { return extGState; }
 
 private:
     GfxShading* shading;
     double matrix[6];
+    bool extGState = false;
 };
 
 #endif

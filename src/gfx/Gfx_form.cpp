@@ -294,8 +294,7 @@ int Gfx::drawSoftMask(GfxSoftMaskSource* source) {
     // Masks drawn on a page at most: each is its group drawn once more.
     constexpr int kSoftMasksMax = 64;
     PDXScannerCallbacks* scanner = getListeningScanner();
-    if (scanner == nullptr || state->inSoftMask || cellRecording != nullptr ||
-        softMasksSeen >= kSoftMasksMax) {
+    if (scanner == nullptr || state->inSoftMask || cellRecording != nullptr) {
         return -1;
     }
     const Ref group = source->group;
@@ -312,7 +311,31 @@ int Gfx::drawSoftMask(GfxSoftMaskSource* source) {
             table[i] = (float)(std::isfinite(out) ? std::clamp(out, 0.0, 1.0) : 1.0);
         }
     }
-    if (!scanner->pdx_callBack_willDrawSoftMask(state)) {
+    const int clipCount = state->getClipPathCount();
+    double clipBox[4];
+    state->getClipBBox(&clipBox[0], &clipBox[1], &clipBox[2], &clipBox[3]);
+    if (group.num >= 0) {
+        for (const ToldSoftMask& told : toldSoftMasks) {
+            if (told.group.num != group.num || told.group.gen != group.gen ||
+                told.luminosity != source->luminosity || told.backdrop != source->backdrop ||
+                told.transfer.empty() != (source->transfer == nullptr) ||
+                (source->transfer != nullptr &&
+                 !std::equal(told.transfer.begin(), told.transfer.end(), table)) ||
+                !std::equal(told.ctm, told.ctm + 6, source->ctm) ||
+                !std::equal(told.clipBox, told.clipBox + 4, clipBox) ||
+                (int)told.clips.size() != clipCount) {
+                continue;
+            }
+            bool sameClip = true;
+            for (int i = 0; i < clipCount && sameClip; ++i) {
+                sameClip = told.clips[(size_t)i] == state->clipPathArray[i];
+            }
+            if (sameClip) {
+                return told.told;
+            }
+        }
+    }
+    if (softMasksSeen >= kSoftMasksMax || !scanner->pdx_callBack_willDrawSoftMask(state)) {
         return -1;
     }
     ++softMasksSeen;
@@ -369,6 +392,21 @@ int Gfx::drawSoftMask(GfxSoftMaskSource* source) {
         state, source->luminosity, source->backdrop, source->transfer != nullptr ? table : nullptr);
     if (told < 0 && group.num >= 0) {
         untoldSoftMasks.push_back(group);
+    } else if (group.num >= 0) {
+        ToldSoftMask kept;
+        kept.group = group;
+        kept.luminosity = source->luminosity;
+        kept.backdrop = source->backdrop;
+        if (source->transfer != nullptr) {
+            kept.transfer.assign(table, table + 256);
+        }
+        std::copy(source->ctm, source->ctm + 6, kept.ctm);
+        std::copy(clipBox, clipBox + 4, kept.clipBox);
+        for (int i = 0; i < clipCount; ++i) {
+            kept.clips.push_back(GfxState::retainClipPath(state->clipPathArray[i]));
+        }
+        kept.told = told;
+        toldSoftMasks.push_back(std::move(kept));
     }
     return told;
 }
@@ -396,8 +434,12 @@ void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int
     // A group is composed at the opacity in force as a whole; a form without one only runs its
     // operators, each painting at the opacity in force when it paints (which the form may set
     // anew).
-    if (transpGroup)
+    if (transpGroup) {
         state->groupAlpha = (float)(state->groupAlpha * state->getFillOpacity());
+        // The group is composed with the fill opacity; strokes within it start opaque. (The
+        // fill opacity stays in force for the writers, which read it with formAlpha.)
+        state->setStrokeOpacity(1);
+    }
 
     double oldBaseMatrix[6];
     memcpy(oldBaseMatrix, baseCTM, sizeof(baseCTM));

@@ -3,6 +3,7 @@
 #include "fonts/GfxFont.h"
 #include "gfx/GfxBlend.h"
 #include "gfx/GfxColorSpace.h"
+#include "gfx/Function.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
@@ -62,7 +63,7 @@ constexpr double kEchoEmMax = 0.35;
 constexpr double kMaskShowsMin = 0.01;
 // Soft masks kept on a page, and paints kept in one; past them, what a mask lets through is
 // not told.
-constexpr size_t kMasksMax = 64, kMaskPaintsMax = 256;
+constexpr size_t kMasksMax = 64, kMaskPathsMax = 256;
 // Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
 // lie on something and kept.
 constexpr long kUnderChecksMax = 4000000;
@@ -203,19 +204,83 @@ bool isWhite(const float rgb[3]) {
     return true;
 }
 
+// Whether the function gives one value wherever it is asked (a stitch of such pieces all alike,
+// a sampled table of one value); out takes the value. Functions it cannot see through, and
+// tables past a size, are taken to vary.
+bool constantFunction(Function* f, int depth) {
+    constexpr long kSamplesMax = 65536;
+    if (f == nullptr || depth > 8)
+        return false;
+    switch (f->getType()) {
+    case 2: {
+        auto* e = static_cast<ExponentialFunction*>(f);
+        for (int i = 0; i < f->getOutputSize(); ++i)
+            if (e->getC0()[i] != e->getC1()[i])
+                return false;
+        return true;
+    }
+    case 3: {
+        auto* st = static_cast<StitchingFunction*>(f);
+        double first[funcMaxOutputs], next[funcMaxOutputs];
+        for (int k = 0; k < st->getNumFuncs(); ++k) {
+            Function* piece = st->getFunc(k);
+            if (!constantFunction(piece, depth + 1) || piece->getOutputSize() > funcMaxOutputs)
+                return false;
+            double in = piece->getDomainMin(0);
+            piece->transform(&in, k == 0 ? first : next);
+            if (k > 0)
+                for (int i = 0; i < piece->getOutputSize(); ++i)
+                    if (next[i] != first[i])
+                        return false;
+        }
+        return st->getNumFuncs() > 0;
+    }
+    case 0: {
+        auto* sampled = static_cast<SampledFunction*>(f);
+        long count = f->getOutputSize();
+        for (int i = 0; i < f->getInputSize(); ++i) {
+            count *= sampled->getSampleSize(i);
+            if (count > kSamplesMax)
+                return false;
+        }
+        const double* samples = sampled->getSamples();
+        const int n = f->getOutputSize();
+        if (samples == nullptr || n <= 0)
+            return false;
+        for (long k = n; k < count; ++k)
+            if (samples[k] != samples[k % n])
+                return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Whether the shading paints all of the clip it is drawn in, and the colour at its middle: an
-// axial one carried on past both ends, without a box of its own.
-bool fillsItsClip(GfxShading* shading, float rgb[3]) {
+// axial one carried on past both ends, along an axis of some length, without a box of its
+// own. uniform tells whether its colour is the same all along it; a blend mode is judged only
+// from such a one.
+bool fillsItsClip(GfxShading* shading, float rgb[3], bool* uniform) {
     if (shading == nullptr || shading->getType() != 2 || shading->getHasBBox())
         return false;
     auto* axial = static_cast<GfxAxialShading*>(shading);
     if (!axial->getExtend0() || !axial->getExtend1())
+        return false;
+    double x0, y0, x1, y1;
+    axial->getCoords(&x0, &y0, &x1, &y1);
+    // An axis of no length paints nothing.
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) ||
+        (x0 == x1 && y0 == y1))
         return false;
     GfxColor colour;
     GfxRGB middle;
     axial->getColor(0.5 * (axial->getDomain0() + axial->getDomain1()), &colour);
     shading->getColorSpace()->getRGB(&colour, &middle);
     rgbOf(middle, rgb);
+    *uniform = axial->getNFuncs() > 0;
+    for (int i = 0; i < axial->getNFuncs() && *uniform; ++i)
+        *uniform = constantFunction(axial->getFunc(i), 0);
     return true;
 }
 
@@ -559,11 +624,11 @@ void PDXSight::notePath(GfxState* state, bool stroke, bool fill, bool evenOdd) {
     // Paint under a soft mask shows where the mask lets it: nothing is known to be covered.
     if (glyphs_.empty() || state->inSoftMask || state->softMasked || (!stroke && !fill))
         return;
-    addPathCover(state, stroke, fill, evenOdd, nullptr);
+    addPathCover(state, stroke, fill, evenOdd, nullptr, false);
 }
 
 void PDXSight::addPathCover(GfxState* state, bool stroke, bool fill, bool evenOdd,
-                            const float* colour) {
+                            const float* colour, bool varied) {
     double* dash;
     int dashes;
     double phase;
@@ -591,6 +656,7 @@ void PDXSight::addPathCover(GfxState* state, bool stroke, bool fill, bool evenOd
     }
     c.alpha = (fill ? state->getFillOpacity() : state->getStrokeOpacity()) * state->groupAlpha;
     c.picture = false;
+    c.varied = varied;
     c.opaque = true;
     addShapeCover(state, std::move(c), std::move(shape));
 }
@@ -600,16 +666,23 @@ void PDXSight::notePatternPath(GfxState* state, bool stroke, bool fill, bool eve
     if (glyphs_.empty() || state->inSoftMask || state->softMasked)
         return;
     // A shading pattern that paints all of the path is paint like any other; a tiling one may
-    // leave gaps between its cells.
-    auto shadingOf = [](GfxPattern* pattern, float rgb[3]) {
-        return pattern != nullptr && pattern->getType() == 2 &&
-               fillsItsClip(static_cast<GfxShadingPattern*>(pattern)->getShading(), rgb);
+    // leave gaps between its cells. One with a graphics state of its own (an opacity, a blend
+    // mode) or a matrix that flattens it to nothing is not looked into.
+    auto shadingOf = [](GfxPattern* pattern, float rgb[3], bool* uniform) {
+        if (pattern == nullptr || pattern->getType() != 2)
+            return false;
+        auto* shading = static_cast<GfxShadingPattern*>(pattern);
+        const double* m = shading->getMatrix();
+        const double det = m[0] * m[3] - m[1] * m[2];
+        return !shading->hasExtGState() && std::isfinite(det) && std::fabs(det) > 1e-9 &&
+               fillsItsClip(shading->getShading(), rgb, uniform);
     };
     float rgb[3];
-    if (fill && shadingOf(state->getFillPattern(), rgb))
-        addPathCover(state, false, true, evenOdd, rgb);
-    if (stroke && shadingOf(state->getStrokePattern(), rgb))
-        addPathCover(state, true, false, evenOdd, rgb);
+    bool uniform = false;
+    if (fill && shadingOf(state->getFillPattern(), rgb, &uniform))
+        addPathCover(state, false, true, evenOdd, rgb, !uniform);
+    if (stroke && shadingOf(state->getStrokePattern(), rgb, &uniform))
+        addPathCover(state, true, false, evenOdd, rgb, !uniform);
 }
 
 void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
@@ -623,8 +696,10 @@ void PDXSight::noteShading(GfxState* state, GfxShading* shading) {
         return;
     // Only a shading known to fill all of its clip covers.
     Cover c;
-    if (!fillsItsClip(shading, c.rgb))
+    bool uniform = false;
+    if (!fillsItsClip(shading, c.rgb, &uniform))
         return;
+    c.varied = !uniform;
     c.alpha = state->getFillOpacity() * state->groupAlpha;
     c.picture = true;
     c.opaque = true;
@@ -697,6 +772,9 @@ bool PDXSight::covers(const Cover& c, const Glyph& g, double inset) const {
 bool PDXSight::blendHides(const Cover& c, const Glyph& g, int mark) const {
     const RGB white = {{1, 1, 1}}, black = {{0, 0, 0}};
     const RGB text = {{g.rgb[0], g.rgb[1], g.rgb[2]}};
+    // A gradient's colour over the glyph is not known from one point of it.
+    if (c.varied)
+        return false;
     const RGB shown = paintedOver(text, c.rgb, c.blend, c.alpha);
     struct Backdrop {
         RGB colour;
@@ -711,7 +789,7 @@ bool PDXSight::blendHides(const Cover& c, const Glyph& g, int mark) const {
             continue;
         if (!covers(under, g, kCoverInset))
             continue;
-        if (under.picture) {
+        if (under.picture || under.varied) {
             around[0] = {black, true};
             around[1] = {white, true};
             count = 2;
@@ -798,15 +876,17 @@ void PDXSight::noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOd
     Shape shape;
     std::vector<int> clips;
     if (state->softMasked || state->getBlendMode() != gfxBlendNormal || (stroke && dashes != 0) ||
-        mask.paints.size() + 2 > kMaskPaintsMax ||
+        mask.paths >= kMaskPathsMax ||
         !shapeOf(state->getPath(), state->getCTM(), &shape) || !clipShapes(state, &clips)) {
         maskUnknown_ = true;
         return;
     }
+    ++mask.paths;
     shape.evenOdd = evenOdd;
     shape.squareEnds = state->getLineCap() != 0;
-    // Luminosity by the usual weights of red, green and blue.
-    auto add = [&](Shape s, const GfxRGB& rgb, double alpha) {
+    // Luminosity by the usual weights of red, green and blue; of CMYK ink, as the backdrop's.
+    auto add = [&](Shape s, const GfxRGB& rgb, double alpha, GfxColorSpace* space,
+                   const GfxColor* colour) {
         MaskPaint paint;
         paint.x0 = s.x0 - s.halfWidth;
         paint.y0 = s.y0 - s.halfWidth;
@@ -820,8 +900,15 @@ void PDXSight::noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOd
             paint.y1 = std::min(paint.y1, c.y1);
         }
         paint.clips = clips;
-        paint.value =
-            (float)(0.3 * colToDbl(rgb.r) + 0.59 * colToDbl(rgb.g) + 0.11 * colToDbl(rgb.b));
+        if (space != nullptr && space->getMode() == csDeviceCMYK) {
+            double c[4];
+            for (int i = 0; i < 4; ++i)
+                c[i] = std::clamp(colToDbl(colour->c[i]), 0.0, 1.0);
+            paint.value = (float)(1 - std::min(1.0, 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2] + c[3]));
+        } else {
+            paint.value =
+                (float)(0.3 * colToDbl(rgb.r) + 0.59 * colToDbl(rgb.g) + 0.11 * colToDbl(rgb.b));
+        }
         paint.alpha = (float)alpha;
         paint.shape = (int)shapes_.size();
         shapes_.push_back(std::move(s));
@@ -832,13 +919,15 @@ void PDXSight::noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOd
         Shape filled = shape;
         filled.filled = true;
         state->getFillRGB(&rgb);
-        add(std::move(filled), rgb, state->getFillOpacity());
+        add(std::move(filled), rgb, state->getFillOpacity(), state->getFillColorSpace(),
+            state->getFillColor());
     }
     if (stroke) {
         shape.filled = false;
         shape.halfWidth = state->getTransformedLineWidth() / 2;
         state->getStrokeRGB(&rgb);
-        add(std::move(shape), rgb, state->getStrokeOpacity());
+        add(std::move(shape), rgb, state->getStrokeOpacity(), state->getStrokeColorSpace(),
+            state->getStrokeColor());
     }
 }
 
@@ -858,29 +947,100 @@ int PDXSight::endMask(bool luminosity, double backdrop, const float* transfer) {
     return (int)masks_.size() - 1;
 }
 
-bool PDXSight::maskHides(const Mask& mask, const Pt* corner) const {
-    Pt points[9];
-    const int n = samples(corner, kCoverInset, points);
-    for (int k = 0; k < n; ++k) {
-        const Pt p = points[k];
-        // The group's paint composed over its backdrop at the point: a luminosity mask gives
-        // the colour's luminosity, an alpha mask how opaque the paint is.
-        double v = mask.backdrop;
-        for (const MaskPaint& paint : mask.paints) {
-            if (p.x < paint.x0 || p.x > paint.x1 || p.y < paint.y0 || p.y > paint.y1 ||
-                !shapes_[(size_t)paint.shape].holds(p))
-                continue;
-            bool inside = true;
-            for (int clip : paint.clips)
-                inside = inside && shapes_[(size_t)clip].holds(p);
-            if (inside)
-                v = (1 - paint.alpha) * v + paint.alpha * (mask.luminosity ? paint.value : 1.0);
+namespace {
+
+// Whether the segment a-b meets the box (edges included).
+bool segmentMeetsBox(Pt a, Pt b, double x0, double y0, double x1, double y1) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // Each side of the box cuts the segment's span down to the part within it.
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
         }
-        if (!mask.transfer.empty())
-            v = mask.transfer[(size_t)std::lround(std::clamp(v, 0.0, 1.0) * 255)];
-        if (v >= kMaskShowsMin)
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
             return false;
     }
+    return true;
+}
+
+enum class Reach { none, part, whole };
+
+// How much of the box the shape paints: a filled outline none of whose edges meets the box
+// holds all of it or none; a stroke's band is taken to reach only a part.
+Reach reachOf(const PDXSight::Shape& s, double x0, double y0, double x1, double y1) {
+    const double m = s.halfWidth;
+    if (s.x1 + m < x0 || s.x0 - m > x1 || s.y1 + m < y0 || s.y0 - m > y1)
+        return Reach::none;
+    if (!s.filled)
+        return m > 0 ? Reach::part : Reach::none;
+    for (const auto& ring : s.rings) {
+        const size_t n = ring.size();
+        for (size_t i = 0; i < n; ++i)
+            if (segmentMeetsBox(ring[i], ring[(i + 1) % n], x0, y0, x1, y1))
+                return Reach::part;
+    }
+    if (s.holds(Pt{0.5 * (x0 + x1), 0.5 * (y0 + y1)}))
+        return Reach::whole;
+    return m > 0 ? Reach::part : Reach::none;
+}
+
+} // namespace
+
+bool PDXSight::maskHides(const Mask& mask, const Pt* corner) const {
+    // The box the glyph's ink lies in, as covers judge it; the mask must let nothing through
+    // anywhere in it. The value is bounded from above and below over the box: paint reaching
+    // all of it moves both bounds, paint reaching a part of it only widens them (a fine screen
+    // of black dots over white hides no glyph).
+    const double in = kCoverInset, out = 1 - kCoverInset;
+    const Pt inner[4] = {at(corner, in, in), at(corner, out, in), at(corner, out, out),
+                         at(corner, in, out)};
+    const Bounds box = boundsOf(inner, 4);
+    if (box.empty())
+        return false;
+    double low = mask.backdrop, high = mask.backdrop;
+    for (const MaskPaint& paint : mask.paints) {
+        if (paint.x1 < box.x0 || paint.x0 > box.x1 || paint.y1 < box.y0 || paint.y0 > box.y1)
+            continue;
+        Reach reach = reachOf(shapes_[(size_t)paint.shape], box.x0, box.y0, box.x1, box.y1);
+        for (size_t i = 0; i < paint.clips.size() && reach != Reach::none; ++i) {
+            const Reach clip =
+                reachOf(shapes_[(size_t)paint.clips[i]], box.x0, box.y0, box.x1, box.y1);
+            if (clip != Reach::whole)
+                reach = clip;
+        }
+        if (reach == Reach::none)
+            continue;
+        // The group's paint composed over what is under it: a luminosity mask takes the
+        // colour's luminosity, an alpha mask how opaque the paint is.
+        const double a = std::clamp((double)paint.alpha, 0.0, 1.0);
+        const double value = mask.luminosity ? paint.value : 1.0;
+        const double up = (1 - a) * high + a * value, down = (1 - a) * low + a * value;
+        if (reach == Reach::whole) {
+            high = up;
+            low = down;
+        } else {
+            high = std::max(high, up);
+            low = std::min(low, down);
+        }
+    }
+    if (mask.transfer.empty())
+        return high < kMaskShowsMin;
+    // The transfer function need not rise: every step between the bounds must stay dark.
+    const long from = (long)std::floor(std::clamp(low, 0.0, 1.0) * 255);
+    const long to = (long)std::ceil(std::clamp(high, 0.0, 1.0) * 255);
+    for (long k = from; k <= to; ++k)
+        if (mask.transfer[(size_t)k] >= kMaskShowsMin)
+            return false;
     return true;
 }
 

@@ -133,6 +133,8 @@ private:
         int knockout = 0;
         bool knocksOut = false;
         bool picture = false, opaque = false;
+        // A gradient: its colour differs along it, so its middle one tells no blend.
+        bool varied = false;
     };
     // The clip in force as indices in shapes_ (kept for the stored clip paths while they
     // live); false when a clip path is too complex to be told.
@@ -155,6 +157,8 @@ private:
     };
     struct Mask {
         std::vector<MaskPaint> paints;
+        // Paths of the group told so far (a path both filled and stroked gives two paints).
+        size_t paths = 0;
         bool luminosity = true;
         float backdrop = 0;
         std::vector<float> transfer;
@@ -162,7 +166,8 @@ private:
     // Whether the mask lets nothing of the glyph's box through.
     bool maskHides(const Mask& mask, const Pt* corner) const;
     // The path as a cover, in the colour given or else the state's (fill's or stroke's).
-    void addPathCover(GfxState* state, bool stroke, bool fill, bool evenOdd, const float* colour);
+    void addPathCover(GfxState* state, bool stroke, bool fill, bool evenOdd, const float* colour,
+                      bool varied);
     void addShapeCover(GfxState* state, Cover cover, Shape shape);
 
     std::vector<Glyph> glyphs_;

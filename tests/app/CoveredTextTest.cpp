@@ -135,10 +135,12 @@ std::vector<CoverCase> cases() {
         // A form without a group paints at the opacity in force as it paints: one that sets
         // full opacity itself inside a near-transparent outer one shows its text, one that sets
         // none does not, nor does a group (composed as a whole at the outer opacity).
+        // A group is composed at the outer fill opacity alone: strokes in it start opaque.
         {"a form's own opacity",
-         "q /Tiny gs /FormOwnAlpha Do Q q /Tiny gs /FormPlain Do Q q /Tiny gs /FormGroup Do Q",
+         ("q /Tiny gs /FormOwnAlpha Do Q q /Tiny gs /FormPlain Do Q q /Tiny gs /FormGroup Do Q "
+          "q /StrokeTiny gs /FormGroupStroked Do Q"),
          {"HIDFORMFAINT", "HIDGROUPFAINT"},
-         {"SHOWFORMOWNALPHA"}},
+         {"SHOWFORMOWNALPHA", "SHOWGROUPSTROKED"}},
         // A path filled or stroked with a gradient covers like one in a plain colour.
         {"gradient paths",
          (text("HIDUNDERPATTERNFILL", 72, 600) + "q /Pattern cs /Grad scn 68 596 160 18 re f Q " +
@@ -146,6 +148,19 @@ std::vector<CoverCase> cases() {
           "q /Pattern CS /Grad SCN 24 w 60 404 m 260 404 l S Q"),
          {"HIDUNDERPATTERNFILL", "HIDUNDERPATTERNSTROKE"},
          {"SHOWAFTERPATTERN"}},
+        // Gradients that cover nothing: one whose colour runs black, white, black lightening
+        // the word under its dark end (its middle colour tells nothing of that end); an axis of
+        // no length, a matrix that flattens the pattern, a pattern with a graphics state of its
+        // own (see-through).
+        {"gradient paths that do not cover",
+         ("1 g 0 0 612 792 re f 0 g " + text("SHOWLIGHTENDARKEND", 72, 700) +
+          "q /Lighten gs /Pattern cs /Stitch scn 60 696 500 18 re f Q " +
+          text("SHOWPOINTAXIS", 72, 600) + "q /Pattern cs /Point scn 68 596 160 18 re f Q " +
+          text("SHOWFLATPATTERN", 72, 500) + "q /Pattern cs /Flat scn 68 496 160 18 re f Q " +
+          text("SHOWPATTERNOWNSTATE", 72, 400) +
+          "q /Pattern cs /OwnState scn 68 396 160 18 re f Q"),
+         {},
+         {"SHOWLIGHTENDARKEND", "SHOWPOINTAXIS", "SHOWFLATPATTERN", "SHOWPATTERNOWNSTATE"}},
         // A Type 3 glyph is white on the paper when its procedure paints in the text's white
         // (d1, stroked or not, or d0 setting no colour); stroked by d0 in a black stroke
         // colour it shows.
@@ -174,6 +189,28 @@ std::vector<CoverCase> cases() {
           text("SHOWABOVEMOVEDBAND", 72, 750) + "Q"),
          {"HIDMOVEDBAND"},
          {"SHOWABOVEMOVEDBAND"}},
+        // A mask is judged over each glyph's whole box: black stripes finer than a letter,
+        // spaced so that a glyph's rows of points all fall on black, leave the word readable;
+        // half of a word over a white half of a black mask shows, the other half does not.
+        {"soft masks finer than a glyph",
+         ("q /MaskStripes gs " + text("SHOWSTRIPEDMASK", 72, 600) + "Q q /MaskLeft gs " +
+          text("SHOWMASKLEFTQQQQQQ", 72, 500, "24") + "Q"),
+         {"SHOWMASKLEFTQ"},
+         {"SHOWSTRIPEDMASK", "SHOWMASKLEFT"}},
+        // One mask set in many scopes hides in each; a black mask painted in CMYK ink, and
+        // one of 256 paths, hide too.
+        {"soft masks reused, in CMYK, of many paths",
+         ([] {
+              std::string scopes;
+              for (int i = 0; i < 80; ++i)
+                  scopes += "q /MaskEmpty gs " + text("HIDREUSEDMASK", 72, 100 + 8 * i, "6") + "Q ";
+              return scopes;
+          }() +
+          "q /MaskInk gs " + text("HIDCMYKBLACKMASK", 300, 700) + "Q q /MaskInkWhite gs " +
+          text("SHOWCMYKWHITEMASK", 300, 600) + "Q q /MaskManyPaths gs " +
+          text("HIDMASKOFMANYPATHS", 300, 500) + "Q"),
+         {"HIDREUSEDMASK", "HIDCMYKBLACKMASK", "HIDMASKOFMANYPATHS"},
+         {"SHOWCMYKWHITEMASK"}},
     };
 }
 
@@ -245,6 +282,8 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     b.addStream(904, formDict, text("HIDFORMFAINT", 72, 500));
     b.addStream(905, formDict + " /Group << /S /Transparency >>",
                 "/One gs " + text("HIDGROUPFAINT", 72, 400));
+    b.addStream(906, formDict + " /Group << /S /Transparency >>",
+                "1 Tr 0 G " + text("SHOWGROUPSTROKED", 72, 300));
     // Soft mask groups: white all over, white with a black band, black all over.
     const std::string maskGroup = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
                                   "/Group << /S /Transparency /CS /DeviceGray >>";
@@ -253,12 +292,27 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
     b.addStream(922, maskGroup, "0 g 0 0 612 792 re f");
     b.addStream(923, maskGroup + " /Resources << /XObject << /Im 4 0 R >> >>",
                 "q 300 0 0 100 60 650 cm /Im Do Q");
+    // White, with black stripes 1.2 high every 2.32 from 598 up; white on the left of 274.
+    std::string stripes = "1 g 0 0 612 792 re f 0 g ";
+    for (int i = 0; i < 10; ++i)
+        stripes += "60 " + std::to_string(598 + 2.32 * i) + " 400 1.2 re f ";
+    b.addStream(924, maskGroup, stripes);
+    b.addStream(925, maskGroup, "1 g 0 0 274 792 re f");
+    // Black and white in CMYK ink; black over the page, then 255 small boxes aside.
+    const std::string inkGroup = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                 "/Group << /S /Transparency /CS /DeviceCMYK >>";
+    b.addStream(926, inkGroup, "0 0 0 1 k 0 0 612 792 re f");
+    b.addStream(927, inkGroup, "0 0 0 0 k 0 0 612 792 re f");
+    std::string many = "0 g 0 0 612 792 re f ";
+    for (int i = 0; i < 255; ++i)
+        many += std::to_string(i * 2) + " 780 1 1 re f ";
+    b.addStream(928, maskGroup, many);
     const std::string resources =
-        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R /F4 910 0 R /F5 912 0 R "
-        "/F6 914 0 R /F7 916 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
-        "/Jpeg 9 0 R /FormOwnAlpha 903 0 R /FormPlain 904 0 R /FormGroup 905 0 R >> "
-        "/ExtGState << /Tiny << /ca 0.005 /CA 0.005 >> /Multiply << /BM /Multiply >> "
-        "/Half << /ca 0.3 /CA 0.3 >> "
+        "/Resources << /Font << /F1 3 0 R /F2 902 0 R /F3 900 0 R /F4 910 0 R /F5 912 0 R /F6 914 0 R /F7 916 0 R >> /XObject << /Opaque 4 0 R /Clear 5 0 R /Grp 8 0 R "
+        "/Jpeg 9 0 R /FormOwnAlpha 903 0 R /FormPlain 904 0 R /FormGroup 905 0 R "
+        "/FormGroupStroked 906 0 R >> "
+        "/ExtGState << /Tiny << /ca 0.005 /CA 0.005 >> /StrokeTiny << /CA 0.005 >> "
+        "/Lighten << /BM /Lighten >> /Multiply << /BM /Multiply >> /Half << /ca 0.3 /CA 0.3 >> "
         "/Zero << /ca 0 /CA 0 >> /Faint << /ca 0.02 >> /Tenth << /ca 0.1 >> /Seven << /ca 0.7 >> "
         "/Diff << /BM /Difference >> "
         "/Masked << /SMask << /S /Luminosity /G 7 0 R >> >> "
@@ -268,12 +322,31 @@ std::string coversPdf(const std::vector<CoverCase>& pages) {
         "/MaskBand << /SMask << /S /Luminosity /G 921 0 R >> >> "
         "/AlphaPaint << /SMask << /S /Alpha /G 922 0 R >> >> "
         "/AlphaEmpty << /SMask << /S /Alpha /G 7 0 R >> >> "
-        "/MaskPicture << /SMask << /S /Luminosity /G 923 0 R >> >> >> "
+        "/MaskPicture << /SMask << /S /Luminosity /G 923 0 R >> >> "
+        "/MaskStripes << /SMask << /S /Luminosity /G 924 0 R >> >> "
+        "/MaskLeft << /SMask << /S /Luminosity /G 925 0 R >> >> "
+        "/MaskInk << /SMask << /S /Luminosity /G 926 0 R >> >> "
+        "/MaskInkWhite << /SMask << /S /Luminosity /G 927 0 R >> >> "
+        "/MaskManyPaths << /SMask << /S /Luminosity /G 928 0 R >> >> >> "
         "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] "
         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.2] "
         "/N 1 >> >> >> /Pattern << /Grad << /Type /Pattern /PatternType 2 /Shading << "
         "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Extend [true true] "
         "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0.2 0 0.5] /N 1 >> >> >> "
+        "/Stitch << /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+        "/DeviceGray /Coords [60 0 560 0] /Extend [true true] /Function << /FunctionType 3 "
+        "/Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain "
+        "[0 1] /C0 [0] /C1 [1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] "
+        ">> >> >> "
+        "/Point << /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+        "/DeviceGray /Coords [100 0 100 0] /Extend [true true] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0] /C1 [0] /N 1 >> >> >> "
+        "/Flat << /Type /Pattern /PatternType 2 /Matrix [0 0 0 0 0 0] /Shading << /ShadingType 2 "
+        "/ColorSpace /DeviceGray /Coords [0 0 612 0] /Extend [true true] /Function << "
+        "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> >> >> "
+        "/OwnState << /Type /Pattern /PatternType 2 /ExtGState << /ca 0.3 >> /Shading << "
+        "/ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Extend [true true] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> >> >> "
         ">> >>";
     for (size_t i = 0; i < pages.size(); ++i) {
         const int page = first + 2 * (int)i;
