@@ -1125,6 +1125,24 @@ TEST(WordGaps, RightToLeftLettersTrackedWide) {
         SCOPED_TRACE(group);
         expectRightToLeftLine(content + "] TJ ET", lineOf(letters, true));
     }
+    // Four letters down the alphabet (ת ש ר ק) in pairs are a row too; words whose letters step
+    // to the next letter most of the way, but not all of it, are words: מלך ים, הוא קרש,
+    // من ملك.
+    const std::vector<std::string> down = {"\xD7\xAA", "\xD7\xA9", "\xD7\xA8", "\xD7\xA7"};
+    expectRightToLeftLine("BT /F2 12 Tf 100 700 Td [" + drawnCodes(down[3].c_str()) + " -300 " +
+                              drawnCodes(down[2].c_str()) + " -600 " +
+                              drawnCodes(down[1].c_str()) + " -300 " +
+                              drawnCodes(down[0].c_str()) + "] TJ ET",
+                          lineOf(down, true));
+    const std::vector<std::vector<std::string>> stepping = {
+        {"\xD7\x9E\xD7\x9C\xD7\x9A", "\xD7\x99\xD7\x9D"},
+        {"\xD7\x94\xD7\x95\xD7\x90", "\xD7\xA7\xD7\xA8\xD7\xA9"},
+        {"\xD9\x85\xD9\x86", "\xD9\x85\xD9\x84\xD9\x83"}};
+    for (const std::vector<std::string>& words : stepping)
+        for (int gap : {900, 700}) {
+            SCOPED_TRACE(words[0] + " " + std::to_string(gap));
+            expectRightToLeftLine(tracked(words, 300, gap, 0), lineOf(words, true));
+        }
 }
 
 // Vowel marks drawn without an advance go with their own letter, however the line is drawn:
