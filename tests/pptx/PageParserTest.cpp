@@ -909,6 +909,7 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
         // Numbers apart read from the right among themselves, each from the left.
         {{kShalom, "12", "34"}, true, ""},
         {{kShalom, "12", "34"}, false, ""},
+        {{kShalom, "4", "5", "7"}, true, ""},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 12 Tf\n", expected;

@@ -1560,6 +1560,10 @@ TEST(WordGaps, NumbersInRightToLeftLinesReadFromTheRight) {
         {placedLine({pages, "12", "34", "56"}, 0, {250, 250, 250}), pages + " 12 34 56"},
         {whole("1,250 12/34 3.5 "), pages + " 3.5 12/34 1,250"},
         {whole("AB 12 34 "), pages + " AB 12 34"},
+        // One-digit numbers, whose blank the number's run holds, read so too.
+        {whole("7 5 4 "), pages + " 4 5 7"},
+        {whole("8 61 9 "), pages + " 9 61 8"},
+        {whole("9 "), pages + " 9"},
     };
     for (const Line& l : lines)
         expectRightToLeftLine(l.content, l.text);
