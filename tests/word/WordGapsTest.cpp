@@ -1564,6 +1564,9 @@ TEST(WordGaps, NumbersInRightToLeftLinesReadFromTheRight) {
         {whole("7 5 4 "), pages + " 4 5 7"},
         {whole("8 61 9 "), pages + " 9 61 8"},
         {whole("9 "), pages + " 9"},
+        // A percent sign stays with its number.
+        {whole("4.5% "), pages + " 4.5%"},
+        {whole("20% - 15% "), pages + " 15% - 20%"},
     };
     for (const Line& l : lines)
         expectRightToLeftLine(l.content, l.text);
