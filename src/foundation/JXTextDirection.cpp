@@ -365,6 +365,30 @@ bool JXTextIsNumber(const char* utf8) {
     return digit;
 }
 
+void JXKeepPercentWithNumbers(const std::vector<std::string>& texts, std::vector<int>& resolved) {
+    if (texts.size() != resolved.size())
+        return;
+    auto only = [](const std::string& text, auto test) {
+        const char* p = text.c_str();
+        if (*p == '\0')
+            return false;
+        while (*p != '\0')
+            if (!test(jx_decode_utf8(&p)))
+                return false;
+        return true;
+    };
+    auto percent = [](uint32_t cp) { return cp == '%' || cp == 0x066A || cp == 0x2030; };
+    auto digit = [](uint32_t cp) { return JXIsDigit(cp); };
+    for (size_t k = 0; k < texts.size(); k++) {
+        if (!only(texts[k], percent))
+            continue;
+        if (k > 0 && only(texts[k - 1], digit))
+            resolved[k] = resolved[k - 1];
+        else if (k + 1 < texts.size() && only(texts[k + 1], digit))
+            resolved[k] = resolved[k + 1];
+    }
+}
+
 std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool rightToLeft,
                                       const std::vector<std::string>& texts) {
     std::vector<int> resolved = JXResolvedDirections(directions, rightToLeft);
@@ -397,6 +421,7 @@ std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool r
         }
         from = to;
     }
+    JXKeepPercentWithNumbers(texts, resolved);
     return resolved;
 }
 

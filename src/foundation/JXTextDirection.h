@@ -121,6 +121,11 @@ bool JXTextIsNumber(const char* utf8);
 std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool rightToLeft,
                                       const std::vector<std::string>& texts);
 
+// Glyphs of a line (drawing order): a percent sign touching a digit on either side, with no
+// blank between, takes the digit's direction in `resolved`, as a number's terminator does: in a
+// line read from the right "3.5%" stays whole, its sign not moved to the number's other side.
+void JXKeepPercentWithNumbers(const std::vector<std::string>& texts, std::vector<int>& resolved);
+
 // The bracket or quote that a right-to-left reader sees in place of `codePoint` ("(" for ")"),
 // or `codePoint` itself; JXMirroredText maps each character of a UTF-8 text so.
 uint32_t JXMirroredCodePoint(uint32_t codePoint);

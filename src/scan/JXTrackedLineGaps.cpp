@@ -63,15 +63,16 @@ int alphabetPlace(uint32_t cp) {
 } // namespace
 
 bool JXTrackedLettersListAlphabet(const std::vector<uint32_t>& letters) {
-    if (letters.size() < 3)
+    // Real words often step to the next letter two or three times ("מלך ים"), so only a row
+    // that does so at every step, over four letters or more, is a list.
+    if (letters.size() < 4)
         return false;
-    size_t up = 0, down = 0;
+    int step = 0;
     for (size_t i = 1; i < letters.size(); i++) {
         int a = alphabetPlace(letters[i - 1]), b = alphabetPlace(letters[i]);
-        if (a < 0 || b < 0)
-            continue;
-        up += b == a + 1;
-        down += b + 1 == a;
+        if (a < 0 || b < 0 || (b - a != 1 && b - a != -1) || (step != 0 && b - a != step))
+            return false;
+        step = b - a;
     }
-    return 2 * std::max(up, down) > letters.size() - 1;
+    return true;
 }

@@ -53,8 +53,8 @@ constexpr float kJXTrackedGapRoundingEm = 0.005f;
 bool JXTrackedLineWordGap(std::vector<JXTrackedLineGap>& gaps, JXTrackedLineGap& letterGap,
                           JXTrackedLineGap& wordGap, size_t fewWordGaps = kJXTrackedFewWordGaps);
 
-// Whether right-to-left letters set apart, in either order, run through their alphabet (more
-// than half of the steps from one to the next go to the letter beside it, Hebrew final forms
-// counting as their letter): a row of one-letter words ("א ב ג  ד ה ו", however grouped)
-// lists letters, it spells no tracked words.
+// Whether right-to-left letters set apart, four or more, run through their alphabet in either
+// order, every one the letter beside the one before (Hebrew final forms counting as their
+// letter): a row of one-letter words ("א ב ג  ד ה ו", however grouped) lists letters, it spells
+// no tracked words.
 bool JXTrackedLettersListAlphabet(const std::vector<uint32_t>& letters);

@@ -373,6 +373,16 @@ void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<
         }
         g = h;
     }
+    // A percent sign stays with the number it touches (U+066A, U+2030 too).
+    if (text.find('%') != std::string::npos || text.find("\xD9\xAA") != std::string::npos ||
+        text.find("\xE2\x80\xB0") != std::string::npos) {
+        std::vector<std::string> glyphs;
+        for (long k = begin; k < end; k++)
+            glyphs.emplace_back(runAt(k) != nullptr && runAt(k)->text != nullptr
+                                    ? runAt(k)->text->UTF8String()
+                                    : "");
+        JXKeepPercentWithNumbers(glyphs, resolved);
+    }
     // Drawn from the right: each glyph from `from` to `to` left of the one before.
     auto drawnLeftward = [&](long from, long to) {
         bool leftward = to > from && runAt(from) != nullptr;

@@ -110,12 +110,63 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
     flush();
 }
 
+// A copy of the text run holding the bytes [from, to) of its text, with its share of the
+// run's spacing.
+JXDocxRunText* partOfRun(JXDocxRunText* run, size_t from, size_t to) {
+    auto* part = static_cast<JXDocxRunText*>(run->copy());
+    auto* text = new JXString((long)(to - from), run->text->buffer + from);
+    long whole = run->text->length();
+    long kept = text->length();
+    part->setRunText(text);
+    text->release();
+    if (whole > 0)
+        part->outsideSpacing = run->outsideSpacing * (float)kept / (float)whole;
+    return part;
+}
+
+// The group's runs with the blanks at the ends of each number run as runs of their own: a
+// number and the blank after it are one run when the number's glyphs were few, and a blank
+// kept inside the run would move with the number when the paragraph reorders the line
+// (gluing it to the word beside it), and would keep numbers a blank apart from reading from
+// the right as longer numbers do. The caller releases the new array.
+JXArray* newWithNumberBlanksApart(JXArray* group) {
+    auto* parts = new JXArray();
+    for (long k = 0; k < group->count; k++) {
+        JXObject* o = group->objectAtIndex((int)k);
+        auto* run = JXDocxCast<JXDocxRunText>(o);
+        const char* t = run != nullptr && run->text != nullptr && run->text->buffer != nullptr
+                            ? run->text->UTF8String()
+                            : "";
+        size_t n = strlen(t), from = 0, to = n;
+        while (from < n && t[from] == ' ')
+            from++;
+        while (to > from && t[to - 1] == ' ')
+            to--;
+        if ((from == 0 && to == n) || from == to ||
+            !JXTextIsNumber(std::string(t + from, t + to).c_str())) {
+            parts->addObject(o);
+            continue;
+        }
+        const size_t cuts[] = {0, from, to, n};
+        for (int c = 0; c < 3; c++) {
+            if (cuts[c] == cuts[c + 1])
+                continue;
+            JXDocxRunText* part = partOfRun(run, cuts[c], cuts[c + 1]);
+            part->afterBlank = c == 0 ? run->afterBlank : t[cuts[c] - 1] == ' ';
+            parts->addObject(part);
+            part->release();
+        }
+    }
+    return parts;
+}
+
 // A line's runs come left to right as the page shows them, each right-to-left stretch already
 // in reading order. A paragraph laid out from the right reads the line's stretches
 // (JXDocxReadingStretches) from the right: their order is reversed, each stretch (and the
 // neutral runs inside it and at its ends that were mirrored with it) kept as it is.
 // The caller releases the new array.
-JXArray* newRightToLeftOrder(JXArray* group) {
+JXArray* newRightToLeftOrder(JXArray* whole) {
+    JXArray* group = newWithNumberBlanksApart(whole);
     thread_local std::vector<std::pair<long, long>> stretches;
     JXDocxReadingStretches(
         group->count,
@@ -125,6 +176,7 @@ JXArray* newRightToLeftOrder(JXArray* group) {
     for (auto s = stretches.rbegin(); s != stretches.rend(); ++s)
         for (long k = s->first; k < s->second; k++)
             ordered->addObject(group->objectAtIndex((int)k));
+    group->release();
     return ordered;
 }
 
@@ -144,20 +196,6 @@ bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
                 return false;
     }
     return true;
-}
-
-// A copy of the text run holding the bytes [from, to) of its text, with its share of the
-// run's spacing.
-JXDocxRunText* partOfRun(JXDocxRunText* run, size_t from, size_t to) {
-    auto* part = static_cast<JXDocxRunText*>(run->copy());
-    auto* text = new JXString((long)(to - from), run->text->buffer + from);
-    long whole = run->text->length();
-    long kept = text->length();
-    part->setRunText(text);
-    text->release();
-    if (whole > 0)
-        part->outsideSpacing = run->outsideSpacing * (float)kept / (float)whole;
-    return part;
 }
 
 // The group of a line that is a contents entry, left to right, with its dot leader made a tab

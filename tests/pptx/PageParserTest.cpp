@@ -909,6 +909,7 @@ TEST(PageParser, RightToLeftGlyphsDrawnFromTheRight) {
         // Numbers apart read from the right among themselves, each from the left.
         {{kShalom, "12", "34"}, true, ""},
         {{kShalom, "12", "34"}, false, ""},
+        {{kShalom, "4", "5", "7"}, true, ""},
     };
     for (const Case& c : cases) {
         std::string content = "BT /F3 12 Tf\n", expected;
@@ -1050,6 +1051,20 @@ TEST(PageParser, RightToLeftWordsPartedByGapsAlone) {
         ASSERT_EQ(boxes.size(), 1u) << content;
         EXPECT_EQ(collapsed(boxes[0]), "\xD7\x90 \xD7\x91 \xD7\x92 \xD7\x93 \xD7\x94 \xD7\x95")
             << content;
+        // Words whose letters step to the next letter most of the way, not all of it, read
+        // whole: מלך ים, من ملك.
+        const std::vector<std::vector<std::string>> stepping = {
+            {"\xD7\x9E\xD7\x9C\xD7\x9A", "\xD7\x99\xD7\x9D"},
+            {"\xD9\x85\xD9\x86", "\xD9\x85\xD9\x84\xD9\x83"}};
+        for (const std::vector<std::string>& phrase : stepping) {
+            content = "BT /F3 10.9 Tf 200 700 Td [";
+            for (size_t i = phrase.size(); i-- > 0;)
+                content += drawn(phrase[i], 300) + (i > 0 ? "-900 " : "");
+            ParsedPage page(rightToLeftPage(content + "] TJ ET"));
+            boxes = writtenBoxTexts(page);
+            ASSERT_EQ(boxes.size(), 1u) << content;
+            EXPECT_EQ(collapsed(boxes[0]), phrase[0] + " " + phrase[1]) << content;
+        }
     }
     // Digits wider than the letters (F4), set as far apart as the letters are: the gaps after
     // them differ from the letters' by rounding, and the number reads whole.

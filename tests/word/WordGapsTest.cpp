@@ -1195,6 +1195,24 @@ TEST(WordGaps, RightToLeftLettersTrackedWide) {
         SCOPED_TRACE(group);
         expectRightToLeftLine(content + "] TJ ET", lineOf(letters, true));
     }
+    // Four letters down the alphabet (ת ש ר ק) in pairs are a row too; words whose letters step
+    // to the next letter most of the way, but not all of it, are words: מלך ים, הוא קרש,
+    // من ملك.
+    const std::vector<std::string> down = {"\xD7\xAA", "\xD7\xA9", "\xD7\xA8", "\xD7\xA7"};
+    expectRightToLeftLine("BT /F2 12 Tf 100 700 Td [" + drawnCodes(down[3].c_str()) + " -300 " +
+                              drawnCodes(down[2].c_str()) + " -600 " +
+                              drawnCodes(down[1].c_str()) + " -300 " +
+                              drawnCodes(down[0].c_str()) + "] TJ ET",
+                          lineOf(down, true));
+    const std::vector<std::vector<std::string>> stepping = {
+        {"\xD7\x9E\xD7\x9C\xD7\x9A", "\xD7\x99\xD7\x9D"},
+        {"\xD7\x94\xD7\x95\xD7\x90", "\xD7\xA7\xD7\xA8\xD7\xA9"},
+        {"\xD9\x85\xD9\x86", "\xD9\x85\xD9\x84\xD9\x83"}};
+    for (const std::vector<std::string>& words : stepping)
+        for (int gap : {900, 700}) {
+            SCOPED_TRACE(words[0] + " " + std::to_string(gap));
+            expectRightToLeftLine(tracked(words, 300, gap, 0), lineOf(words, true));
+        }
 }
 
 // Vowel marks drawn without an advance go with their own letter, however the line is drawn:
@@ -1665,6 +1683,13 @@ TEST(WordGaps, NumbersInRightToLeftLinesReadFromTheRight) {
         {placedLine({pages, "12", "34", "56"}, 0, {250, 250, 250}), pages + " 12 34 56"},
         {whole("1,250 12/34 3.5 "), pages + " 3.5 12/34 1,250"},
         {whole("AB 12 34 "), pages + " AB 12 34"},
+        // One-digit numbers, whose blank the number's run holds, read so too.
+        {whole("7 5 4 "), pages + " 4 5 7"},
+        {whole("8 61 9 "), pages + " 9 61 8"},
+        {whole("9 "), pages + " 9"},
+        // A percent sign stays with its number.
+        {whole("4.5% "), pages + " 4.5%"},
+        {whole("20% - 15% "), pages + " 15% - 20%"},
     };
     for (const Line& l : lines)
         expectRightToLeftLine(l.content, l.text);
