@@ -61,9 +61,10 @@ constexpr double kEchoEmMax = 0.35;
 // A soft mask lets a glyph through where it gives at least this (0..1): what a paint's own
 // opacity must reach to be seen.
 constexpr double kMaskShowsMin = 0.01;
-// Soft masks kept on a page, and paints kept in one; past them, what a mask lets through is
-// not told.
-constexpr size_t kMasksMax = 64, kMaskPathsMax = 256;
+// Soft masks kept on a page, paints kept in one, and paints kept over the page's masks; past
+// them, what a mask lets through is not told. The page's share bounds the work of drawing many
+// large masks again: each is a group read once more.
+constexpr size_t kMasksMax = 64, kMaskPathsMax = 256, kMaskPagePathsMax = 1024;
 // Box pairs looked into on a page for glyphs under white ones; past it, white text is taken to
 // lie on something and kept.
 constexpr long kUnderChecksMax = 4000000;
@@ -376,6 +377,7 @@ void PDXSight::reset() {
     inked_.clear();
     underBudget_ = kUnderChecksMax;
     masks_.clear();
+    maskPaths_ = 0;
     maskOpen_ = maskUnknown_ = false;
 }
 
@@ -852,7 +854,7 @@ bool PDXSight::coveredTogether(const Glyph& g, int mark,
 }
 
 bool PDXSight::beginMask() {
-    if (maskOpen_ || masks_.size() >= kMasksMax)
+    if (maskOpen_ || masks_.size() >= kMasksMax || maskPaths_ >= kMaskPagePathsMax)
         return false;
     masks_.emplace_back();
     maskOpen_ = true;
@@ -876,12 +878,13 @@ void PDXSight::noteMaskPath(GfxState* state, bool stroke, bool fill, bool evenOd
     Shape shape;
     std::vector<int> clips;
     if (state->softMasked || state->getBlendMode() != gfxBlendNormal || (stroke && dashes != 0) ||
-        mask.paths >= kMaskPathsMax ||
+        mask.paths >= kMaskPathsMax || maskPaths_ >= kMaskPagePathsMax ||
         !shapeOf(state->getPath(), state->getCTM(), &shape) || !clipShapes(state, &clips)) {
         maskUnknown_ = true;
         return;
     }
     ++mask.paths;
+    ++maskPaths_;
     shape.evenOdd = evenOdd;
     shape.squareEnds = state->getLineCap() != 0;
     // Luminosity by the usual weights of red, green and blue; of CMYK ink, as the backdrop's.

@@ -174,6 +174,7 @@ private:
     std::vector<Mask> masks_;
     // A mask's group is being drawn, and whether some of its paint was not told.
     bool maskOpen_ = false, maskUnknown_ = false;
+    size_t maskPaths_ = 0; // paints kept over the page's masks
     std::vector<uint8_t> state_;
     std::vector<Cover> covers_;
     std::vector<Shape> shapes_;
